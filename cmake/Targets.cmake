@@ -1,0 +1,78 @@
+# Third-party packages and the functions with which every folder declares its target.
+
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(glm REQUIRED)
+find_package(nlohmann_json REQUIRED)
+pkg_check_modules(FMT REQUIRED IMPORTED_TARGET fmt)
+
+# Includes are written from the repository root ("engine/scene/Node.h") or from src/ ("core/Types.h").
+add_library(corvanta_common INTERFACE)
+target_include_directories(corvanta_common INTERFACE ${PROJECT_SOURCE_DIR})
+target_link_libraries(corvanta_common INTERFACE glm::glm PkgConfig::FMT Threads::Threads)
+
+# Stands for every header that the build generates.
+add_custom_target(generated_headers)
+
+function(corvanta_precompile name)
+  set(source ${PROJECT_BINARY_DIR}/generated/${name}.cpp)
+  file(CONFIGURE OUTPUT ${source} CONTENT "")
+  add_library(${name} OBJECT ${source})
+  target_link_libraries(${name} PRIVATE corvanta_common)
+  target_precompile_headers(${name} PRIVATE
+    <algorithm> <array> <atomic> <chrono> <cmath> <coroutine> <cstring> <filesystem> <functional> <map> <memory>
+    <mutex> <optional> <span> <string> <unordered_map> <vector>
+    <fmt/format.h> <glm/glm.hpp> <glm/gtc/quaternion.hpp> ${ARGN})
+endfunction()
+corvanta_precompile(corvanta_pch)
+
+# Gives `target` the .cpp files of the current folder and of those subfolders that have no target of their own.
+function(corvanta_add_sources target)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS *.cpp)
+  file(GLOB_RECURSE lists */CMakeLists.txt)
+  list(REMOVE_ITEM lists ${CMAKE_CURRENT_LIST_FILE})
+  foreach(list IN LISTS lists)
+    get_filename_component(folder ${list} DIRECTORY)
+    file(GLOB_RECURSE foreign ${folder}/*.cpp)
+    list(REMOVE_ITEM sources ${foreign})
+  endforeach()
+  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+  target_sources(${target} PRIVATE ${sources})
+endfunction()
+
+# Adds each direct subfolder that has a CMakeLists.txt.
+function(corvanta_add_subdirectories)
+  file(GLOB lists CONFIGURE_DEPENDS */CMakeLists.txt)
+  foreach(list IN LISTS lists)
+    get_filename_component(folder ${list} DIRECTORY)
+    add_subdirectory(${folder})
+  endforeach()
+endfunction()
+
+# corvanta_library(name [libraries...]): a static library of the current folder's sources, main.cpp excepted.
+function(corvanta_library name)
+  # The empty source keeps a folder that has only headers valid.
+  add_library(${name} STATIC ${PROJECT_BINARY_DIR}/generated/corvanta_pch.cpp)
+  corvanta_add_sources(${name})
+  target_link_libraries(${name} PUBLIC corvanta_common ${ARGN})
+  target_precompile_headers(${name} REUSE_FROM corvanta_pch)
+endfunction()
+
+# corvanta_module_library(name [libraries...]): one folder of the avatar module. The folders call each other, so
+# they are linked together, through the target avatar_module.
+function(corvanta_module_library name)
+  corvanta_library(${name} engine tessil nlohmann_json::nlohmann_json ${ARGN})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/generated)
+  add_dependencies(${name} generated_headers)
+  set_property(GLOBAL APPEND PROPERTY CORVANTA_MODULE_LIBRARIES ${name})
+endfunction()
+
+# corvanta_tests(name [libraries...]): the current folder's tests as one executable, <name>-tests.
+function(corvanta_tests name)
+  add_executable(${name}-tests)
+  corvanta_add_sources(${name}-tests)
+  target_link_libraries(${name}-tests PRIVATE test_support GTest::gmock_main ${ARGN})
+  target_precompile_headers(${name}-tests REUSE_FROM corvanta_test_pch)
+  gtest_discover_tests(${name}-tests TEST_PREFIX ${name}. DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+endfunction()

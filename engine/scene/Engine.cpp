@@ -1,0 +1,80 @@
+#include "engine/scene/Engine.h"
+
+#include "engine/base/Error.h"
+#include "engine/base/Global.h"
+#include "engine/base/Log.h"
+#include "engine/base/Task.h"
+#include "engine/base/ThreadPool.h"
+#include "engine/base/Time.h"
+#include "engine/platform/Preferences.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/Scene.h"
+
+namespace engine {
+
+namespace {
+
+std::atomic<bool> g_engineExists = false;
+
+/// Each step may bring back something of an earlier one, as when a destroyed component starts a task.
+void DropEverything() {
+    detail::DropTasks();
+    for (const Handle<Node>& root : Node::roots())
+        DestroyImmediate(root);
+    do {
+        detail::DestroyAllObjects();
+        detail::DropTasks();
+        ThreadPool::WaitIdle();
+        Log::Guard("Preferences.Save", Preferences::Save);
+        detail::DropGlobals();
+        detail::CollectObjects();
+    } while (LiveObjectCount() != 0);
+}
+
+} // namespace
+
+Engine::Engine(ApplicationInfo info) {
+    if (g_engineExists.exchange(true))
+        throw InvalidOperationError("Only one engine can run at a time.");
+    detail::BecomeMainThread();
+    Global<ApplicationInfo>() = std::move(info);
+}
+
+Engine::~Engine() {
+    DropEverything();
+    g_engineExists = false;
+}
+
+void Engine::Frame(float elapsed) {
+    if (std::exchange(m_inFrame, true))
+        throw InvalidOperationError("A frame cannot run inside a frame.");
+
+    Scene& scene = Global<Scene>();
+    Time::detail::BeginFrame(elapsed);
+    while (Time::detail::NextFixedStep())
+        scene.FixedUpdate();
+    scene.Update();
+    detail::ResumeTasks();
+    scene.LateUpdate();
+    detail::ResumeEndOfFrameTasks();
+    detail::CollectObjects();
+    m_inFrame = false;
+}
+
+void Engine::SetFocus(bool hasFocus) {
+    Global<Scene>().NotifyFocus(hasFocus);
+}
+
+void Engine::SetPaused(bool paused) {
+    Global<Scene>().NotifyPause(paused);
+    // A paused application may be killed without another word.
+    if (paused)
+        Log::Guard("Preferences.Save", Preferences::Save);
+}
+
+void Engine::NotifyQuit() {
+    if (!std::exchange(m_quitNotified, true))
+        Global<Scene>().NotifyQuit();
+}
+
+} // namespace engine

@@ -1,0 +1,210 @@
+#include "engine/scene/Node.h"
+
+#include "engine/base/Error.h"
+#include "engine/base/Global.h"
+#include "engine/scene/Scene.h"
+
+namespace engine {
+
+namespace {
+
+using Nodes = std::vector<Handle<Node>>;
+
+/// The first of `candidates` that matches the path's first name and has the rest of it below.
+Handle<Node> FindPath(const Nodes& candidates, std::string_view path, bool activeOnly) {
+    const std::size_t slash = path.find('/');
+    for (const Handle<Node>& node : candidates) {
+        if (node->name() != path.substr(0, slash) || (activeOnly && !node->activeInHierarchy()))
+            continue;
+        if (slash == std::string_view::npos)
+            return node;
+        if (const Handle<Node> found = FindPath(node->children(), path.substr(slash + 1), activeOnly))
+            return found;
+    }
+    return {};
+}
+
+/// Depth first, parents before children.
+void CollectSubtree(const Handle<Node>& root, bool includeInactive, Nodes& nodes) {
+    if (!includeInactive && !root->activeInHierarchy())
+        return;
+    nodes.push_back(root);
+    for (const Handle<Node>& child : root->children())
+        CollectSubtree(child, includeInactive, nodes);
+}
+
+Nodes ActiveNodes() {
+    Nodes nodes;
+    for (const Handle<Node>& root : Global<Scene>().roots)
+        CollectSubtree(root, false, nodes);
+    return nodes;
+}
+
+} // namespace
+
+Handle<Node> Node::Create(std::string name, const Handle<Node>& parent) {
+    const Handle<Node> node = engine::Create<Node>(std::move(name));
+    node->Link(parent);
+    node->m_activeInHierarchy = !parent || parent->m_activeInHierarchy;
+    return node;
+}
+
+Handle<Node> Node::FindInScene(std::string_view path) {
+    return path.starts_with('/') ? FindPath(roots(), path.substr(1), true) : FindPath(ActiveNodes(), path, true);
+}
+
+Handle<Node> Node::FindWithTag(std::string_view tag) {
+    for (const Handle<Node>& node : ActiveNodes()) {
+        if (node->m_tag == tag)
+            return node;
+    }
+    return {};
+}
+
+std::vector<Handle<Node>> Node::roots() {
+    return Global<Scene>().roots;
+}
+
+void Node::setLayer(int layer) {
+    if (layer < 0 || layer > 31)
+        throw OutOfRangeError("A layer is 0 to 31.");
+    m_layer = layer;
+}
+
+void Node::SetActive(bool active) {
+    m_activeSelf = active;
+    UpdateActivity();
+}
+
+void Node::UpdateActivity() {
+    if (isDestroyed() || m_activeInHierarchy == (m_activeSelf && (!m_parent || m_parent->m_activeInHierarchy)))
+        return;
+
+    // All flags first, so that the callbacks see a settled hierarchy.
+    Nodes subtree;
+    CollectSubtree(this, true, subtree);
+    for (const Handle<Node>& node : subtree)
+        node->m_activeInHierarchy = node->m_activeSelf && (!node->m_parent || node->m_parent->m_activeInHierarchy);
+
+    for (Component* component : ComponentsInSubtree(true)) {
+        component->SyncActivity();
+        if (component->m_node && !component->m_node->m_activeInHierarchy)
+            component->StopAllTasks();
+    }
+}
+
+void Node::SetParent(Handle<Node> parent, bool worldPositionStays) {
+    if (isDestroyed() || (parent ? parent == m_parent : !m_parent))
+        return;
+    if (parent && parent->IsChildOf(this))
+        throw InvalidOperationError("A node cannot be its own ancestor.");
+
+    const Mat4 world = localToWorldMatrix();
+    const Quat worldRotation = rotation();
+    Unlink();
+    Link(parent);
+    Invalidate();
+
+    if (worldPositionStays) {
+        const Mat4 local = parent ? parent->worldToLocalMatrix() * world : world;
+        m_localPosition = local[3];
+        setRotation(worldRotation);
+        const Mat3 scale = glm::mat3_cast(glm::conjugate(m_localRotation)) * Mat3(local);
+        m_localScale = {scale[0].x, scale[1].y, scale[2].z};
+    }
+    UpdateActivity();
+}
+
+void Node::Link(const Handle<Node>& parent) {
+    m_parent = parent ? parent : nullptr;
+    (parent ? parent->m_children : Global<Scene>().roots).emplace_back(this);
+}
+
+void Node::Unlink() {
+    std::erase(m_parent ? m_parent->m_children : Global<Scene>().roots, Handle<Node>(this));
+    m_parent = nullptr;
+}
+
+Handle<Node> Node::Find(std::string_view path) {
+    return path.empty() ? this : FindPath(m_children, path, false);
+}
+
+bool Node::IsChildOf(const Handle<Node>& ancestor) const {
+    for (const Node* node = this; node; node = node->m_parent.get()) {
+        if (node == ancestor.get())
+            return true;
+    }
+    return false;
+}
+
+Quat Node::rotation() const {
+    return m_parent ? m_parent->rotation() * m_localRotation : m_localRotation;
+}
+
+Vec3 Node::lossyScale() const {
+    const Mat3 scale = glm::mat3_cast(glm::conjugate(rotation())) * Mat3(localToWorldMatrix());
+    return {scale[0].x, scale[1].y, scale[2].z};
+}
+
+void Node::setPosition(const Vec3& position) {
+    setLocalPosition(m_parent ? m_parent->InverseTransformPoint(position) : position);
+}
+
+void Node::setRotation(const Quat& rotation) {
+    setLocalRotation(m_parent ? glm::conjugate(m_parent->rotation()) * rotation : rotation);
+}
+
+void Node::LookAt(const Vec3& target, const Vec3& worldUp) {
+    const Vec3 direction = Normalize(target - position());
+    if (direction != Vec3(0))
+        setRotation(LookRotation(direction, worldUp));
+}
+
+void Node::InvalidateSubtree() {
+    m_worldStale = true;
+    for (const Handle<Node>& child : m_children)
+        child->Invalidate();
+}
+
+void Node::UpdateWorld() const {
+    const Mat4 local = TRS(m_localPosition, m_localRotation, m_localScale);
+    m_world = m_parent ? m_parent->localToWorldMatrix() * local : local;
+    m_worldStale = false;
+}
+
+void Node::Attach(const Handle<Component>& component) {
+    component->m_node = this;
+    component->setName(name());
+    m_components.push_back(component);
+    component->SyncActivity();
+}
+
+std::vector<Component*> Node::ComponentsInSubtree(bool includeInactive) const {
+    std::vector<Component*> found;
+    if (!includeInactive && !m_activeInHierarchy)
+        return found;
+    for (const Handle<Component>& component : m_components)
+        found.push_back(component.get());
+    for (const Handle<Node>& child : m_children) {
+        const std::vector<Component*> below = child->ComponentsInSubtree(includeInactive);
+        found.insert(found.end(), below.begin(), below.end());
+    }
+    return found;
+}
+
+void Node::Release() {
+    // Components go first, while they can still reach the nodes below. Their callbacks may add more of either.
+    while (!m_components.empty() || !m_children.empty()) {
+        for (const Handle<Component>& component : std::vector(m_components)) {
+            DestroyImmediate(component);
+            std::erase(m_components, component);
+        }
+        for (const Handle<Node>& child : std::vector(m_children)) {
+            DestroyImmediate(child);
+            std::erase(m_children, child);
+        }
+    }
+    Unlink();
+}
+
+} // namespace engine

@@ -1,0 +1,183 @@
+#pragma once
+
+#include "engine/base/Object.h"
+#include "engine/math/Math.h"
+#include "engine/scene/Component.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+/// A scene object with its transform, children and components. Destroying it destroys those too.
+class Node final : public Object {
+public:
+    /// A new active node with the identity as its local transform.
+    static Handle<Node> Create(std::string name = {}, const Handle<Node>& parent = {});
+    /// The first active node of that name; "a/b" names a child of any "a", "/a/b" of a root "a".
+    static Handle<Node> FindInScene(std::string_view path);
+    static Handle<Node> FindWithTag(std::string_view tag);
+    /// The first `T` on an active node.
+    template <class T>
+    static Handle<T> FindComponentInScene();
+    static std::vector<Handle<Node>> roots();
+
+    /// Use Create.
+    explicit Node(std::string name) : Object(std::move(name)) {}
+
+    /// 0 to 31. Cameras choose what they draw by layer; children do not inherit it.
+    int layer() const { return m_layer; }
+    void setLayer(int layer);
+    const std::string& tag() const { return m_tag; }
+    void setTag(std::string tag) { m_tag = std::move(tag); }
+
+    bool activeSelf() const { return m_activeSelf; }
+    bool activeInHierarchy() const { return m_activeInHierarchy; }
+    void SetActive(bool active);
+
+    // Hierarchy
+
+    const Handle<Node>& parent() const { return m_parent; }
+    /// Makes this the last child of `parent`, or a root. Keeps either its world or its local placement.
+    void SetParent(Handle<Node> parent, bool worldPositionStays = true);
+    /// Copy the list before a loop that may change the hierarchy.
+    const std::vector<Handle<Node>>& children() const { return m_children; }
+    /// The descendant at a slash-separated path of names, active or not.
+    Handle<Node> Find(std::string_view path);
+    /// True for `ancestor` itself too.
+    bool IsChildOf(const Handle<Node>& ancestor) const;
+
+    // Transform
+
+    const Vec3& localPosition() const { return m_localPosition; }
+    const Quat& localRotation() const { return m_localRotation; }
+    const Vec3& localScale() const { return m_localScale; }
+    Vec3 localEulerAngles() const { return EulerAngles(m_localRotation); }
+    void setLocalPosition(const Vec3& position) {
+        m_localPosition = position;
+        Invalidate();
+    }
+    void setLocalRotation(const Quat& rotation) {
+        m_localRotation = glm::normalize(rotation);
+        Invalidate();
+    }
+    void setLocalScale(const Vec3& scale) {
+        m_localScale = scale;
+        Invalidate();
+    }
+    void setLocalEulerAngles(const Vec3& degrees) { setLocalRotation(Euler(degrees)); }
+
+    Vec3 position() const { return localToWorldMatrix()[3]; }
+    Quat rotation() const;
+    Vec3 eulerAngles() const { return EulerAngles(rotation()); }
+    /// The world scale along the node's own axes; only an approximation under a sheared parent.
+    Vec3 lossyScale() const;
+    void setPosition(const Vec3& position);
+    void setRotation(const Quat& rotation);
+    void setEulerAngles(const Vec3& degrees) { setRotation(Euler(degrees)); }
+
+    Vec3 right() const { return rotation() * kRight; }
+    Vec3 up() const { return rotation() * kUp; }
+    Vec3 forward() const { return rotation() * kForward; }
+    void LookAt(const Vec3& target, const Vec3& worldUp = kUp);
+
+    const Mat4& localToWorldMatrix() const {
+        if (m_worldStale)
+            UpdateWorld();
+        return m_world;
+    }
+    Mat4 worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+    Vec3 TransformPoint(const Vec3& point) const { return engine::TransformPoint(localToWorldMatrix(), point); }
+    Vec3 InverseTransformPoint(const Vec3& point) const { return engine::TransformPoint(worldToLocalMatrix(), point); }
+    /// Directions are only rotated.
+    Vec3 TransformDirection(const Vec3& direction) const { return rotation() * direction; }
+    Vec3 InverseTransformDirection(const Vec3& direction) const { return glm::conjugate(rotation()) * direction; }
+
+    // Components
+
+    const std::vector<Handle<Component>>& components() const { return m_components; }
+
+    /// On an active node the component wakes and is enabled before this returns.
+    template <class T, class... Args>
+    Handle<T> AddComponent(Args&&... args) {
+        const Handle<T> component = engine::Create<T>(std::forward<Args>(args)...);
+        Attach(component);
+        return component;
+    }
+
+    template <class T>
+    Handle<T> GetComponent() const {
+        for (const Handle<Component>& component : m_components) {
+            if (T* match = dynamic_cast<T*>(component.get()))
+                return match;
+        }
+        return {};
+    }
+
+    template <class T>
+    Handle<T> GetOrAddComponent() {
+        const Handle<T> existing = GetComponent<T>();
+        return existing ? existing : AddComponent<T>();
+    }
+
+    /// Of this node and its descendants, depth first.
+    template <class T>
+    std::vector<Handle<T>> GetComponentsInChildren(bool includeInactive = false) const {
+        std::vector<Handle<T>> found;
+        for (Component* component : ComponentsInSubtree(includeInactive)) {
+            if (T* match = dynamic_cast<T*>(component))
+                found.emplace_back(match);
+        }
+        return found;
+    }
+
+    template <class T>
+    Handle<T> GetComponentInChildren(bool includeInactive = false) const {
+        const std::vector<Handle<T>> found = GetComponentsInChildren<T>(includeInactive);
+        return found.empty() ? Handle<T>() : found.front();
+    }
+
+private:
+    friend class Component;
+
+    void Release() override;
+    void Attach(const Handle<Component>& component);
+    void Link(const Handle<Node>& parent);
+    void Unlink();
+    void UpdateActivity();
+    std::vector<Component*> ComponentsInSubtree(bool includeInactive) const;
+
+    /// A stale node's descendants are stale too, which ends the walk early.
+    void Invalidate() {
+        if (!m_worldStale)
+            InvalidateSubtree();
+    }
+    void InvalidateSubtree();
+    void UpdateWorld() const;
+
+    Vec3 m_localPosition{0};
+    Quat m_localRotation = kNoRotation;
+    Vec3 m_localScale{1};
+    mutable Mat4 m_world{1};
+    mutable bool m_worldStale = true;
+
+    bool m_activeSelf = true;
+    bool m_activeInHierarchy = true;
+    int m_layer = 0;
+    std::string m_tag;
+    Handle<Node> m_parent;
+    std::vector<Handle<Node>> m_children;
+    std::vector<Handle<Component>> m_components;
+};
+
+template <class T>
+Handle<T> Node::FindComponentInScene() {
+    for (const Handle<Node>& root : roots()) {
+        if (const Handle<T> found = root->GetComponentInChildren<T>())
+            return found;
+    }
+    return {};
+}
+
+} // namespace engine

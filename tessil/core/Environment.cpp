@@ -1,0 +1,227 @@
+#include "tessil/core/Environment.h"
+
+#include "tessil/core/Object.h"
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace tessil {
+
+namespace {
+
+constexpr std::size_t kMaxThreads = 4;
+
+struct Job {
+    std::function<void()> work;
+    std::function<void()> completion;
+};
+
+/// Background work, and the completions that wait for the frame update.
+class Jobs {
+public:
+    ~Jobs() { Stop(); }
+
+    void Start(Job job) {
+        const std::scoped_lock lock(m_mutex);
+        m_queued.push_back(std::move(job));
+        if (m_threads.size() < std::min(m_queued.size() + m_running, kMaxThreads) && !m_stopping)
+            m_threads.emplace_back([this] { Serve(); });
+        m_jobQueued.notify_one();
+    }
+
+    void Finish(Job job) {
+        const std::scoped_lock lock(m_mutex);
+        m_finished.push_back(std::move(job));
+    }
+
+    /// One at a time, because a completion may shut the library down, which drops the others.
+    void Deliver() {
+        std::unique_lock lock(m_mutex);
+        for (std::size_t due = m_finished.size(); due > 0 && !m_finished.empty(); --due) {
+            Job job = std::move(m_finished.front());
+            m_finished.pop_front();
+            lock.unlock();
+            if (job.completion)
+                Guard(job.completion);
+            job = {};
+            lock.lock();
+        }
+    }
+
+    void Stop() {
+        std::unique_lock lock(m_mutex);
+        m_stopping = true;
+        std::vector<std::thread> threads = std::exchange(m_threads, {});
+        lock.unlock();
+        m_jobQueued.notify_all();
+        for (std::thread& thread : threads)
+            thread.join();
+
+        lock.lock();
+        m_stopping = false;
+        const std::deque<Job> dropped[] = {std::exchange(m_queued, {}), std::exchange(m_finished, {})};
+        lock.unlock();
+    }
+
+private:
+    void Serve() {
+        std::unique_lock lock(m_mutex);
+        while (true) {
+            m_jobQueued.wait(lock, [this] { return m_stopping || !m_queued.empty(); });
+            if (m_stopping)
+                return;
+            Job job = std::move(m_queued.front());
+            m_queued.pop_front();
+            ++m_running;
+            lock.unlock();
+            Guard(job.work);
+            lock.lock();
+            --m_running;
+            m_finished.push_back(std::move(job));
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_jobQueued;
+    std::deque<Job> m_queued;
+    std::deque<Job> m_finished;
+    std::vector<std::thread> m_threads;
+    std::size_t m_running = 0;
+    bool m_stopping = false;
+};
+
+struct Environment {
+    std::mutex foldersMutex;
+    Folders folders;
+    std::vector<Service*> services;
+    std::atomic<bool> running = false;
+    std::atomic<bool> outOfMemory = false;
+    std::atomic<void (*)(const char*)> log = nullptr;
+    void (*quit)() = nullptr;
+    bool quitRequested = false;
+    Jobs jobs;
+};
+
+Environment& environment() {
+    static Environment instance;
+    return instance;
+}
+
+template <class Call>
+void ForEachService(Call call) {
+    for (Service* service : std::vector(environment().services))
+        Guard([&] { call(*service); });
+}
+
+} // namespace
+
+Folders folders() {
+    const std::scoped_lock lock(environment().foldersMutex);
+    return environment().folders;
+}
+
+bool isRunning() {
+    return environment().running;
+}
+
+void LogError(std::string_view line) noexcept {
+    // A fixed buffer: the error may be that memory has run out.
+    char text[1024];
+    std::snprintf(text, sizeof text, "tessil: %.*s", static_cast<int>(line.size()), line.data());
+    try {
+        if (const auto log = environment().log.load())
+            return log(text);
+    } catch (...) {
+    }
+    std::fprintf(stderr, "%s\n", text);
+}
+
+void ReportCurrentError() noexcept {
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        environment().outOfMemory = true;
+        LogError("out of memory");
+    } catch (const std::exception& error) {
+        LogError(error.what());
+    } catch (...) {
+        LogError("unknown error");
+    }
+}
+
+void PostToMain(std::function<void()> completion) {
+    environment().jobs.Finish({{}, std::move(completion)});
+}
+
+void RunInBackground(std::function<void()> work, std::function<void()> completion) {
+    environment().jobs.Start({std::move(work), std::move(completion)});
+}
+
+Service::Service() {
+    environment().services.push_back(this);
+}
+Service::~Service() {
+    std::erase(environment().services, this);
+}
+
+} // namespace tessil
+
+using namespace tessil;
+
+void TessilEnvironment_Initialize(const char* appName, const char* persistentFolder, const char* appDataFolder,
+                                  const char* streamingAssetsFolder, const char* temporaryFolder,
+                                  int32_t /*isPlaying*/) {
+    Guard([&] {
+        const auto text = [](const char* value) { return std::string(value ? value : ""); };
+        const std::scoped_lock lock(environment().foldersMutex);
+        environment().folders = {text(appName), text(persistentFolder), text(appDataFolder),
+                                 text(streamingAssetsFolder), text(temporaryFolder)};
+        environment().outOfMemory = false;
+        environment().running = true;
+    });
+}
+
+bool TessilEnvironment_UpdateFrame(float /*time*/, float /*deltaTime*/) {
+    return Guard([] {
+        ForEachService([](Service& service) { service.Update(); });
+        environment().jobs.Deliver();
+        if (std::exchange(environment().quitRequested, false) && environment().quit)
+            Guard(environment().quit);
+        return !environment().outOfMemory.exchange(false);
+    });
+}
+
+void TessilEnvironment_Shutdown(int32_t clearEverything) {
+    Guard([&] {
+        environment().running = false;
+        environment().jobs.Stop();
+        ForEachService([&](Service& service) { service.Shutdown(clearEverything != 0); });
+    });
+}
+
+void TessilEnvironment_PostShutdown() {
+    TessilEnvironment_Shutdown(1);
+    Guard([] { ForEachService([](Service& service) { service.PostShutdown(); }); });
+    environment().quit = nullptr;
+    environment().quitRequested = false;
+}
+
+void TessilEnvironment_QuitApp() {
+    environment().quitRequested = true;
+}
+void TessilEnvironment_CompactMemory() {
+    malloc_trim(0);
+}
+void TessilEnvironment_SetQuitCallback(void (*callback)()) {
+    environment().quit = callback;
+}
+void TessilEnvironment_SetLogCallback(void (*callback)(const char*)) {
+    environment().log = callback;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace tessil {
+
+/// What the library was started with. The folders end in a slash.
+struct Folders {
+    std::string appName;
+    std::string persistent;
+    std::string appData;
+    std::string streamingAssets;
+    std::string temporary;
+};
+
+Folders folders();
+/// True between a start and a shutdown.
+bool isRunning();
+void LogError(std::string_view line) noexcept;
+
+/// Runs `completion` on the main thread in the next frame update, unless a shutdown comes first. Any thread may post.
+void PostToMain(std::function<void()> completion);
+
+/// Runs `work` on one of the library's threads and then posts `completion`, also when the work threw. A shutdown
+/// waits for work that has begun and drops what has not. Both functions are destroyed on the main thread.
+void RunInBackground(std::function<void()> work, std::function<void()> completion);
+
+/// A part of the library with state of its own. Define one as a static object; it is called on the main thread.
+class Service {
+public:
+    Service();
+    virtual ~Service();
+
+    /// In every frame update, also after a shutdown.
+    virtual void Update() {}
+    /// After background work has stopped. May be repeated.
+    virtual void Shutdown(bool /*clearEverything*/) {}
+    /// After the last Shutdown: ends threads and forgets callbacks. May be repeated.
+    virtual void PostShutdown() {}
+};
+
+} // namespace tessil

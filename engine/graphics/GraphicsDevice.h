@@ -1,0 +1,37 @@
+#pragma once
+
+#include "engine/graphics/TextureFormat.h"
+
+#include <cstdint>
+#include <string>
+
+namespace engine {
+
+/// Totals since the process began.
+struct GraphicsCounters {
+    std::uint64_t programsCompiled = 0;
+    std::uint64_t objectsCreated = 0; ///< OpenGL objects of every kind.
+    std::uint64_t draws = 0;
+    std::uint64_t dispatches = 0;
+    std::uint64_t copies = 0; ///< Whole-texture copies and resolves.
+    std::uint64_t errors = 0; ///< What OpenGL reported; each is also logged.
+};
+
+/// The GPU. Its context is made, or taken from the host, by the first operation that needs it, and then is current on
+/// the main thread.
+namespace GraphicsDevice {
+
+/// Texture coordinates start at the bottom.
+inline constexpr bool kUvStartsAtTop = false;
+
+/// The driver's name for the GPU, unless the engine was given another.
+std::string name();
+bool SupportsTextureFormat(TextureFormat format);
+/// Runs a native library's OpenGL work. The main thread is the render thread, so it runs at once.
+void IssuePluginEvent(void (*function)(int), int eventId);
+/// Waits until the GPU has done all that was issued.
+void Finish();
+GraphicsCounters counters();
+
+} // namespace GraphicsDevice
+} // namespace engine

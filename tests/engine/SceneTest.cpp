@@ -1,0 +1,122 @@
+#include "engine/base/Error.h"
+#include "engine/scene/Node.h"
+#include "tests/support/EngineTest.h"
+#include "tests/support/Near.h"
+
+namespace engine {
+namespace {
+
+using test::Near;
+
+class SceneTest : public test::EngineTest {
+protected:
+    std::string trace;
+};
+
+/// Notes each callback, and runs `onUpdate` in its update.
+struct Probe : Component {
+    explicit Probe(std::string* trace) : trace(*trace) {}
+
+    void Awake() override { trace += "awake "; }
+    void OnEnable() override { trace += "enable "; }
+    void Start() override { trace += "start "; }
+    void FixedUpdate() override { trace += "fixed "; }
+    void Update() override {
+        trace += "update ";
+        if (onUpdate)
+            onUpdate();
+    }
+    void LateUpdate() override { trace += "late "; }
+    void OnDisable() override { trace += "disable "; }
+    void OnDestroy() override { trace += "destroy "; }
+
+    std::string& trace;
+    std::function<void()> onUpdate;
+};
+
+Task TraceFrame(std::string* trace) {
+    co_await NextFrame();
+    *trace += "task ";
+    co_await EndOfFrame();
+    *trace += "end ";
+}
+
+TEST_F(SceneTest, FrameRunsItsStagesInOrder) {
+    const Handle<Node> node = Node::Create();
+    node->AddComponent<Probe>(&trace)->StartTask(TraceFrame(&trace));
+    Destroy(node);
+    Frame(0.04f);
+    EXPECT_EQ(trace, "awake enable start fixed fixed update task late end disable destroy ");
+}
+
+TEST_F(SceneTest, ComponentFollowsTheActivityOfItsAncestors) {
+    const Handle<Node> root = Node::Create();
+    root->SetActive(false);
+    const Handle<Probe> probe = Node::Create("child", root)->AddComponent<Probe>(&trace);
+    Frame(0);
+    EXPECT_EQ(trace, "");
+
+    root->SetActive(true);
+    probe->StartTask(TraceFrame(&trace));
+    root->SetActive(false);
+    probe->node()->SetParent(nullptr);
+    Frame(0);
+    EXPECT_EQ(trace, "awake enable disable enable start update late ");
+    DestroyImmediate(probe);
+}
+
+TEST_F(SceneTest, UpdateMayDestroyItsOwnNodeAndThrow) {
+    std::string other;
+    const Handle<Node> node = Node::Create();
+    node->AddComponent<Probe>(&trace)->onUpdate = [node] {
+        DestroyImmediate(node);
+        throw Error("broken update");
+    };
+    const Owned<Node> bystander = Node::Create();
+    bystander->AddComponent<Probe>(&other);
+    Frame(0);
+    EXPECT_EQ(trace, "awake enable start update disable destroy ");
+    EXPECT_EQ(other, "awake enable start update late ");
+    EXPECT_TRUE(Logged("broken update"));
+}
+
+TEST_F(SceneTest, WorldPlacementFollowsTheParentAndSurvivesReparenting) {
+    const Handle<Node> parent = Node::Create();
+    const Handle<Node> child = Node::Create("child", parent);
+    child->setLocalPosition({0, 0, 1});
+    EXPECT_TRUE(Near(child->position(), {0, 0, 1}));
+
+    parent->setLocalPosition({10, 0, 0});
+    parent->setLocalEulerAngles({0, 90, 0});
+    parent->setLocalScale(Vec3(2));
+    EXPECT_TRUE(Near(child->position(), {12, 0, 0}));
+
+    child->SetParent(nullptr);
+    EXPECT_TRUE(Near(child->localPosition(), {12, 0, 0}));
+    EXPECT_TRUE(Near(child->localScale(), {2, 2, 2}));
+    EXPECT_TRUE(Near(child->forward(), kRight));
+
+    child->SetParent(parent, false);
+    EXPECT_TRUE(Near(child->position(), {10, 0, -24}, 1e-4f));
+    EXPECT_THROW(parent->SetParent(child), InvalidOperationError);
+}
+
+TEST_F(SceneTest, PathsAreFoundPastNamesakes) {
+    const Handle<Node> root = Node::Create("root");
+    Node::Create("arm", root);
+    const Handle<Node> hand = Node::Create("hand", Node::Create("arm", root));
+    hand->setTag("Grip");
+
+    EXPECT_EQ(root->Find("arm/hand"), hand);
+    EXPECT_EQ(Node::FindInScene("arm/hand"), hand);
+    EXPECT_EQ(Node::FindWithTag("Grip"), hand);
+    EXPECT_FALSE(root->Find("hand"));
+    EXPECT_FALSE(Node::FindInScene("/arm"));
+
+    hand->SetActive(false);
+    EXPECT_EQ(root->Find("arm/hand"), hand);
+    EXPECT_FALSE(Node::FindInScene("hand"));
+}
+
+} // namespace
+} // namespace engine

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+
+/// Where network errors meet the user: at most one tip at a time, whose confirmation restarts whatever waits for the
+/// network. Main thread only.
+namespace AModules::NetHub {
+
+/// How a transfer ended.
+enum class NetErrorType : std::uint32_t {
+    Ok,
+    NetNotReachable,
+    ServerDown,
+    NetTransferError,
+    Timeout,
+    OutOfMemory,
+    Shutdown,
+    Unknown
+};
+
+/// The enumerator's name, or the number when it has none.
+std::string NameOf(NetErrorType type);
+
+using OnNetTryRestoreCallback = std::function<void()>;
+
+class RestoreCallbacks {
+public:
+    /// Names one listing. Never 0.
+    using Listing = std::uint64_t;
+
+    [[nodiscard]] Listing Add(OnNetTryRestoreCallback callback);
+    /// Does nothing for a listing that is not there.
+    void Remove(Listing listing);
+    /// Runs the callbacks in the order of their adding, except those that an earlier one adds or removes.
+    void Invoke() const;
+
+private:
+    std::map<Listing, OnNetTryRestoreCallback> m_callbacks;
+    Listing m_lastListing = 0;
+};
+
+/// What runs when the tip is confirmed.
+RestoreCallbacks& OnNetTryRestoreCallbacks();
+
+/// True until the tip is confirmed. After an error whose box cannot be confirmed, true until the next start-up.
+bool isErrorTipShown();
+void setIsErrorTipShown(bool shown);
+
+/// Raises the message box for an error that is worth another try, nothing for Shutdown, and the quit box for the rest.
+/// Does nothing while a tip is up.
+void ShowNetErrorTip(NetErrorType type);
+
+} // namespace AModules::NetHub

@@ -6,6 +6,7 @@
 #include "engine/base/Task.h"
 #include "engine/base/ThreadPool.h"
 #include "engine/base/Time.h"
+#include "engine/input/Input.h"
 #include "engine/platform/Preferences.h"
 #include "engine/scene/Node.h"
 #include "engine/scene/Scene.h"
@@ -51,6 +52,7 @@ void Engine::Frame(float elapsed) {
 
     Scene& scene = Global<Scene>();
     Time::detail::BeginFrame(elapsed);
+    Input::detail::BeginFrame();
     while (Time::detail::NextFixedStep())
         scene.FixedUpdate();
     scene.Update();

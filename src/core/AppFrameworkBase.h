@@ -1,0 +1,26 @@
+#pragma once
+
+#include <memory>
+
+class IAvatarCameraController;
+
+/// What the application object needs of the layer that holds the states, commands and services.
+class AppFrameworkBase {
+public:
+    virtual ~AppFrameworkBase() = default;
+
+    virtual std::shared_ptr<IAvatarCameraController> cameraController() const { return m_cameraController; }
+    virtual bool isInitialized() const { return false; }
+
+    /// Once the server configuration has been applied.
+    virtual void Start() {}
+    /// Only while the framework is initialised.
+    virtual void Update() {}
+    virtual void LateUpdate() {}
+    virtual void Shutdown() {}
+    virtual void OnApplicationFocus(bool /*hasFocus*/) {}
+    virtual void OnApplicationPause(bool /*pauseStatus*/) {}
+
+protected:
+    std::shared_ptr<IAvatarCameraController> m_cameraController;
+};

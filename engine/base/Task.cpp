@@ -53,6 +53,19 @@ public:
             state->ended |= state->owner == owner;
     }
 
+    void Post(std::function<void()> call) {
+        const std::scoped_lock lock(m_postedMutex);
+        m_posted.push_back(std::move(call));
+    }
+
+    void RunPosted() {
+        std::unique_lock lock(m_postedMutex);
+        const auto calls = std::exchange(m_posted, {});
+        lock.unlock();
+        for (const auto& call : calls)
+            Log::Guard("RunOnMainThread", call);
+    }
+
     void Resume(bool endOfFrame) {
         // Tasks started meanwhile are appended, and have had their turn.
         for (std::size_t i = 0, count = m_tasks.size(); i < count; ++i) {
@@ -114,6 +127,8 @@ private:
     }
 
     std::vector<std::shared_ptr<State>> m_tasks;
+    std::mutex m_postedMutex;
+    std::vector<std::function<void()>> m_posted;
 };
 
 Task::~Task() {
@@ -173,7 +188,15 @@ Task WaitFor(TaskHandle task) {
         co_await NextFrame();
 }
 
+void RunOnMainThread(std::function<void()> call) {
+    if (IsMainThread())
+        call();
+    else
+        Global<Scheduler>().Post(std::move(call));
+}
+
 void detail::ResumeTasks() {
+    Global<Scheduler>().RunPosted();
     Global<Scheduler>().Resume(false);
 }
 void detail::ResumeEndOfFrameTasks() {

@@ -5,6 +5,8 @@
 namespace engine {
 
 bool IsMainThread();
+/// Runs `call` now on the main thread; from any other, with the tasks of the next frame.
+void RunOnMainThread(std::function<void()> call);
 
 /// The worker threads. Most code reaches them through ToWorker in Task.h.
 namespace ThreadPool {

@@ -19,19 +19,20 @@ bool FitsInStorage(size_t offset, size_t count) {
     return offset <= Storage::kMaxSize && count <= Storage::kMaxSize - offset;
 }
 
+// No operation here may be `final`: GCC 12 then takes it for unreachable in this abstract class and drops its body.
 class MemoryStorage : public Storage {
 public:
-    size_t size() const final { return bytes().size(); }
-    bool isFile() const final { return false; }
+    size_t size() const override { return bytes().size(); }
+    bool isFile() const override { return false; }
 
-    bool ReadAt(size_t offset, std::span<uint8_t> target) const final {
+    bool ReadAt(size_t offset, std::span<uint8_t> target) const override {
         if (!Contains(offset, target.size()))
             return false;
         std::ranges::copy(bytes().subspan(offset, target.size()), target.begin());
         return true;
     }
 
-    bool Visit(size_t offset, size_t count, const std::function<bool(ByteView)>& visit) const final {
+    bool Visit(size_t offset, size_t count, const std::function<bool(ByteView)>& visit) const override {
         return Contains(offset, count) && (count == 0 || visit(bytes().subspan(offset, count)));
     }
 

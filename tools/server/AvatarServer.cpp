@@ -1,0 +1,144 @@
+#include "tools/server/AvatarServer.h"
+
+#include "tools/server/Services.h"
+
+#include <fmt/format.h>
+#include <httplib.h>
+
+#include <condition_variable>
+
+namespace server {
+namespace {
+
+constexpr const char* kLoopback = "127.0.0.1";
+constexpr const char* kBinary = "application/octet-stream";
+/// An open or stalled connection occupies a thread.
+constexpr std::size_t kThreads = 24;
+/// Stopping waits for idle connections to run out.
+constexpr int kKeepAliveSeconds = 1;
+constexpr std::size_t kRequestsPerConnection = 1000;
+constexpr std::size_t kMaxRequestSize = std::size_t{64} << 20;
+
+Request Convert(const httplib::Request& http) {
+    Request request{http.method, http.path, {http.params.begin(), http.params.end()}, {}, http.body};
+    for (auto [key, value] :
+         std::vector<std::pair<std::string, std::string>>(http.headers.begin(), http.headers.end())) {
+        // The library passes the peer's address along as headers.
+        if (key.starts_with("REMOTE_"))
+            continue;
+        std::ranges::transform(key, key.begin(), [](unsigned char c) { return std::tolower(c); });
+        request.headers[key] = value;
+    }
+    return request;
+}
+
+/// Announces more than `part` and hangs up after it.
+void SendOnly(std::string part, httplib::Response& response) {
+    const std::size_t announced = 2 * part.size() + 1;
+    response.set_content_provider(announced, kBinary,
+                                  [part = std::move(part)](std::size_t, std::size_t, httplib::DataSink& sink) {
+                                      sink.write(part.data(), part.size());
+                                      return false;
+                                  });
+}
+
+} // namespace
+
+class AvatarServer::Listener {
+public:
+    explicit Listener(Options options) : m_intercept(std::move(options.intercept)) {
+        DataFolder data(options.root);
+        Configure();
+        m_port = options.port == 0 ? m_http.bind_to_any_port(kLoopback) : options.port;
+        if (m_port < 0 || (options.port != 0 && !m_http.bind_to_port(kLoopback, m_port))) {
+            throw std::runtime_error(fmt::format("cannot listen on port {}", options.port));
+        }
+        m_services.emplace(std::move(data), baseUrl(), std::move(options.token));
+        m_thread = std::thread([this] { m_http.listen_after_bind(); });
+        // The library ignores a stop that comes before it runs.
+        while (!m_http.is_running())
+            std::this_thread::yield();
+    }
+
+    ~Listener() {
+        ReleaseStalled(true);
+        m_http.stop();
+        m_thread.join();
+    }
+
+    int port() const { return m_port; }
+    std::string baseUrl() const { return fmt::format("http://{}:{}/", kLoopback, m_port); }
+
+    void ReleaseStalled(bool forGood) {
+        const std::scoped_lock lock(m_mutex);
+        ++m_releases;
+        m_stopping = m_stopping || forGood;
+        m_released.notify_all();
+    }
+
+private:
+    void Configure() {
+        m_http.new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
+        m_http.set_keep_alive_timeout(kKeepAliveSeconds);
+        m_http.set_keep_alive_max_count(kRequestsPerConnection);
+        m_http.set_payload_max_length(kMaxRequestSize);
+        m_http.set_tcp_nodelay(true);
+        // The library's default would let a second server share the port unnoticed.
+        m_http.set_socket_options([](socket_t socket) {
+            const int on = 1;
+            setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        });
+        const auto serve = [this](const httplib::Request& request, httplib::Response& response) {
+            Serve(Convert(request), response);
+        };
+        m_http.Get(".*", serve).Post(".*", serve);
+    }
+
+    Fault Intercept(const Request& request) {
+        // Held across the hook, so that a release which follows the hook cannot be missed.
+        std::unique_lock lock(m_mutex);
+        Fault fault = m_intercept ? m_intercept(request) : Fault();
+        if (fault.kind == Fault::Kind::Stall)
+            m_released.wait(lock, [&, seen = m_releases] { return m_stopping || m_releases != seen; });
+        return fault;
+    }
+
+    void Serve(const Request& request, httplib::Response& response) {
+        const Fault fault = Intercept(request);
+        const Answer answer = fault.kind == Fault::Kind::Reply ? fault.answer : m_services->Handle(request);
+        response.status = answer.status;
+        if (answer.errorCode != 0)
+            response.set_header("X-Error-Code", std::to_string(answer.errorCode));
+        switch (fault.kind) {
+        case Fault::Kind::Drop: SendOnly("", response); break;
+        case Fault::Kind::CutShort: SendOnly(answer.body.substr(0, answer.body.size() / 2), response); break;
+        default: response.set_content(answer.body, kBinary); break;
+        }
+    }
+
+    std::function<Fault(const Request&)> m_intercept;
+    std::optional<Services> m_services;
+    httplib::Server m_http;
+    int m_port = 0;
+    std::thread m_thread;
+
+    std::mutex m_mutex;
+    std::condition_variable m_released;
+    int m_releases = 0;
+    bool m_stopping = false;
+};
+
+AvatarServer::AvatarServer(Options options) : m_listener(std::make_unique<Listener>(std::move(options))) {}
+AvatarServer::~AvatarServer() = default;
+
+int AvatarServer::port() const {
+    return m_listener->port();
+}
+std::string AvatarServer::baseUrl() const {
+    return m_listener->baseUrl();
+}
+void AvatarServer::ReleaseStalled() {
+    m_listener->ReleaseStalled(false);
+}
+
+} // namespace server

@@ -1,0 +1,190 @@
+#include "net/NetClient.h"
+
+#include "core/GameInit.h"
+#include "io/Stream.h"
+#include "net/NetMessage.h"
+#include "net/WebRequest.h"
+#include "tessil/api/net.h"
+#include "ui/BootStringTable.h"
+#include "ui/TipCriticalErrorWindow.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+namespace NetHub = AModules::NetHub;
+using com::corvantad::qn::ErrorCode;
+using TipCriticalErrorWindow::ActionType;
+
+constexpr int kMaxSends = 3;
+constexpr const char* kNoSession = "-1:";
+
+/// A server error code that ends its request and stops the queue.
+struct FatalCode {
+    ErrorCode code;
+    const char* key;
+    ActionType action;
+};
+
+constexpr std::array<FatalCode, 4> kFatalCodes = {{
+    {ErrorCode::Unknown, "MemoryError", ActionType::QuitApp},
+    {ErrorCode::ServerAbnormal, "ServerAbnormal", ActionType::Relogin_QuitApp},
+    {ErrorCode::MemoryError, "MemoryError", ActionType::QuitApp},
+    {ErrorCode::LoginSessionExpired, "SessionExpired", ActionType::Relogin_QuitApp},
+}};
+
+void ShowBox(const char* key, ActionType action) {
+    TipCriticalErrorWindow::ShowMe({}, BootStringTable::Get(key), action);
+}
+
+std::unique_ptr<NetClient>& TheClient() {
+    return Global<std::unique_ptr<NetClient>>();
+}
+
+} // namespace
+
+void NetClient::Initialize() {
+    NetHub::setIsErrorTipShown(false);
+    if (TheClient()) {
+        // A request queued during the last teardown may not have had its answer yet, and would block the head.
+        TheClient()->Shutdown();
+    } else {
+        TheClient().reset(new NetClient);
+    }
+}
+
+NetClient* NetClient::instance() {
+    return TheClient().get();
+}
+
+NetClient::NetClient() : m_restoreListing(NetHub::OnNetTryRestoreCallbacks().Add([this] { DispatchNextMessage(); })) {
+    AModules_NetMessage_SetResponseCallback(&OnWebRequestCallback);
+    setSession(kNoSession);
+}
+
+NetClient::~NetClient() {
+    NetHub::OnNetTryRestoreCallbacks().Remove(m_restoreListing);
+    // A callback may hold its own request.
+    for (const Item& item : _SendingMessages)
+        item->msg->_ResponseCallback = {};
+}
+
+void NetClient::setLogicURL(std::string url) {
+    NetMessage::setLogicURL(std::move(url));
+}
+
+void NetClient::setSession(const std::string& session) {
+    AModules_NetMessage_SetSessionString(session.c_str());
+}
+
+void NetClient::AddTokenType(std::uint32_t tokenType, const std::string& key, const std::string& value) {
+    AModules_NetMessage_AddTokenType(tokenType, key.c_str(), value.c_str());
+}
+
+void NetClient::SetToken(const std::string& deviceId, const std::string& mallId, Action tokenExpiredCallback) {
+    AModules_NetMessage_LoginInfo("device-id", deviceId.c_str(), "merchantNo", mallId.c_str());
+    ANet::WebRequest::SetTokenExpiredCallback(std::move(tokenExpiredCallback));
+}
+
+void NetClient::Shutdown() {
+    // Forgotten before the callbacks run: one of them may send a request, whose answer must still find it.
+    _ResponsePendingMessages.clear();
+    for (const Item& item : std::exchange(_SendingMessages, {}))
+        Log::Guard("NetClient.Shutdown", [&] { item->msg->ProcessFailed(); });
+}
+
+void NetClient::SendMessage(Ref<NetMessage> request) {
+    _SendingMessages.push_back(std::make_shared<MsgItem>(MsgItem{.msg = std::move(request)}));
+    if (_SendingMessages.size() == 1 && !NetHub::isErrorTipShown())
+        NativeSendMessage(_SendingMessages.front());
+}
+
+void NetClient::DispatchNextMessage() {
+    if (_SendingMessages.empty() || !_ResponsePendingMessages.empty())
+        return;
+    const Item head = _SendingMessages.front();
+    if (head->sentTimes == 0) {
+        NativeSendMessage(head);
+    } else {
+        head->sentTimes = 1;
+        NativeResendMessage(head);
+    }
+}
+
+void NetClient::NativeSendMessage(Item item) {
+    try {
+        const Ref<AIO::Stream> body = item->msg->BuildMessage();
+        _ResponsePendingMessages[item->msg->nativeHandle()] = item;
+        if (AModules_NetMessage_Send(item->msg->nativeHandle(), body->natvieHandle()))
+            item->sentTimes = 1;
+        else
+            ShowBox("MemoryError", ActionType::Relogin_QuitApp);
+    } catch (...) {
+        TipCriticalErrorWindow::ShowCurrentError("MemoryError", ActionType::Relogin_QuitApp);
+    }
+}
+
+void NetClient::NativeResendMessage(const Item& item) {
+    ++item->sentTimes;
+    _ResponsePendingMessages[item->msg->nativeHandle()] = item;
+    AModules_NetMessage_Resend(item->msg->nativeHandle());
+}
+
+void NetClient::OnWebRequestCallback(TessilHandle handle, std::uint32_t netError, std::uint32_t serverError,
+                                     TessilHandle stream) {
+    const auto body = ABase::NativeRef::Adopt(stream);
+    Log::Guard("NetClient.OnWebRequestCallback", [&] {
+        if (NetClient* client = instance()) {
+            client->InvokeWebRequestCallback(handle, static_cast<NetErrorType>(netError),
+                                             static_cast<ErrorCode>(serverError), body.get());
+        }
+    });
+}
+
+void NetClient::InvokeWebRequestCallback(TessilHandle handle, NetErrorType netError, ErrorCode serverError,
+                                         TessilHandle stream) {
+    const auto pending = _ResponsePendingMessages.extract(handle);
+    if (!pending || std::ranges::count(_SendingMessages, pending.mapped()) == 0)
+        return;
+    const Item& item = pending.mapped();
+    try {
+        Ref<AIO::Stream> body;
+        if (stream)
+            body = MakeRef<AIO::Stream>(ABase::NativeRef::Share(stream), AIO::ReadWriteMode::Read);
+        HandleAnswer(item, netError, serverError, body);
+    } catch (...) {
+        const engine::ErrorReport error = engine::Describe();
+        Log::Error("Message:{0} StackTrace:{1}", error.message, error.stack);
+        std::erase(_SendingMessages, item);
+        TipCriticalErrorWindow::ShowCurrentError("NetGeneralError", ActionType::Relogin_QuitApp);
+    }
+}
+
+void NetClient::HandleAnswer(const Item& item, NetErrorType netError, ErrorCode serverError,
+                             const Ref<AIO::Stream>& body) {
+    const auto fatal = std::ranges::find(kFatalCodes, serverError, &FatalCode::code);
+    if (fatal != kFatalCodes.end() || GameInit::isShutdowning()) {
+        std::erase(_SendingMessages, item);
+        item->msg->ProcessFailed();
+        if (fatal != kFatalCodes.end())
+            ShowBox(fatal->key, fatal->action);
+    } else if (netError == NetErrorType::Ok) {
+        Finish(item, serverError, body);
+    } else if (netError == NetErrorType::Timeout && item->sentTimes < kMaxSends) {
+        NativeResendMessage(item);
+    } else {
+        NetHub::ShowNetErrorTip(netError);
+    }
+}
+
+void NetClient::Finish(const Item& item, ErrorCode serverError, const Ref<AIO::Stream>& body) {
+    std::erase(_SendingMessages, item);
+    if (body) {
+        item->msg->ProcessResponsed(serverError, *body);
+    } else if (!item->msg->ProcessFailed()) {
+        ShowBox("NetGeneralError", ActionType::QuitApp);
+        return;
+    }
+    DispatchNextMessage();
+}

@@ -1,0 +1,231 @@
+#include "core/GameInit.h"
+#include "net/operations/AccountRequests.h"
+#include "net/operations/ShopRequests.h"
+#include "tests/net/NetTest.h"
+
+namespace {
+
+namespace NetHub = AModules::NetHub;
+using server::Fault;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+class RequestQueue : public test::NetTest {
+protected:
+    /// Asks for a SKU and notes the result as "id+" or "id-".
+    void Ask(const std::string& id, const Action& then = {}) {
+        const auto request = MakeRef<APlainNet::SKURequest>();
+        request->skuId = id;
+        request->Send([this, request, then](bool success) {
+            EXPECT_EQ(request->resp.has_value(), success);
+            results.push_back(request->skuId + (success ? "+" : "-"));
+            if (then)
+                then();
+        });
+    }
+
+    void Login() {
+        MakeRef<NetRequireLogin>()->Send([this](bool success) { results.emplace_back(success ? "login+" : "login-"); });
+    }
+
+    /// The one-letter SKU ids that the server has been asked for.
+    std::string Asked() const {
+        std::string ids;
+        for (const server::Request& request : server.Requests())
+            ids += request.body.back();
+        return ids;
+    }
+
+    [[nodiscard]] bool WaitForResults(std::size_t count) {
+        return FramesUntil([&] { return results.size() >= count; });
+    }
+
+    int LastAction() const { return host.SentOfType("CriticalErrorBox").back()["body"]["actionType"]; }
+
+    std::vector<std::string> results;
+};
+
+TEST_F(RequestQueue, RequestsGoOneAtATimeInOrder) {
+    const auto objectsBefore = Object_GetLiveCount();
+    server.Fail(Fault::Stall());
+    Ask("a", [&] { Ask("c"); });
+    Ask("b");
+    ASSERT_TRUE(WaitForRequests(1));
+    Settle();
+    EXPECT_EQ(Asked(), "a");
+
+    server.ReleaseStalled();
+    ASSERT_TRUE(WaitForResults(3));
+    EXPECT_THAT(results, ElementsAre("a+", "b+", "c+"));
+    EXPECT_EQ(Asked(), "abc");
+    EXPECT_EQ(Object_GetLiveCount(), objectsBefore);
+}
+
+TEST_F(RequestQueue, SilenceGivesThreeAttemptsThenTwoAfterEachConfirmation) {
+    ANet_SetTimeout(kShortTimeout);
+    server.Fail(Fault::Stall(), 5);
+    Ask("a");
+    Ask("b");
+    ASSERT_TRUE(WaitForBoxes(1));
+    Settle();
+    EXPECT_EQ(Asked(), "aaa");
+
+    ConfirmTip();
+    ASSERT_TRUE(WaitForBoxes(2));
+    EXPECT_EQ(Asked(), "aaaaa");
+    EXPECT_THAT(server.Requests(), testing::Each(server.Requests().front()));
+    EXPECT_THAT(results, IsEmpty());
+
+    ANet_SetTimeout(30);
+    ConfirmTip();
+    ASSERT_TRUE(WaitForResults(2));
+    EXPECT_THAT(results, ElementsAre("a+", "b+"));
+    EXPECT_THAT(host.BoxContents(), ElementsAre("NetGeneralError", "NetGeneralError"));
+}
+
+TEST_F(RequestQueue, ATipHoldsBackEvenTheFirstRequest) {
+    NetHub::ShowNetErrorTip(NetHub::NetErrorType::NetNotReachable);
+    Ask("a");
+    Settle();
+    EXPECT_EQ(Asked(), "");
+    ConfirmTip();
+    ASSERT_TRUE(WaitForResults(1));
+    EXPECT_THAT(host.BoxContents(), ElementsAre("NetNotAvailable"));
+}
+
+TEST_F(RequestQueue, FatalServerCodesRaiseTheirBoxAndStopTheQueue) {
+    const std::tuple<int, const char*, int> cases[] = {
+        {1, "MemoryError", 0}, {2, "ServerAbnormal", 1}, {6, "MemoryError", 0}, {8, "SessionExpired", 1}};
+    for (const auto& [code, key, action] : cases) {
+        SCOPED_TRACE(code);
+        host.sent.clear();
+        results.clear();
+        server.Fail(Fault::ErrorCode(code));
+        Ask("a");
+        Ask("b");
+        ASSERT_TRUE(WaitForBoxes(1));
+        Settle();
+        EXPECT_THAT(results, ElementsAre("a-"));
+        EXPECT_THAT(host.BoxContents(), ElementsAre(key));
+        EXPECT_EQ(LastAction(), action);
+        client().Shutdown();
+    }
+    EXPECT_EQ(Asked(), "aaaa");
+}
+
+TEST_F(RequestQueue, OtherFailuresEndOnlyTheirOwnRequest) {
+    server.Fail(Fault::Reply({.errorCode = 3, .body = "ignored"}));
+    server.Fail(Fault::Reply({.body = ""}));
+    server.Fail(Fault::Reply({.body = "\x12\x7F junk"}));
+    for (const char* id : {"a", "b", "c", "d"})
+        Ask(id);
+    ASSERT_TRUE(WaitForResults(4));
+    EXPECT_THAT(results, ElementsAre("a-", "b-", "c-", "d+"));
+    EXPECT_THAT(host.BoxContents(), ElementsAre("NetGeneralError"));
+    EXPECT_EQ(LastAction(), 0);
+}
+
+TEST_F(RequestQueue, AThrowingCallbackOrAnUnhandledFailureStopsTheQueue) {
+    Ask("a", [] { throw std::runtime_error("bad callback"); });
+    Ask("b");
+    ASSERT_TRUE(WaitForBoxes(1));
+    EXPECT_EQ(LastAction(), 1);
+    EXPECT_TRUE(Logged("Message:bad callback StackTrace:"));
+    client().Shutdown();
+
+    server.Fail(Fault::Reply({}));
+    const auto unheard = MakeRef<APlainNet::SKURequest>();
+    unheard->skuId = "c";
+    unheard->Send({});
+    Ask("d");
+    ASSERT_TRUE(WaitForBoxes(2));
+    Settle();
+    EXPECT_EQ(LastAction(), 0);
+    EXPECT_EQ(Asked(), "ac");
+    EXPECT_THAT(host.BoxContents(), ElementsAre("NetGeneralError", "NetGeneralError"));
+}
+
+TEST_F(RequestQueue, ARequestWithoutABodyRaisesTheMemoryBox) {
+    MakeRef<NetMessage>()->Send({});
+    EXPECT_THAT(host.BoxContents(), ElementsAre("MemoryError"));
+    EXPECT_EQ(LastAction(), 1);
+}
+
+TEST_F(RequestQueue, ShutdownFailsEachRequestOnceAndIgnoresLateAnswers) {
+    server.Fail(Fault::Stall());
+    Ask("a");
+    Ask("b");
+    ASSERT_TRUE(WaitForRequests(1));
+    Global<GameInit::State>().IsShutdowning = true;
+    client().Shutdown();
+    server.ReleaseStalled();
+    Settle();
+    EXPECT_THAT(results, ElementsAre("a-", "b-"));
+    EXPECT_THAT(host.sent, IsEmpty());
+}
+
+TEST_F(RequestQueue, ARequestMadeDuringTeardownDoesNotBlockTheResume) {
+    for (const int framesBeforeResume : {0, 1}) {
+        results.clear();
+        Ask("a", [&] { Ask("b"); });
+        Global<GameInit::State>().IsShutdowning = true;
+        client().Shutdown();
+        TessilEnvironment_Shutdown(1);
+        Frames(framesBeforeResume);
+
+        Global<GameInit::State>().IsShutdowning = false;
+        StartNativeLibrary();
+        NetClient::Initialize();
+        Ask("c");
+        ASSERT_TRUE(WaitForResults(3));
+        EXPECT_THAT(results, ElementsAre("a-", "b-", "c+"));
+        EXPECT_THAT(host.sent, IsEmpty());
+    }
+}
+
+TEST_F(RequestQueue, OnlyEnvelopedRequestsCarrySessionAndToken) {
+    client().AddTokenType(0, "authorization", "avatar-token");
+    client().AddTokenType(1, "authorization", "mall-token");
+    int expiries = 0;
+    client().SetToken("phone", "shop", [&] { ++expiries; });
+    client().setSession("0:demo42:1");
+    server.Fail(Fault::ErrorCode(8), 1, "login");
+    Ask("a");
+    Login();
+    ASSERT_TRUE(WaitForResults(2));
+
+    using testing::Pair;
+    const auto requests = server.Requests();
+    EXPECT_EQ(requests[0].Header("device-id"), "phone");
+    EXPECT_EQ(requests[0].Header("authorization") + requests[0].Header("x-session"), "");
+    EXPECT_THAT(requests[1].headers,
+                testing::IsSupersetOf({Pair("x-message-id", "10001"), Pair("x-message-version", "0"),
+                                       Pair("x-encode-type", "0"), Pair("x-session", "0:demo42:1"),
+                                       Pair("authorization", "avatar-token"), Pair("merchantno", "shop")}));
+    EXPECT_EQ(expiries, 1);
+}
+
+TEST_F(RequestQueue, ALineBreakInAHeaderIsNeverSent) {
+    client().AddTokenType(0, "authorization", "secret\r\nX-Message-Id: 20003");
+    Login();
+    ASSERT_TRUE(WaitForBoxes(1));
+    EXPECT_THAT(host.BoxContents(), ElementsAre("GeneralError"));
+    EXPECT_THAT(server.Requests(), IsEmpty());
+    EXPECT_FALSE(Logged("secret"));
+}
+
+TEST_F(RequestQueue, RestoreSkipsAPartyThatAnEarlierOneRemoved) {
+    NetHub::RestoreCallbacks callbacks;
+    NetHub::RestoreCallbacks::Listing second = 0;
+    std::string order;
+    std::ignore = callbacks.Add([&] {
+        order += '1';
+        callbacks.Remove(second);
+    });
+    second = callbacks.Add([&] { order += '2'; });
+    std::ignore = callbacks.Add([&] { order += '3'; });
+    callbacks.Invoke();
+    EXPECT_EQ(order, "13");
+}
+
+} // namespace

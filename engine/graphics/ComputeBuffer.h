@@ -8,16 +8,21 @@
 
 namespace engine {
 
+namespace gl {
+class Buffer;
+}
+
 /// An array of `count` elements of `stride` bytes on the GPU, at first all zeros. Release it by destroying it.
 class ComputeBuffer : public Object {
 public:
     ComputeBuffer(int count, int stride);
+    ~ComputeBuffer() override;
 
     int count() const { return m_count; }
     int stride() const { return m_stride; }
     /// False when the buffer is empty or the device had no room for it.
-    bool IsValid() const { return m_native != 0; }
-    std::uint32_t nativeBuffer() const { return m_native; }
+    bool IsValid() const { return m_buffer != nullptr; }
+    std::uint32_t nativeBuffer() const;
 
     /// Overwrites the start of the buffer with a vector, array or span. Throws when it does not fit.
     template <class Range>
@@ -44,7 +49,7 @@ private:
 
     int m_count;
     int m_stride;
-    std::uint32_t m_native = 0;
+    std::unique_ptr<gl::Buffer> m_buffer;
 };
 
 } // namespace engine

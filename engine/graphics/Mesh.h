@@ -90,10 +90,11 @@ private:
     };
 
     void Release() override;
-    void MarkChanged(unsigned streams);
+    void MarkChanged(int stream);
 
     Data m_data;
     std::uint64_t m_revision = 0;
+    /// A bit for each stream that the GPU has not seen.
     unsigned m_staleStreams = 0;
     std::unique_ptr<gl::MeshBuffers> m_buffers;
 };

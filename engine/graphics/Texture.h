@@ -40,6 +40,7 @@ class Texture : public Object {
 public:
     ~Texture() override;
 
+    const TextureShape& shape() const { return m_shape; }
     int width() const { return m_shape.width; }
     int height() const { return m_shape.height; }
     int volumeDepth() const { return m_shape.depth; }
@@ -79,6 +80,9 @@ protected:
     std::unique_ptr<gl::TextureStorage> m_storage;
 
 private:
+    template <class Pixel>
+    std::vector<Pixel> ReadBack(int layer) const;
+
     TextureShape m_shape;
     FilterMode m_filterMode;
     TextureWrapMode m_wrapMode;

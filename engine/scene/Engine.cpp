@@ -34,15 +34,19 @@ void DropEverything() {
 
 } // namespace
 
-Engine::Engine(ApplicationInfo info) {
+Engine::Engine(ApplicationInfo info, DisplaySettings display) {
+    if (display.width <= 0 || display.height <= 0)
+        throw ArgumentError("The screen's size must be positive.");
     if (g_engineExists.exchange(true))
         throw InvalidOperationError("Only one engine can run at a time.");
     detail::BecomeMainThread();
     Global<ApplicationInfo>() = std::move(info);
+    detail::OpenDisplay(std::move(display));
 }
 
 Engine::~Engine() {
     DropEverything();
+    detail::CloseDisplay();
     g_engineExists = false;
 }
 
@@ -58,6 +62,7 @@ void Engine::Frame(float elapsed) {
     scene.Update();
     detail::ResumeTasks();
     scene.LateUpdate();
+    detail::RenderFrame();
     detail::ResumeEndOfFrameTasks();
     detail::CollectObjects();
     m_inFrame = false;

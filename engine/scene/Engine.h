@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/graphics/Screen.h"
 #include "engine/platform/Application.h"
 
 namespace engine {
@@ -8,7 +9,7 @@ namespace engine {
 /// every object, task and Global.
 class Engine {
 public:
-    explicit Engine(ApplicationInfo info);
+    explicit Engine(ApplicationInfo info, DisplaySettings display = {});
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
     ~Engine();

@@ -1,0 +1,37 @@
+#include "engine/graphics/GraphicsDevice.h"
+
+#include "engine/base/Global.h"
+#include "engine/graphics/Screen.h"
+#include "engine/graphics/gl/Context.h"
+#include "engine/graphics/gl/Formats.h"
+
+namespace engine::GraphicsDevice {
+
+std::string name() {
+    gl::Context::Require();
+    const std::string& given = Global<DisplaySettings>().gpuName;
+    return given.empty() ? reinterpret_cast<const char*>(glGetString(GL_RENDERER)) : given;
+}
+
+bool SupportsTextureFormat(TextureFormat format) {
+    gl::Context::Require();
+    const char* extension = gl::InfoOf(format).extension;
+    return !extension || gl::Context::HasExtension(extension);
+}
+
+void IssuePluginEvent(void (*function)(int), int eventId) {
+    gl::Context::Require();
+    function(eventId);
+}
+
+void Finish() {
+    gl::Context::Require();
+    glFinish();
+}
+
+GraphicsCounters counters() {
+    gl::Context::CheckErrors();
+    return gl::Context::counters();
+}
+
+} // namespace engine::GraphicsDevice

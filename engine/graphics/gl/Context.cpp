@@ -1,0 +1,182 @@
+#include "engine/graphics/gl/Context.h"
+
+#include "engine/base/Error.h"
+#include "engine/base/Log.h"
+#include "engine/graphics/Surface.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GLES3/gl32.h>
+#include <fmt/format.h>
+
+#include <cstring>
+
+namespace engine::gl {
+namespace {
+
+/// Made once and kept for the process: starting a driver is slow.
+class HeadlessContext {
+public:
+    HeadlessContext() {
+        const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+        m_display = clientExtensions && std::strstr(clientExtensions, "EGL_MESA_platform_surfaceless")
+                        ? eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, nullptr, nullptr)
+                        : eglGetDisplay(EGL_DEFAULT_DISPLAY);
+        Check(eglInitialize(m_display, nullptr, nullptr) && eglBindAPI(EGL_OPENGL_ES_API));
+
+        const EGLint wanted[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT, EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_NONE};
+        EGLConfig config = nullptr;
+        EGLint found = 0;
+        Check(eglChooseConfig(m_display, wanted, &config, 1, &found) && found == 1);
+        const EGLint version[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 1, EGL_NONE};
+        m_context = eglCreateContext(m_display, config, EGL_NO_CONTEXT, version);
+        Check(m_context != EGL_NO_CONTEXT);
+    }
+
+    static const HeadlessContext& instance() {
+        static const HeadlessContext context;
+        return context;
+    }
+
+    void MakeCurrent(bool current) const {
+        Check(eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, current ? m_context : EGL_NO_CONTEXT));
+    }
+
+private:
+    static void Check(bool succeeded) {
+        if (!succeeded)
+            throw NotSupportedError(fmt::format("No OpenGL ES 3.1 context (EGL error {:#x}).", eglGetError()));
+    }
+
+    EGLDisplay m_display;
+    EGLContext m_context;
+};
+
+// Not Globals: the context must outlast those, which own OpenGL objects.
+Surface* g_surface = nullptr;
+bool g_current = false;
+
+void GL_APIENTRY LogDriverMessage(GLenum, GLenum type, GLuint, GLenum, GLsizei, const GLchar* message, const void*) {
+    if (type == GL_DEBUG_TYPE_ERROR)
+        Log::Warning("OpenGL: {}", message);
+}
+
+} // namespace
+
+void Context::Attach(Surface* surface) {
+    if (g_current) {
+        CheckErrors();
+        if (!g_surface)
+            HeadlessContext::instance().MakeCurrent(false);
+    }
+    g_current = false;
+    g_surface = surface;
+}
+
+void Context::Require() {
+    if (g_current)
+        return;
+    if (g_surface) {
+        g_surface->MakeCurrent();
+    } else {
+        HeadlessContext::instance().MakeCurrent(true);
+    }
+    const int version = 10 * Limit(GL_MAJOR_VERSION) + Limit(GL_MINOR_VERSION);
+    if (version < 31)
+        throw NotSupportedError("The context is not one of OpenGL ES 3.1 or later.");
+    if (version >= 32) {
+        glEnable(GL_DEBUG_OUTPUT);
+        glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
+        glDebugMessageControl(GL_DEBUG_SOURCE_SHADER_COMPILER, GL_DONT_CARE, GL_DONT_CARE, 0, nullptr, GL_FALSE);
+        glDebugMessageCallback(LogDriverMessage, nullptr);
+    }
+    glDisable(GL_DITHER);
+    g_current = true;
+}
+
+bool Context::HasExtension(const char* name) {
+    for (GLint i = Limit(GL_NUM_EXTENSIONS); i-- > 0;) {
+        if (std::strcmp(name, reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, i))) == 0)
+            return true;
+    }
+    return false;
+}
+
+GLint Context::Limit(GLenum name) {
+    GLint value = 0;
+    glGetIntegerv(name, &value);
+    return value;
+}
+
+bool Context::CheckErrors() {
+    if (!g_current)
+        return true;
+    const GLenum error = glGetError();
+    if (error == GL_NO_ERROR)
+        return true;
+    ++counters().errors;
+    Log::Error("OpenGL error {:#x}", error);
+    return false;
+}
+
+void Context::EndFrame() {
+    if (!g_current)
+        return;
+    glFlush();
+    CheckErrors();
+}
+
+GraphicsCounters& Context::counters() {
+    static GraphicsCounters counters;
+    return counters;
+}
+
+Name::Name(Kind kind) : m_kind(kind) {
+    Context::Require();
+    ++Context::counters().objectsCreated;
+    switch (kind) {
+    case Buffer: glGenBuffers(1, &m_name); break;
+    case Texture: glGenTextures(1, &m_name); break;
+    case Renderbuffer: glGenRenderbuffers(1, &m_name); break;
+    case Framebuffer: glGenFramebuffers(1, &m_name); break;
+    case VertexArray: glGenVertexArrays(1, &m_name); break;
+    case Program: m_name = glCreateProgram(); break;
+    case VertexShader: m_name = glCreateShader(GL_VERTEX_SHADER); break;
+    case FragmentShader: m_name = glCreateShader(GL_FRAGMENT_SHADER); break;
+    case ComputeShader: m_name = glCreateShader(GL_COMPUTE_SHADER); break;
+    }
+}
+
+Name::~Name() {
+    if (m_name == 0)
+        return;
+    switch (m_kind) {
+    case Buffer: glDeleteBuffers(1, &m_name); break;
+    case Texture: glDeleteTextures(1, &m_name); break;
+    case Renderbuffer: glDeleteRenderbuffers(1, &m_name); break;
+    case Framebuffer: glDeleteFramebuffers(1, &m_name); break;
+    case VertexArray: glDeleteVertexArrays(1, &m_name); break;
+    case Program: glDeleteProgram(m_name); break;
+    case VertexShader:
+    case FragmentShader:
+    case ComputeShader: glDeleteShader(m_name); break;
+    }
+}
+
+void Buffer::Upload(const void* data, std::size_t size) {
+    m_size = size;
+    if (size == 0)
+        return;
+    if (m_name == 0)
+        m_name = Name(Name::Buffer);
+    // New storage each time lets draws that are still in flight keep the old.
+    glBindBuffer(GL_COPY_WRITE_BUFFER, m_name);
+    glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(size), data, GL_STATIC_DRAW);
+}
+
+void Buffer::Reserve(std::size_t size) {
+    if (size != m_size)
+        Upload(nullptr, size);
+}
+
+} // namespace engine::gl

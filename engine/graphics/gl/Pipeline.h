@@ -1,0 +1,90 @@
+#pragma once
+
+#include "engine/graphics/ComputeBuffer.h"
+#include "engine/graphics/Material.h"
+#include "engine/graphics/Mesh.h"
+#include "engine/graphics/RenderTexture.h"
+#include "engine/graphics/gl/Effect.h"
+#include "engine/graphics/gl/MeshBuffers.h"
+
+namespace engine::gl {
+
+/// A camera as shaders see it.
+struct View {
+    Mat4 worldToView{1};
+    Mat4 projection{1};
+    Vec4 cameraParams{0, 1, 1, 0};
+};
+
+struct DrawCall {
+    Effect& effect; ///< The material's own, or a replacement.
+    int pass;
+    const Material& material;
+    const PropertyBlock* properties = nullptr;
+};
+
+inline constexpr Vec4 kWholeTarget{0, 0, 1, 1};
+
+/// The state that draws share, and the one place that issues them. Setting a target costs nothing until something is
+/// drawn.
+class Pipeline {
+public:
+    /// Use instance.
+    Pipeline() { SetView({}); }
+    static Pipeline& instance();
+
+    const RenderTarget& target() const { return m_target; }
+    /// In fractions of the target: x, y, width, height.
+    const Vec4& viewport() const { return m_viewport; }
+    void SetTarget(const RenderTarget& target, const Vec4& viewport = kWholeTarget);
+    const View& view() const { return m_view; }
+    void SetView(const View& view);
+
+    void Clear(bool clearDepth, bool clearColor, const Color& color, float depth);
+    /// With instances, their matrices replace the geometry's.
+    void Draw(const DrawCall& call, const Geometry& geometry, int subMesh, std::span<const Mat4> instances = {});
+    void DrawFullScreen(const DrawCall& call);
+    void DrawProcedural(const DrawCall& call, int vertexCount, int instanceCount);
+
+    void UseKernel(Effect& effect, int kernel, const ShaderState& state, const PropertyBlock* bindings);
+    /// Runs the kernel in use. `barriers` name the readers of what it writes.
+    void Dispatch(glm::ivec3 groups, GLbitfield barriers);
+
+    std::array<Handle<ComputeBuffer>, 8> randomWriteTargets;
+
+private:
+    class Inputs;
+
+    /// The storage behind the target. It has no colours when a texture could not be created.
+    struct Attachments {
+        std::array<TextureStorage*, RenderTarget::kMaxColors> colors{};
+        std::size_t colorCount = 0;
+        TextureStorage* depth = nullptr;
+    };
+
+    Attachments FindAttachments() const;
+    /// Returns the viewport in pixels.
+    glm::ivec4 Bind(const Attachments& attachments) const;
+    /// False when there is nothing to draw into.
+    bool BeginDraw(const DrawCall& call, const Mat4& model, bool instanced);
+    void BindVertices(const Geometry& geometry, std::span<const Mat4> instances);
+    /// A copy of one of the target's own textures.
+    const Texture& Snapshot(const Texture& texture);
+    GLuint zeroBuffer();
+
+    RenderTarget m_target;
+    Vec4 m_viewport = kWholeTarget;
+    View m_view;
+    PropertyBlock m_builtIns;
+    std::vector<std::pair<std::uint64_t, Handle<RenderTexture>>> m_snapshots;
+
+    Name m_vertexArray;
+    Buffer m_instances;
+    Buffer m_zeros;
+    Owned<Mesh> m_triangle;
+};
+
+/// The render texture that stands for the screen.
+Handle<RenderTexture> ScreenTexture();
+
+} // namespace engine::gl

@@ -61,6 +61,9 @@ TESSIL_API void AIO_Stream_Seekg(TessilHandle stream, int32_t offset, int32_t or
 TESSIL_API void AIO_Stream_Seekp(TessilHandle stream, int32_t offset, int32_t origin);
 /* Returns the number of bytes read. */
 TESSIL_API int32_t AIO_Stream_ReadBytes(TessilHandle stream, uint8_t* buffer, int32_t count);
+/* Reads `count` bytes of a memory stream by lending them, until the stream is next changed or released. Null, with
+ * nothing read, for a file, for no bytes and for more than are left. */
+TESSIL_API const uint8_t* AIO_Stream_ReadInPlace(TessilHandle stream, int32_t count);
 /* 0 at the end. */
 TESSIL_API uint8_t AIO_Stream_ReadByte(TessilHandle stream);
 TESSIL_API void AIO_Stream_WriteBytes(TessilHandle stream, const uint8_t* bytes, int32_t count);

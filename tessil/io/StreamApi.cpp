@@ -132,6 +132,20 @@ int32_t AIO_Stream_ReadBytes(TessilHandle stream, uint8_t* buffer, int32_t count
     return Guard([&] { return static_cast<int32_t>(Cast<Stream>(stream).Read({buffer, ToSize(count)})); });
 }
 
+const uint8_t* AIO_Stream_ReadInPlace(TessilHandle stream, int32_t count) {
+    return Guard([&] {
+        Stream& source = Cast<Stream>(stream);
+        const uint8_t* start = nullptr;
+        const auto lend = [&](ByteView bytes) {
+            start = bytes.data();
+            return true;
+        };
+        if (!source.storage()->isFile() && source.storage()->Visit(source.readPosition(), ToSize(count), lend))
+            source.SeekRead(static_cast<int64_t>(source.readPosition()) + count);
+        return start;
+    });
+}
+
 uint8_t AIO_Stream_ReadByte(TessilHandle stream) {
     uint8_t value = 0;
     AIO_Stream_ReadBytes(stream, &value, 1);

@@ -238,6 +238,10 @@ TEST_F(WireChunk, CarriesAMessageToItsReader) {
     const auto chunk = MakeRef<AIO::DataChunk>(adapter);
     EXPECT_EQ(chunk->ToBytes(), Hex(kAdapter));
     EXPECT_EQ(qn::SKUAdapter::ParseFrom(*chunk->GetSharedReadMemoryStream(true)), adapter);
+
+    const std::string path = data.path() / "adapter";
+    chunk->SaveToFile(path);
+    EXPECT_EQ(qn::SKUAdapter::ParseFrom(*MakeRef<AIO::Stream>(path, AIO::ReadWriteMode::Read)), adapter);
 }
 
 } // namespace

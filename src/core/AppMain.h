@@ -44,10 +44,15 @@ public:
     /// Null once the application has quit.
     std::shared_ptr<AppFrameworkBase> appframeWork() const { return m_framework; }
 
-    /// The host draws the whole interface, so the application has no cameras for one, and no stereo view.
-    Handle<engine::Camera> MainUICamera() const { return {}; }
-    Handle<engine::Camera> WorldUICamera() const { return {}; }
-    bool IsVREnabled() const { return false; }
+    /// A Global. The host draws the whole interface, so the module's own scene leaves this as it is.
+    struct Interface {
+        Handle<engine::Camera> mainCamera;
+        Handle<engine::Camera> worldCamera;
+        bool stereo = false;
+    };
+    static Handle<engine::Camera> MainUICamera() { return Global<Interface>().mainCamera; }
+    static Handle<engine::Camera> WorldUICamera() { return Global<Interface>().worldCamera; }
+    static bool IsVREnabled() { return Global<Interface>().stereo; }
 
     /// Runs `work` at the end of the next update. Any thread may ask.
     void AddWorkDuringUpdate(Action work);

@@ -1,0 +1,94 @@
+// What the passes before the main scene publish. Each has a keyword that its pass switches on while the
+// texture is valid; without it the function is a constant and costs nothing.
+#include "lighting/color.glsl"
+
+@keywords _KEYWORD_CUSTOM_SCREEN_SHADOW
+@keywords _KEYWORD_CUSTOM_SCREEN_AO
+@keywords _KEYWORD_CUSTOM_MIRROR_REFLECTION
+@keywords _KEYWORD_CUSTOM_GI_LPV
+@keywords _KEYWORD_CUSTOM_GI_RUNTIME_OPTIMIZATIONAL_GENERATING_RENDERING _KEYWORD_CUSTOM_GI_RUNTIME_OPTIMIZATIONAL_FETCH_RENDERING
+@keywords _KEYWORD_CUSTOM_SSS_RUNTIME_GENERATING_RENDERING _KEYWORD_CUSTOM_SSS_RUNTIME_FETCH_RENDERING
+
+#ifdef FRAGMENT
+uniform sampler2D _CustomScreenShadow;
+uniform sampler2D _CustomScreenAO;
+uniform sampler2D _CustomScreenMirrorReflection;
+uniform vec4 _CustomScreenMirrorReflectionPlaneEquationParams;
+uniform sampler2D _CustomSSSRuntimeTexture;
+uniform sampler2D _CustomGIRuntimeScreenDiffusionTexture;
+uniform sampler2D _CustomGIRuntimeScreenReflectionTexture;
+uniform sampler3D _CustomGIRuntimeLPVTexturePSHR, _CustomGIRuntimeLPVTexturePSHG, _CustomGIRuntimeLPVTexturePSHB;
+uniform mat4 _CustomGIRuntimeLPVWorld2Grid;
+uniform float _CustomGIRuntimeLPVGridSizeX, _CustomGIRuntimeLPVGridSizeY, _CustomGIRuntimeLPVGridSizeZ;
+
+vec2 screenUv() {
+  return gl_FragCoord.xy * u_TargetSize.zw;
+}
+
+// The share of the shadow light that arrives. Red holds the opaque surface's shadow, green the nearest see-through one's.
+float shadowVisibility() {
+#if !defined(_KEYWORD_CUSTOM_SCREEN_SHADOW)
+  return 1.0;
+#elif defined(SURFACE_TRANSPARENT)
+  return 1.0 - textureLod(_CustomScreenShadow, screenUv(), 0.0).g;
+#else
+  return 1.0 - textureLod(_CustomScreenShadow, screenUv(), 0.0).r;
+#endif
+}
+
+// The share of the surroundings that arrives.
+float ambientVisibility() {
+#if defined(_KEYWORD_CUSTOM_SCREEN_AO) && !defined(SURFACE_TRANSPARENT)
+  return 1.0 - textureLod(_CustomScreenAO, screenUv(), 0.0).r;
+#else
+  return 1.0;
+#endif
+}
+
+// Replaces the reflected surroundings by the mirrored scene on a surface that lies in the mirror's plane.
+vec3 withMirrorReflection(vec3 radiance, vec3 position, vec3 normal) {
+#ifdef _KEYWORD_CUSTOM_MIRROR_REFLECTION
+  vec4 plane = _CustomScreenMirrorReflectionPlaneEquationParams;
+  float inPlane = step(0.9, dot(normal, plane.xyz)) * step(abs(dot(vec4(position, 1.0), plane)), 0.01);
+  // The mirrored camera keeps the world's up, so its picture is flipped along the plane's normal.
+  vec2 uv = abs(plane.y) > 0.5 ? vec2(screenUv().x, 1.0 - screenUv().y) : vec2(1.0 - screenUv().x, screenUv().y);
+  radiance = mix(radiance, srgbToLinear(textureLod(_CustomScreenMirrorReflection, uv, 0.0).rgb), inPlane);
+#endif
+  return radiance;
+}
+
+// Light bounced off the scene: onto a matte surface, and from the direction of its reflection.
+struct BouncedLight {
+  vec3 diffuse;
+  vec3 reflection;
+};
+
+BouncedLight bouncedLight(vec3 position, vec3 normal, vec3 reflected) {
+#if defined(_KEYWORD_CUSTOM_GI_RUNTIME_OPTIMIZATIONAL_FETCH_RENDERING) && !defined(SURFACE_TRANSPARENT)
+  return BouncedLight(textureLod(_CustomGIRuntimeScreenDiffusionTexture, screenUv(), 0.0).rgb,
+                      textureLod(_CustomGIRuntimeScreenReflectionTexture, screenUv(), 0.0).rgb);
+#elif defined(_KEYWORD_CUSTOM_GI_LPV)
+  vec3 size = vec3(_CustomGIRuntimeLPVGridSizeX, _CustomGIRuntimeLPVGridSizeY, _CustomGIRuntimeLPVGridSizeZ);
+  vec3 cell = (_CustomGIRuntimeLPVWorld2Grid * vec4(position, 1.0)).xyz / size + vec3(0.5, 0.5, 0.0);
+  mat3x4 flow = mat3x4(textureLod(_CustomGIRuntimeLPVTexturePSHR, cell, 0.0), textureLod(_CustomGIRuntimeLPVTexturePSHG, cell, 0.0),
+                       textureLod(_CustomGIRuntimeLPVTexturePSHB, cell, 0.0));
+  float inGrid = float(cell == clamp(cell, 0.0, 1.0));
+  // The harmonics hold where light is going, which is opposite to where it is seen.
+  mat3 toGrid = mat3(_CustomGIRuntimeLPVWorld2Grid);
+  return BouncedLight(inGrid * max(vec4(0.282095, -0.325735 * (toGrid * normal).yzx) * flow, 0.0),
+                      inGrid * max(vec4(0.282095, -0.488603 * (toGrid * reflected).yzx) * flow, 0.0));
+#else
+  return BouncedLight(vec3(0.0), vec3(0.0));
+#endif
+}
+
+// The scattering pass stores the root of half the diffuse light: eight bits then reach 2 and keep the darks smooth.
+vec3 encodeScattered(vec3 light) {
+  return sqrt(0.5 * light);
+}
+
+vec3 scatteredLight() {
+  vec3 stored = textureLod(_CustomSSSRuntimeTexture, screenUv(), 0.0).rgb;
+  return 2.0 * stored * stored;
+}
+#endif

@@ -1,0 +1,20 @@
+#pragma once
+
+/// The scene layers to which the render pipeline gives a meaning.
+namespace RenderLayers {
+
+inline constexpr int kDefault = 0;
+inline constexpr int kOrderIndependent = 12;
+inline constexpr int kGlowScene = 21;
+inline constexpr int kGlowAndBloom = 22;
+inline constexpr int kMainInterface = 26;
+inline constexpr int kWorldOverlay = 27;
+/// No camera shows it.
+inline constexpr int kHiddenInterface = 30;
+
+/// The culling mask that shows one layer.
+constexpr int Mask(int layer) {
+    return 1 << layer;
+}
+
+} // namespace RenderLayers

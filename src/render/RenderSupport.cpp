@@ -1,0 +1,70 @@
+#include "render/RenderSupport.h"
+
+#include "engine/graphics/Camera.h"
+#include "engine/graphics/Material.h"
+#include "engine/scene/Node.h"
+#include "render/RenderLayers.h"
+#include "ui/BootStringTable.h"
+#include "ui/TipCriticalErrorWindow.h"
+
+using engine::Camera, engine::Material, engine::RenderTexture, engine::Shader;
+
+namespace RenderSupport {
+
+Handle<Node> FindOrCreateNode(const std::string& name) {
+    const Handle<Node> found = Node::FindInScene(name);
+    return found ? found : Node::Create(name);
+}
+
+Camera& LayerCamera(Owned<Node>& holder, const char* name, const Camera& source, int layer,
+                    const engine::RenderTarget& target) {
+    if (!holder) {
+        holder = Node::Create(name);
+        holder->SetActive(false);
+        holder->AddComponent<Camera>()->setEnabled(false);
+    }
+    Camera& camera = *holder->GetComponent<Camera>();
+    camera.CopyFrom(source);
+    camera.setClearFlags(engine::CameraClearFlags::Nothing);
+    camera.setCullingMask(RenderLayers::Mask(layer));
+    camera.SetTargetBuffers(target);
+    return camera;
+}
+
+bool EnsureTexture(Owned<RenderTexture>& texture, const engine::RenderTextureDesc& desc) {
+    const auto fits = [&](const RenderTexture& existing) {
+        return existing.width() == desc.width && existing.height() == desc.height && existing.format() == desc.format;
+    };
+    if (texture && fits(*texture))
+        return false;
+    // First, so that the two never take up memory together.
+    texture.Reset();
+    texture = engine::Create<RenderTexture>(desc);
+    return true;
+}
+
+Owned<Material> MaterialOf(Handle<Shader>& shader, std::string_view name) {
+    if (!shader)
+        shader = Shader::Find(name);
+    return engine::Create<Material>(shader);
+}
+
+KeywordScope::KeywordScope(const char* keyword) : m_keyword(keyword) {
+    Shader::globals().EnableKeyword(m_keyword);
+}
+
+KeywordScope::~KeywordScope() {
+    Shader::globals().DisableKeyword(m_keyword);
+}
+
+Vec4 ZBufferParams(float near, float far) {
+    const float ratio = far / std::max(near, 0.001f);
+    return {1 - ratio, ratio, (1 - ratio) / far, ratio / far};
+}
+
+void ShowMemoryError() {
+    TipCriticalErrorWindow::ShowMe({}, BootStringTable::Get("MemoryError"),
+                                   TipCriticalErrorWindow::ActionType::QuitApp);
+}
+
+} // namespace RenderSupport

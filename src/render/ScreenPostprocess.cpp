@@ -1,0 +1,111 @@
+#include "render/ScreenPostprocess.h"
+
+#include "engine/graphics/Graphics.h"
+#include "engine/graphics/Material.h"
+#include "render/MainSceneRTCamera.h"
+#include "render/RenderLayers.h"
+#include "render/RenderSupport.h"
+
+using engine::Material, engine::RenderTexture, engine::Shader;
+using engine::Graphics::Blit;
+
+namespace {
+
+enum AtmospherePass { kDownSample = 0, kBlur = 2, kCompose = 3 };
+
+/// Makes the material on first need. False when there is no shader to make it from.
+bool EnsureMaterial(Owned<Material>& material, const Handle<Shader>& shader) {
+    if (!material && shader)
+        material = engine::Create<Material>(shader);
+    return static_cast<bool>(material);
+}
+
+} // namespace
+
+ScreenPostprocessGamma::ScreenPostprocessGamma() : gammaShader(Shader::Find("ZIZ/PostProcess/Gamma")) {}
+
+void ScreenPostprocessGamma::OnRenderImage(Handle<RenderTexture> source, Handle<RenderTexture> destination) {
+    const Vec4 levels(gammaMinLevel, gammaMaxLevel, gamma, 0);
+    if (levels == Vec4(0, 1, 1, 0) || !EnsureMaterial(_Mat, gammaShader)) {
+        Blit(source, destination);
+        return;
+    }
+    _Mat->SetVector("_MinMaxGamma", levels);
+    Blit(source, destination, _Mat, 0);
+}
+
+ScreenPostprocessAtmosphere::ScreenPostprocessAtmosphere() : mShader(Shader::Find("ZIZ/PostProcess/Atmosphere")) {}
+
+void ScreenPostprocessAtmosphere::OnRenderImage(Handle<RenderTexture> source, Handle<RenderTexture> destination) {
+    if (!EnsureMaterial(mMaterial, mShader) || mOuterGlowTimes <= 0) {
+        Blit(source, destination);
+        return;
+    }
+    const int shift = std::clamp(mOuterDownSamplerTimes, 0, 30);
+    const engine::RenderTextureDesc small{std::max(source->width() >> shift, 1),
+                                          std::max(source->height() >> shift, 1)};
+    RenderSupport::EnsureTexture(mRenderTextureDS, small);
+    RenderSupport::EnsureTexture(mRenderTextureDSTemp, small);
+
+    mMaterial->SetTexture("_SourceTex", source);
+    Blit(nullptr, mRenderTextureDS, mMaterial, kDownSample);
+    for (int i = 0; i < mOuterGlowTimes; ++i) {
+        Blur(mRenderTextureDS, mRenderTextureDSTemp, i == 0, false);
+        Blur(mRenderTextureDSTemp, mRenderTextureDS, false, i == mOuterGlowTimes - 1);
+    }
+    mMaterial->SetTexture("_SourceTex", source);
+    mMaterial->SetTexture("_OuterGlowTex", mRenderTextureDS);
+    Blit(nullptr, destination, mMaterial, kCompose);
+}
+
+void ScreenPostprocessAtmosphere::Blur(const Handle<RenderTexture>& from, const Handle<RenderTexture>& to, bool first,
+                                       bool final) const {
+    mMaterial->SetTexture("_SourceTex", from);
+    mMaterial->SetFloat("_BlurStepX", mOuterGlowSize / static_cast<float>(from->width()));
+    mMaterial->SetFloat("_BlurStepY", mOuterGlowSize / static_cast<float>(from->height()));
+    mMaterial->SetInt("_IsFirstBlurStep", first);
+    mMaterial->SetInt("_IsFinalBlurStep", final);
+    mMaterial->SetColor("_GlowColor", mOuterGlowColor);
+    Blit(nullptr, to, mMaterial, kBlur);
+}
+
+void ScreenPostprocessAtmosphere::OnDestroy() {
+    mRenderTextureDS.Reset();
+    mRenderTextureDSTemp.Reset();
+    mMaterial.Reset();
+}
+
+void PostGlowBloomScene::OnRenderImage(Handle<RenderTexture> source, Handle<RenderTexture> destination) {
+    Blit(source, destination);
+    Shader::globals().SetTexture("_MainSceneColorTex", source);
+    const Handle<MainSceneRTCamera> scene = MainSceneRTCamera::instance();
+    if (!scene)
+        return;
+    engine::Camera& camera = RenderSupport::LayerCamera(
+        _InternalCamera, "_PostGlowBloomSceneCamera", *scene->sceneCamera(), RenderLayers::kGlowAndBloom, destination);
+    camera.Render();
+    camera.setTargetTexture(nullptr);
+}
+
+void CustomLightPostProcess::Start() {
+    EnsureMaterial(m_material, Shader::Find(m_shader_name));
+}
+
+void CustomLightPostProcess::SetInputs(Material& material, const Handle<RenderTexture>& source) const {
+    material.SetTexture("_MainScene", source);
+}
+
+void CustomLightPostProcess::OnRenderImage(Handle<RenderTexture> source, Handle<RenderTexture> destination) {
+    if (!m_do || !m_material) {
+        Blit(source, destination);
+        return;
+    }
+    SetInputs(*m_material, source);
+    Blit(nullptr, destination, m_material);
+}
+
+void CustomLightPostProcessHP::SetInputs(Material& material, const Handle<RenderTexture>& source) const {
+    const Vec2 size(source->width(), source->height());
+    material.SetTexture("_SourceTexture", source);
+    material.SetVector("_SourceTextureSize", Vec4(size, 1.0f / size));
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "avatar/data/entities/BoneMap.h"
+#include "core/Types.h"
+
+#include <string>
+
+class VNAnimationClip;
+
+enum class VNAnimatorLayerBlendingMode {
+    /// The layer's weight blends from the rest pose of its clips.
+    Override,
+    /// The layer's weight blends from the pose that the bones already have.
+    Additive,
+};
+
+struct VNAnimatorState {
+    /// Not held: once its owner releases it, the clip poses nothing.
+    std::shared_ptr<VNAnimationClip> clip;
+    std::string name;
+    float speed = 1;
+};
+
+/// One layer of an animator: plays a state, crossfades to the next, and writes the blended pose to the bones.
+class VNAnimatorStateMachine {
+public:
+    using StatePtr = std::shared_ptr<VNAnimatorState>;
+
+    /// A state with its place in its clip.
+    struct Playback {
+        StatePtr state;
+        float normalizedTime = 0;
+        /// Where a looping clip wraps: one frame past its end, which closes the seam to its start.
+        float maxNormalizedTime = 1;
+        /// Clip seconds, never wrapped.
+        float accumedTime = 0;
+
+        VNAnimationClip* clip() const { return state ? state->clip.get() : nullptr; }
+        void Advance(float step);
+    };
+
+    void AddState(StatePtr state);
+    StatePtr FindState(std::int32_t stateNameHash) const;
+    /// Fades to the state, or starts it at once when nothing plays. Null, changing nothing, when there is no such state
+    /// or it has no clip.
+    StatePtr ChangeState(std::int32_t stateNameHash, float normalizedTime, float transitionTime);
+    void Stop() { m_current = m_next = {}; }
+    void ClearCurrentStateInfo() { m_current = {}; }
+    /// Tells the listeners the current state's name.
+    void ManualSyncSubAnimations();
+
+    /// Allocates nothing, except in the listeners of a crossfade that ends.
+    void Update(float deltaTime, float speed, float layerWeight, VNAnimatorLayerBlendingMode layerBlendingMode,
+                const BoneMap& allBones);
+    /// Poses the bones with `clip1`, faded by `weight1` towards `clip2`. Either clip may be null.
+    static void BlendingAnimation(float layerWeight, VNAnimatorLayerBlendingMode layerBlendingMode,
+                                  VNAnimationClip* clip1, float weight1, float normalizedTime1, VNAnimationClip* clip2,
+                                  float normalizedTime2, const BoneMap& mainAvatarBoneMap);
+
+    const Playback& current() const { return m_current; }
+    const Playback& next() const { return m_next; }
+    const StatePtr& GetCurrState() const { return m_current.state; }
+    const StatePtr& GetNextState() const { return m_next.state; }
+    float GetCurrStateNormalizedTime() const { return m_current.normalizedTime; }
+    float GetCurrStateAccumedTime() const { return m_current.accumedTime; }
+    float GetNextStateNormalizedTime() const { return m_next.normalizedTime; }
+    float GetNextStateAccumedTime() const { return m_next.accumedTime; }
+    float transitionTime() const { return _TransitionTime; }
+    float GetTransitionNormalizedTime() const;
+
+    /// Run whenever a state becomes current.
+    std::vector<std::function<void(const std::string& stateName)>> OnSyncState;
+    std::vector<StatePtr> states;
+
+private:
+    void PromoteNextState();
+
+    Playback m_current;
+    Playback m_next;
+    float _TransitionTime = 0;
+    float _CurrTransitionTime = 0;
+};

@@ -7,10 +7,29 @@
 
 namespace engine::GraphicsDevice {
 
+namespace {
+
+int IntegerOf(GLenum query) {
+    gl::Context::Require();
+    GLint value = 0;
+    glGetIntegerv(query, &value);
+    return value;
+}
+
+} // namespace
+
 std::string name() {
     gl::Context::Require();
     const std::string& given = Global<DisplaySettings>().gpuName;
     return given.empty() ? reinterpret_cast<const char*>(glGetString(GL_RENDERER)) : given;
+}
+
+int shaderLevel() {
+    return std::pair(IntegerOf(GL_MAJOR_VERSION), IntegerOf(GL_MINOR_VERSION)) >= std::pair(3, 2) ? 50 : 45;
+}
+
+int supportedRenderTargetCount() {
+    return IntegerOf(GL_MAX_DRAW_BUFFERS);
 }
 
 bool SupportsTextureFormat(TextureFormat format) {

@@ -26,6 +26,10 @@ inline constexpr bool kUvStartsAtTop = false;
 
 /// The driver's name for the GPU, unless the engine was given another.
 std::string name();
+/// 45 for OpenGL ES 3.1, 50 from 3.2 on.
+int shaderLevel();
+/// The number of colour targets that one pass can write.
+int supportedRenderTargetCount();
 bool SupportsTextureFormat(TextureFormat format);
 /// Runs a native library's OpenGL work. The main thread is the render thread, so it runs at once.
 void IssuePluginEvent(void (*function)(int), int eventId);

@@ -140,7 +140,7 @@ public:
     static std::shared_ptr<HairSimPartAsset> ReadFrom(AIO::ABinaryReader& reader);
     /// Fails at the render record, unless this is a HairSimAuthoredPartAsset.
     void WriteTo(AIO::ABinaryWriter& writer) const;
-    /// Releases the entities.
+    /// Releases the materials.
     void OnDestroy();
 
     std::string m_name;

@@ -27,4 +27,6 @@ struct HairSimBoneSkinningData {
     bool operator==(const HairSimBoneSkinningData&) const = default;
 };
 
+static_assert(sizeof(HairSimBoneSkinningData) == 32);
+
 } // namespace HairSim

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "avatar/data/AvatarServerFieldID.h"
+#include "avatar/data/entities/AvatarAccessoryDataBase.h"
+#include "avatar/data/entities/AvatarClothesSuitInstanceDataEntity.h"
+#include "wardrobe/RuntimeClothesItem.h"
+
+#include <array>
+#include <optional>
+
+/// What an avatar wears: the stored suit, the runtime data of each worn item, and the skin masks. Building or
+/// referencing the suit builds or references every item. It may be made on a worker; all else is main thread only.
+///
+/// A product owns the slots that its conflict list names, also those in which it puts nothing.
+class AvatarClothesSuitInstance final : public RuntimeDataOf<ADE::AvatarClothesSuitInstanceDataEntity> {
+public:
+    using RuntimeClothesItem = ::RuntimeClothesItem;
+    /// Null in an empty slot.
+    using RuntimeItemPtr = std::shared_ptr<RuntimeClothesItem>;
+    using TextureCallback = std::function<void(Handle<engine::Texture>)>;
+
+    struct SlotItems {
+        RuntimeItemPtr runtimeItem;
+        std::shared_ptr<ADE::ClothesItem> clothesItem;
+    };
+
+    explicit AvatarClothesSuitInstance(const Ref<ADE::AvatarClothesSuitInstanceDataEntity>& dataEntity);
+
+    TessilHandle nativeHandle() const { return _NativeHandle.get(); }
+    /// H0 without shoes.
+    AvatarModelSubCategory_Shoe heelHeightGrade() const;
+
+    /// Creates neither item.
+    SlotItems GetClosetSuitItem(const AvatarClothesSuitSlotTrait& trait);
+    /// Both items of a slot, created if need be. None unless the slot exists and `ownerItemId` owns it.
+    std::optional<SlotItems> RequestClothesRuntimeItem(const std::string& ownerItemId, std::uint32_t category,
+                                                       std::uint32_t subCategory);
+    /// A runtime item for the trait to put in its slot.
+    RuntimeItemPtr AddClothesItem(const AvatarClothesSuitSlotTrait& trait);
+
+    /// Claims the slots of `conflictTypes`, except the unsupported ones. A product that is newly put on takes and
+    /// empties them all. One that is worn already gets those that have no owner and carry no other stamp, so worn
+    /// products must claim newest first.
+    void SetItemOwnerByConflictTypes(const std::string& owerItemId, std::span<const std::uint32_t> conflictTypes,
+                                     std::span<const std::uint32_t> unsupportedConflictTypes, std::int32_t stamp,
+                                     bool editorNewAndForceOverride);
+    /// Puts a product in a slot, whose runtime item goes. Null when there is no such slot.
+    std::shared_ptr<ADE::ClothesItem> RecreateClothesItem(std::uint32_t category, std::uint32_t subCategory,
+                                                          const std::string& itemId, std::int32_t stamp,
+                                                          const Ref<AIO::DataChunk>& appItemData);
+    /// Takes a product off. Owners and dirty flags stay.
+    void SetClosetItemInvalid(std::string closetItemId);
+    /// Restores the suit from a backup. Slots with the same product in both keep their items.
+    void CopyFromDataEntity(const ADE::AvatarClothesSuitInstanceDataEntity& srcEntity);
+
+    /// Brings the stored suit up to date for an upload. A failure goes to `resultBox`; the callback runs either way.
+    void AsyncSyncRuntimeDataToDataEntity(const ResultBoxPtr& resultBox, const Action& callback);
+
+    /// Holds the masks, under the ids of the server fields that store them. None once the suit is destroyed.
+    Ref<AModules::TextureFamily> nativeTextureFamily() override;
+    Handle<engine::Texture> GetMaskTexture(AvatarServerFieldID key) const;
+    void RemoveMaskTexture(AvatarServerFieldID key);
+    Handle<engine::Texture> bodySkinMaskTex() const;
+
+    // Each loads a stored mask and calls back once; with no texture when that failed.
+    void AsyncLoadBodyMaskTexture(const Ref<AIO::DataChunk>& textureDataChunk, TextureCallback callback);
+    void AsyncLoadClothsMaskTexture(const AvatarClothesSuitSlotTrait& trait,
+                                    const Ref<AIO::DataChunk>& textureDataChunk, TextureCallback callback);
+    /// Removes the textures of the body's and the cloth layers' masks. Their stored bytes stay.
+    void ClearSkinMaskTextures();
+    /// Removes masks along with their stored bytes, so that they are drawn anew.
+    void ClearSkinMask(bool clearBodySKin, bool clearClothesSkin);
+
+    /// Also destroys every runtime item.
+    void ClearRuntimeData() override;
+
+    std::array<RuntimeItemPtr, ClothesSuitClothLayerIndex::Num> clothLayerRuntimeItems;
+    std::array<RuntimeItemPtr, ClothesSuitOrnamentIndex::Num> ornamentRuntimeItems;
+    RuntimeItemPtr sockRuntimeItem;
+    RuntimeItemPtr shoeRuntimeItem;
+    std::array<RuntimeItemPtr, ClothesSuitDecorationIndex::Num> decorationRuntimeItems;
+
+private:
+    void ClaimWornSlot(const AvatarClothesSuitSlotTrait& trait, const std::string& owner, std::int32_t stamp);
+    void TakeOverSlot(const AvatarClothesSuitSlotTrait& trait, const std::string& owner, std::int32_t stamp);
+    /// True when a runtime item had to go.
+    bool CopySlotFrom(const AvatarClothesSuitSlotTrait& trait, const ADE::AvatarClothesSuitInstanceDataEntity& source);
+    void AsyncLoadMaskTexture(AvatarServerFieldID key, const Ref<AIO::DataChunk>& textureDataChunk,
+                              TextureCallback callback);
+    void DestroyRuntimeItems();
+    void OnDestroy() override;
+
+    ABase::NativeRef _NativeHandle;
+    Ref<AModules::TextureFamily> _NativeTextureFamily;
+    /// The next runtime item's key among the dependencies; never reused.
+    std::int32_t _ClothesDataKeyStart = 1000;
+};

@@ -1,0 +1,222 @@
+#include "engine/graphics/ComputeBuffer.h"
+#include "engine/graphics/ComputeShader.h"
+#include "engine/graphics/gl/Effect.h"
+#include "tests/engine/graphics/Shaders.h"
+
+#include <set>
+
+namespace test {
+namespace {
+
+using namespace engine;
+using testing::ElementsAre, testing::HasSubstr, testing::ThrowsMessage;
+using Keywords = gl::Effect::Keywords;
+
+/// Every combination of the keywords while those are few; otherwise each keyword alone, and with all the other groups
+/// on.
+std::set<Keywords> VariantsOf(const std::vector<std::vector<Keywords>>& groups) {
+    constexpr std::size_t kFew = 64;
+    std::set<Keywords> all{0};
+    for (const std::vector<Keywords>& group : groups) {
+        for (const Keywords earlier : std::set(all)) {
+            for (const Keywords keyword : group)
+                all.insert(earlier | keyword);
+        }
+        if (all.size() > kFew)
+            break;
+    }
+    if (all.size() <= kFew)
+        return all;
+
+    Keywords allOn = 0;
+    for (const std::vector<Keywords>& group : groups)
+        allOn |= group.front();
+    std::set<Keywords> some{0};
+    for (const std::vector<Keywords>& group : groups) {
+        const Keywords others = allOn & ~group.front();
+        for (const Keywords keyword : group)
+            some.insert({keyword, others, others | keyword});
+    }
+    return some;
+}
+
+using ShaderTree = GraphicsTest;
+
+TEST_F(ShaderTree, EveryVariantCompiles) {
+    int files = 0;
+    for (const gl::SourceFile& source : gl::EmbeddedShaderFiles()) {
+        if (source.path.ends_with(".glsl"))
+            continue;
+        ++files;
+        try {
+            gl::Effect effect(source);
+            EXPECT_TRUE(gl::Effect::Find(effect.file().name));
+            for (int pass = 0; pass < effect.passCount(); ++pass) {
+                for (const Keywords keywords : VariantsOf(effect.KeywordGroups(pass)))
+                    effect.GetProgram(pass, keywords);
+                effect.GetProgram(pass, gl::Effect::kInstanced);
+            }
+        } catch (const ShaderError& error) {
+            ADD_FAILURE() << error.what();
+        }
+    }
+    EXPECT_GT(files, 0);
+}
+
+using ShaderTest = GraphicsTest;
+
+TEST_F(ShaderTest, MistakesInDirectivesNameFileAndLine) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"@shader \"A\"\n\n@cull sideways", "source:3: 'sideways'"},
+        {"@shader \"A\"\n@blend one", "source:2: a value is missing"},
+        {"@shader \"A\"\n@depthWrite on off", "source:2: 'off'"},
+        {"@shader \"A\"\n@queue opaque+x", "source:2: 'x' is not a number"},
+        {"@shader \"A\"\n@kernel K", "source:2: '@kernel'"},
+        {"@shader \"A\"\n#include \"nowhere.glsl\"", "source:2: there is no file"},
+        {"void main() {}", "@shader or @compute is missing"},
+    };
+    for (const auto& mistake : cases)
+        EXPECT_THAT([&] { Shader::FromSource(mistake.first); }, ThrowsMessage<ShaderError>(HasSubstr(mistake.second)));
+}
+
+TEST_F(ShaderTest, DriverErrorsAreTracedThroughIncludesAndCompiledOnce) {
+    const gl::SourceFile includes[] = {{"engine/prelude.glsl", "precision highp float;"},
+                                       {"outer.glsl", "#include \"inner.glsl\"\n#include \"outer.glsl\""},
+                                       {"inner.glsl", "float fine;\n\nfloat broken = unknown;"}};
+    const auto file = gl::ShaderFile::Parse(
+        {"a.shader", "@shader \"A\"\n#include \"outer.glsl\"\n#include \"inner.glsl\"\nvoid main() {}"}, includes);
+    EXPECT_THAT(
+        [&] { gl::Program(file, file.passes[0], {}); },
+        ThrowsMessage<ShaderError>(testing::AllOf(HasSubstr("inner.glsl:3:"), testing::Not(HasSubstr("fine")))));
+
+    const auto broken = ScreenMaterial("void main() {\no_Color = unknown;\n}");
+    const auto draw = [&] {
+        EXPECT_THAT([&] { Evaluate(broken); }, ThrowsMessage<ShaderError>(HasSubstr("source:7:")));
+    };
+    draw();
+    EXPECT_EQ(Count(draw).programsCompiled, 0);
+}
+
+TEST_F(ShaderTest, ValueComesFromMaterialThenGlobalsThenDefault) {
+    const auto material = ScreenMaterial(R"(@default a 1
+        @property b 2
+        uniform float a, b, c;
+        void main() { o_Color = vec4(a, b, c, 0.0); })");
+    const auto other = Create<Material>(material);
+    EXPECT_EQ(Evaluate(material), Color(1, 2, 0, 0));
+    Shader::globals().SetFloat("a", 3);
+    Shader::globals().SetFloat("b", 3);
+    EXPECT_EQ(Evaluate(material), Color(3, 2, 0, 0));
+    material->SetFloat("a", 4);
+    material->SetFloat("c", 5);
+    EXPECT_EQ(Evaluate(material), Color(4, 2, 5, 0));
+    EXPECT_EQ(Evaluate(other), Color(3, 2, 0, 0)) << "The two share a program, but no values.";
+}
+
+TEST_F(ShaderTest, NumbersTakeTheUniformsType) {
+    const auto material = ScreenMaterial(R"(uniform uint big; uniform bool flag; uniform int whole;
+        uniform vec3 triples[3]; uniform mat4 matrix;
+        void main() { o_Color = vec4(big & 7u, flag ? whole : 0, triples[1].y + triples[2].x, matrix[3].y); })");
+    material->SetInt("big", (1 << 30) + 5);
+    material->SetInt("flag", 1);
+    material->SetFloat("whole", -7.9f);
+    material->SetFloatArray("triples", std::array{1.f, 2.f, 3.f, 4.f, 5.f, 6.f});
+    material->SetMatrix("matrix", TRS({7, 8, 9}, kNoRotation, Vec3(1)));
+    EXPECT_EQ(Evaluate(material), Color(5, -7, 5, 8));
+}
+
+TEST_F(ShaderTest, KeywordsChooseTheVariant) {
+    const auto material = ScreenMaterial(R"(@keywords A B
+        @keywords C
+        void main() {
+            o_Color = vec4(0.0);
+        #ifdef A
+            o_Color.r = 1.0;
+        #endif
+        #ifdef B
+            o_Color.g = 1.0;
+        #endif
+        #ifdef C
+            o_Color.b = 1.0;
+        #endif
+        })");
+    material->EnableKeyword("B");
+    Shader::globals().EnableKeyword("C");
+    EXPECT_EQ(Evaluate(material), Color(0, 1, 1, 0));
+    material->EnableKeyword("A");
+    Shader::globals().DisableKeyword("C");
+    EXPECT_EQ(Evaluate(material), Color(1, 0, 0, 0));
+}
+
+TEST_F(ShaderTest, ReleasedTextureCountsAsNotSet) {
+    const auto material = ScreenMaterial(R"(@default _Tex white
+        uniform sampler2D _Tex; uniform vec4 _Tex_TexelSize;
+        void main() { o_Color = vec4(texture(_Tex, v_Uv).rgb, _Tex_TexelSize.z); })");
+    const RenderTextureDesc desc{.width = 16, .height = 2};
+    const auto temporary = RenderTexture::GetTemporary(desc);
+    Graphics::Blit(nullptr, temporary);
+    material->SetTexture("_Tex", temporary);
+    EXPECT_EQ(Evaluate(material), Color(0, 0, 0, 16));
+
+    RenderTexture::ReleaseTemporary(temporary);
+    const TemporaryTexture sameStorage(desc);
+    EXPECT_EQ(Vec3(Evaluate(material)), Vec3(1));
+}
+
+TEST_F(ShaderTest, MaterialOutlivesItsShaderObject) {
+    const auto material = MakeMaterial("Util/ClearWithColor");
+    material->SetColor("clearColor", kRed);
+    DestroyImmediate(material->shader());
+    EXPECT_EQ(Evaluate(material), kRed);
+    EXPECT_EQ(material->shader(), Shader::Find("Util/ClearWithColor"));
+    EXPECT_FALSE(Shader::Find("Engine/Skin")) << "That is a compute shader.";
+}
+
+TEST_F(ShaderTest, KernelsShareNumbersButNotBindings) {
+    const auto shader = ComputeShader::FromSource(R"(@compute "Test"
+        uniform int factor;
+        layout(std430, binding = 2) buffer Values { int values[]; };
+        @kernel Fill 2
+        void main() { values[gl_GlobalInvocationID.x] = int(gl_GlobalInvocationID.x) * factor; }
+        @kernel Paint
+        layout(rgba32f, binding = 1) writeonly uniform image3D volume;
+        void main() { imageStore(volume, ivec3(gl_GlobalInvocationID), vec4(values[gl_GlobalInvocationID.z] + factor)); })");
+    const int fill = shader->FindKernel("Fill");
+    const int paint = shader->FindKernel("Paint");
+    const auto values = Create<ComputeBuffer>(5, 4);
+    const auto volume = Create<RenderTexture>(
+        RenderTextureDesc{.width = 1, .height = 1, .format = TextureFormat::RGBAFloat, .volumeDepth = 4});
+    shader->SetInt("factor", 3);
+    shader->SetBuffer(fill, "values", values);
+    shader->SetTexture(fill, "volume", volume);
+    shader->SetTexture(paint, "volume", volume);
+
+    shader->Dispatch(fill, 2);
+    EXPECT_THAT(values->GetData<int>(), ElementsAre(0, 3, 6, 9, 0));
+    shader->Dispatch(paint, 1, 1, 3);
+    EXPECT_EQ(ReadPixels(volume, 2).center(), Color(3));
+    EXPECT_EQ(ReadPixels(volume, 3).center(), Color(0));
+    shader->SetBuffer(paint, "values", values);
+    shader->Dispatch(paint, 1, 1, 3);
+    EXPECT_EQ(ReadPixels(volume, 2).center(), Color(9));
+
+    EXPECT_EQ(shader->FindKernel("Other"), -1);
+    EXPECT_ANY_THROW(shader->Dispatch(-1, 1));
+    EXPECT_THROW(values->SetData(std::array<int, 6>{}), OutOfRangeError);
+}
+
+TEST_F(ShaderTest, FragmentsCountIntoARandomWriteSlot) {
+    const auto material = ScreenMaterial(R"(layout(std430, binding = 3) buffer Counter { uint count; };
+        void main() { o_Color = vec4(atomicAdd(count, 1u)); })");
+    const auto counter = Create<ComputeBuffer>(1, 4);
+    counter->SetCounterValue(100);
+    Graphics::SetRandomWriteTarget(3, counter);
+    Graphics::Blit(nullptr, MakeTarget(8), material);
+    Graphics::Fence().Wait();
+    Graphics::ClearRandomWriteTargets();
+    Graphics::Blit(nullptr, MakeTarget(8), material);
+    EXPECT_THAT(counter->GetData<int>(), ElementsAre(164));
+}
+
+} // namespace
+} // namespace test

@@ -1,0 +1,12 @@
+@shader "Util/ClearWithColor"
+@cull off
+@depthTest always
+@depthWrite off
+#include "include/fullscreen.glsl"
+
+@fragment
+uniform vec4 clearColor;
+
+void main() {
+    o_Color = clearColor;
+}

@@ -1,0 +1,17 @@
+#include "core/CameraLookTarget.h"
+
+#include "engine/base/NameHash.h"
+#include "engine/scene/Node.h"
+
+int CameraLookTarget::GetClipNameHash(std::string_view clipName) {
+    return engine::NameHash(clipName) % 5000;
+}
+
+void CameraLookTarget::LateUpdate() {
+    if (!_LookAtEnabled)
+        return;
+    if (lookAtMode)
+        lookFromTransform()->LookAt(lookAtPosition);
+    else
+        lookFromTransform()->setLocalRotation(lookAtRotation);
+}

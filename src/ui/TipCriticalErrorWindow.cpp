@@ -35,6 +35,14 @@ void ShowCurrentError(const std::string& key, ActionType actionType) {
     ShowMe(std::current_exception(), BootStringTable::Get(key), actionType);
 }
 
+void GuardWithGeneralError(const Action& step) {
+    try {
+        step();
+    } catch (...) {
+        ShowCurrentError("GeneralError", ActionType::QuitApp);
+    }
+}
+
 void ShowQuitAppTip(const std::exception_ptr& exception) {
     ShowMe(exception, BootStringTable::Get("GeneralError"), ActionType::QuitApp,
            [](const Action&) { engine::Application::Quit(); });

@@ -22,6 +22,9 @@ void ShowMe(const std::exception_ptr& exception, std::string content, ActionType
 /// The usual guard: ShowMe for the error being handled, with the text of the message key `key`.
 void ShowCurrentError(const std::string& key, ActionType actionType);
 
+/// Runs `step`; what it throws raises "GeneralError" with QuitApp.
+void GuardWithGeneralError(const std::function<void()>& step);
+
 /// "GeneralError", with an OK button that quits the application.
 void ShowQuitAppTip(const std::exception_ptr& exception = {});
 

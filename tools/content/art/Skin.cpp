@@ -1,0 +1,156 @@
+#include "tools/content/art/Skin.h"
+
+#include "tools/content/art/FacePaint.h"
+
+namespace Sample {
+namespace {
+
+/// Fine vertical creases.
+float LipLines(glm::vec3 point) {
+    return Noise(point * glm::vec3(1.3f, 0.14f, 0.14f));
+}
+
+} // namespace
+
+struct SkinPainter::Complexion {
+    Picture art;
+    glm::vec3 creaseTint;
+    glm::vec3 meanColor;
+    float evenness;
+};
+
+SkinPainter::SkinPainter(const Head& head, Json recipe) : m_head(head), m_recipe(std::move(recipe)) {
+    const Model& skin = head.figure().skin();
+    const RayCaster caster(skin);
+    const float reach = m_recipe.at("creaseReach");
+    m_openness.resize(head.figure().art().points().size());
+    for (const Vertex& vertex : skin.vertices)
+        m_openness[vertex.weld] = caster.Openness(vertex.position, vertex.normal, reach);
+}
+
+SkinPainter::Complexion SkinPainter::Prepare(const std::string& name) const {
+    const Json& recipe = m_recipe.at("complexions").at(name);
+    const glm::vec3 tint = ToVec3(recipe.at("tint"));
+    Picture mixed;
+    for (const auto& [path, share] : recipe.at("art").items()) {
+        const Picture art = m_head.figure().art().ReadPicture(path);
+        if (mixed.pixels().empty())
+            mixed = Picture(art.size());
+        for (size_t i = 0; i < mixed.pixels().size(); ++i)
+            mixed.pixels()[i] += art.pixels().at(i) * glm::vec4(tint, 1) * share.get<float>();
+    }
+
+    // The art's background differs from its skin, and would show along every seam once enlarged.
+    const Model& skin = m_head.figure().skin();
+    const glm::vec2 size(mixed.size());
+    std::vector<bool> onSkin(mixed.pixels().size());
+    skin.Bake(mixed.size(), [&](const SurfacePoint& point) {
+        const glm::ivec2 pixel(skin.At(point, &Vertex::artUv) * size);
+        onSkin.at(static_cast<size_t>(pixel.y) * mixed.size().x + pixel.x) = true;
+        return glm::vec4(0);
+    });
+    mixed.FillFrom(onSkin);
+
+    glm::vec4 sum(0);
+    for (const Vertex& vertex : m_head.body().vertices)
+        if (vertex.position.y > 1)
+            sum += glm::vec4(glm::vec3(mixed.Sample(vertex.artUv)), 1);
+    return {mixed, ToColor(m_recipe.at("creaseTint")), glm::vec3(sum) / sum.w, m_recipe.at("bodyEvenness")};
+}
+
+glm::vec3 SkinPainter::BaseColor(const Complexion& complexion, const Model& model, const SurfacePoint& point) const {
+    float openness = 0;
+    for (int corner = 0; corner < 3; ++corner)
+        openness += point.shares[corner] * m_openness[model.vertices[point.corners[corner]].weld];
+    const glm::vec3 millimetres = model.At(point, &Vertex::position) * 1000.0f;
+    const glm::vec3 blotches = Noise(millimetres / 7.0f) * glm::vec3(0.006f, 0.013f, 0.013f) +
+                               Noise(millimetres / 2.2f) * glm::vec3(0.010f, 0.016f, 0.018f) +
+                               Noise(millimetres / 0.7f) * glm::vec3(0.016f, 0.022f, 0.024f);
+    const float belowNeck = 1 - glm::smoothstep(1250.0f, 1430.0f, millimetres.y);
+    const glm::vec3 art = glm::mix(glm::vec3(complexion.art.Sample(model.At(point, &Vertex::artUv))), complexion.meanColor,
+                                   complexion.evenness * belowNeck);
+    return art * (1.0f + blotches) * glm::mix(complexion.creaseTint, glm::vec3(1), glm::smoothstep(0.0f, 0.95f, openness));
+}
+
+Picture SkinPainter::HeadColor(const std::string& name) const {
+    const Json& recipe = m_recipe.at("complexions").at(name);
+    const Complexion complexion = Prepare(name);
+    const SourceArt& art = m_head.figure().art();
+    const Picture teeth = art.ReadPicture(m_recipe.at("teethArt"));
+    const Picture tongue = art.ReadPicture(m_recipe.at("tongueArt"));
+    const glm::vec3 lining = ToColor(m_recipe.at("liningColor"));
+
+    std::vector<std::pair<Mask, glm::vec3>> washes;
+    for (const auto& [mask, color] : recipe.at("washes").items())
+        washes.emplace_back(MaskOf(m_head, m_recipe.at("masks").at(mask)), ToColor(color));
+    const Json& brow = recipe.at("eyebrow");
+    washes.emplace_back(EyebrowMask(m_head, brow.at("proxy"), brow.at("art")), ToColor(brow.at("color")));
+
+    const Model& model = m_head.model();
+    return model.Bake(kSize, [&](const SurfacePoint& point) {
+        const glm::vec3 onFace = m_head.ToFace(model.At(point, &Vertex::position));
+        const glm::vec2 artUv = model.At(point, &Vertex::artUv);
+        // No light reaches far into the mouth.
+        const float depthShade = glm::mix(0.15f, 0.8f, glm::smoothstep(10.0f, 28.0f, onFace.z));
+        switch (m_head.PieceOf(point.corners.x)) {
+        case Head::Piece::Teeth: return glm::vec4(glm::vec3(teeth.Sample(artUv)) * depthShade, 1);
+        case Head::Piece::Tongue: return glm::vec4(glm::vec3(tongue.Sample(artUv)) * depthShade, 1);
+        case Head::Piece::Lining: return glm::vec4(lining * depthShade, 1);
+        case Head::Piece::Face: break;
+        }
+        glm::vec3 color = BaseColor(complexion, model, point);
+        for (const auto& [mask, tint] : washes)
+            color *= glm::mix(glm::vec3(1), tint, mask(onFace));
+        return glm::vec4(color, 1);
+    });
+}
+
+Picture SkinPainter::BodyColor(const std::string& name) const {
+    const Complexion complexion = Prepare(name);
+    const Model& body = m_head.body();
+    return body.Bake(kSize, [&](const SurfacePoint& point) { return glm::vec4(BaseColor(complexion, body, point), 1); });
+}
+
+Picture SkinPainter::BakeFace(const std::function<glm::vec4(glm::vec3)>& paint, glm::vec4 elsewhere) const {
+    const Model& model = m_head.model();
+    return model.Bake(kSize, [&](const SurfacePoint& point) {
+        const bool onFace = m_head.PieceOf(point.corners.x) == Head::Piece::Face;
+        return onFace ? paint(m_head.ToFace(model.At(point, &Vertex::position))) : elsewhere;
+    });
+}
+
+Picture SkinPainter::HeadNormals() const {
+    const Mask lips = MaskOf(m_head, m_recipe.at("masks").at("lips"));
+    const Mask pores = MaskOf(m_head, m_recipe.at("masks").at("pores"));
+    const auto height = [&](glm::vec3 point) {
+        const float skin = pores(point) * (0.10f * Noise(point / 0.6f) + 0.10f * Noise(point / 1.7f));
+        return glm::vec4(glm::mix(skin, 0.28f * LipLines(point), lips(point)));
+    };
+    return BakeFace(height, glm::vec4(0)).NormalsFromHeight();
+}
+
+glm::vec4 SkinPainter::PlainSurface() const {
+    return {m_recipe.at("gloss").at("plain").get<float>(), 0, m_recipe.at("specular").get<float>(), 0};
+}
+
+Picture SkinPainter::HeadSurface() const {
+    const Json& gloss = m_recipe.at("gloss");
+    std::vector<std::pair<Mask, float>> zones;
+    for (const auto& [mask, value] : gloss.at("zones").items())
+        zones.emplace_back(MaskOf(m_head, m_recipe.at("masks").at(mask)), value);
+    const glm::vec4 plain = PlainSurface();
+    const auto surface = [&](glm::vec3 point) {
+        glm::vec4 texel = plain;
+        for (const auto& [mask, value] : zones)
+            texel.r = glm::mix(texel.r, value, mask(point));
+        return texel;
+    };
+    return BakeFace(surface, {gloss.at("wet").get<float>(), plain.g, plain.b, plain.a});
+}
+
+Picture SkinPainter::HeadMask(const std::string& name) const {
+    const Mask mask = MaskOf(m_head, m_recipe.at("masks").at(name));
+    return BakeFace([&](glm::vec3 point) { return glm::vec4(mask(point)); }, glm::vec4(0));
+}
+
+} // namespace Sample

@@ -1,0 +1,208 @@
+#include "tools/content/art/Tailor.h"
+
+#include "tools/content/art/RayCaster.h"
+
+#include <algorithm>
+
+namespace Sample {
+namespace {
+
+/// How far under a surface a garment may have sunk and still be found.
+constexpr float kSunk = 0.015f;
+
+/// Where `garment` lies over a vertex of something worn beneath it; negative when it has sunk below the vertex.
+std::optional<Hit> Above(const RayCaster& garment, const Vertex& vertex, float reach) {
+    auto hit = garment.Cast(vertex.position - vertex.normal * kSunk, vertex.normal, kSunk + reach);
+    if (!hit || !hit->fromBehind)
+        return std::nullopt;
+    hit->distance -= kSunk;
+    return hit;
+}
+
+/// Lets a garment out until it clears `under` by `gap`. Pushes are shared with neighbours, so cloth drapes over bumps.
+void LetOut(Model& garment, const Model& under, float gap) {
+    const int welds = std::ranges::max_element(garment.vertices, {}, &Vertex::weld)->weld + 1;
+    for (int round = 0; round < 8; ++round) {
+        const RayCaster caster(garment);
+        std::vector<glm::vec3> pushes(welds, glm::vec3(0));
+        for (const Vertex& vertex : under.vertices) {
+            const auto hit = Above(caster, vertex, gap);
+            for (int corner = 0; hit && corner < 3; ++corner) {
+                glm::vec3& push = pushes[garment.vertices[hit->point.corners[corner]].weld];
+                if (gap - hit->distance > glm::length(push))
+                    push = vertex.normal * (gap - hit->distance);
+            }
+        }
+        std::vector<glm::vec4> shared(welds, glm::vec4(0));
+        for (const glm::ivec3 triangle : garment.triangles)
+            for (int to = 0; to < 3; ++to)
+                for (int from = 0; from < 3; ++from)
+                    shared[garment.vertices[triangle[to]].weld] += glm::vec4(pushes[garment.vertices[triangle[from]].weld], 1);
+        for (Vertex& vertex : garment.vertices)
+            vertex.position += glm::vec3(shared[vertex.weld]) / shared[vertex.weld].w;
+    }
+}
+
+/// Draws shoulders and sleeves above the height `from` in, towards a distance of `ease` from the skin.
+void TakeIn(Model& garment, const Model& skin, float from, float ease) {
+    for (Vertex& vertex : garment.vertices) {
+        const Vertex& under = skin.Nearest(vertex.position);
+        const float slack = std::max(glm::dot(vertex.position - under.position, under.normal) - ease, 0.0f);
+        const float sleeve = glm::smoothstep(0.09f, 0.14f, std::abs(vertex.position.x));
+        vertex.position -= under.normal * 0.7f * slack * sleeve * glm::smoothstep(from - 0.04f, from + 0.04f, vertex.position.y);
+    }
+}
+
+/// Stretches the part below the height `from`, so that the hem ends `by` lower.
+void Lengthen(Model& garment, float from, float by) {
+    float hem = from;
+    for (const Vertex& vertex : garment.vertices)
+        hem = std::min(hem, vertex.position.y);
+    for (Vertex& vertex : garment.vertices)
+        vertex.position.y -= by * glm::smoothstep(0.0f, 0.8f, (from - vertex.position.y) / (from - hem));
+}
+
+/// Recolours two-tone art: its reddish parts take the second colour, the rest the first, keeping light and shade.
+class Dye {
+public:
+    explicit Dye(const Json& dye)
+        : m_cloth(ToColor(dye.at("cloth"))), m_trim(ToColor(dye.at("trim"))), m_artGrey(dye.at("artGrey")),
+          m_contrast(dye.at("contrast")) {}
+
+    glm::vec3 Apply(glm::vec3 art) const {
+        const glm::vec3 cloth = m_cloth * std::pow(std::min(Luminance(art) / m_artGrey, 1.1f), m_contrast);
+        return glm::mix(cloth, m_trim, glm::smoothstep(0.0f, 0.3f, art.r - art.b));
+    }
+
+private:
+    glm::vec3 m_cloth;
+    glm::vec3 m_trim;
+    float m_artGrey;
+    float m_contrast;
+};
+
+} // namespace
+
+Tailor::Tailor(const Head& head, Json recipe) : m_head(head), m_recipe(std::move(recipe)) {
+    const Figure& figure = head.figure();
+    const int toes = figure.rig().IndexOf("LeftToeBase");
+    m_heelHeight = figure.rig().WorldPosition(toes).y - figure.heeledRig().WorldPosition(toes).y +
+                   m_recipe.at("soleThickness").get<float>();
+    for (const auto& [name, pattern] : m_recipe.at("patterns").items())
+        m_patterns[name] = Cut(pattern);
+}
+
+Model Tailor::Cut(const Json& pattern) const {
+    Model model = m_head.figure().Wear(pattern.at("proxy"));
+    if (pattern.contains("between")) {
+        const glm::vec2 heights = ToVec2(pattern["between"]);
+        Model kept;
+        for (const Model& island : model.Islands())
+            if (const float height = island.Centre().y; height > heights.x && height < heights.y)
+                kept.Append(island);
+        model = kept;
+        model.FitUvs({glm::vec2(0.01f), glm::vec2(0.98f)});
+    }
+    if (pattern.contains("lengthen"))
+        Lengthen(model, pattern["lengthen"].at("from"), pattern["lengthen"].at("by"));
+    if (pattern.contains("takeIn"))
+        TakeIn(model, m_head.figure().skin(), pattern["takeIn"].at("from"), pattern["takeIn"].at("ease"));
+    if (pattern.contains("enlarge")) {
+        const glm::vec3 centre = model.Centre();
+        for (Vertex& vertex : model.vertices)
+            vertex.position = centre + (vertex.position - centre) * ToVec3(pattern["enlarge"]) + Vec3Or(pattern, "move", glm::vec3(0));
+    }
+    for (const Json& under : pattern.value("over", Json::array()))
+        LetOut(model, under == "skin" ? m_head.figure().skin() : m_patterns.at(under), m_recipe.at("gap"));
+    model.ComputeNormals();
+    return model;
+}
+
+Model Tailor::Heeled(const std::string& pattern) const {
+    const Model& flat = m_patterns.at(pattern);
+    Model heeled = Reposed(flat, m_head.figure().rig(), m_head.figure().heeledRig());
+    if (!m_recipe.at("patterns").at(pattern).value("sole", false))
+        return heeled;
+
+    // The foot is pitched, but the sole stays level and so thickens into a heel.
+    float bottom = 1;
+    for (const Vertex& vertex : flat.vertices)
+        bottom = std::min(bottom, vertex.position.y);
+    for (size_t i = 0; i < flat.vertices.size(); ++i) {
+        const float height = flat.vertices[i].position.y - bottom;
+        float& y = heeled.vertices[i].position.y;
+        y = glm::mix(height - m_heelHeight, y, glm::smoothstep(0.004f, 0.03f, height));
+    }
+    heeled.ComputeNormals();
+    return heeled;
+}
+
+Picture Tailor::BodyMask(const std::string& pattern) const {
+    const Model& garment = m_patterns.at(pattern);
+    const Model& body = m_head.body();
+    const RayCaster caster(garment);
+    const std::vector<glm::vec3> rim = garment.Rim();
+    const float reach = m_recipe.at("hidesSkinWithin");
+    const float margin = m_recipe.at("skinShownInsideRim");
+    std::vector<float> covered;
+    for (const Vertex& vertex : body.vertices)
+        covered.push_back(Above(caster, vertex, reach) ? glm::min(DistanceToNearest(rim, vertex.position) / margin, 2.0f) : 0);
+    return body.Bake({512, 512}, [&](const SurfacePoint& point) {
+        const bool whole = covered[point.corners.x] > 0 && covered[point.corners.y] > 0 && covered[point.corners.z] > 0;
+        return glm::vec4(whole && Interpolate(covered, point) > 1 ? 0.0f : 1.0f);
+    });
+}
+
+Picture Tailor::Color(const std::string& pattern, const Json& fabric) const {
+    const SourceArt& source = m_head.figure().art();
+    const Model& model = m_patterns.at(pattern);
+    const Picture art = source.ReadPicture(fabric.at("art"));
+    const Picture shade = fabric.contains("shade") ? source.ReadPicture(fabric["shade"]) : Picture({1, 1}, glm::vec4(1));
+    const std::optional<Dye> dye = fabric.contains("dye") ? std::optional(Dye(fabric["dye"])) : std::nullopt;
+    const glm::vec3 tint = ToColor(fabric.value("tint", "#ffffff"));
+    const float weave = fabric.value("weave", 0.0f);
+    const Json stripes = fabric.value("stripes", Json{{"color", "#ffffff"}, {"period", 1}, {"below", 0}});
+    const glm::vec3 stripeColor = ToColor(stripes.at("color"));
+    const float period = stripes.at("period");
+    const float stripedBelow = stripes.at("below");
+
+    return model.Bake(glm::ivec2(fabric.value("size", 1024)), [&](const SurfacePoint& point) {
+        const glm::vec2 uv = model.At(point, &Vertex::artUv);
+        const glm::vec3 position = model.At(point, &Vertex::position);
+        glm::vec3 color = glm::vec3(art.Sample(uv)) * tint;
+        if (dye)
+            color = dye->Apply(color);
+        if (position.y < stripedBelow && fabric.contains("stripes")) {
+            const float phase = std::abs(glm::fract((stripedBelow - position.y) / period) - 0.5f);
+            color = glm::mix(stripeColor, color, glm::smoothstep(0.13f, 0.19f, phase));
+        }
+        color *= glm::mix(1.0f, shade.Sample(uv).r, 0.5f) * (1 + weave * Noise(position * 700.0f));
+        return glm::vec4(color, 1);
+    });
+}
+
+std::optional<Picture> Tailor::Normals(const std::string& pattern, const Json& fabric) const {
+    if (!fabric.contains("normals"))
+        return std::nullopt;
+    const Model& model = m_patterns.at(pattern);
+    const Picture art = m_head.figure().art().ReadPicture(fabric["normals"]);
+    return model.Bake(art.size(), [&](const SurfacePoint& point) {
+        return glm::vec4(glm::vec3(art.Sample(model.At(point, &Vertex::artUv))), 1);
+    });
+}
+
+Picture HairTexture(Picture art) {
+    constexpr float kMeanGrey = 0.68f;
+    art.BleedColor();
+    for (glm::vec4& pixel : art.pixels())
+        pixel = glm::vec4(glm::vec3(Luminance(pixel) + 0.03f), pixel.a);
+    // Dividing by the surroundings takes out the highlights painted into the art and keeps the strands.
+    const Picture surroundings = art.Blurred(10);
+    for (size_t i = 0; i < art.pixels().size(); ++i) {
+        glm::vec4& pixel = art.pixels()[i];
+        pixel = glm::vec4(glm::vec3(kMeanGrey * pixel.r / surroundings.pixels()[i].r), pixel.a);
+    }
+    return art;
+}
+
+} // namespace Sample

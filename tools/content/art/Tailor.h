@@ -1,0 +1,39 @@
+#pragma once
+
+#include "tools/content/art/Head.h"
+
+#include <optional>
+
+namespace Sample {
+
+/// Cuts garments, shoes, hats and hair out of the source art and fits them to the figure and over one another.
+class Tailor {
+public:
+    Tailor(const Head& head, Json recipe);
+
+    /// A pattern of the recipe, bound in the figure's heeled rig.
+    Model Heeled(const std::string& pattern) const;
+
+    /// How far below y = 0 every sole ends: a shod avatar is raised by this much.
+    float heelHeight() const { return m_heelHeight; }
+
+    /// In the body's layout: black where the pattern hides the skin, white elsewhere.
+    Picture BodyMask(const std::string& pattern) const;
+
+    /// The colour texture of a pattern in a fabric: "art", optionally with "shade" and a "dye" or "stripes".
+    Picture Color(const std::string& pattern, const Json& fabric) const;
+    std::optional<Picture> Normals(const std::string& pattern, const Json& fabric) const;
+
+private:
+    Model Cut(const Json& pattern) const;
+
+    const Head& m_head;
+    Json m_recipe;
+    float m_heelHeight = 0;
+    std::map<std::string, Model> m_patterns;
+};
+
+/// Hair art turned grey and even in brightness, so that any hair colour can be multiplied onto it.
+Picture HairTexture(Picture art);
+
+} // namespace Sample

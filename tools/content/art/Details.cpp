@@ -26,9 +26,9 @@ void AddSheet(Model& model, Model sheet, glm::vec3 outwards) {
 
 } // namespace
 
-Model Eyeballs(const Figure& figure, const std::string& proxy) {
-    const Rig& rig = figure.rig();
-    const std::vector<Model> islands = figure.Wear(proxy).Islands();
+Model Eyeballs(const Head& head) {
+    const Rig& rig = head.figure().rig();
+    const std::vector<Model> islands = head.figure().Wear(head.eyeProxy()).Islands();
     Model shell;
     Model eyes;
     for (const Model& island : islands)
@@ -50,8 +50,11 @@ Picture EyeTexture(const SourceArt& art, const Json& recipe) {
         const glm::vec3 color(pixel);
         const float grey = Luminance(color);
         // The art's irises are the only strongly coloured pixels, and its pupils stay black either way.
-        const float saturation = 1 - std::min({color.r, color.g, color.b}) / (std::max({color.r, color.g, color.b}) + 1e-3f);
-        pixel = glm::vec4(glm::mix(color * white, iris * grey * recipe.at("gain").get<float>(), glm::smoothstep(0.2f, 0.5f, saturation)), 1);
+        const float saturation =
+            1 - std::min({color.r, color.g, color.b}) / (std::max({color.r, color.g, color.b}) + 1e-3f);
+        pixel = glm::vec4(glm::mix(color * white, iris * grey * recipe.at("gain").get<float>(),
+                                   glm::smoothstep(0.2f, 0.5f, saturation)),
+                          1);
     }
     return texture;
 }
@@ -63,9 +66,9 @@ Picture EyelashTexture(Picture art, float lowerStrength) {
     return art;
 }
 
-Model EyeOverlay(const Head& head, const std::string& eyeProxy) {
+Model EyeOverlay(const Head& head) {
     const Rig& rig = head.figure().rig();
-    const RayCaster eyes(head.figure().Wear(eyeProxy));
+    const RayCaster eyes(head.figure().Wear(head.eyeProxy()));
     const EyeOpening& opening = head.eye();
     Model overlay;
     for (const float side : {-1.0f, 1.0f}) {
@@ -111,7 +114,8 @@ Model Nails(const Figure& figure, const Json& recipes) {
         const glm::vec2 size = ToVec2(nail.entry.at("size")) / 1000.0f;
         const auto place = [&](glm::vec2 uv) {
             const glm::vec2 square = uv * 2.0f - 1.0f;
-            const glm::vec2 rounded = square * glm::sqrt(1.0f - 0.35f * glm::vec2(square.y * square.y, square.x * square.x));
+            const glm::vec2 rounded =
+                square * glm::sqrt(1.0f - 0.35f * glm::vec2(square.y * square.y, square.x * square.x));
             const glm::vec2 flat = rounded * size / 2.0f;
             const glm::vec3 inside = joint + along * (fingertip - 0.002f - size.y / 2 + flat.y);
             const glm::vec3 direction = glm::normalize(outwards * 0.006f + across * flat.x);

@@ -5,7 +5,7 @@
 namespace Sample {
 
 /// The eyeballs without the art's clear outer shell, but with its normals, so that highlights lie as on a cornea.
-Model Eyeballs(const Figure& figure, const std::string& proxy);
+Model Eyeballs(const Head& head);
 
 /// An eye texture with the iris recoloured.
 Picture EyeTexture(const SourceArt& art, const Json& recipe);
@@ -14,7 +14,7 @@ Picture EyeTexture(const SourceArt& art, const Json& recipe);
 Picture EyelashTexture(Picture art, float lowerStrength);
 
 /// A film over each eye's opening: u runs from the inner corner outwards, v from the lower lid to the upper one.
-Model EyeOverlay(const Head& head, const std::string& eyeProxy);
+Model EyeOverlay(const Head& head);
 
 /// The shade that the lids cast on the eye, for the overlay's layout.
 Picture EyeOverlayTexture();

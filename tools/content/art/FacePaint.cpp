@@ -49,11 +49,13 @@ Stroke LidBand(const EyeOpening& eye, const Json& band, bool upper) {
     const float above = band.value("above", 0.0f);
     return [=, &eye](glm::vec2 p) {
         const float across = glm::clamp(eye.Across(p.x), 0.0f, 1.0f);
-        const float width = across < 0.5f ? glm::mix(widths.x, widths.y, 2 * across) : glm::mix(widths.y, widths.z, 2 * across - 1);
+        const float width =
+            across < 0.5f ? glm::mix(widths.x, widths.y, 2 * across) : glm::mix(widths.y, widths.z, 2 * across - 1);
         const float height = upper ? p.y - eye.Upper(p.x) : eye.Lower(p.x) - p.y;
         const float beyond = std::max({eye.inner() - p.x, p.x - eye.outer(), 0.0f});
         const float start = above > 0 ? Edge(above - height, softness) : Edge(-height - 0.8f, 0.4f + beyond);
-        return start * Edge(std::hypot(std::max(height - above, 0.0f), beyond) - width, softness) * glm::min(3 * width, 1.0f);
+        return start * Edge(std::hypot(std::max(height - above, 0.0f), beyond) - width, softness) *
+               glm::min(3 * width, 1.0f);
     };
 }
 
@@ -79,9 +81,10 @@ Stroke StrokeOf(const Head& head, const Json& stroke) {
     return LidBand(head.eye(), stroke, stroke.contains("upperLid"));
 }
 
-/// Keeps what is painted from the front off the ears and the back of the head.
+/// Keeps what is painted from the front off the ears, the back of the head and the neck seam.
 float Frontness(glm::vec3 point) {
-    return glm::smoothstep(-55.0f, -30.0f, point.z);
+    const float underJaw = std::max(-point.y - 75, 0.0f);
+    return glm::smoothstep(-55.0f, -30.0f, point.z - 1.3f * underJaw);
 }
 
 } // namespace
@@ -109,10 +112,11 @@ Picture PaintRegion(const Head& head, const std::string& region, glm::ivec2 size
         head.regions().at(region).rect);
 }
 
-Mask EyebrowMask(const Head& head, const std::string& proxy, const std::string& art) {
+Mask EyebrowMask(const Head& head, const std::string& proxy) {
     const auto cards = std::make_shared<Model>(head.figure().Wear(proxy));
     const auto caster = std::make_shared<RayCaster>(*cards);
-    const auto hairs = std::make_shared<Picture>(head.figure().art().ReadPicture(art));
+    const auto hairs = std::make_shared<Picture>(head.figure().art().ReadPicture(
+        "proxies/" + proxy + "/textures/" + proxy.substr(proxy.find('/') + 1) + ".png"));
     return [=, &head](glm::vec3 point) {
         const auto hit = caster->Cast(head.FromFace(point + glm::vec3(0, 0, 15)), {0, 0, -1}, 0.025f);
         return hit ? hairs->Sample(cards->At(hit->point, &Vertex::artUv)).a : 0.0f;

@@ -17,6 +17,6 @@ Picture PaintRegion(const Head& head, const std::string& region, glm::ivec2 size
                     const std::function<glm::vec4(glm::vec3)>& paint);
 
 /// The hairs of a source eyebrow, cast onto the skin from the front.
-Mask EyebrowMask(const Head& head, const std::string& proxy, const std::string& art);
+Mask EyebrowMask(const Head& head, const std::string& proxy);
 
 } // namespace Sample

@@ -16,7 +16,8 @@ void AddLook(const Head& head, const Json& mix, std::vector<glm::vec3>& moves) {
     for (size_t i = 0; i < moves.size(); ++i) {
         const Vertex& vertex = head.model().vertices[i];
         const glm::vec3 folded(std::abs(vertex.position.x), vertex.position.y, vertex.position.z);
-        moves[i] += (vertex.anchor.Blend(offsets) - drift) * glm::smoothstep(kSocket, kFree, glm::distance(folded, eye));
+        moves[i] +=
+            (vertex.anchor.Blend(offsets) - drift) * glm::smoothstep(kSocket, kFree, glm::distance(folded, eye));
     }
 }
 
@@ -70,8 +71,9 @@ std::vector<std::pair<std::string, HeadShape>> FaceBlendShapes(const Head& head,
             shapes.emplace_back(name, ShapeHead(head, recipe));
             continue;
         }
-        shapes.emplace_back(std::string(name).replace(sign, 4, "n"),
-                            recipe.contains("n") ? ShapeHead(head, {{"mix", recipe["n"]}}) : ShapeHead(head, recipe, -1));
+        shapes.emplace_back(std::string(name).replace(sign, 4, "n"), recipe.contains("n")
+                                                                         ? ShapeHead(head, {{"mix", recipe["n"]}})
+                                                                         : ShapeHead(head, recipe, -1));
         shapes.emplace_back(std::string(name).replace(sign, 4, "p"), ShapeHead(head, recipe));
     }
     return shapes;
@@ -86,7 +88,8 @@ ProfileRegion SelectProfileRegion(const Head& head, const Json& recipe) {
     for (const Json& height : recipe.at("controlHeights")) {
         const int vertex = head.Locate({0, height});
         if (!region.controlVertices.empty()) {
-            const float gap = glm::distance(vertices[vertex].position, vertices[region.controlVertices.back()].position);
+            const float gap =
+                glm::distance(vertices[vertex].position, vertices[region.controlVertices.back()].position);
             if (gap == 0)
                 continue;
             region.shortestGap = std::min(region.shortestGap, gap);

@@ -1,7 +1,8 @@
 #include "tools/content/art/Figure.h"
 
-#include <algorithm>
 #include <glm/gtc/matrix_transform.hpp>
+
+#include <algorithm>
 
 namespace Sample {
 namespace {
@@ -29,7 +30,8 @@ std::vector<int> AssignSourceBones(const SourceArt& art, const std::vector<Sided
     std::vector<int> assigned;
     for (int bone = 0; bone < art.boneCount(); ++bone) {
         const std::vector<std::string> lineage = art.Lineage(bone);
-        const auto found = std::ranges::find_if(lineage, [&](const std::string& name) { return listed.contains(name); });
+        const auto found =
+            std::ranges::find_if(lineage, [&](const std::string& name) { return listed.contains(name); });
         assigned.push_back(found == lineage.end() ? -1 : listed[*found]);
     }
     return assigned;
@@ -133,7 +135,8 @@ void Figure::Shape(const Json& recipe) {
 }
 
 void Figure::AddBone(const Sided& bone, const std::vector<Sided>& warps) {
-    static const std::map<std::string, glm::vec3> mirrors{{"world", kMirrorX}, {"spine", {1, 1, -1}}, {"arm", glm::vec3(-1)}};
+    static const std::map<std::string, glm::vec3> mirrors{
+        {"world", kMirrorX}, {"spine", {1, 1, -1}}, {"arm", glm::vec3(-1)}};
     const Json& entry = bone.entry;
     const int parent = entry.contains("parent") ? m_rig.IndexOf(entry["parent"]) : -1;
     const glm::vec3 parentMirror = parent < 0 ? kMirrorX : m_rig.bones[parent].mirror;
@@ -165,7 +168,8 @@ void Figure::AddBone(const Sided& bone, const std::vector<Sided>& warps) {
     } else {
         return;
     }
-    m_rig.SetWorldRotation(index, glm::quat_cast(bone.mirrored ? Scaling(kMirrorX) * leftAxes * Scaling(mirror) : leftAxes));
+    m_rig.SetWorldRotation(index,
+                           glm::quat_cast(bone.mirrored ? Scaling(kMirrorX) * leftAxes * Scaling(mirror) : leftAxes));
 }
 
 glm::mat4 Figure::WarpOf(const Sided& warp) const {
@@ -173,7 +177,8 @@ glm::mat4 Figure::WarpOf(const Sided& warp) const {
     const auto from = [&](int end) { return m_art.Joint(entry.at("from").at(end), m_points); };
     const auto to = [&](int end) {
         const int bone = m_rig.IndexOf(entry.at("to").at(end).at(0));
-        const glm::vec3 offset = ToVec3(entry["to"][end].at(1)) * (warp.mirrored ? m_rig.bones[bone].mirror : glm::vec3(1));
+        const glm::vec3 offset =
+            ToVec3(entry["to"][end].at(1)) * (warp.mirrored ? m_rig.bones[bone].mirror : glm::vec3(1));
         return glm::vec3(m_rig.World(bone) * glm::vec4(offset, 1));
     };
     glm::mat3 linear(1);
@@ -182,7 +187,8 @@ glm::mat4 Figure::WarpOf(const Sided& warp) const {
         const glm::vec3 target = to(1) - to(0);
         const float stretch = entry.value("rigid", false) ? 1 : glm::length(target) / glm::length(source);
         const glm::vec3 axis = glm::normalize(source);
-        linear = glm::mat3_cast(RotationBetween(source, target)) * (linear + (stretch - 1) * glm::outerProduct(axis, axis));
+        linear =
+            glm::mat3_cast(RotationBetween(source, target)) * (linear + (stretch - 1) * glm::outerProduct(axis, axis));
     }
     return glm::translate(glm::translate(glm::mat4(1), to(0)) * glm::mat4(linear), -from(0));
 }

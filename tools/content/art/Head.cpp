@@ -35,7 +35,8 @@ glm::vec2 EyeOpening::Lids(float x) const {
     return glm::mix(m_lids[index], m_lids[index + 1], glm::fract(at));
 }
 
-Head::Head(const Figure& figure, const Json& recipe) : m_figure(figure), m_markers(recipe.at("markerBones")) {
+Head::Head(const Figure& figure, const Json& recipe)
+    : m_figure(figure), m_eyeProxy(recipe.at("eyes")), m_markers(recipe.at("markerBones")) {
     m_origin = figure.rig().WorldPosition(figure.rig().IndexOf("LefteyeT")) * glm::vec3(0, 1, 1);
     Cut(recipe.at("layout"));
     AddMouth(recipe.at("mouth"));
@@ -46,7 +47,7 @@ Head::Head(const Figure& figure, const Json& recipe) : m_figure(figure), m_marke
     for (const Vertex& vertex : m_model.vertices)
         m_freedom.push_back(glm::smoothstep(0.0f, seamFade, DistanceToNearest(seam, vertex.position)));
 
-    MeasureEye(figure.Wear(recipe.at("eyes")));
+    MeasureEye(figure.Wear(m_eyeProxy));
     AddEyeLandmarks();
     for (const Sided& landmark : BothSides(recipe.at("landmarks")))
         m_landmarks[landmark.entry.at(0)] = Locate(landmark.entry.at(1), landmark.mirrored);
@@ -77,7 +78,8 @@ void Head::AddMouth(const Json& mouth) {
     for (const Piece piece : {Piece::Teeth, Piece::Tongue}) {
         const Json& entry = mouth.at(piece == Piece::Teeth ? "teeth" : "tongue");
         const float deepest = entry.at("deepest");
-        Model model = m_figure.Wear(entry.at("proxy")).Where([&](const Vertex& v) { return ToFace(v.position).z > deepest; });
+        Model model =
+            m_figure.Wear(entry.at("proxy")).Where([&](const Vertex& v) { return ToFace(v.position).z > deepest; });
         model.FitUvs(ToRect(entry.at("layout")));
         const int firstWeld = std::ranges::max_element(m_model.vertices, {}, &Vertex::weld)->weld + 1;
         for (Vertex& vertex : model.vertices) {
@@ -163,7 +165,8 @@ DecalRegion Head::SelectRegion(const Json& region) const {
     for (const glm::ivec3 t : m_face.triangles) {
         if (inside(t.x) || inside(t.y) || inside(t.z)) {
             selected.triangles.push_back(t);
-            covered.vertices.insert(covered.vertices.end(), {m_face.vertices[t.x], m_face.vertices[t.y], m_face.vertices[t.z]});
+            covered.vertices.insert(covered.vertices.end(),
+                                    {m_face.vertices[t.x], m_face.vertices[t.y], m_face.vertices[t.z]});
         }
     }
     selected.rect = covered.UvBounds();

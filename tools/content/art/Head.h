@@ -51,6 +51,7 @@ public:
     /// What the cut leaves of the figure's skin.
     const Model& body() const { return m_body; }
 
+    const std::string& eyeProxy() const { return m_eyeProxy; }
     const EyeOpening& eye() const { return m_eye; }
     const std::map<std::string, int>& landmarks() const { return m_landmarks; }
     const std::map<std::string, DecalRegion>& regions() const { return m_regions; }
@@ -78,6 +79,7 @@ private:
     DecalRegion SelectRegion(const Json& region) const;
 
     const Figure& m_figure;
+    std::string m_eyeProxy;
     Json m_markers;
     glm::vec3 m_origin{0};
     Model m_model;

@@ -148,9 +148,8 @@ UvRect Model::UvBounds() const {
 }
 
 const Vertex& Model::Nearest(glm::vec3 point) const {
-    return *std::ranges::min_element(vertices, {}, [&](const Vertex& vertex) {
-        return glm::dot(vertex.position - point, vertex.position - point);
-    });
+    return *std::ranges::min_element(
+        vertices, {}, [&](const Vertex& vertex) { return glm::dot(vertex.position - point, vertex.position - point); });
 }
 
 void Model::FitUvs(UvRect target) {
@@ -159,8 +158,7 @@ void Model::FitUvs(UvRect target) {
         vertex.uv = target.origin + (vertex.uv - bounds.origin) / bounds.size * target.size;
 }
 
-Picture Model::Bake(glm::ivec2 size, const std::function<glm::vec4(const SurfacePoint&)>& paint,
-                    UvRect window) const {
+Picture Model::Bake(glm::ivec2 size, const std::function<glm::vec4(const SurfacePoint&)>& paint, UvRect window) const {
     Picture picture(size);
     std::vector<bool> painted(picture.pixels().size());
     const auto pixelOf = [&](int vertex) {
@@ -178,7 +176,8 @@ Picture Model::Bake(glm::ivec2 size, const std::function<glm::vec4(const Surface
         for (int y = low.y; y <= high.y; ++y) {
             for (int x = low.x; x <= high.x; ++x) {
                 const glm::vec2 p(x, y);
-                const glm::vec3 shares = glm::vec3(Cross(b - p, c - p), Cross(c - p, a - p), Cross(a - p, b - p)) / area;
+                const glm::vec3 shares =
+                    glm::vec3(Cross(b - p, c - p), Cross(c - p, a - p), Cross(a - p, b - p)) / area;
                 if (std::min({shares.x, shares.y, shares.z}) < -1e-4f)
                     continue;
                 picture.At(x, y) = paint({triangle, shares});

@@ -1,11 +1,12 @@
 #pragma once
 
-#include <functional>
+#include "tools/content/art/Picture.h"
+
 #include <glm/glm.hpp>
+
+#include <functional>
 #include <map>
 #include <vector>
-
-#include "tools/content/art/Picture.h"
 
 namespace Sample {
 
@@ -71,15 +72,15 @@ struct Model {
     /// Moves the layout so that it fills `target`.
     void FitUvs(UvRect target);
 
-    template <typename T> T At(const SurfacePoint& point, T Vertex::*member) const {
+    template <typename T>
+    T At(const SurfacePoint& point, T Vertex::*member) const {
         return point.shares.x * (vertices[point.corners.x].*member) +
                point.shares.y * (vertices[point.corners.y].*member) +
                point.shares.z * (vertices[point.corners.z].*member);
     }
 
     /// Paints the part `window` of the layout; what no triangle covers takes the nearest painted colour.
-    Picture Bake(glm::ivec2 size, const std::function<glm::vec4(const SurfacePoint&)>& paint,
-                 UvRect window = {}) const;
+    Picture Bake(glm::ivec2 size, const std::function<glm::vec4(const SurfacePoint&)>& paint, UvRect window = {}) const;
 };
 
 /// A value given for each vertex, at a point between them.

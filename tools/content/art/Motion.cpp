@@ -39,8 +39,10 @@ void Reach(Rig& pose, int thigh, int shin, int foot, glm::vec3 target) {
     const float c = glm::distance(hip, target);
     const auto bendOf = [](float cosine) { return std::acos(glm::clamp(cosine, -1.0f, 1.0f)); };
     const float bend = bendOf((c * c - a * a - b * b) / (2 * a * b)) - bendOf(glm::dot(upper, lower) / (a * b));
-    pose.SetWorldRotation(shin, glm::angleAxis(bend, glm::normalize(glm::cross(upper, lower))) * pose.WorldRotation(shin));
-    pose.SetWorldRotation(thigh, RotationBetween(pose.WorldPosition(foot) - hip, target - hip) * pose.WorldRotation(thigh));
+    pose.SetWorldRotation(shin,
+                          glm::angleAxis(bend, glm::normalize(glm::cross(upper, lower))) * pose.WorldRotation(shin));
+    pose.SetWorldRotation(thigh,
+                          RotationBetween(pose.WorldPosition(foot) - hip, target - hip) * pose.WorldRotation(thigh));
 }
 
 } // namespace
@@ -67,7 +69,8 @@ Rig Choreographer::Blend(const Mix& mix) const {
         if (weight == mix.end())
             continue;
         for (const Turn& turn : m_turns.at(name))
-            pose.bones[turn.bone].rotation *= turn.axes * FromEuler(turn.angles * weight->second) * glm::inverse(turn.axes);
+            pose.bones[turn.bone].rotation *=
+                turn.axes * FromEuler(turn.angles * weight->second) * glm::inverse(turn.axes);
         pose.bones[pose.IndexOf("Hips")].position += Vec3Or(description, "shift", glm::vec3(0)) * weight->second;
     }
     return pose;
@@ -82,7 +85,10 @@ void Choreographer::PlantFeet(Rig& pose) const {
     std::vector<Leg> legs;
     float sink = -1;
     for (const auto& [side, place] : m_recipe.at("feet").items()) {
-        Leg leg{pose.IndexOf(side + "UpLeg"), pose.IndexOf(side + "Leg"), pose.IndexOf(side + "Foot"), {},
+        Leg leg{pose.IndexOf(side + "UpLeg"),
+                pose.IndexOf(side + "Leg"),
+                pose.IndexOf(side + "Foot"),
+                {},
                 FromEuler({0, place.at("turn").get<float>(), 0})};
         leg.target = m_rest.WorldPosition(leg.foot) + ToVec3(place.at("move"));
         const float length = glm::distance(m_rest.WorldPosition(leg.thigh), m_rest.WorldPosition(leg.foot));

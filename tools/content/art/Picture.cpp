@@ -112,8 +112,8 @@ Picture Picture::NormalsFromHeight() const {
     Picture normals(m_size);
     for (int y = 0; y < m_size.y; ++y) {
         for (int x = 0; x < m_size.x; ++x) {
-            const glm::vec3 normal(Clamped(x - 1, y).r - Clamped(x + 1, y).r,
-                                   Clamped(x, y - 1).r - Clamped(x, y + 1).r, 2);
+            const glm::vec3 normal(Clamped(x - 1, y).r - Clamped(x + 1, y).r, Clamped(x, y - 1).r - Clamped(x, y + 1).r,
+                                   2);
             normals.At(x, y) = glm::vec4(glm::normalize(normal) * 0.5f + 0.5f, 1);
         }
     }

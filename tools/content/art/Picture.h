@@ -1,8 +1,9 @@
 #pragma once
 
+#include <glm/glm.hpp>
+
 #include <cstdint>
 #include <filesystem>
-#include <glm/glm.hpp>
 #include <vector>
 
 namespace Sample {
@@ -16,7 +17,8 @@ public:
     static Picture ReadPng(const std::filesystem::path& path);
 
     /// A picture whose pixel at each texture coordinate is `paint(uv)`.
-    template <typename Paint> static Picture Painted(glm::ivec2 size, const Paint& paint) {
+    template <typename Paint>
+    static Picture Painted(glm::ivec2 size, const Paint& paint) {
         Picture picture(size);
         for (int y = 0; y < size.y; ++y)
             for (int x = 0; x < size.x; ++x)

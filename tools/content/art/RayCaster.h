@@ -1,8 +1,8 @@
 #pragma once
 
-#include <optional>
-
 #include "tools/content/art/Model.h"
+
+#include <optional>
 
 namespace Sample {
 

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <filesystem>
 #include <glm/glm.hpp>
 #include <nlohmann/json.hpp>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 

@@ -1,7 +1,8 @@
 #include "tools/content/art/Rig.h"
 
-#include <algorithm>
 #include <glm/gtc/matrix_transform.hpp>
+
+#include <algorithm>
 #include <stdexcept>
 
 namespace Sample {

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <glm/gtc/quaternion.hpp>
-#include <string>
-
 #include "tools/content/art/Model.h"
+
+#include <glm/gtc/quaternion.hpp>
+
+#include <string>
 
 namespace Sample {
 

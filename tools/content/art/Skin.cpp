@@ -67,9 +67,10 @@ glm::vec3 SkinPainter::BaseColor(const Complexion& complexion, const Model& mode
                                Noise(millimetres / 2.2f) * glm::vec3(0.010f, 0.016f, 0.018f) +
                                Noise(millimetres / 0.7f) * glm::vec3(0.016f, 0.022f, 0.024f);
     const float belowNeck = 1 - glm::smoothstep(1250.0f, 1430.0f, millimetres.y);
-    const glm::vec3 art = glm::mix(glm::vec3(complexion.art.Sample(model.At(point, &Vertex::artUv))), complexion.meanColor,
-                                   complexion.evenness * belowNeck);
-    return art * (1.0f + blotches) * glm::mix(complexion.creaseTint, glm::vec3(1), glm::smoothstep(0.0f, 0.95f, openness));
+    const glm::vec3 art = glm::mix(glm::vec3(complexion.art.Sample(model.At(point, &Vertex::artUv))),
+                                   complexion.meanColor, complexion.evenness * belowNeck);
+    return art * (1.0f + blotches) *
+           glm::mix(complexion.creaseTint, glm::vec3(1), glm::smoothstep(0.0f, 0.95f, openness));
 }
 
 Picture SkinPainter::HeadColor(const std::string& name) const {
@@ -84,7 +85,7 @@ Picture SkinPainter::HeadColor(const std::string& name) const {
     for (const auto& [mask, color] : recipe.at("washes").items())
         washes.emplace_back(MaskOf(m_head, m_recipe.at("masks").at(mask)), ToColor(color));
     const Json& brow = recipe.at("eyebrow");
-    washes.emplace_back(EyebrowMask(m_head, brow.at("proxy"), brow.at("art")), ToColor(brow.at("color")));
+    washes.emplace_back(EyebrowMask(m_head, brow.at("proxy")), ToColor(brow.at("color")));
 
     const Model& model = m_head.model();
     return model.Bake(kSize, [&](const SurfacePoint& point) {
@@ -108,7 +109,8 @@ Picture SkinPainter::HeadColor(const std::string& name) const {
 Picture SkinPainter::BodyColor(const std::string& name) const {
     const Complexion complexion = Prepare(name);
     const Model& body = m_head.body();
-    return body.Bake(kSize, [&](const SurfacePoint& point) { return glm::vec4(BaseColor(complexion, body, point), 1); });
+    return body.Bake(kSize,
+                     [&](const SurfacePoint& point) { return glm::vec4(BaseColor(complexion, body, point), 1); });
 }
 
 Picture SkinPainter::BakeFace(const std::function<glm::vec4(glm::vec3)>& paint, glm::vec4 elsewhere) const {

@@ -44,7 +44,8 @@ SourceArt::SourceArt(std::filesystem::path folder) : m_data(folder / "public/dat
     const auto bones = figure.at("skinIndices").get<std::vector<int>>();
     const auto shares = figure.at("skinWeights").get<std::vector<float>>();
     for (size_t point = 0; point < numbers.size() / 3; ++point) {
-        m_points.push_back(kToModuleSpace * glm::vec3(numbers[3 * point], numbers[3 * point + 1], numbers[3 * point + 2]));
+        m_points.push_back(kToModuleSpace *
+                           glm::vec3(numbers[3 * point], numbers[3 * point + 1], numbers[3 * point + 2]));
         Weights& weights = m_weights.emplace_back();
         for (size_t i = 4 * point; i < 4 * point + 4; ++i)
             if (shares.at(i) > 0)
@@ -71,7 +72,8 @@ std::vector<std::string> SourceArt::Lineage(int bone) const {
 }
 
 glm::vec3 SourceArt::Joint(const std::string& name, const std::vector<glm::vec3>& points) const {
-    const auto markers = m_joints.find(name.ends_with('>') ? name.substr(0, name.size() - 1) + "____tail" : name + "____head");
+    const auto markers =
+        m_joints.find(name.ends_with('>') ? name.substr(0, name.size() - 1) + "____tail" : name + "____head");
     if (markers == m_joints.end())
         throw std::runtime_error("the source art has no joint " + name);
     glm::vec3 sum(0);
@@ -112,7 +114,8 @@ Proxy SourceArt::ReadProxy(const std::string& path) const {
     const Json mesh = ReadJson(folder / (folder.filename().string() + ".json"));
     Proxy proxy{ReadFaces(mesh), {}};
     for (Vertex& vertex : proxy.model.vertices) {
-        vertex.anchor = {glm::ivec3(ToVec3(mesh.at("ref_vIdxs").at(vertex.weld))), ToVec3(mesh.at("weights").at(vertex.weld))};
+        vertex.anchor = {glm::ivec3(ToVec3(mesh.at("ref_vIdxs").at(vertex.weld))),
+                         ToVec3(mesh.at("weights").at(vertex.weld))};
         proxy.offsets.push_back(kToModuleSpace * ToVec3(mesh.at("offsets").at(vertex.weld)));
     }
     return proxy;

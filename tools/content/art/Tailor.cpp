@@ -37,7 +37,8 @@ void LetOut(Model& garment, const Model& under, float gap) {
         for (const glm::ivec3 triangle : garment.triangles)
             for (int to = 0; to < 3; ++to)
                 for (int from = 0; from < 3; ++from)
-                    shared[garment.vertices[triangle[to]].weld] += glm::vec4(pushes[garment.vertices[triangle[from]].weld], 1);
+                    shared[garment.vertices[triangle[to]].weld] +=
+                        glm::vec4(pushes[garment.vertices[triangle[from]].weld], 1);
         for (Vertex& vertex : garment.vertices)
             vertex.position += glm::vec3(shared[vertex.weld]) / shared[vertex.weld].w;
     }
@@ -49,7 +50,8 @@ void TakeIn(Model& garment, const Model& skin, float from, float ease) {
         const Vertex& under = skin.Nearest(vertex.position);
         const float slack = std::max(glm::dot(vertex.position - under.position, under.normal) - ease, 0.0f);
         const float sleeve = glm::smoothstep(0.09f, 0.14f, std::abs(vertex.position.x));
-        vertex.position -= under.normal * 0.7f * slack * sleeve * glm::smoothstep(from - 0.04f, from + 0.04f, vertex.position.y);
+        vertex.position -=
+            under.normal * 0.7f * slack * sleeve * glm::smoothstep(from - 0.04f, from + 0.04f, vertex.position.y);
     }
 }
 
@@ -110,7 +112,8 @@ Model Tailor::Cut(const Json& pattern) const {
     if (pattern.contains("enlarge")) {
         const glm::vec3 centre = model.Centre();
         for (Vertex& vertex : model.vertices)
-            vertex.position = centre + (vertex.position - centre) * ToVec3(pattern["enlarge"]) + Vec3Or(pattern, "move", glm::vec3(0));
+            vertex.position = centre + (vertex.position - centre) * ToVec3(pattern["enlarge"]) +
+                              Vec3Or(pattern, "move", glm::vec3(0));
     }
     for (const Json& under : pattern.value("over", Json::array()))
         LetOut(model, under == "skin" ? m_head.figure().skin() : m_patterns.at(under), m_recipe.at("gap"));
@@ -146,7 +149,8 @@ Picture Tailor::BodyMask(const std::string& pattern) const {
     const float margin = m_recipe.at("skinShownInsideRim");
     std::vector<float> covered;
     for (const Vertex& vertex : body.vertices)
-        covered.push_back(Above(caster, vertex, reach) ? glm::min(DistanceToNearest(rim, vertex.position) / margin, 2.0f) : 0);
+        covered.push_back(
+            Above(caster, vertex, reach) ? glm::min(DistanceToNearest(rim, vertex.position) / margin, 2.0f) : 0);
     return body.Bake({512, 512}, [&](const SurfacePoint& point) {
         const bool whole = covered[point.corners.x] > 0 && covered[point.corners.y] > 0 && covered[point.corners.z] > 0;
         return glm::vec4(whole && Interpolate(covered, point) > 1 ? 0.0f : 1.0f);
@@ -157,7 +161,8 @@ Picture Tailor::Color(const std::string& pattern, const Json& fabric) const {
     const SourceArt& source = m_head.figure().art();
     const Model& model = m_patterns.at(pattern);
     const Picture art = source.ReadPicture(fabric.at("art"));
-    const Picture shade = fabric.contains("shade") ? source.ReadPicture(fabric["shade"]) : Picture({1, 1}, glm::vec4(1));
+    const Picture shade =
+        fabric.contains("shade") ? source.ReadPicture(fabric["shade"]) : Picture({1, 1}, glm::vec4(1));
     const std::optional<Dye> dye = fabric.contains("dye") ? std::optional(Dye(fabric["dye"])) : std::nullopt;
     const glm::vec3 tint = ToColor(fabric.value("tint", "#ffffff"));
     const float weave = fabric.value("weave", 0.0f);

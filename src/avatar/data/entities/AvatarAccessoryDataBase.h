@@ -56,7 +56,7 @@ protected:
     void AddBuildRuntimeDataCallback(Action callback);
     /// Builds the dependencies and then ends the build that is under way.
     void AsyncBuildDependencyDatasRuntimeData(const ResultBoxPtr& resultBox, bool forceSync);
-    /// Loads a texture into the family under `slotKey`; an empty one is skipped. `onLoaded` runs in any other case.
+    /// Loads a texture into the family under `slotKey`; an empty one is skipped. `onLoaded` runs if it loads.
     void AsyncLoadTexture(const WaitCounterPtr& waitCounter, const ResultBoxPtr& resultBox, bool forceSync,
                           std::int32_t slotKey, const Ref<ADE::TextureDataEntity>& textureDataEntity,
                           Action onLoaded = {});

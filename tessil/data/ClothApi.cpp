@@ -43,39 +43,39 @@ bool ADE_SkinnedClothBlueprintDataEntity_Assign(TessilHandle blueprint,
     return AssignTo<ClothBlueprint>(blueprint, [&] {
         const ADE_SkinnedClothBlueprintContents& from = Deref(contents);
         return ClothBlueprint{.subDataMasks = from.subDataMasks,
-.positions = CopyIn(from.positions),
-.restPositions = CopyIn(from.restPositions),
-.orientations = CopyIn(from.orientations),
-.restOrientations = CopyIn(from.restOrientations),
-.velocities = CopyIn(from.velocities),
-.angularVelocities = CopyIn(from.angularVelocities),
-.invMasses = CopyIn(from.invMasses),
-.invRotationalMasses = CopyIn(from.invRotationalMasses),
-.phases = CopyIn(from.phases),
-.principalRadii = CopyIn(from.principalRadii),
-.boneNames = CopyIn(from.boneNames),
-.deformableTriangles = CopyIn(from.deformableTriangles),
-.restNormals = CopyIn(from.restNormals),
-.areaContribution = CopyIn(from.areaContribution)};
+                              .positions = CopyIn(from.positions),
+                              .restPositions = CopyIn(from.restPositions),
+                              .orientations = CopyIn(from.orientations),
+                              .restOrientations = CopyIn(from.restOrientations),
+                              .velocities = CopyIn(from.velocities),
+                              .angularVelocities = CopyIn(from.angularVelocities),
+                              .invMasses = CopyIn(from.invMasses),
+                              .invRotationalMasses = CopyIn(from.invRotationalMasses),
+                              .phases = CopyIn(from.phases),
+                              .principalRadii = CopyIn(from.principalRadii),
+                              .boneNames = CopyIn(from.boneNames),
+                              .deformableTriangles = CopyIn(from.deformableTriangles),
+                              .restNormals = CopyIn(from.restNormals),
+                              .areaContribution = CopyIn(from.areaContribution)};
     });
 }
 
 void ADE_SkinnedClothBlueprintDataEntity_GetSubtractInfo(TessilHandle blueprint, ADE_SkinnedClothBlueprintInfo* info) {
     Describe<ClothBlueprint>(blueprint, info, [](const ClothBlueprint& value) {
         return ADE_SkinnedClothBlueprintInfo{.subDataMasks = value.subDataMasks,
-.positionsCount = CountOf(value.positions),
-.restPositionsCount = CountOf(value.restPositions),
-.orientationsCount = CountOf(value.orientations),
-.restOrientationsCount = CountOf(value.restOrientations),
-.velocitiesCount = CountOf(value.velocities),
-.angularVelocitiesCount = CountOf(value.angularVelocities),
-.invMassesCount = CountOf(value.invMasses),
-.invRotationalMassesCount = CountOf(value.invRotationalMasses),
-.phasesCount = CountOf(value.phases),
-.principalRadiiCount = CountOf(value.principalRadii),
-.boneNameCount = CountOf(value.boneNames),
-.deformableTrianglesCount = CountOf(value.deformableTriangles),
-.restNormalsCount = CountOf(value.restNormals),
-.areaContributionCount = CountOf(value.areaContribution)};
+                                             .positionsCount = CountOf(value.positions),
+                                             .restPositionsCount = CountOf(value.restPositions),
+                                             .orientationsCount = CountOf(value.orientations),
+                                             .restOrientationsCount = CountOf(value.restOrientations),
+                                             .velocitiesCount = CountOf(value.velocities),
+                                             .angularVelocitiesCount = CountOf(value.angularVelocities),
+                                             .invMassesCount = CountOf(value.invMasses),
+                                             .invRotationalMassesCount = CountOf(value.invRotationalMasses),
+                                             .phasesCount = CountOf(value.phases),
+                                             .principalRadiiCount = CountOf(value.principalRadii),
+                                             .boneNameCount = CountOf(value.boneNames),
+                                             .deformableTrianglesCount = CountOf(value.deformableTriangles),
+                                             .restNormalsCount = CountOf(value.restNormals),
+                                             .areaContributionCount = CountOf(value.areaContribution)};
     });
 }

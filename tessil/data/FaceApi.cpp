@@ -112,16 +112,11 @@ uint32_t ADE_ControlVertexShapeDataEntity_GetArrayFieldData(TessilHandle shape, 
         const auto& value = ValueOf<ControlVertexRegions>(shape);
         const ControlVertexRegion& region = value.regions.at(regionIndex);
         switch (field) {
-        case ADE_RegionField_ControlVertIndices:
-            return CopyOut(value.ControlVertices(region), buffer, capacity);
-        case ADE_RegionField_SelectionVertIndices:
-            return CopyOut(value.SelectedVertices(region), buffer, capacity);
-        case ADE_RegionField_ControlVertDistances:
-            return CopyOut(region.controlVertDistances, buffer, capacity);
-        case ADE_RegionField_Name:
-            return CopyOut(ToUtf16(region.name), buffer, capacity);
-        default:
-            throw std::invalid_argument("A control-vertex region has no such field.");
+        case ADE_RegionField_ControlVertIndices: return CopyOut(value.ControlVertices(region), buffer, capacity);
+        case ADE_RegionField_SelectionVertIndices: return CopyOut(value.SelectedVertices(region), buffer, capacity);
+        case ADE_RegionField_ControlVertDistances: return CopyOut(region.controlVertDistances, buffer, capacity);
+        case ADE_RegionField_Name: return CopyOut(ToUtf16(region.name), buffer, capacity);
+        default: throw std::invalid_argument("A control-vertex region has no such field.");
         }
     });
 }
@@ -168,8 +163,9 @@ TessilHandle ADE_DetectedFaceShapeDataEntity_New() {
 
 bool ADE_DetectedFaceShapeDataEntity_Assign(TessilHandle shape, uint32_t imageWidth, uint32_t imageHeight,
                                             ADE_Array landmarks) {
-    return AssignTo<DetectedFaceShape>(shape,
-                                       [&] { return DetectedFaceShape{imageWidth, imageHeight, CopyIn(landmarks)}; });
+    return AssignTo<DetectedFaceShape>(shape, [&] {
+        return DetectedFaceShape{imageWidth, imageHeight, CopyIn(landmarks)};
+    });
 }
 
 bool ADE_DetectedFaceShapeDataEntity_SetWithLastFrontFaceShape(TessilHandle shape) {

@@ -1,7 +1,7 @@
 #include "tessil/data/Mesh.h"
 
-#include "tessil/data/Checks.h"
 #include "tessil/api/data_records.h"
+#include "tessil/data/Checks.h"
 
 namespace tessil {
 namespace {

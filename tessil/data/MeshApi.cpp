@@ -60,16 +60,11 @@ ADE_MeshInfo InfoOf(const Mesh& mesh) {
 
 uint32_t CopyChannel(const MeshChannels& channels, uint32_t field, void* buffer, uint32_t capacity) {
     switch (field) {
-    case ADE_MeshField_Verts:
-        return CopyOut(channels.vertices, buffer, capacity);
-    case ADE_MeshField_Normals:
-        return CopyOut(channels.normals, buffer, capacity);
-    case ADE_MeshField_Tangents:
-        return CopyOut(channels.tangents, buffer, capacity);
-    case ADE_MeshField_Colors32:
-        return CopyOut(channels.colors, buffer, capacity);
-    default:
-        throw std::invalid_argument("The mesh field is not an array.");
+    case ADE_MeshField_Verts: return CopyOut(channels.vertices, buffer, capacity);
+    case ADE_MeshField_Normals: return CopyOut(channels.normals, buffer, capacity);
+    case ADE_MeshField_Tangents: return CopyOut(channels.tangents, buffer, capacity);
+    case ADE_MeshField_Colors32: return CopyOut(channels.colors, buffer, capacity);
+    default: throw std::invalid_argument("The mesh field is not an array.");
     }
 }
 
@@ -116,18 +111,12 @@ uint32_t ADE_MeshDataEntity_GetArrayFieldData(TessilHandle mesh, uint32_t field,
         case ADE_MeshField_UV:
         case ADE_MeshField_UV2:
         case ADE_MeshField_UV3:
-        case ADE_MeshField_UV4:
-            return CopyOut(value.uvs[field - ADE_MeshField_UV], buffer, capacity);
-        case ADE_MeshField_BindPose:
-            return CopyOut(value.bindPoses, buffer, capacity);
-        case ADE_MeshField_BoneWeights:
-            return CopyOut(value.boneWeights, buffer, capacity);
-        case ADE_MeshField_BoneNames:
-            return CopyOut(value.boneNames, buffer, capacity);
-        case ADE_MeshField_Triangles:
-            return CopyOut(value.subMeshes.at(subIndex), buffer, capacity);
-        default:
-            return CopyChannel(value.channels, field, buffer, capacity);
+        case ADE_MeshField_UV4: return CopyOut(value.uvs[field - ADE_MeshField_UV], buffer, capacity);
+        case ADE_MeshField_BindPose: return CopyOut(value.bindPoses, buffer, capacity);
+        case ADE_MeshField_BoneWeights: return CopyOut(value.boneWeights, buffer, capacity);
+        case ADE_MeshField_BoneNames: return CopyOut(value.boneNames, buffer, capacity);
+        case ADE_MeshField_Triangles: return CopyOut(value.subMeshes.at(subIndex), buffer, capacity);
+        default: return CopyChannel(value.channels, field, buffer, capacity);
         }
     });
 }
@@ -143,14 +132,10 @@ int32_t ADE_MeshDataEntity_GetIntegerFieldData(TessilHandle mesh, uint32_t field
     return Guard([&] {
         const Mesh& value = ValueOf<Mesh>(mesh);
         switch (field) {
-        case ADE_MeshField_MeshCode:
-            return static_cast<int32_t>(value.code);
-        case ADE_MeshField_RootBoneName:
-            return value.rootBoneName;
-        case ADE_MeshField_TrianglesCount:
-            return CountOf(value.subMeshes.at(subIndex));
-        default:
-            throw std::invalid_argument("The mesh field is not an integer.");
+        case ADE_MeshField_MeshCode: return static_cast<int32_t>(value.code);
+        case ADE_MeshField_RootBoneName: return value.rootBoneName;
+        case ADE_MeshField_TrianglesCount: return CountOf(value.subMeshes.at(subIndex));
+        default: throw std::invalid_argument("The mesh field is not an integer.");
         }
     });
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "tessil/data/DataObject.h"
 #include "tessil/api/data_records.h"
+#include "tessil/data/DataObject.h"
 
 #include <glm/vec3.hpp>
 

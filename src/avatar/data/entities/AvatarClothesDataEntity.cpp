@@ -69,7 +69,8 @@ void AvatarClothesDataEntity::ReadFrom(AIO::ABinaryReader& reader, const AIO::Fi
     _SkeletonData = reader.ReadNativeEmbededObject<SkeletonDataEntity>();
     _MaterialArrayData = ReadMaterials(reader, header.ver);
     _ClothAnimSet = ReadClothAnimation(reader, header.ver);
-    _BodyMaskTextureData = header.ver >= kBodyMaskVersion ? reader.ReadNativeEmbededObject<TextureDataEntity>() : nullptr;
+    _BodyMaskTextureData =
+        header.ver >= kBodyMaskVersion ? reader.ReadNativeEmbededObject<TextureDataEntity>() : nullptr;
     _LightingData = header.ver >= kLightingVersion ? reader.ReadEmbededObject<AvatarLightingDataEntity>() : nullptr;
 }
 

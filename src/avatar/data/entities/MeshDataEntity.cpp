@@ -88,7 +88,8 @@ void MeshDataEntity::Update(bool updateSubtractInfo) {
 // Fields
 
 std::uint32_t MeshDataEntity::meshCode() const {
-    return static_cast<std::uint32_t>(ADE_MeshDataEntity_GetIntegerFieldData(nativeHandle(), ADE_MeshField_MeshCode, 0));
+    return static_cast<std::uint32_t>(
+        ADE_MeshDataEntity_GetIntegerFieldData(nativeHandle(), ADE_MeshField_MeshCode, 0));
 }
 
 std::int32_t MeshDataEntity::rootBoneName() const {

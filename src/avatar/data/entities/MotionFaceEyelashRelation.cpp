@@ -42,7 +42,8 @@ void MotionFaceEyelashRelationDataEntity::ReadFrom(AIO::ABinaryReader& reader, c
     ReadLid(reader, mDownEyelidRootVertexIndexs, mDownEyelashLineVertexIndexs);
 }
 
-Ref<Entity> MotionFaceEyelashRelationTable::buildDataEntity(const Ref<MeshDataEntity>& standardFaceMeshDataEntity,
+Ref<Entity>
+MotionFaceEyelashRelationTable::buildDataEntity(const Ref<MeshDataEntity>& standardFaceMeshDataEntity,
                                                 const Ref<MeshDataEntity>& standardEyelashMeshDataEntity) const {
     if (!standardFaceMeshDataEntity || !standardEyelashMeshDataEntity ||
         !checkVertexInfoPairs(mUpEyelidRootVertexInfos, mUpEyelashRootVertexInfos) ||

@@ -35,11 +35,10 @@ AvatarBone ReadBone(TessilHandle skeleton, std::uint32_t index) {
 void WriteBones(TessilHandle skeleton, const std::vector<AvatarBone>& bones) {
     ADE_SkeletonDataEntity_SetBoneLength(skeleton, static_cast<std::uint32_t>(bones.size()));
     for (std::uint32_t index = 0; const AvatarBone& bone : bones) {
-        ADE_SkeletonDataEntity_SetBoneFieldData(skeleton, index++, bone.boneName.c_str(),
-                                                static_cast<std::uint32_t>(bone.boneNameHash),
-                                                static_cast<std::uint32_t>(bone.parentBoneNameHash),
-                                                glm::value_ptr(bone.position), glm::value_ptr(bone.rotation),
-                                                glm::value_ptr(bone.scale));
+        ADE_SkeletonDataEntity_SetBoneFieldData(
+            skeleton, index++, bone.boneName.c_str(), static_cast<std::uint32_t>(bone.boneNameHash),
+            static_cast<std::uint32_t>(bone.parentBoneNameHash), glm::value_ptr(bone.position),
+            glm::value_ptr(bone.rotation), glm::value_ptr(bone.scale));
     }
 }
 

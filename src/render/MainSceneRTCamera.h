@@ -21,7 +21,7 @@ public:
     Handle<engine::RenderTexture> glowRT() const { return _GlowRT; }
     Handle<engine::RenderTexture> glowRTAssistor() const { return _GlowRTAssistor; }
 
-    /// Draws the glow layer into the two glow textures, hidden by the scene's depth. Needs a rendered frame.
+    /// Draws the glow layer into the two glow textures, hidden by the G pass's depth. Needs a rendered frame.
     void RenderGlowScene();
     /// The handler draws into the glow textures after the glow layer, until it is removed or its subscriber is
     /// destroyed.

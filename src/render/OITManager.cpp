@@ -96,7 +96,7 @@ void OITManager::CheckInitialize() {
     if (Handle<OITManager>& manager = Global<OITState>()._Instance; !manager)
         manager = this;
     const Handle<BasicResourceBundle> bundle = BasicResourceBundle::instance();
-    if (!bundle)
+    if (!bundle && !(clearShader && blendColorsShader && earlyDepthShader))
         return;
 
     if (!clearShader)

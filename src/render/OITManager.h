@@ -10,7 +10,7 @@ class ComputeShader;
 /// Order-independent transparency: the fragments of the registered objects are collected in per-pixel lists, then
 /// sorted and blended over the scene. Their materials include shaders/oit/append.glsl.
 ///
-/// It is set up once the basic resource bundle is there. Until then the objects are blended in the order drawn.
+/// It is set up once it can have its three programs. Until then the objects are blended in the order drawn.
 class OITManager : public engine::Component {
 public:
     enum class RenderStage { None, Shadow };

@@ -1,5 +1,6 @@
 #include "render/PlatformRenderDriver.h"
 
+#include "avatar/BoneHashNameHelper.h"
 #include "core/AppMain.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/scene/Node.h"
@@ -46,6 +47,7 @@ void RunStep(DrivenRender& step, const DRRenderParams& params) {
 Handle<PlatformRenderDriver> PlatformRenderDriver::getInstance() {
     Handle<PlatformRenderDriver>& driver = Global<DriverState>().sm_instance;
     if (!driver) {
+        BoneHashNameHelper::Init();
         driver = Node::FindComponentInScene<PlatformRenderDriver>();
         if (!driver)
             driver = CreateDriver();

@@ -1,9 +1,8 @@
 #include "core/AsyncRequestBase.h"
 
+#include "core/NativeCallback.h"
 #include "core/Types.h"
 #include "tessil/api/request.h"
-#include "ui/BootStringTable.h"
-#include "ui/TipCriticalErrorWindow.h"
 
 #include <algorithm>
 
@@ -44,15 +43,7 @@ void AsyncRequestBase::OnNativeFinished(TessilHandle handle) {
         return;
     const std::unique_ptr<AsyncRequestBase> request = std::move(*entry);
     waiting.erase(entry);
-    try {
-        request->Complete();
-    } catch (...) {
-        Log::Exception("AsyncRequest.OnRequestFinished");
-        Log::Guard("AsyncRequest.OnRequestFinished", [] {
-            TipCriticalErrorWindow::ShowMe(nullptr, BootStringTable::Get("NetGeneralError"),
-                                           TipCriticalErrorWindow::ActionType::Relogin_QuitApp);
-        });
-    }
+    GuardNativeCallback("AsyncRequest.OnRequestFinished", [&] { request->Complete(); });
 }
 
 void AsyncRequestBase::Shutdown() {

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "tessil/texture/Pixels.h"
+
+#include <GLES3/gl31.h>
+
+/// 2D textures in the engine's context. Everything here runs on the main thread and leaves the
+/// context's state as it was.
+namespace tessil::gl {
+
+/// A texture that the library made and deletes.
+class OwnedTexture {
+public:
+    /// Unfilled, filtered and repeating. The format must be Rgba32 or block-compressed. Throws std::runtime_error.
+    explicit OwnedTexture(const TextureShape& shape);
+    OwnedTexture(const OwnedTexture&) = delete;
+    OwnedTexture& operator=(const OwnedTexture&) = delete;
+    ~OwnedTexture();
+
+    GLuint name() const { return m_name; }
+
+private:
+    GLuint m_name = 0;
+};
+
+/// What the driver knows about the top level of a texture.
+struct TopLevel {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    /// `Unknown` for storage that the library does not upload to.
+    PixelFormat format = PixelFormat::Unknown;
+};
+
+/// All zero if the name is not that of a texture.
+TopLevel Describe(GLuint texture);
+
+/// Whether the texture has the size, the kind of storage and at least the levels of the shape.
+bool CanHold(GLuint texture, const TextureShape& shape);
+
+/// Fills a texture that can hold the pixels. Any further levels of it are no longer sampled.
+void Upload(GLuint texture, const Pixels& pixels);
+
+/// The top level of a texture of any format as Rgba32. Throws std::runtime_error.
+Pixels ReadBack(GLuint texture);
+
+} // namespace tessil::gl

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "tessil/texture/Pixels.h"
+
+namespace tessil {
+
+/// Whether the bytes start like a PNG or JPEG file.
+bool LooksLikeImageFile(ByteView bytes);
+
+/// One Rgba32 level from a PNG or JPEG file; nothing if it is damaged, cut short or too large.
+std::optional<Pixels> DecodeImageFile(ByteView file);
+
+// Both encode the first level of an Rgba32 picture.
+
+/// Lossless; `fast` gives a larger file sooner.
+std::optional<Bytes> EncodePng(const Pixels& pixels, bool fast);
+/// Drops the alpha channel. `quality` is 1 to 100.
+std::optional<Bytes> EncodeJpeg(const Pixels& pixels, int quality);
+
+} // namespace tessil

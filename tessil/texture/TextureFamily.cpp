@@ -1,0 +1,134 @@
+#include "tessil/texture/TextureFamily.h"
+
+#include "tessil/core/Environment.h"
+#include "tessil/texture/RenderSystem.h"
+
+#include <algorithm>
+
+namespace tessil {
+
+namespace {
+
+bool UploadsAsItIs(PixelFormat format) {
+    const auto& supported = renderSettings().hardwareFormats;
+    switch (format) {
+    case PixelFormat::Etc2Rgb:
+    case PixelFormat::Etc2Rgba8: return true;
+    case PixelFormat::Dxt1:
+    case PixelFormat::Dxt5: return std::ranges::find(supported, format) != supported.end();
+    default: return false;
+    }
+}
+
+/// All of a load's work that needs no GL.
+std::optional<Pixels> Prepare(const TextureEntity& entity, bool ignoreMips, bool keepFormat) {
+    auto pixels = entity.Decode(ignoreMips);
+    if (!pixels || keepFormat)
+        return pixels;
+    return ToRgba32(std::move(*pixels));
+}
+
+TessilTextureInfo ToInfo(const TextureShape& shape, GLuint name) {
+    return {shape.width, shape.height, static_cast<uint32_t>(shape.format), shape.mipCount, name};
+}
+
+} // namespace
+
+struct TextureFamily::PendingLoad {
+    /// A copy, which the caller's later changes do not reach.
+    TextureEntity entity;
+    std::optional<Pixels> pixels;
+    std::atomic<bool> cancelled = false;
+};
+
+const TextureFamily::Texture* TextureFamily::Find(uint32_t key) const {
+    const auto entry = m_textures.find(key);
+    return entry == m_textures.end() ? nullptr : &entry->second;
+}
+
+void TextureFamily::SetExternal(uint32_t key, GLuint name, uint32_t mipCount, bool isRenderTarget) {
+    // The engine also hands back textures of our own that it has wrapped; those stay ours.
+    if (const Texture* held = Find(key); !held || held->info.texHandle != name) {
+        Remove(key);
+        const gl::TopLevel top = gl::Describe(name);
+        m_textures[key].info = ToInfo({top.width, top.height, top.format, mipCount}, name);
+    }
+    m_textures[key].isRenderTarget = isRenderTarget;
+}
+
+TessilTextureInfo TextureFamily::Create(uint32_t key, const TextureShape& shape) {
+    // Made before the old one goes, so that it cannot get the name by which the engine still knows that one.
+    auto texture = std::make_unique<gl::OwnedTexture>(shape);
+    const TessilTextureInfo info = ToInfo(shape, texture->name());
+    Remove(key);
+    m_textures[key] = {info, false, std::move(texture)};
+    return info;
+}
+
+void TextureFamily::Remove(uint32_t key) {
+    Cancel(key);
+    m_textures.erase(key);
+}
+
+void TextureFamily::Clear() {
+    for (const auto& entry : m_loads)
+        Cancel(entry.first);
+    m_textures.clear();
+}
+
+void TextureFamily::Cancel(uint32_t key) {
+    const auto entry = m_loads.find(key);
+    if (const auto load = entry == m_loads.end() ? nullptr : entry->second.lock())
+        load->cancelled = true;
+}
+
+TessilTextureInfo TextureFamily::Load(uint32_t key, const TextureEntity& entity, bool ignoreMips) {
+    Cancel(key);
+    const auto pixels = Guard([&] { return Prepare(entity, ignoreMips, UploadsAsItIs(entity.shape.format)); });
+    return Upload(key, pixels, entity.name());
+}
+
+void TextureFamily::LoadAsync(uint32_t key, const TextureEntity& entity, bool ignoreMips,
+                              TessilTextureLoaded callback) {
+    Cancel(key);
+    const auto load = std::make_shared<PendingLoad>();
+    load->entity = entity;
+    m_loads[key] = load;
+    RunInBackground(
+        [load, ignoreMips, keepFormat = UploadsAsItIs(entity.shape.format)] {
+            if (!load->cancelled)
+                load->pixels = Prepare(load->entity, ignoreMips, keepFormat);
+        },
+        [self = Ptr(this), key, load, callback] { self->Finish(key, load, callback); });
+}
+
+void TextureFamily::Finish(uint32_t key, const std::shared_ptr<PendingLoad>& load, TessilTextureLoaded callback) {
+    const auto latest = m_loads.find(key);
+    if (latest == m_loads.end() || latest->second.lock() != load)
+        return;
+    m_loads.erase(latest);
+    if (load->cancelled) {
+        callback(this, key, nullptr);
+        return;
+    }
+    const TessilTextureInfo info = Upload(key, load->pixels, load->entity.name());
+    callback(this, key, &info);
+}
+
+TessilTextureInfo TextureFamily::Upload(uint32_t key, const std::optional<Pixels>& pixels, const std::string& name) {
+    const TessilTextureInfo info = Guard([&] {
+        if (!pixels)
+            throw std::runtime_error("texture \"" + name + "\" holds neither its pixels nor a readable image file");
+        const Texture* held = Find(key);
+        if (!held || !gl::CanHold(held->info.texHandle, pixels->shape))
+            Create(key, pixels->shape);
+        TessilTextureInfo& target = m_textures.at(key).info;
+        gl::Upload(target.texHandle, *pixels);
+        return target = ToInfo(pixels->shape, target.texHandle);
+    });
+    if (info.texHandle == 0)
+        Remove(key);
+    return info;
+}
+
+} // namespace tessil

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "tessil/api/texture.h"
+#include "tessil/gl/Texture.h"
+#include "tessil/texture/TextureEntity.h"
+
+#include <map>
+
+namespace tessil {
+
+/// GPU textures by key, shared with the engine: some are the engine's, others the library's own. Main thread only.
+class TextureFamily final : public Object {
+public:
+    struct Texture {
+        TessilTextureInfo info{};
+        bool isRenderTarget = false;
+        /// Null for a texture of the engine's.
+        std::unique_ptr<gl::OwnedTexture> owned;
+    };
+
+    /// Null when the key holds none.
+    const Texture* Find(uint32_t key) const;
+
+    /// Enters a texture that the engine keeps alive until the key is removed.
+    void SetExternal(uint32_t key, GLuint name, uint32_t mipCount, bool isRenderTarget);
+    /// Puts a new, unfilled texture of the library's own under the key.
+    TessilTextureInfo Create(uint32_t key, const TextureShape& shape);
+    void Remove(uint32_t key);
+    void Clear();
+
+    /// Fills the key's texture, or a new one if that cannot hold the entity. A failure is logged and removes the key.
+    TessilTextureInfo Load(uint32_t key, const TextureEntity& entity, bool ignoreMips);
+    /// The same with the decoding in the background. A load is cancelled when its key loses its texture, and is
+    /// forgotten without a call when the next load of the key starts.
+    void LoadAsync(uint32_t key, const TextureEntity& entity, bool ignoreMips, TessilTextureLoaded callback);
+
+private:
+    struct PendingLoad;
+
+    TessilTextureInfo Upload(uint32_t key, const std::optional<Pixels>& pixels, const std::string& name);
+    void Finish(uint32_t key, const std::shared_ptr<PendingLoad>& load, TessilTextureLoaded callback);
+    void Cancel(uint32_t key);
+
+    std::map<uint32_t, Texture> m_textures;
+    /// Owned by their background jobs, which a shutdown may drop.
+    std::map<uint32_t, std::weak_ptr<PendingLoad>> m_loads;
+};
+
+} // namespace tessil

@@ -38,6 +38,10 @@ bool SupportsTextureFormat(TextureFormat format) {
     return !extension || gl::Context::HasExtension(extension);
 }
 
+void RequireContext() {
+    gl::Context::Require();
+}
+
 void IssuePluginEvent(void (*function)(int), int eventId) {
     gl::Context::Require();
     function(eventId);

@@ -31,6 +31,8 @@ int shaderLevel();
 /// The number of colour targets that one pass can write.
 int supportedRenderTargetCount();
 bool SupportsTextureFormat(TextureFormat format);
+/// Makes the context now, for a native library that is about to use it.
+void RequireContext();
 /// Runs a native library's OpenGL work. The main thread is the render thread, so it runs at once.
 void IssuePluginEvent(void (*function)(int), int eventId);
 /// Waits until the GPU has done all that was issued.

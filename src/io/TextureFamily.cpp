@@ -3,6 +3,7 @@
 #include "avatar/data/entities/AvatarAccessoryDataBase.h"
 #include "avatar/data/entities/TextureDataEntity.h"
 #include "core/NativeCallback.h"
+#include "engine/graphics/GraphicsDevice.h"
 #include "engine/graphics/RenderTexture.h"
 #include "io/ASerialization.h"
 #include "ui/BootStringTable.h"
@@ -165,6 +166,7 @@ Handle<Texture> TextureFamily::SetNativeTexture(const std::string& texName, std:
 /// The description of an image file or of a damaged entity cannot be trusted, so nothing is allocated for those: the
 /// native library makes the texture, or fails the load.
 bool TextureFamily::MakeLoadTarget(std::uint32_t key, const ADE::TextureDataEntity& textureData, TextureFormat format) {
+    engine::GraphicsDevice::RequireContext();
     if (!textureData.holdsPixels())
         return true;
     const Handle<Texture> texture =

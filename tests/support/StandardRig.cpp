@@ -1,5 +1,6 @@
 #include "tests/support/StandardRig.h"
 
+#include "avatar/animation/VNAnimator.h"
 #include "engine/base/NameHash.h"
 #include "engine/scene/Node.h"
 #include "shaping/BodyFormBones.h"
@@ -16,6 +17,10 @@ Handle<StandardRig> StandardRig::Create() {
 
 Node& StandardRig::bone(std::string_view name) const {
     return *m_bones.at(engine::NameHash(name));
+}
+
+Handle<VNAnimator> StandardRig::animator() const {
+    return node()->GetComponent<VNAnimator>();
 }
 
 void StandardRig::Rebuild() {

@@ -15,6 +15,9 @@ public:
     Node& bone(std::string_view name) const;
 
     Handle<Node> rootBone() const override { return m_root; }
+    const BoneMap& mainBoneMap() const override { return m_bones; }
+    Handle<VNAnimator> animator() const override;
+    std::shared_ptr<AvatarBodilyFormParam> bodilyFormParam() const override { return bodyForm; }
     const BoneMap& allBoneMap() override { return m_bones; }
     const Ref<ADE::SkeletonDataEntity>& skeletonData() const override { return restPose; }
     AvatarTransformSetter& transformSetter() override { return m_setter; }
@@ -25,6 +28,7 @@ public:
 
     BodyTraits traits{.heelGrade = 100};
     Ref<ADE::SkeletonDataEntity> restPose;
+    std::shared_ptr<AvatarBodilyFormParam> bodyForm;
 
 private:
     Handle<Node> m_root;

@@ -28,7 +28,7 @@ public:
     bool ReadAt(size_t offset, std::span<uint8_t> target) const override {
         if (!Contains(offset, target.size()))
             return false;
-        std::ranges::copy(bytes().subspan(offset, target.size()), target.begin());
+        std::copy_n(bytes().data() + offset, target.size(), target.data());
         return true;
     }
 
@@ -48,7 +48,7 @@ public:
         if (!FitsInStorage(offset, bytes.size()) || (offset > size() && !Resize(offset)))
             return false;
         const size_t overlap = std::min(bytes.size(), size() - offset);
-        std::ranges::copy(bytes.first(overlap), m_bytes.data() + offset);
+        std::copy_n(bytes.data(), overlap, m_bytes.data() + offset);
         try {
             // Appending rather than resizing spares the new bytes from being zeroed first.
             const ByteView rest = bytes.subspan(overlap);
@@ -84,7 +84,7 @@ public:
     bool WriteAt(size_t offset, ByteView bytes) override {
         if (!FitsInStorage(offset, bytes.size()) || !Resize(std::max(m_size, offset + bytes.size())))
             return false;
-        std::ranges::copy(bytes, m_memory.data() + offset);
+        std::copy_n(bytes.data(), bytes.size(), m_memory.data() + offset);
         return true;
     }
 

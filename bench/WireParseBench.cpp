@@ -1,13 +1,12 @@
 // Parses a 4 MB avatar record with our message classes and with stock generated code, turn by turn. The counter
 // "ours/stock" should stay at or below 1.5.
 
+#include "bench/Stopwatch.h"
 #include "io/Stream.h"
 #include "net/schema/AvatarDef.h"
 
 #include <AvatarDef.pb.h>
 #include <benchmark/benchmark.h>
-
-#include <chrono>
 
 namespace {
 
@@ -28,13 +27,6 @@ Bytes EncodedAvatar() {
             addBytes(key + offset, 700);
     }
     return avatar.Build().ToByteArray();
-}
-
-template <class Call>
-double SecondsOf(const Call& call) {
-    const auto start = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(call());
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 template <class Parse>

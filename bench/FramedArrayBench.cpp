@@ -1,0 +1,60 @@
+// Writes and reads 16 MB of floats through a frame in memory, turn by turn with a plain copy into new memory and a
+// CRC-32 of the same bytes. The counter "ours/floor" should stay at or below 2.
+
+#include "bench/Stopwatch.h"
+#include "io/ABinaryWriter.h"
+#include "io/Utility.h"
+
+#include <zlib.h>
+
+#include <numeric>
+
+namespace {
+
+constexpr std::size_t kByteCount = 16 << 20;
+
+struct Samples final : AIO::IVNSerialization {
+    AIO::FileTag headerTag() const override { return AIO::FileInfo::MakeTag("samples"); }
+    std::uint32_t latestVersion() const override { return 0; }
+    void WriteTo(AIO::ABinaryWriter& writer) const override { writer.Write(values); }
+    void ReadFrom(AIO::ABinaryReader& reader, const AIO::FileInfo&) override { values = reader.ReadFloatArray(); }
+
+    std::vector<float> values;
+};
+
+Samples MakeSamples() {
+    Samples samples;
+    samples.values.resize(kByteCount / sizeof(float));
+    std::iota(samples.values.begin(), samples.values.end(), 0.0f);
+    return samples;
+}
+
+template <class Call>
+void CompareWithFloor(benchmark::State& state, const Samples& samples, const Call& call) {
+    double ours = 0;
+    double floor = 0;
+    for ([[maybe_unused]] const auto iteration : state) {
+        ours += SecondsOf(call);
+        floor += SecondsOf([&] {
+            const auto copy = std::make_unique_for_overwrite<Bytef[]>(kByteCount);
+            std::memcpy(copy.get(), samples.values.data(), kByteCount);
+            return crc32_z(0, copy.get(), kByteCount);
+        });
+    }
+    state.counters["ours/floor"] = ours / floor;
+}
+
+void WriteFloatArray(benchmark::State& state) {
+    const Samples samples = MakeSamples();
+    CompareWithFloor(state, samples, [&] { return ABase::Utility::WriteToDataChunk(samples)->length(); });
+}
+BENCHMARK(WriteFloatArray)->Unit(benchmark::kMillisecond);
+
+void ReadFloatArray(benchmark::State& state) {
+    const Samples samples = MakeSamples();
+    const Ref<AIO::DataChunk> file = ABase::Utility::WriteToDataChunk(samples);
+    CompareWithFloor(state, samples, [&] { return ABase::Utility::ReadFromFileBytes<Samples>(file)->values.back(); });
+}
+BENCHMARK(ReadFloatArray)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -16,7 +16,7 @@ public:
     PropertyId(const std::string& name) : PropertyId(std::string_view(name)) {}
 
     std::uint32_t index() const { return m_index; }
-    auto operator<=>(const PropertyId&) const = default;
+    auto operator<=>(const PropertyId&) const = default; // NOLINT(modernize-use-nullptr): a false alarm
 
 private:
     std::uint32_t m_index;

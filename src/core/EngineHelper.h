@@ -8,6 +8,8 @@
 #include <array>
 #include <string>
 
+class VNAnimator;
+
 namespace ADE {
 class MeshDataEntity;
 class MeshDiffDataEntity;
@@ -63,6 +65,10 @@ Handle<engine::SkinnedMeshRenderer> AddSkinnedMeshRender(const Handle<Node>& hol
                                                          ADE::MeshDiffDataEntity* meshDiffData = nullptr,
                                                          std::span<const std::vector<std::int32_t>> triangles = {},
                                                          const BoneMap* meshBoneMap = nullptr);
+
+/// Fades the first layer to the start of the state, unless that state is playing and `hintLoop` is set. False without
+/// an animator or a controller.
+bool PlayAnimation(const Handle<VNAnimator>& animator, std::string_view animName, bool hintLoop);
 
 /// Adds the component when the node has none.
 template <class T>

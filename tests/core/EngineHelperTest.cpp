@@ -1,10 +1,14 @@
 #include "core/EngineHelper.h"
 
+#include "avatar/animation/VNAnimationClip.h"
+#include "avatar/animation/VNAnimator.h"
+#include "avatar/data/entities/MeshDataEntity.h"
 #include "core/CameraLookTarget.h"
 #include "core/ComponentCollector.h"
 #include "core/SceneObjectUtil.h"
 #include "engine/base/NameHash.h"
 #include "engine/graphics/Graphics.h"
+#include "engine/graphics/SkinnedMeshRenderer.h"
 #include "render/GpuImageProcessors.h"
 #include "tests/support/GraphicsTest.h"
 
@@ -83,6 +87,20 @@ TEST_F(EngineHelperTest, BlurSpreadsAnEdgeEvenlyAndHoldsNothing) {
     EXPECT_THROW(ZIZ::GPUImageProcessor_SimpleBlur::ProcessImage(out, {}, 1, 1), engine::NullReferenceError);
 }
 
+TEST_F(EngineHelperTest, OcclusionBakeAddsLightWhereTheDepthMapIsOpen) {
+    const auto occluders = Create<engine::Texture2D>(2, 1, TextureFormat::RFloat);
+    occluders->SetPixels(std::array{Color(0.1f), Color(1)});
+    const auto material = MakeMaterial("vaneth/Global/Making/MakingAOTexture");
+    material->SetTexture("_OccluderDepth", occluders);
+    material->SetMatrix("_OccluderVP", Mat4(1));
+    material->SetVector("_ToLight", {0.6f, 0, -0.8f, 0});
+    const auto baked = Create<RenderTexture>(RenderTextureDesc{2, 1});
+    engine::Graphics::SetRenderTarget(baked);
+    engine::Graphics::DrawMeshNow(MakeQuad(), engine::TRS(Vec3(0), engine::kNoRotation, Vec3(2)), material, 0);
+    EXPECT_EQ(ReadPixels(baked).at(0, 0), Color(0));
+    EXPECT_TRUE(Near(ReadPixels(baked).at(1, 0), Color(0.8f)));
+}
+
 TEST_F(EngineHelperTest, BoneTableKeepsTheFirstOfTwoNamesDepthFirst) {
     const auto root = Node::Create("Root", Node::Create("Holder"));
     const auto deep = Node::Create("Twin", Node::Create("Hips", root));
@@ -95,6 +113,42 @@ TEST_F(EngineHelperTest, BoneTableKeepsTheFirstOfTwoNamesDepthFirst) {
     EXPECT_TRUE(EngineHelper::BuildBoneTable(deep, "Other", true).empty());
     EXPECT_TRUE(EngineHelper::IsChildOf(deep, root));
     EXPECT_FALSE(EngineHelper::IsChildOf(root, root));
+}
+
+TEST_F(EngineHelperTest, SkinnedRendererIsReusedAndBoundUnderItsHolder) {
+    ADE::MeshDataEntity::Contents contents;
+    contents.channels.vertices = {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}};
+    contents.trianglesGroup = {{0, 1, 2}};
+    contents.skin = {{3, {.weight0 = 1}}, {engine::NameHash("Hips")}, {Mat4(1)}};
+    const auto mesh = MakeRef<ADE::MeshDataEntity>();
+    mesh->Assign(contents);
+    const auto holder = Node::Create("Holder");
+    const auto hips = Node::Create("Hips", holder);
+
+    const auto renderer = EngineHelper::AddSkinnedMeshRender(holder, "Body", *mesh);
+    EXPECT_EQ(renderer->bones().at(0), hips);
+    renderer->node()->SetActive(false);
+    const BoneMap other{{engine::NameHash("Hips"), Node::Create()}};
+    EXPECT_EQ(EngineHelper::AddSkinnedMeshRender(holder, "Body", *mesh, nullptr, {}, &other), renderer);
+    EXPECT_TRUE(renderer->isActiveAndEnabled());
+    EXPECT_EQ(renderer->bones().at(0), other.begin()->second);
+}
+
+TEST_F(EngineHelperTest, LoopHintKeepsThePlayingState) {
+    const auto animator = Node::Create()->AddComponent<VNAnimator>();
+    EXPECT_FALSE(EngineHelper::PlayAnimation(animator, "idle", true));
+    animator->setRuntimeAnimatorController(std::make_shared<VNRuntimeAnimatorController>());
+    VNAnimatorStateMachine& machine = *animator->GetLayer(0)->stateMachine;
+    const auto clip = MakeRef<VNAnimationClip>();
+    machine.AddState(std::make_shared<VNAnimatorState>(VNAnimatorState{ABase::Shared(clip.get()), "idle"}));
+
+    EXPECT_TRUE(EngineHelper::PlayAnimation(animator, "idle", true));
+    EXPECT_TRUE(EngineHelper::PlayAnimation(animator, "idle", true));
+    EXPECT_TRUE(machine.GetCurrState());
+    EXPECT_FALSE(machine.GetNextState());
+    EngineHelper::PlayAnimation(animator, "idle", false);
+    EXPECT_TRUE(machine.GetNextState());
+    EXPECT_EQ(machine.transitionTime(), 0.3f);
 }
 
 TEST(EngineHelperPaths, AreCutAndCompleted) {

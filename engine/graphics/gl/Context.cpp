@@ -86,7 +86,6 @@ void Context::Require() {
         throw NotSupportedError("The context is not one of OpenGL ES 3.1 or later.");
     if (version >= 32) {
         glEnable(GL_DEBUG_OUTPUT);
-        glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
         glDebugMessageControl(GL_DEBUG_SOURCE_SHADER_COMPILER, GL_DONT_CARE, GL_DONT_CARE, 0, nullptr, GL_FALSE);
         glDebugMessageCallback(LogDriverMessage, nullptr);
     }

@@ -176,10 +176,9 @@ bool TextureFamily::MakeLoadTarget(std::uint32_t key, const ADE::TextureDataEnti
     return static_cast<bool>(texture);
 }
 
-Handle<Texture> TextureFamily::LoadNativeTexture(std::uint32_t key, const Ref<ADE::TextureDataEntity>& textureData,
+Handle<Texture> TextureFamily::LoadNativeTexture(std::uint32_t key, Ref<ADE::TextureDataEntity> entity,
                                                  bool ignoreMips) {
-    // Callbacks and boxes may release either.
-    const Ref<ADE::TextureDataEntity> entity = textureData;
+    // Callbacks and boxes may release the family.
     const auto self = ABase::Shared(this);
 
     RemoveNativeTexture(key);
@@ -193,9 +192,7 @@ Handle<Texture> TextureFamily::LoadNativeTexture(std::uint32_t key, const Ref<AD
 }
 
 void TextureFamily::AsyncLoadNativeTexture(AvatarAccessoryDataBase* owner, std::uint32_t key,
-                                           const Ref<ADE::TextureDataEntity>& textureData, LoadCallback callback,
-                                           bool ignoreMips) {
-    const Ref<ADE::TextureDataEntity> entity = textureData;
+                                           Ref<ADE::TextureDataEntity> entity, LoadCallback callback, bool ignoreMips) {
     const auto self = ABase::Shared(this);
     const auto format = static_cast<TextureFormat>(entity->format());
     // Taken first: the end of the key's previous load must not be the owner's last runtime release.

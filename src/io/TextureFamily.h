@@ -51,13 +51,12 @@ public:
     Handle<engine::Texture> SetNativeTexture(const std::string& texName, std::uint32_t key, const TextrueInfo& info);
 
     /// None when the entity holds no usable picture.
-    Handle<engine::Texture> LoadNativeTexture(std::uint32_t key, const Ref<ADE::TextureDataEntity>& textureData,
+    Handle<engine::Texture> LoadNativeTexture(std::uint32_t key, Ref<ADE::TextureDataEntity> entity,
                                               bool ignoreMips = false);
     /// Decodes in the background and calls back once. Until then the family stays alive and `owner`, which may be null,
     /// has one more runtime reference.
-    void AsyncLoadNativeTexture(AvatarAccessoryDataBase* owner, std::uint32_t key,
-                                const Ref<ADE::TextureDataEntity>& textureData, LoadCallback callback,
-                                bool ignoreMips = false);
+    void AsyncLoadNativeTexture(AvatarAccessoryDataBase* owner, std::uint32_t key, Ref<ADE::TextureDataEntity> entity,
+                                LoadCallback callback, bool ignoreMips = false);
     /// The same for a stored entity.
     void AsyncLoadNativeTexture(AvatarAccessoryDataBase* owner, std::uint32_t key,
                                 const Ref<AIO::DataChunk>& textureDataChunk, LoadCallback callback,

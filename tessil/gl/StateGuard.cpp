@@ -1,5 +1,6 @@
 #include "tessil/gl/StateGuard.h"
 
+#include <cstddef>
 #include <utility>
 
 namespace tessil::gl {

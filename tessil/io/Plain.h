@@ -13,6 +13,9 @@ concept Plain =
 
 /// The width of the numbers that a plain value consists of, which is the unit of byte swapping.
 template <Plain T>
-inline constexpr size_t kFieldSize = std::is_class_v<T> ? alignof(T) : sizeof(T);
+inline constexpr size_t kFieldSize = sizeof(T);
+template <Plain T>
+requires std::is_class_v<T>
+inline constexpr size_t kFieldSize<T> = alignof(T);
 
 } // namespace tessil

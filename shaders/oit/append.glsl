@@ -15,7 +15,7 @@ vec4 submitTransparent(vec4 color) {
   if (color.a < 1.0 / 255.0) return vec4(0.0);
   uint node = atomicAdd(_CustomOITPixelPoolLastAddr[0], 1u);
   if (node < _PixelNodePoolSize) {
-    uint next = atomicExchange(_CustomOITLeadPixelNodeTable[pixelIndex()], node + 1u);
+    uint next = swapHead(node + 1u);
     _CustomOITPixelNodePool[node] = PixelNode(packUnorm4x8(color), gl_FragCoord.z, next);
   }
   return vec4(0.0);

@@ -20,7 +20,7 @@ layout(location = 0) out vec4 o_Color;
 const int SORTED_LAYERS = 16;
 
 void main() {
-  uint head = atomicExchange(_CustomOITLeadPixelNodeTable[pixelIndex()], 0u);
+  uint head = swapHead(0u);
   if (head == 0u) discard;
 
   // Picks the layers front to back by (depth, link). Lists are short, and this needs no indexed array.

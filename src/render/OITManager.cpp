@@ -19,8 +19,9 @@ namespace {
 
 constexpr int kLinkSize = 4;
 constexpr int kNodeSize = 12;
-/// The pixels that one thread group of the clear kernel covers.
-constexpr glm::ivec2 kClearTile{32, 64};
+constexpr int kClearGroupSize = 64;
+/// A list head is valid only with its frame's stamp, so it need not be cleared until that stamp comes round again.
+constexpr int kStampCount = 64;
 
 struct OITState {
     Handle<OITManager> _Instance;
@@ -174,7 +175,7 @@ void OITManager::Render(const DRRenderParams& params, const Handle<engine::Rende
     _OITCamera->setDepth(0);
     _OITCamera->setTargetTexture(sceneRT);
 
-    ClearLists(size);
+    BeginLists(size);
     Shader::globals().SetInt("_ScreenWidth", size.x);
     Shader::globals().SetInt("_PixelNodePoolSize", _PixelNodePoolBuffer->count());
     PublishInputs(sceneCopy ? sceneCopy->get() : nullptr, _LeadPixelNodeTableBuffer, _PixelNodePoolBuffer,
@@ -184,13 +185,19 @@ void OITManager::Render(const DRRenderParams& params, const Handle<engine::Rende
     PublishInputs({}, {}, {}, {});
 }
 
-void OITManager::ClearLists(glm::ivec2 size) const {
+void OITManager::BeginLists(glm::ivec2 size) {
+    _FrameStamp = (_FrameStamp + 1) % kStampCount;
+    Shader::globals().SetInt("_CustomOITFrameStamp", _FrameStamp);
+    _PixelNodePoolLastAddrBuffer->SetCounterValue(0);
+
+    // Each stamp clears its own band of rows, which takes in the whole table before any stamp is used again.
+    const int firstRow = size.y * _FrameStamp / kStampCount;
+    const int rowCount = size.y * (_FrameStamp + 1) / kStampCount - firstRow;
     const WriteScope writing{_LeadPixelNodeTableBuffer};
     clearShader->SetInt("g_ScreenWidth", size.x);
+    clearShader->SetInt("g_FirstRow", firstRow);
     clearShader->SetBuffer(_ClearLeadPixelNodeTableKernelId, "_CustomOITLeadPixelNodeTable", _LeadPixelNodeTableBuffer);
-    const glm::ivec2 groups = (size + kClearTile - 1) / kClearTile;
-    clearShader->Dispatch(_ClearLeadPixelNodeTableKernelId, groups.x, groups.y);
-    _PixelNodePoolLastAddrBuffer->SetCounterValue(0);
+    clearShader->Dispatch(_ClearLeadPixelNodeTableKernelId, (size.x + kClearGroupSize - 1) / kClearGroupSize, rowCount);
 }
 
 void OITManager::DrawPasses() const {

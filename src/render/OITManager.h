@@ -51,7 +51,7 @@ private:
     void Uninitialize();
     void ReleaseBuffers();
     bool CheckResources(int pixelCount);
-    void ClearLists(glm::ivec2 size) const;
+    void BeginLists(glm::ivec2 size);
     void DrawPasses() const;
 
     std::vector<Handle<Node>> _TransparentGOs;
@@ -61,6 +61,7 @@ private:
     Owned<engine::ComputeBuffer> _PixelNodePoolLastAddrBuffer;
     Handle<engine::Camera> _OITCamera;
     int _ClearLeadPixelNodeTableKernelId = -1;
+    int _FrameStamp = 0;
     RenderStage _RenderStage = RenderStage::None;
 };
 

@@ -8,6 +8,7 @@
 @depthWrite off
 @blend srcAlpha oneMinusSrcAlpha one oneMinusSrcAlpha
 #define SURFACE_TRANSPARENT
+#define SURFACE_PIXEL_AMBIENT
 #include "lighting/standard_material.glsl"
 #include "oit/append.glsl"
 

@@ -35,16 +35,15 @@ vec3 environmentDiffuse(vec3 normal) {
   return filteredHarmonics(toEnvironment(normal), 2.0 / 3.0, 0.25);
 }
 
-// The surroundings in a direction, blurred for a roughness. A material that is never glossy defines
-// SURFACE_ROUGH and is spared the cubemap.
+// The surroundings in a direction, as blurred as a rough surface reflects them.
+vec3 environmentSheen(vec3 direction) {
+  return filteredHarmonics(toEnvironment(direction), 0.85, 0.6);
+}
+
+// The same from the cubemap, for any roughness.
 vec3 environmentRadiance(vec3 direction, float roughness) {
-  vec3 d = toEnvironment(direction);
-#if defined(_KEYWORD_CUSTOM_ENV_MAP) && !defined(SURFACE_ROUGH)
-  vec4 texel = textureLod(_CustomCubeMap, d, roughness * (_CustomCubeMapMipNumber - 1.0));
+  vec4 texel = textureLod(_CustomCubeMap, toEnvironment(direction), roughness * (_CustomCubeMapMipNumber - 1.0));
   return texel.rgb * (_CustomCubeMapHDR.x * mix(1.0, texel.a, _CustomCubeMapHDR.w));
-#else
-  return filteredHarmonics(d, mix(1.0, 2.0 / 3.0, roughness), mix(1.0, 0.25, roughness));
-#endif
 }
 
 // The share of the surroundings that a surface reflects.

@@ -18,6 +18,26 @@ VARYING vec4 v_VertexLight;  // Their sum, and in w the luminance that comes fro
 VARYING vec3 v_Position;
 VARYING vec3 v_Normal;
 
+#if defined(_KEYWORD_CUSTOM_ENV_MAP) && !defined(SURFACE_ROUGH)
+#define CUBEMAP_REFLECTION
+#endif
+// The harmonics change slowly and have many parameters, so they are evaluated per vertex where the material allows it.
+#ifndef SURFACE_PIXEL_AMBIENT
+VARYING vec3 v_Ambient;
+#ifndef CUBEMAP_REFLECTION
+VARYING vec3 v_AmbientReflection;
+#endif
+#endif
+
+vec3 viewDirection(vec3 position) {
+  return normalize(u_CameraParams.z > 0.0 ? u_InverseView[2].xyz : u_CameraPosition - position);
+}
+
+// A rough lobe leans from the mirror direction towards the normal.
+vec3 reflectionPeak(vec3 view, vec3 normal, float roughness) {
+  return normalize(mix(reflect(-view, normal), normal, roughness * roughness));
+}
+
 #ifdef VERTEX
 
 vec4 vertexLighting(Light light, MeshVertex vertex) {
@@ -31,6 +51,12 @@ void passLitVertex(MeshVertex vertex) {
   gl_Position = clipPosition(vertex);
   v_Position = vertex.position;
   v_Normal = vertex.normal;
+#ifndef SURFACE_PIXEL_AMBIENT
+  v_Ambient = environmentDiffuse(vertex.normal);
+#ifndef CUBEMAP_REFLECTION
+  v_AmbientReflection = environmentSheen(reflectionPeak(viewDirection(vertex.position), vertex.normal, 0.6));
+#endif
+#endif
 #ifdef VERTEX_LIGHTS
   vec4 sum = vec4(0.0);
 #ifdef VERTEX_LIGHT0
@@ -77,7 +103,7 @@ Surface beginSurface() {
   Surface surface;
   surface.position = v_Position;
   surface.normal = normalize(gl_FrontFacing ? v_Normal : -v_Normal);
-  surface.view = normalize(u_CameraParams.z > 0.0 ? u_InverseView[2].xyz : u_CameraPosition - v_Position);
+  surface.view = viewDirection(v_Position);
   surface.albedo = vec3(1.0);
   surface.f0 = vec3(0.04);
   surface.roughness = 0.5;
@@ -150,14 +176,24 @@ Reflected directLighting(Surface surface) {
 
 // The surroundings, the mirror and bounced light.
 Reflected ambientLighting(Surface surface) {
-  vec3 reflected = reflect(-surface.view, surface.normal);
-  // A rough lobe leans from the mirror direction towards the normal.
-  vec3 peak = normalize(mix(reflected, surface.normal, surface.roughness * surface.roughness));
+  vec3 peak = reflectionPeak(surface.view, surface.normal, surface.roughness);
+#if defined(CUBEMAP_REFLECTION)
+  vec3 radiance = environmentRadiance(peak, surface.roughness);
+#elif defined(SURFACE_PIXEL_AMBIENT)
+  vec3 radiance = environmentSheen(peak);
+#else
+  vec3 radiance = v_AmbientReflection;
+#endif
+#ifdef SURFACE_PIXEL_AMBIENT
+  vec3 diffuse = environmentDiffuse(surface.normal);
+#else
+  vec3 diffuse = v_Ambient;
+#endif
+  radiance = withMirrorReflection(radiance, surface.position, surface.normal);
   BouncedLight bounced = bouncedLight(surface.position, surface.normal, peak);
-  vec3 radiance = withMirrorReflection(environmentRadiance(peak, surface.roughness), surface.position, surface.normal);
   vec3 reflectance = environmentReflectance(surface.f0, surface.roughness, clamp(dot(surface.normal, surface.view), 0.0, 1.0));
   float open = surface.occlusion * ambientVisibility();
-  return Reflected((environmentDiffuse(surface.normal) + bounced.diffuse) * (1.0 - reflectance) * open,
+  return Reflected((diffuse + bounced.diffuse) * (1.0 - reflectance) * open,
                    (radiance + bounced.reflection) * reflectance * open);
 }
 

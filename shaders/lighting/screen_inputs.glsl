@@ -2,7 +2,7 @@
 // texture is valid; without it the function is a constant and costs nothing.
 #include "lighting/color.glsl"
 
-@keywords _KEYWORD_CUSTOM_SCREEN_SHADOW
+@keywords _KEYWORD_CUSTOM_SCREEN_SHADOW _KEYWORD_CUSTOM_SCREEN_SHADOW_SCALED
 @keywords _KEYWORD_CUSTOM_SCREEN_AO
 @keywords _KEYWORD_CUSTOM_MIRROR_REFLECTION
 @keywords _KEYWORD_CUSTOM_GI_LPV
@@ -27,12 +27,17 @@ vec2 screenUv() {
 
 // The share of the shadow light that arrives. Red holds the opaque surface's shadow, green the nearest see-through one's.
 float shadowVisibility() {
-#if !defined(_KEYWORD_CUSTOM_SCREEN_SHADOW)
-  return 1.0;
-#elif defined(SURFACE_TRANSPARENT)
-  return 1.0 - textureLod(_CustomScreenShadow, screenUv(), 0.0).g;
+#if defined(_KEYWORD_CUSTOM_SCREEN_SHADOW)
+  vec2 lost = texelFetch(_CustomScreenShadow, ivec2(gl_FragCoord.xy), 0).rg;
+#elif defined(_KEYWORD_CUSTOM_SCREEN_SHADOW_SCALED)
+  vec2 lost = textureLod(_CustomScreenShadow, screenUv(), 0.0).rg;
 #else
-  return 1.0 - textureLod(_CustomScreenShadow, screenUv(), 0.0).r;
+  vec2 lost = vec2(0.0);
+#endif
+#ifdef SURFACE_TRANSPARENT
+  return 1.0 - lost.g;
+#else
+  return 1.0 - lost.r;
 #endif
 }
 

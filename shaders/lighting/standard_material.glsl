@@ -1,4 +1,7 @@
 // The metal-and-roughness material of the default shaders, up to the point where it is written.
+#ifdef NORMAL_MAP
+#define SURFACE_PIXEL_AMBIENT
+#endif
 #include "lighting/coverage.glsl"
 #include "lighting/lighting.glsl"
 

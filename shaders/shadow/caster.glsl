@@ -1,4 +1,4 @@
-// Writes the depth seen from the light. Both faces cast, so open meshes such as garments need no care.
+// Writes the depth seen from the light.
 #include "lighting/coverage.glsl"
 #include "lighting/mesh_vertex.glsl"
 

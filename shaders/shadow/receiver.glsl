@@ -6,6 +6,7 @@
 
 @keywords _KEYWORD_CUSTOM_SHADOW_MAP0
 @keywords _KEYWORD_CUSTOM_SHADOW_MAP1
+@keywords _KEYWORD_CUSTOM_SHADOW_JITTER
 
 #ifndef ABSORPTION
 #define ABSORPTION 0.0
@@ -60,12 +61,16 @@ uniform sampler2D _CustomScreenShadowJitterTex;
 uniform float _CustomScreenShadowJitterTileWidth, _CustomScreenShadowJitterTileHeight;
 layout(location = 0) out vec4 o_Shadow;
 
-// A texel's red and green are an offset in the unit square, its alpha their weight: the black stand-in gives none.
+// A texel's red and green are an offset in the unit square.
 vec2 jitterOffset() {
+#ifdef _KEYWORD_CUSTOM_SHADOW_JITTER
   vec2 tile = max(vec2(_CustomScreenShadowJitterTileWidth, _CustomScreenShadowJitterTileHeight), 1.0);
   vec2 uv = fract(gl_FragCoord.xy / tile);
   vec4 texel = texelFetch(_CustomScreenShadowJitterTex, ivec2(uv * vec2(textureSize(_CustomScreenShadowJitterTex, 0))), 0);
-  return (texel.rg * 2.0 - 1.0) * texel.a;
+  return texel.rg * 2.0 - 1.0;
+#else
+  return vec2(0.0);
+#endif
 }
 
 void main() {

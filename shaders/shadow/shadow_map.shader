@@ -1,4 +1,3 @@
 @shader "vaneth/Global/ShadowMapGenerator"
 @tag CustomRelpacementTagCastShadow Opaque
-@cull off
 #include "shadow/caster.glsl"

@@ -9,8 +9,6 @@ using engine::Shader, engine::Texture;
 
 namespace {
 
-constexpr const char* kKeyword = "_KEYWORD_CUSTOM_SCREEN_SHADOW";
-
 int Divisor(EScreenShadowRatio ratio) {
     if (ratio >= ESSR_Full && ratio <= ESSR_Quarter)
         return 1 << ratio;
@@ -19,9 +17,10 @@ int Divisor(EScreenShadowRatio ratio) {
 }
 
 void PublishJitter(Handle<Texture> texture, int tileWidth, int tileHeight) {
+    engine::ShaderState& globals = Shader::globals();
+    globals.SetKeyword("_KEYWORD_CUSTOM_SHADOW_JITTER", static_cast<bool>(texture));
     if (!texture)
         texture = takeARGB32Black();
-    engine::ShaderState& globals = Shader::globals();
     globals.SetTexture("_CustomScreenShadowJitterTex", texture);
     globals.SetFloat("_CustomScreenShadowJitterTileWidth",
                      static_cast<float>(tileWidth > 0 ? tileWidth : texture->width()));
@@ -46,7 +45,7 @@ void CustomLightScreenShadowGenerator::CreateMaterials() {
 void CustomLightScreenShadowGenerator::OnDisable() {
     CustomLightPass::OnDisable();
     // The last frame's shadow must not stay stuck to the screen.
-    Shader::globals().DisableKeyword(kKeyword);
+    setScreenShadowValid(false);
 }
 
 void CustomLightScreenShadowGenerator::OnDestroy() {
@@ -55,7 +54,9 @@ void CustomLightScreenShadowGenerator::OnDestroy() {
 
 void CustomLightScreenShadowGenerator::setScreenShadowValid(bool valid) const {
     valid = valid && m_shadow_texture && isActiveAndEnabled();
-    Shader::globals().SetKeyword(kKeyword, valid);
+    // A texture of the view's own size is read without filtering, which is cheaper.
+    Shader::globals().SetKeyword("_KEYWORD_CUSTOM_SCREEN_SHADOW", valid && m_resolution == ESSR_Full);
+    Shader::globals().SetKeyword("_KEYWORD_CUSTOM_SCREEN_SHADOW_SCALED", valid && m_resolution != ESSR_Full);
     Shader::globals().SetTexture("_CustomScreenShadow", valid ? Handle<Texture>(m_shadow_texture) : takeARGB32Black());
 }
 

@@ -1,0 +1,40 @@
+#include "host/commands/StateCommands.h"
+
+#include "core/AppMain.h"
+#include "core/JsonValueUtil.h"
+#include "states/SimpleStates.h"
+#include "ui/WindowManager.h"
+
+namespace SdkInvokes {
+
+void SceneLoadingState_Enter::HandleInvoke(const Json& /*body*/) {
+    const std::shared_ptr<AppMain> app = AppMain::instance();
+    if (app && app->appframeWork() && app->appframeWork()->isInitialized())
+        SdkApp::SceneLoadingState::OnSceneLoaded();
+    else
+        WindowManager::instance().OpenWindow(SdkApp::SceneLoadingState::kName, false, {}, true);
+}
+
+void SceneLoadingState_Exit::HandleInvoke(const Json& /*body*/) {
+    if (const WindowPtr state = WindowManager::instance().FindOpenWindow(SdkApp::SceneLoadingState::kName))
+        state->Close();
+}
+
+void StateManager_EnterState::HandleInvoke(const Json& body) {
+    const std::string name = JsonValueUtil::GetString(body, "stateName");
+    const bool isMain = JsonValueUtil::GetBool(body, "isMainState", true);
+    const auto reply = [command = self(this)](const WindowPtr&) { command->Reply(); };
+    if (!WindowManager::instance().OpenWindow(name, true, reply, isMain)) {
+        Log::Error("StateManager_EnterState wrong stateName:{}", name);
+        Reply();
+    }
+}
+
+void StateManager_ExitState::HandleInvoke(const Json& body) {
+    if (const WindowPtr state = WindowManager::instance().FindOpenWindow(JsonValueUtil::GetString(body, "stateName")))
+        state->Close([command = self(this)] { command->Reply(); });
+    else
+        Reply();
+}
+
+} // namespace SdkInvokes

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "host/SdkInvokeBase.h"
+
+// The commands that open and close the application's states; docs/host.md lists their bodies.
+namespace SdkInvokes {
+
+/// Once start-up has finished it opens nothing, and has the scene reported as loaded at once.
+class SceneLoadingState_Enter final : public SdkInvokeBase {
+public:
+    SceneLoadingState_Enter() : SdkInvokeBase("SceneLoadingState", "Enter", false) {}
+    void HandleInvoke(const Json& body) override;
+};
+
+class SceneLoadingState_Exit final : public SdkInvokeBase {
+public:
+    SceneLoadingState_Exit() : SdkInvokeBase("SceneLoadingState", "Exit", false) {}
+    void HandleInvoke(const Json& body) override;
+};
+
+/// Replies when the state is shown, or at once for an unknown name.
+class StateManager_EnterState final : public SdkInvokeBase {
+public:
+    StateManager_EnterState() : SdkInvokeBase("StateManager", "EnterState", true) {}
+    void HandleInvoke(const Json& body) override;
+};
+
+/// Replies when the state is closed, or at once when it is not open.
+class StateManager_ExitState final : public SdkInvokeBase {
+public:
+    StateManager_ExitState() : SdkInvokeBase("StateManager", "ExitState", true) {}
+    void HandleInvoke(const Json& body) override;
+};
+
+} // namespace SdkInvokes

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "host/SdkInvokeBase.h"
+
+// The commands that control the module as a whole; docs/host.md lists their bodies.
+namespace SdkInvokes {
+
+/// Tears the module down at once, and replies a frame later.
+class System_Shutdown final : public SdkInvokeBase {
+public:
+    System_Shutdown() : SdkInvokeBase("System", "Shutdown", true) {}
+    void HandleInvoke(const Json& body) override;
+};
+
+class System_Quit final : public SdkInvokeBase {
+public:
+    System_Quit() : SdkInvokeBase("System", "Quit", true) {}
+    void HandleInvoke(const Json& body) override;
+};
+
+/// Only the first fetch of the server configuration uses the URL, so the host queues this before start-up.
+class System_SetAppInfoURL final : public SdkInvokeBase {
+public:
+    System_SetAppInfoURL() : SdkInvokeBase("System", "SetAppInfoURL", false) {}
+    void HandleInvoke(const Json& body) override;
+};
+
+/// Replies with the server configuration's values for the keys of its body.
+class System_GetConfigValueInAppInfo final : public SdkInvokeBase {
+public:
+    System_GetConfigValueInAppInfo() : SdkInvokeBase("System", "GetConfigValueInAppInfo", false) {}
+    void HandleInvoke(const Json& body) override;
+    Json BuildInvokeBody() const override;
+
+private:
+    std::shared_ptr<const Json> m_values;
+};
+
+class System_Gamma final : public SdkInvokeBase {
+public:
+    System_Gamma() : SdkInvokeBase("System", "SetGamma", false) {}
+    void HandleInvoke(const Json& body) override;
+};
+
+class System_DepressRender final : public SdkInvokeBase {
+public:
+    enum class RenderType { Resume, Stop, Freeze };
+
+    System_DepressRender() : SdkInvokeBase("System", "DepressRender", false) {}
+    void HandleInvoke(const Json& body) override;
+};
+
+} // namespace SdkInvokes

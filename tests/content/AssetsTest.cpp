@@ -173,7 +173,8 @@ TEST_F(AssetsTest, ACollectionLoadsItsCompleteEntriesAndIgnoresAnswersAfterAClea
 
 TEST_F(AssetsTest, ATableTakesItsObjectsWithIt) {
     AssetBundleWriter writer;
-    writer.Add("table", AssetTable::kTypeName, {{"keyNames", {"hello", "gone", ""}}, {"assets", {"text", "?", "text"}}});
+    writer.Add("table", AssetTable::kTypeName,
+               {{"keyNames", {"hello", "gone", ""}}, {"assets", {"text", "?", "text"}}});
     writer.AddText("text", "hello");
     Package("table.kolmar3d", FileOf(writer));
     const auto asset = Load("table", Type::GeneralAsset);

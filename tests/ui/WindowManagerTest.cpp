@@ -30,7 +30,8 @@ public:
 private:
     static void Note(const char* hook) {
         Journal& journal = Global<Journal>();
-        if (const auto reaction = journal.reactions.extract(journal.lines.emplace_back(fmt::format("{}.{}", Letter, hook))))
+        if (const auto reaction =
+                journal.reactions.extract(journal.lines.emplace_back(fmt::format("{}.{}", Letter, hook))))
             reaction.mapped()();
     }
 };
@@ -45,7 +46,9 @@ protected:
 
     WindowPtr Open(std::string_view name, bool isMain = true) { return windows.OpenWindow(name, false, {}, isMain); }
     static std::vector<std::string> Take() { return std::exchange(Global<Journal>().lines, {}); }
-    static void On(const std::string& line, Action reaction) { Global<Journal>().reactions[line] = std::move(reaction); }
+    static void On(const std::string& line, Action reaction) {
+        Global<Journal>().reactions[line] = std::move(reaction);
+    }
     void PressBack() {
         engine::Input::PushBackKey();
         Frame();

@@ -1,0 +1,79 @@
+#include "engine/graphics/Image.h"
+#include "tests/e2e/ModuleTest.h"
+
+#include <sys/wait.h>
+
+using testing::HasSubstr;
+
+namespace {
+
+class ReferenceHost : public testing::Test {
+protected:
+    ReferenceHost() { test::WriteTinyPackage(package); }
+
+    /// Runs avatar-host in the data folder and returns its exit code.
+    int Run(std::string_view input, std::string_view arguments = "--size 36x64", std::string_view environment = {}) {
+        data.Write("in", input);
+        const std::string command =
+            fmt::format("cd '{}' && {} '{}' --headless --package '{}' --data . --config-url {} {} <in >out 2>err",
+                        data.path().string(), environment, (test::BuildFolder() / "bin/avatar-host").string(),
+                        package.path().string(), server.configUrl(), arguments);
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string Read(const char* name) const { return test::ReadFile(data.path() / name); }
+
+    test::TestServer server;
+    test::TempFolder package;
+    test::TempFolder data;
+};
+
+} // namespace
+
+TEST_F(ReferenceHost, RunsAScriptAndQuitsAtItsEnd) {
+    ASSERT_EQ(Run(R"({"type":"SceneLoadingState","method":"Enter","instanceId":1,"body":{}}
+{"do":"wait","for":{"event":"on3DInitialized"}}
+{"do":"touch","finger":0,"phase":"began","x":3,"y":4}
+{"do":"screenshot","path":"a.png"}
+[{"type":"System","method":"Shutdown","instanceId":7,"body":{}}]
+{"do":"frames","count":1}
+{"do":"wait","for":{"instanceId":7}})"),
+              0)
+        << Read("err");
+    EXPECT_EQ(Read("out"), R"({"event":"onAttachContext"}
+{"type":"SceneLoadingState","method":"OnSceneLoaded","instanceId":-2,"body":{}}
+{"event":"on3DInitialized"}
+{"event":"done","do":"wait"}
+{"event":"done","do":"touch"}
+{"event":"done","do":"screenshot"}
+{"event":"onDetachContext"}
+{"event":"done","do":"frames"}
+{"type":"System","method":"Shutdown","instanceId":7,"body":{}}
+{"event":"done","do":"wait"}
+)");
+    const std::string png = Read("a.png");
+    EXPECT_EQ(engine::DecodePng(std::vector<std::uint8_t>(png.begin(), png.end())).height, 64);
+}
+
+TEST_F(ReferenceHost, AWaitNeedsALineThatNoEarlierWaitHasPassed) {
+    const std::string wait = R"({"do":"wait","for":{"event":"onAttachContext"},"seconds":0.1})";
+    EXPECT_EQ(Run(R"({"do":"frames","count":1})"
+                  "\n" +
+                  wait + "\n" + wait),
+              1);
+    EXPECT_THAT(Read("out"), HasSubstr(R"({"event":"done","do":"wait"})"));
+}
+
+TEST_F(ReferenceHost, ABadLineOrOptionGetsAReasonAndExitCode2) {
+    for (const char* line : {"nonsense", "[1]", R"({"do":"dance"})", R"({"do":"frames"})"}) {
+        EXPECT_EQ(Run(line), 2) << line;
+        EXPECT_THAT(Read("err"), HasSubstr("avatar-host: line 1: "));
+    }
+    EXPECT_EQ(Run("", "--size 0x5"), 2);
+}
+
+TEST_F(ReferenceHost, WithoutOpenGLItSaysSo) {
+    EXPECT_EQ(Run("", "", "__EGL_VENDOR_LIBRARY_FILENAMES=none"), 1);
+    EXPECT_THAT(Read("err"), testing::ContainsRegex("avatar-host: .*GL"));
+    EXPECT_EQ(Read("out"), "");
+}

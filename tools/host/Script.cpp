@@ -1,0 +1,123 @@
+#include "tools/host/Script.h"
+
+#include <fmt/format.h>
+#include <png.h>
+
+#include <utility>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+corvanta::TouchPhase ParsePhase(const std::string& name) {
+    if (name == "began")
+        return corvanta::TouchPhase::Began;
+    if (name == "moved")
+        return corvanta::TouchPhase::Moved;
+    if (name == "ended")
+        return corvanta::TouchPhase::Ended;
+    throw std::invalid_argument(fmt::format("unknown phase \"{}\"", name));
+}
+
+void SavePng(corvanta::Picture picture, const std::string& path) {
+    if (picture.pixels.empty())
+        throw HostError(HostError::kFailed, "the frame cannot be read");
+    // A screen shows no transparency, whatever the frame's alpha holds.
+    for (std::size_t alpha = 3; alpha < picture.pixels.size(); alpha += 4)
+        picture.pixels[alpha] = 255;
+
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(picture.width);
+    image.height = static_cast<png_uint_32>(picture.height);
+    image.format = PNG_FORMAT_RGBA;
+    if (png_image_write_to_file(&image, path.c_str(), 0, picture.pixels.data(), 0, nullptr) == 0)
+        throw HostError(HostError::kFailed, fmt::format("cannot write {}: {}", path, image.message));
+}
+
+} // namespace
+
+void Script::Advance(std::chrono::milliseconds patience) {
+    while (Complete()) {
+        const auto line = m_input.Next(std::exchange(patience, {}));
+        if (!line)
+            return;
+        ++m_lineNumber;
+        try {
+            RunLine(*line);
+        } catch (const HostError&) {
+            throw;
+        } catch (const std::exception& error) {
+            throw HostError(HostError::kBadInput, fmt::format("line {}: {}", m_lineNumber, error.what()));
+        }
+    }
+}
+
+bool Script::Complete() {
+    if (!m_isDone)
+        return true;
+    if (!m_isDone())
+        return false;
+    m_isDone = nullptr;
+    m_bridge.Print({{"event", "done"}, {"do", m_action}});
+    return true;
+}
+
+void Script::RunLine(const std::string& line) {
+    if (line.find_first_not_of(" \t\r") == std::string::npos)
+        return;
+    const Json parsed = Json::parse(line);
+    if (parsed.is_object() && parsed.contains("do")) {
+        Begin(parsed);
+        return;
+    }
+    for (const Json& envelope : parsed.is_array() ? parsed : Json::array({parsed})) {
+        if (!envelope.is_object())
+            throw std::invalid_argument("an envelope is a JSON object");
+        m_bridge.Queue(envelope.dump());
+    }
+}
+
+void Script::Begin(const Json& line) {
+    m_action = line.at("do").get<std::string>();
+    WaitFrames(0);
+    if (m_action == "raw") {
+        m_bridge.Queue(line.at("text").get<std::string>());
+    } else if (m_action == "frames") {
+        WaitFrames(line.at("count").get<int>());
+    } else if (m_action == "wait") {
+        WaitForOutput(line.at("for"), line.value("seconds", 30.0));
+    } else if (m_action == "screenshot") {
+        SavePng(m_module.ReadFrame(), line.at("path").get<std::string>());
+    } else if (m_action == "touch") {
+        m_module.Touch(line.value("finger", 0), ParsePhase(line.at("phase").get<std::string>()),
+                       line.at("x").get<float>(), line.at("y").get<float>());
+        WaitFrames(1);
+    } else if (m_action == "pause") {
+        m_module.Pause(line.at("value").get<bool>());
+    } else if (m_action == "focus") {
+        m_module.Focus(line.at("value").get<bool>());
+    } else if (m_action == "back") {
+        m_module.Back();
+    } else {
+        throw std::invalid_argument(fmt::format("unknown action \"{}\"", m_action));
+    }
+}
+
+void Script::WaitFrames(int count) {
+    if (count < 0)
+        throw std::invalid_argument("a count is not negative");
+    m_isDone = [left = count]() mutable { return left-- == 0; };
+}
+
+void Script::WaitForOutput(const Json& pattern, double seconds) {
+    if (!pattern.is_object())
+        throw std::invalid_argument("\"for\" is a JSON object");
+    m_isDone = [&bridge = m_bridge, pattern, seconds, start = Clock::now()] {
+        if (bridge.TakeMatch(pattern))
+            return true;
+        if (std::chrono::duration<double>(Clock::now() - start).count() < seconds)
+            return false;
+        throw HostError(HostError::kFailed, fmt::format("no output matched {} in {} s", pattern.dump(), seconds));
+    };
+}

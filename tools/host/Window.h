@@ -1,0 +1,47 @@
+#pragma once
+
+#include "corvanta/AvatarModule.h"
+
+#include <chrono>
+#include <optional>
+
+struct SDL_Window;
+union SDL_Event;
+
+/// A desktop window that stands in for a phone's screen: the mouse is a finger, the wheel a pinch and Escape the
+/// back key.
+class Window final : public corvanta::Window {
+public:
+    /// Throws when there is no display to open it on, or no OpenGL ES 3.1.
+    Window(int width, int height);
+    ~Window() override;
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    void MakeCurrent() override;
+    void SwapBuffers() override;
+
+    /// Hands the user's input to the module. False once the user has closed the window.
+    bool Pump(corvanta::AvatarModule& module);
+
+private:
+    /// Two fingers side by side that the wheel moves apart or together.
+    struct Pinch {
+        float x = 0;
+        float y = 0;
+        float halfDistance = 0;
+        std::chrono::steady_clock::time_point lastTurn;
+    };
+
+    void Handle(const SDL_Event& event, corvanta::AvatarModule& module);
+    void TouchAtMouse(corvanta::TouchPhase phase, int x, int y, corvanta::AvatarModule& module) const;
+    void TurnWheel(int notches, corvanta::AvatarModule& module);
+    void TouchPinch(corvanta::TouchPhase phase, corvanta::AvatarModule& module) const;
+    void EndPinch(corvanta::AvatarModule& module);
+
+    SDL_Window* m_window = nullptr;
+    void* m_context = nullptr;
+    int m_height;
+    bool m_dragging = false;
+    std::optional<Pinch> m_pinch;
+};

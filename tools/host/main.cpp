@@ -1,0 +1,105 @@
+#include "corvanta/AvatarModule.h"
+#include "tools/host/ConsoleBridge.h"
+#include "tools/host/Script.h"
+#include "tools/host/Window.h"
+
+#include <CLI/CLI.hpp>
+#include <unistd.h>
+
+#include <cstdio>
+#include <regex>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+/// How long the first line may take to arrive and still be queued before start-up.
+constexpr auto kFirstLinePatience = std::chrono::milliseconds(100);
+
+struct Settings {
+    corvanta::Options module;
+    std::string configUrl;
+    bool headless = false;
+};
+
+void ParseSize(const std::string& text, corvanta::Options& options) {
+    std::smatch match;
+    if (!std::regex_match(text, match, std::regex("([1-9][0-9]{0,4})x([1-9][0-9]{0,4})")))
+        throw CLI::ValidationError("--size", "expected WxH, such as 720x1280");
+    options.width = std::stoi(match[1]);
+    options.height = std::stoi(match[2]);
+}
+
+/// None when only the help was asked for.
+std::optional<Settings> ParseCommandLine(int argc, char** argv) {
+    Settings settings;
+    corvanta::Options& options = settings.module;
+    CLI::App app("Runs the avatar module, driven by JSON lines on standard input.");
+    app.add_option("--package", options.packageFolder, "The application package")->required();
+    app.add_option("--data", options.dataFolder, "The folder for caches and preferences")->required();
+    app.add_option("--config-url", settings.configUrl, "The URL of the server configuration");
+    app.add_option_function<std::string>(
+        "--size", [&options](const std::string& text) { ParseSize(text, options); }, "WxH in pixels");
+    app.add_flag("--headless", settings.headless, "Open no window, and quit at the end of input");
+    app.add_option("--fixed-step", options.fixedStep, "Seconds that every frame counts for")
+        ->check(CLI::PositiveNumber);
+    app.add_option("--seed", options.seed, "The seed of the random choices");
+    app.add_option("--net-timeout", options.netTimeout, "Seconds until a transfer times out")
+        ->check(CLI::PositiveNumber);
+    app.add_option("--gpu-name", options.gpuName, "Grade the GPU by this name");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::fputs(app.help().c_str(), stdout);
+        return std::nullopt;
+    } catch (const CLI::ParseError& error) {
+        throw HostError(HostError::kBadInput, error.what());
+    }
+    return settings;
+}
+
+void Run(Settings settings) {
+    std::optional<Window> window;
+    if (!settings.headless)
+        settings.module.window = &window.emplace(settings.module.width, settings.module.height);
+
+    ConsoleBridge bridge;
+    if (!settings.configUrl.empty()) {
+        const Json body{{"url", settings.configUrl}};
+        bridge.Queue(Json{{"type", "System"}, {"method", "SetAppInfoURL"}, {"instanceId", 0}, {"body", body}}.dump());
+    }
+
+    const auto [module, error] = corvanta::AvatarModule::Create(settings.module, bridge);
+    if (!module)
+        throw HostError(HostError::kFailed, error);
+
+    LineReader input(STDIN_FILENO);
+    Script script(input, bridge, *module);
+    script.Advance(kFirstLinePatience);
+    // The frame after the last line delivers whatever that line queued.
+    for (bool lastFrame = false; !lastFrame && !bridge.quitRequested() && (!window || window->Pump(*module));) {
+        lastFrame = !window && script.finished();
+        const auto nextFrame = Clock::now() + std::chrono::microseconds(1'000'000 / module->targetFrameRate());
+        module->Frame();
+        // With a fixed step the clock does not matter, so counted frames run as fast as they can.
+        if (!settings.module.fixedStep || !script.countingFrames())
+            std::this_thread::sleep_until(nextFrame);
+        script.Advance();
+    }
+    module->Quit();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    try {
+        if (auto settings = ParseCommandLine(argc, argv))
+            Run(std::move(*settings));
+        return 0;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "avatar-host: %s\n", error.what());
+        const auto* hostError = dynamic_cast<const HostError*>(&error);
+        return hostError ? hostError->exitCode : HostError::kFailed;
+    }
+}

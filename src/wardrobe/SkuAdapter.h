@@ -34,8 +34,8 @@ public:
     /// The second step. It stops at the first slot that fails, and calls back once, when all that it began has ended.
     void AsyncSetToClothesSuitInstanceRuntimeData(const ResultBoxPtr& resultBox,
                                                   AvatarClothesSuitInstance& suitInstance,
-                                                  const com::corvantad::qn::SKUAdapter& pbClosetItem,
-                                                  std::int32_t stamp, bool forceOverride, Action callback) const;
+                                                  com::corvantad::qn::SKUAdapter pbClosetItem, std::int32_t stamp,
+                                                  bool forceOverride, Action callback) const;
 
     /// The second step for one component. Without `forceOverride` the slot's stored item must be valid. A stored skin
     /// mask is loaded under a count on `waitCounter`.

@@ -10,6 +10,7 @@
 #include "engine/base/Time.h"
 #include "engine/platform/Application.h"
 #include "engine/scene/Node.h"
+#include "hair/HairColorParamTable.h"
 #include "io/FileInfo.h"
 #include "render/ARenderSystem.h"
 #include "render/OITManager.h"
@@ -89,6 +90,7 @@ void Initialize() {
 
     engine::RegisterAssetKind(BasicResourceBundle::kTypeName, {BasicResourceBundle::Load});
     engine::RegisterAssetKind(AssetTable::kTypeName, {AssetTable::Load});
+    engine::RegisterAssetKind(HairColorParamTable::kTypeName, {HairColorParamTable::Load});
 }
 
 const std::string& appDataDir() {

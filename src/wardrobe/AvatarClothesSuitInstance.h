@@ -62,6 +62,20 @@ public:
     void RemoveMaskTexture(AvatarServerFieldID key);
     Handle<engine::Texture> bodySkinMaskTex() const;
 
+    // Each draws a mask, which has the colours of its first texture and no alpha where that is hidden. When it cannot
+    // be drawn, that texture itself is returned.
+    Handle<engine::Texture>
+    UpdateBodyMaskTexture(const Handle<engine::Texture>& srcColorTex,
+                          std::span<const Ref<ADE::TextureDataEntity>> upperLayerMaskTextureDataEntities);
+    /// `srcAlphaTex` may be none.
+    Handle<engine::Texture> UpdateBodyMaskTextureWithColorAndAlpha(const Handle<engine::Texture>& srcColorApha,
+                                                                   const Handle<engine::Texture>& srcAlphaTex);
+    /// The layers are those that AModules::SkinMaskTexGenerator holds.
+    Handle<engine::Texture> UpdateClothesMaskTexture(const AvatarClothesSuitSlotTrait& trait,
+                                                     std::uint32_t targetLayerID,
+                                                     const Handle<engine::Texture>& targetLayerTex,
+                                                     std::span<const std::uint32_t> upperLayers);
+
     // Each loads a stored mask and calls back once; with no texture when that failed.
     void AsyncLoadBodyMaskTexture(const Ref<AIO::DataChunk>& textureDataChunk, TextureCallback callback);
     void AsyncLoadClothsMaskTexture(const AvatarClothesSuitSlotTrait& trait,

@@ -1,0 +1,181 @@
+// A frame of the render pipeline at 720 x 1280, feature by feature, around a figure the size of an avatar. The counter
+// "frame/plain" compares it, turn by turn, with one unlit textured draw of that figure.
+
+#include "engine/graphics/ComputeShader.h"
+#include "engine/graphics/GraphicsDevice.h"
+#include "engine/graphics/Material.h"
+#include "engine/graphics/Mesh.h"
+#include "engine/graphics/ReflectionProbe.h"
+#include "engine/graphics/Renderer.h"
+#include "engine/scene/Engine.h"
+#include "render/CustomLight.h"
+#include "render/CustomLightEnvMapAssistor.h"
+#include "render/CustomLightGPassGenerator.h"
+#include "render/CustomLightScreenShadowGenerator.h"
+#include "render/CustomLightShadowMapGenerator.h"
+#include "render/MainSceneRTCamera.h"
+#include "render/OITManager.h"
+#include "render/PlatformRenderDriver.h"
+#include "render/ScreenBackground.h"
+#include "render/ScreenPostprocess.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+namespace {
+
+using engine::Camera, engine::Create, engine::Material, engine::Shader;
+
+/// Each has all that comes before it.
+enum Level { Unlit, Background, ThreeLights, Environment, Shadow, Hair, CloseUpShadow, Gamma, GPass };
+
+constexpr std::string_view kPlainShader = R"(@shader "Bench/Plain"
+#include "lighting/coverage.glsl"
+#include "lighting/mesh_vertex.glsl"
+@vertex
+void main() { gl_Position = clipPosition(meshVertex()); passUv(); }
+@fragment
+out vec4 o_Color;
+void main() { o_Color = texture(_MainTex, v_Uv); }
+)";
+
+/// A lumpy ellipsoid of 4 rings^2 triangles.
+Handle<Node> AddBlob(int rings, const Vec3& centre, const Vec3& radii, const char* shader,
+                     Handle<engine::Texture> texture) {
+    const int around = 2 * rings + 1;
+    std::vector<Vec3> points;
+    std::vector<Vec2> uvs;
+    std::vector<std::int32_t> indices;
+    for (int ring = 0; ring <= rings; ++ring) {
+        for (int step = 0; step < around; ++step) {
+            if (const int i = ring * around + step; ring > 0 && step > 0)
+                indices.insert(indices.end(), {i, i - around, i - 1, i - 1, i - around, i - around - 1});
+            const Vec2 uv = uvs.emplace_back(Vec2(step, ring) / Vec2(around - 1, rings));
+            const float lumps = 1 + 0.08f * std::sin(40 * uv.y) * std::sin(6 * engine::kPi * uv.x);
+            points.push_back(engine::Euler(90 - 180 * uv.y, -360 * uv.x, 0) * engine::kForward * radii *
+                             Vec3(lumps, 1, lumps));
+        }
+    }
+    const auto mesh = Create<engine::Mesh>();
+    mesh->setVertices(points);
+    mesh->setUv(0, uvs);
+    mesh->SetTriangles(indices);
+    mesh->RecalculateNormals();
+
+    const auto renderer = Node::Create()->AddComponent<engine::MeshRenderer>();
+    renderer->node()->setPosition(centre);
+    renderer->setSharedMesh(mesh);
+    renderer->setSharedMaterial(Create<Material>(Shader::Find(shader)));
+    renderer->sharedMaterial()->SetTexture("_MainTex", texture);
+    return renderer->node();
+}
+
+Handle<Camera> AddCamera(const char* name) {
+    const auto camera = Node::Create(name)->AddComponent<Camera>();
+    camera->node()->setPosition({0, 0.9f, -3.7f});
+    camera->setFieldOfView(30);
+    return camera;
+}
+
+template <class Pass>
+Handle<Pass> AddPass(const Handle<Node>& root) {
+    const Handle<Node> node = Node::Create("Pass", root);
+    node->AddComponent<Camera>();
+    return node->AddComponent<Pass>();
+}
+
+void AddLighting(Level level) {
+    const Handle<Node> root = Node::Create("CustomLightRoot");
+    root->SetActive(false);
+    root->AddComponent<CustomLightManager>();
+    for (int i = 0; i < 3 && level >= ThreeLights; ++i) {
+        const auto light = Node::Create("Light", root)->AddComponent<CustomLightDirectional>();
+        light->node()->setEulerAngles({35, 30 - 100 * i, 0});
+        light->m_color = Color(0.5f);
+        light->m_shadow_opened = i == 0;
+        light->m_shadow_light_size = 0.008f;
+    }
+    if (level >= Environment) {
+        const auto map = Create<engine::Cubemap>(64, engine::TextureFormat::RGBA32, true);
+        map->setFilterMode(engine::FilterMode::Trilinear);
+        root->AddComponent<engine::ReflectionProbe>()->setTexture(map);
+        root->AddComponent<CustomLightEnvMapAssistor>()->envMapConfigs = {{".config", "{}"}};
+    }
+    if (level >= Shadow) {
+        AddPass<CustomLightShadowMapGenerator>(root)->m_resolution = ESMR_512_512;
+        AddPass<CustomLightScreenShadowGenerator>(root);
+    }
+    if (level >= CloseUpShadow) {
+        const auto map = AddPass<CustomLightShadowMapGenerator>(root);
+        map->m_shadow_map_id = 1;
+        map->m_resolution = ESMR_256_256;
+        map->m_camera_target_offset.y = 1.55f;
+        map->m_camera_orthographic_size = 0.25f;
+    }
+    if (level >= GPass)
+        AddPass<CustomLightGPassGenerator>(root);
+    root->SetActive(true);
+}
+
+void AddHair(const Handle<engine::Texture>& texture) {
+    OITManager& manager = *OITManager::instance();
+    manager.clearShader = engine::ComputeShader::Find("OITClear");
+    manager.earlyDepthShader = Shader::Find("ZIZ/Base/OIT/EarlyDepth");
+    manager.blendColorsShader = Shader::Find("ZIZ/Base/OIT/BlendColors");
+    for (const float radius : {0.14f, 0.16f})
+        AddBlob(24, {0, 1.65f, 0}, Vec3(radius), "Corvanta/DefaultTransparent", texture)->AddComponent<OITProxy>();
+}
+
+void PipelineFrame(benchmark::State& state, Level level) {
+    engine::Engine running({});
+    const auto texture = Create<engine::Texture2D>(1024, 1024, engine::TextureFormat::RGBA32, true);
+    texture->SetPixels(std::vector(std::size_t{1024} * 1024, Color(0.6f)));
+    AddBlob(90, {0, 0.86f, 0}, {0.27f, 0.86f, 0.16f}, "Corvanta/DefaultShader", texture);
+
+    const Handle<Camera> plain = AddCamera("Plain");
+    plain->setEnabled(false);
+    plain->setCullingMask(1);
+    plain->SetReplacementShader(Shader::FromSource(kPlainShader), "");
+
+    AddCamera("PlatformRenderDriver");
+    MainSceneRTCamera::Initialize();
+    AddLighting(level);
+    if (level >= Background)
+        Node::Create()->AddComponent<ScreenBackground>()->node()->setLayer(1);
+    if (level >= Hair)
+        AddHair(texture);
+    MainSceneRTCamera::instance()->node()->AddComponent<ScreenPostprocessGamma>()->gamma = level >= Gamma ? 1.2f : 1;
+
+    const auto seconds = [](const Action& draw) {
+        const auto start = std::chrono::steady_clock::now();
+        draw();
+        engine::GraphicsDevice::Finish();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    const auto turn = [&] {
+        return glm::dvec2{seconds([&] { running.Frame(1.0f / 60); }), seconds([&] { plain->Render(); })};
+    };
+    turn();
+    glm::dvec2 total(0);
+    for ([[maybe_unused]] const auto iteration : state) {
+        const glm::dvec2 times = turn();
+        state.SetIterationTime(times.x);
+        total += times;
+    }
+    state.counters["frame/plain"] = total.x / total.y;
+}
+
+const bool kRegistered = [] {
+    int level = 0;
+    for (const char* name : {"Unlit", "+Background", "+ThreeLights", "+Environment", "+Shadow", "+Hair",
+                             "+CloseUpShadow", "+Gamma", "+GPass"}) {
+        benchmark::RegisterBenchmark(fmt::format("PipelineFrame/{}", name).c_str(), PipelineFrame,
+                                     static_cast<Level>(level++))
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    }
+    return true;
+}();
+
+} // namespace

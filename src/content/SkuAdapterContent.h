@@ -1,0 +1,51 @@
+#pragma once
+
+#include "content/ContentBase.h"
+#include "core/AsyncWorkSet.h"
+
+namespace AShop {
+class SkuAdapter;
+}
+
+/// A closet item: one SKU with all its resources. Its app data is the item's `com::corvantad::qn::SKUAdapter` message.
+///
+/// It comes from the cache, else from the package, else it is built from that message, with each resource fetched as a
+/// raw file. One that was built is cached whole, so that the next run reads one file.
+class SkuAdapterContent final : public ContentBase {
+public:
+    static constexpr std::string_view kTypeName = "ecclosetitem";
+
+    using ContentBase::ContentBase;
+
+    /// None after a failed load.
+    const Ref<AShop::SkuAdapter>& skuAdapter() const { return _SKUAdapter; }
+
+    float assumedSelfLoadProgressRatio() const override { return 0.1f; }
+    bool shouldLoadBySelf() const override { return true; }
+    void AsyncStartLoadBySelf(const ResultBoxPtr& resultBox, SuccessCallback finishedCallback) override;
+    /// Builds the item from its message; `data` is not used.
+    void AsyncSetBinaryData(const ResultBoxPtr& resultBox, const Ref<AIO::DataChunk>& data,
+                            Action safeCallback) override;
+    void AsyncRebuildWithContentDataReady(const ResultBoxPtr& resultBox, Action selfFinishCallback) override;
+    void OnReady() override;
+    void OnDestroy() override;
+
+private:
+    class ResourceLoads;
+
+    void DoLoadFromCache(const ResultBoxPtr& resultBox, const Action& done);
+    void DoLoadFromStreamingAssetsOrServer(const ResultBoxPtr& resultBox, const Action& done);
+    void DoLoadFromPackagedBytes(const ResultBoxPtr& resultBox, AIO::Stream& bytes, const Action& done);
+    void DoBuildClothesDataFromLocalData(const ResultBoxPtr& resultBox, const Ref<AIO::DataChunk>& file,
+                                         const Action& done);
+    void DoLoadFromServer(const ResultBoxPtr& resultBox, const Action& done);
+    void OnResourcesLoaded(const ResultBoxPtr& resultBox, const Action& done);
+
+    std::any dataToCache() const override;
+    void DoCacheToLocalT(const CacheFiles& files, const std::any& data) const override;
+
+    Ref<AShop::SkuAdapter> _SKUAdapter;
+    AsyncWorkSet _AsyncWorkSet;
+    /// Built from the message, and so not in the cache yet.
+    bool _LoadFromServer = true;
+};

@@ -29,8 +29,7 @@ namespace {
 /// The layers that a camera of their own draws, or none.
 constexpr int kLayersDrawnElsewhere = [] {
     using namespace RenderLayers;
-    return Mask(kOrderIndependent) | Mask(kGlowScene) | Mask(kGlowAndBloom) | Mask(kMainInterface) |
-           Mask(kWorldOverlay) | Mask(kHiddenInterface);
+    return Mask(kGlowScene) | Mask(kGlowAndBloom) | Mask(kMainInterface) | Mask(kWorldOverlay) | Mask(kHiddenInterface);
 }();
 
 constexpr int kCubeFaceCount = 6;
@@ -86,9 +85,17 @@ void AddLight(const Handle<Node>& root, const Json& settings) {
     }
 }
 
+/// Each generator draws through a camera of its own.
+template <class Generator>
+Handle<Generator> AddGenerator(const Handle<Node>& root, std::string name) {
+    const Handle<Node> node = Node::Create(std::move(name), root);
+    node->AddComponent<engine::Camera>()->setEnabled(false);
+    return node->AddComponent<Generator>();
+}
+
 void AddShadowMap(const Handle<Node>& root, int id, const Json& settings) {
     using Generator = CustomLightShadowMapGenerator;
-    const auto map = Node::Create(fmt::format("ShadowMap{}", id), root)->AddComponent<Generator>();
+    const auto map = AddGenerator<Generator>(root, fmt::format("ShadowMap{}", id));
     map->m_shadow_map_id = id;
     map->m_resolution = ESMR_1024_1024;
     map->m_camera_target_type = settings.at("followsHead") ? Generator::ESMTT_Head : Generator::ESMTT_None;
@@ -153,7 +160,7 @@ void AddLighting(const Json& settings) {
     int shadowMapId = 0;
     for (const Json& map : settings.at("shadowMaps"))
         AddShadowMap(root, shadowMapId++, map);
-    Node::Create("ScreenShadow", root)->AddComponent<CustomLightScreenShadowGenerator>();
+    AddGenerator<CustomLightScreenShadowGenerator>(root, "ScreenShadow");
     AddEnvironment(root, settings.at("environment"));
     root->SetActive(true);
 }

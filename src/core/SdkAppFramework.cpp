@@ -1,5 +1,6 @@
 #include "core/SdkAppFramework.h"
 
+#include "avatar/data/AvatarServerFieldHelper.h"
 #include "content/assets/AssetLoadQueue.h"
 #include "content/assets/BasicResourceBundle.h"
 #include "core/AppMain.h"
@@ -64,6 +65,7 @@ std::shared_ptr<SdkAppFramework> SdkAppFramework::Create() {
     auto framework = std::make_shared<SdkAppFramework>();
     Global<Process>().instance = framework;
     if (std::exchange(Global<Process>().firstInitialization, false)) {
+        AvatarServerFieldHelper::InitializeFieldInfos();
         RegisterSdkInvokees();
         RegisterWindows();
     }

@@ -17,12 +17,22 @@ constexpr float kPinchPixelsPerNotch = 15;
 /// The fingers lift once the wheel has rested this long.
 constexpr auto kPinchRest = std::chrono::milliseconds(200);
 
+bool StartVideo() {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0)
+        return false;
+    // SDL's last resort: a window that nobody could see, or close.
+    if (std::string_view(SDL_GetCurrentVideoDriver()) != "offscreen")
+        return true;
+    SDL_SetError("there is no display");
+    return false;
+}
+
 } // namespace
 
 Window::Window(int width, int height) : m_height(height) {
     // The module's OpenGL calls go through EGL.
     SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
-    if (SDL_Init(SDL_INIT_VIDEO) == 0) {
+    if (StartVideo()) {
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);

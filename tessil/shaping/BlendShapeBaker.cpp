@@ -1,0 +1,194 @@
+#include "tessil/api/shaping.h"
+#include "tessil/data/BlendShapes.h"
+#include "tessil/data/Exchange.h"
+#include "tessil/data/PrimaryData.h"
+#include "tessil/shaping/Surface.h"
+#include "tessil/texture/TextureEntity.h"
+
+#include <optional>
+
+namespace tessil {
+
+namespace {
+
+/// Adds `weight` times a shape's deltas to one channel.
+template <class Value>
+void Accumulate(std::vector<Value>& channel, const MeshBlendShape& shape, const Positions& deltas, float weight) {
+    for (std::size_t i = 0; i < deltas.size() && !channel.empty(); ++i) {
+        for (int axis = 0; axis < 3; ++axis)
+            channel[shape.indices[i]][axis] += deltas[i][axis] * weight;
+    }
+}
+
+/// Lays a shape's picture over its area of an Rgba32 picture, by its coverage times `weight`.
+void Composite(Pixels& target, const TextureBlendShape& shape, float weight) {
+    const glm::vec2 size(target.shape.width, target.shape.height);
+    for (std::uint32_t i = 0; i < target.shape.width * target.shape.height && !shape.pixels.empty(); ++i) {
+        const glm::vec2 uv = (glm::vec2(i % target.shape.width, i / target.shape.width) + 0.5f) / size;
+        const glm::vec2 inArea = (uv - glm::vec2(shape.area)) / glm::vec2(shape.area.z, shape.area.w);
+        if (!(inArea.x >= 0 && inArea.x < 1 && inArea.y >= 0 && inArea.y < 1))
+            continue;
+        const glm::uvec2 texel = glm::dvec2(inArea) * glm::dvec2(shape.width, shape.height);
+        const glm::vec4 color = shape.pixels.at(std::size_t{texel.y} * shape.width + texel.x);
+        for (int channel = 0; channel < 3; ++channel) {
+            std::uint8_t& value = target.bytes[4 * i + channel];
+            value = static_cast<std::uint8_t>(
+                std::lround(glm::mix<float>(value, color[channel], glm::clamp(weight * color.a / 255, 0.0f, 1.0f))));
+        }
+    }
+}
+
+class BlendShapeBaker final : public Object {
+public:
+    void Bind(const Mesh& mesh, Ptr<DataObject<MeshBlendShapeSet>> shapes, Ptr<DataObject<ParameterTable>> parameters,
+              bool skipZeroWeightShape) {
+        const MeshBlendShapeSet& set = shapes->value();
+        Require(set.shapes.empty() || set.vertexCount == mesh.vertexCount(),
+                "The blend shapes were made for another mesh.");
+        std::vector<std::size_t> used;
+        for (std::size_t i = 0; i < set.shapes.size(); ++i) {
+            if (!skipZeroWeightShape || ParameterOrZero(parameters->value().bytes, set.shapes[i].nameHash) != 0)
+                used.push_back(i);
+        }
+        m_bound = Binding{Surface(mesh), std::move(shapes), std::move(parameters), std::move(used)};
+    }
+
+    void Clear() { m_bound.reset(); }
+    void SetAmplify(std::uint32_t paramId, float factor) { m_amplify[paramId] = factor; }
+
+    MeshDiff Bake(const MeshDiff& current) const {
+        const Surface& surface = m_bound.value().surface;
+        MeshChannels result = surface.Complete(current);
+
+        // Shapes that bring no normals of their own go first, so that only their moves turn the normals.
+        Positions positions = result.vertices;
+        ForEachWeighted([&](const MeshBlendShape& shape, float weight) {
+            if (shape.deltaNormals.empty())
+                Accumulate(positions, shape, shape.deltaPositions, weight);
+        });
+        result = surface.Moved(std::move(result), std::move(positions));
+
+        ForEachWeighted([&](const MeshBlendShape& shape, float weight) {
+            if (shape.deltaNormals.empty())
+                return;
+            Accumulate(result.vertices, shape, shape.deltaPositions, weight);
+            Accumulate(result.normals, shape, shape.deltaNormals, weight);
+            Accumulate(result.tangents, shape, shape.deltaTangents, weight);
+        });
+        Orthonormalize(result);
+        return surface.Diff(std::move(result));
+    }
+
+    void BindTextures(Ptr<DataObject<TextureBlendShapeSet>> shapes, const TextureEntity& base,
+                      Ptr<TextureEntity> output) {
+        m_bound.value().textures =
+            TextureBinding{std::move(shapes), ToRgba32(base.Decode(true).value()).value(), std::move(output)};
+    }
+
+    bool BakeTexture() const {
+        if (!m_bound || !m_bound->textures)
+            return false;
+        const TextureBinding& textures = *m_bound->textures;
+        Pixels result = textures.base;
+        for (const TextureBlendShape& shape : textures.shapes->value().shapes) {
+            if (const float weight = WeightOf(shape.nameHash); weight != 0)
+                Composite(result, shape, weight);
+        }
+        textures.output->shape = result.shape;
+        textures.output->buffer = New<DataChunk>(std::move(result.bytes));
+        return true;
+    }
+
+    void Mix(const ParameterTable& from, const ParameterTable& to, float alpha) const {
+        Require(!std::isnan(alpha), "The blend factor is no number.");
+        for (const MeshBlendShape& shape : m_bound.value().shapes->value().shapes) {
+            const float percent =
+                glm::mix<float>(ParameterOrZero(from.bytes, shape.nameHash), ParameterOrZero(to.bytes, shape.nameHash),
+                                glm::clamp(alpha, 0.0f, 1.0f));
+            m_bound->parameters->edit().bytes[shape.nameHash] = static_cast<std::uint8_t>(std::lround(percent));
+        }
+    }
+
+private:
+    struct TextureBinding {
+        Ptr<DataObject<TextureBlendShapeSet>> shapes;
+        Pixels base;
+        Ptr<TextureEntity> output;
+    };
+
+    struct Binding {
+        Surface surface;
+        Ptr<DataObject<MeshBlendShapeSet>> shapes;
+        Ptr<DataObject<ParameterTable>> parameters;
+        std::vector<std::size_t> used;
+        std::optional<TextureBinding> textures;
+    };
+
+    float WeightOf(std::uint32_t shape) const {
+        const auto amplify = m_amplify.find(shape);
+        const float percent = ParameterOrZero(m_bound->parameters->value().bytes, shape);
+        return percent / 100 * (amplify == m_amplify.end() ? 1 : amplify->second);
+    }
+
+    void ForEachWeighted(auto visit) const {
+        const MeshBlendShapeSet& set = m_bound->shapes->value();
+        Require(m_bound->used.empty() || set.vertexCount == m_bound->surface.vertexCount(),
+                "The blend shapes have been replaced.");
+        for (const std::size_t index : m_bound->used) {
+            const MeshBlendShape& shape = set.shapes.at(index);
+            if (const float weight = WeightOf(shape.nameHash); weight != 0)
+                visit(shape, weight);
+        }
+    }
+
+    std::optional<Binding> m_bound;
+    std::map<std::uint32_t, float> m_amplify;
+};
+
+} // namespace
+
+} // namespace tessil
+
+using namespace tessil;
+
+TessilHandle AModules_BlendShape_New() {
+    return Guard([] { return Share(New<BlendShapeBaker>()); });
+}
+
+void AModules_BlendShape_Clear(TessilHandle baker) {
+    Guard([&] { Cast<BlendShapeBaker>(baker).Clear(); });
+}
+
+bool AModules_BlendShape_InitializeMesh(TessilHandle baker, TessilHandle baseMesh, TessilHandle shapeSet,
+                                        TessilHandle parameters, bool skipZeroWeightShape) {
+    return Attempt([&] {
+        Cast<BlendShapeBaker>(baker).Bind(ValueOf<Mesh>(baseMesh), &Cast<DataObject<MeshBlendShapeSet>>(shapeSet),
+                                          &Cast<DataObject<ParameterTable>>(parameters), skipZeroWeightShape);
+    });
+}
+
+void AModules_BlendShapeSetShapeApmlify(TessilHandle baker, uint32_t paramId, float amplify) {
+    Guard([&] { Cast<BlendShapeBaker>(baker).SetAmplify(paramId, amplify); });
+}
+
+bool AModules_BlendShape_BakeAndAccumMesh(TessilHandle baker, TessilHandle outDiff, TessilHandle currentDiff) {
+    return AssignTo<MeshDiff>(outDiff,
+                              [&] { return Cast<BlendShapeBaker>(baker).Bake(ValueOf<MeshDiff>(currentDiff)); });
+}
+
+bool AModules_BlendShape_InitializeTexture(TessilHandle baker, TessilHandle textureShapeSet, TessilHandle baseTexture,
+                                           TessilHandle outTexture) {
+    return Attempt([&] {
+        Cast<BlendShapeBaker>(baker).BindTextures(&Cast<DataObject<TextureBlendShapeSet>>(textureShapeSet),
+                                                  Cast<TextureEntity>(baseTexture), &Cast<TextureEntity>(outTexture));
+    });
+}
+
+bool AModules_BlendShape_BakeAndAccumTexture(TessilHandle baker) {
+    return Guard([&] { return Cast<BlendShapeBaker>(baker).BakeTexture(); });
+}
+
+bool AModules_BlendShape_MixShapeParameters(TessilHandle baker, TessilHandle from, TessilHandle to, float alpha) {
+    return Attempt(
+        [&] { Cast<BlendShapeBaker>(baker).Mix(ValueOf<ParameterTable>(from), ValueOf<ParameterTable>(to), alpha); });
+}

@@ -1,0 +1,211 @@
+#include "avatar/BoneHashNameHelper.h"
+#include "avatar/animation/ECAnimationManager.h"
+#include "avatar/animation/VNAnimationClip.h"
+#include "avatar/animation/VNAnimator.h"
+#include "avatar/data/entities/AvatarAnimationSetDataEntity.h"
+#include "avatar/data/entities/SkeletonDataEntity.h"
+#include "engine/base/NameHash.h"
+#include "engine/scene/Node.h"
+#include "io/ABinaryWriter.h"
+#include "io/Utility.h"
+#include "tests/support/EngineTest.h"
+#include "tests/support/Near.h"
+#include "tests/support/StandardRig.h"
+
+#include <set>
+
+namespace {
+
+using engine::AnimationCurve, engine::NameHash;
+using testing::ElementsAre;
+
+TEST(BoneTrackTest, MatchesItsCurvesWhateverTheirKeyTimes) {
+    const AnimationCurve x({{-1, 0, 0, 3}, {0.3f, 2, -1, 4}, {2, -1, 0.5f, 0}});
+    const AnimationCurve z({{0.5f, 1, 0, INFINITY}, {0.9f, 4, 0, -2}, {1.5f, 0}});
+    const AnimationCurve empty;
+    const BoneTrack track({{7, 8, 9}}, {&x, &empty, &z});
+    for (int step = 0; step < 50; ++step) {
+        const float time = 0.047f * static_cast<float>(step);
+        EXPECT_TRUE(test::Near(track.Sample(time).position, {x.Evaluate(time), 8, z.Evaluate(time)})) << time;
+    }
+}
+
+class AnimationTest : public test::EngineTest {
+protected:
+    AnimationTest() {
+        BoneHashNameHelper::Init();
+        rig->restPose = MakeRef<ADE::SkeletonDataEntity>();
+        rig->restPose->CopySkeleton(rig->rootBone());
+        animator->avatar = rig;
+        animator->setRuntimeAnimatorController(std::make_shared<VNRuntimeAnimatorController>());
+        animator->runtimeAnimatorController()->AddLayer("Eyes Layer")->blendingMode =
+            VNAnimatorLayerBlendingMode::Additive;
+    }
+
+    /// One second in which the hips' x goes from `from` to `to`.
+    Ref<VNAnimationClip> Clip(const std::string& name, float from, float to, bool looping = false) {
+        const Ref<VNAnimationClip> clip = MakeRef<VNAnimationClip>();
+        clip->name = name;
+        clip->length = 1;
+        clip->frameCount = 31;
+        clip->isLooping = looping;
+        clip->nodeCurves.push_back({"Hips", NameHash("Hips"), AnimationCurve::Linear(0, from, 1, to)});
+        clip->setInitPose(rig->restPose);
+        set->clips.push_back(clip);
+        return clip;
+    }
+
+    void Play(const Ref<VNAnimationClip>& clip, int layer = 0, float start = 0) {
+        animator->GetLayer(layer)->stateMachine->AddState(
+            std::make_shared<VNAnimatorState>(VNAnimatorState{clip.shared(), clip->name}));
+        animator->Play(clip->name, layer, start, 0.3f);
+    }
+
+    float HipsAfter(float seconds) {
+        Frame(seconds);
+        return rig->bone("Hips").localPosition().x;
+    }
+
+    /// The main clips that a manager starts in so many seconds.
+    std::vector<std::string> Idle(ECAnimationManagerBase& manager, int seconds) {
+        std::vector<std::string> started;
+        animator->GetLayer(0)->stateMachine->OnSyncState = {[&](const std::string& name) { started.push_back(name); }};
+        for (int frame = 0; frame < seconds * 20; ++frame) {
+            manager.FrameUpdate();
+            Frame(0.05f);
+        }
+        animator->GetLayer(0)->stateMachine->OnSyncState.clear();
+        return started;
+    }
+
+    Handle<test::StandardRig> rig = test::StandardRig::Create();
+    Handle<VNAnimator> animator = rig->node()->AddComponent<VNAnimator>();
+    Ref<ADE::AvatarAnimationSetDataEntity> set = MakeRef<ADE::AvatarAnimationSetDataEntity>();
+};
+
+TEST_F(AnimationTest, LoopClosesItsSeamInOneFrameAndOtherClipsHoldTheirEnd) {
+    Play(Clip("loop", 0, 10, true), 0, 1.75f);
+    EXPECT_NEAR(HipsAfter(0), 7.5f, 1e-4f);
+    EXPECT_NEAR(HipsAfter(0.27f), 4, 1e-3f);
+    EXPECT_NEAR(HipsAfter(0.08f), 1, 1e-3f);
+    EXPECT_NEAR(animator->GetCurrentAnimatorStateInfo(0).accumedTime, 1.1f, 1e-5f);
+
+    animator->Stop();
+    EXPECT_EQ(animator->GetCurrentAnimatorStateInfo(0).shortNameHash, 0);
+    Play(Clip("once", 0, 10));
+    EXPECT_NEAR(HipsAfter(5), 10, 1e-4f);
+}
+
+TEST_F(AnimationTest, CrossfadeRunsOnTheLayersClock) {
+    Play(Clip("a", 0, 0));
+    Play(Clip("abandoned", 100, 100));
+    Play(Clip("b", 9, 9));
+    EXPECT_NEAR(HipsAfter(0.1f), 3, 1e-4f);
+    animator->Pause();
+    EXPECT_NEAR(HipsAfter(0.1f), 3, 1e-4f);
+    animator->Resume();
+    EXPECT_EQ(animator->GetNextAnimatorStateInfo(0).fullPathHash, NameHash("Base Layerb"));
+    EXPECT_NEAR(HipsAfter(0.25f), 9, 1e-4f);
+    EXPECT_EQ(animator->GetCurrentAnimatorStateInfo(0).shortNameHash, NameHash("b"));
+
+    VNAnimator::setStopAtStartion(true);
+    Play(Clip("frozen", 2, 50), 0, 0.5f);
+    EXPECT_NEAR(HipsAfter(0.5f), 2, 1e-4f);
+}
+
+TEST_F(AnimationTest, LaterLayerBlendsFromThePoseOrFromRestAndAReleasedClipPosesNothing) {
+    Play(Clip("base", 10, 10));
+    Play(Clip("over", 20, 20), 1);
+    animator->SetLayerWeight(0, 0.2f);
+    animator->SetLayerWeight(1, 0.2f);
+    EXPECT_NEAR(HipsAfter(0), 12, 1e-4f);
+    animator->GetLayer(1)->blendingMode = VNAnimatorLayerBlendingMode::Override;
+    EXPECT_NEAR(HipsAfter(0), 4, 1e-4f);
+    set->clips.pop_back();
+    EXPECT_NEAR(HipsAfter(0), 10, 1e-4f);
+
+    animator->setForcePoseSkeletonData(rig->restPose);
+    EXPECT_EQ(HipsAfter(0), 0);
+}
+
+TEST_F(AnimationTest, NeckGoalTurnsInWorldSpaceAndFollowsARebuild) {
+    rig->node()->setLocalEulerAngles({0, 90, 0});
+    animator->SetIKRotation(VNAnimator::IKGoal::Neck, engine::Euler(0, 0, 90));
+    rig->Rebuild();
+    Frames(2);
+    EXPECT_TRUE(test::Near(rig->bone("Neck1").forward(), engine::kUp));
+    animator->RemoveIKRotation(VNAnimator::IKGoal::Neck);
+    Frame();
+    EXPECT_TRUE(test::Near(rig->bone("Neck1").forward(), engine::kRight));
+}
+
+TEST_F(AnimationTest, ManagerNeverDrawsALastStateNorTwoUnusualClipsInARow) {
+    for (const char* name : {"a", "b", "never", "unusual"})
+        Clip(name, 0, 1);
+    package.Write("resources/options.json", R"({"groups": [{"type": 0, "weight": 0.5, "states": ["a", "b", "never"]},
+        {"type": 1, "weight": 0.5, "states": ["unusual"]}, {"type": 2, "weight": 1, "states": ["a", "b", "unusual"]}]})");
+    const auto manager = ECGeneralAnimationManager::Create(animator, set, set, ECAnimationOptionsData::Load("options"));
+
+    const std::vector<std::string> started = Idle(*manager, 40);
+    EXPECT_THAT(std::set(started.begin(), started.end()), ElementsAre("a", "b", "unusual"));
+    EXPECT_NE(started.front(), "unusual");
+    EXPECT_EQ(std::search_n(started.begin(), started.end(), 2, "unusual"), started.end());
+    EXPECT_EQ(animator->GetCurrentAnimatorStateInfo(1).shortNameHash, NameHash(started.back()));
+
+    manager->PlayAndStopAtEnd("never");
+    EXPECT_THAT(Idle(*manager, 5), testing::Contains("never").Times(1));
+    EXPECT_NE(animator->GetCurrentAnimatorStateInfo(1).shortNameHash, NameHash("never"));
+    EXPECT_NEAR(HipsAfter(0), 1, 1e-5f);
+}
+
+/// A file whose body a test writes field by field.
+template <class Body>
+Ref<AIO::Stream> File(std::string_view tag, std::uint32_t version, Body body) {
+    Ref<AIO::Stream> stream = MakeRef<AIO::Stream>();
+    AIO::ABinaryWriter writer(*stream);
+    writer.BeginFile(tag, version);
+    body(writer);
+    writer.EndFile();
+    writer.Close();
+    return stream;
+}
+
+TEST_F(AnimationTest, ClipFilesOfBothVersionsLoadAndABadNodeCountIsRefused) {
+    const auto copy =
+        ABase::Utility::ReadFromFileBytes<VNAnimationClip>(ABase::Utility::WriteToDataChunk(*Clip("copy", 2, 4)));
+    Play(copy);
+    EXPECT_NEAR(HipsAfter(0.5f), 3, 1e-4f);
+
+    const auto version0 = [](std::int32_t nodeCount) {
+        return ABase::Utility::ReadFromFileBytes<VNAnimationClip>(*File("vnclip__", 0, [&](AIO::ABinaryWriter& writer) {
+            writer.WriteObsolete("old");
+            writer.Write(2.0f);
+            writer.Write(25.0f);
+            writer.Write(51);
+            writer.Write(true);
+            writer.Write(nodeCount);
+        }));
+    };
+    EXPECT_FLOAT_EQ(version0(0)->frameTime(), 0.04f);
+    EXPECT_EQ(version0(0)->initPose()->boneCount(), 0);
+    EXPECT_THROW(version0(-1), engine::Error);
+    EXPECT_THROW(version0(1 << 30), engine::Error);
+}
+
+TEST_F(AnimationTest, OptionFileDropsEmptyGroupsAndRefusesACountBeyondItsData) {
+    const auto options = [](std::vector<std::int32_t> stateCounts) {
+        return ABase::Utility::ReadFromFileBytes<ECAnimationOptionsData>(
+            *File("aniopt__", 0, [&](AIO::ABinaryWriter& writer) {
+                writer.WriteCount(stateCounts.size());
+                for (const std::int32_t count : stateCounts) {
+                    writer.Write(2);
+                    writer.Write(0.5f);
+                    writer.Write(count);
+                }
+            }));
+    };
+    EXPECT_EQ(options({0, -1})->groups.size(), 1u);
+    EXPECT_THROW(options({0x7FFFFFFF}), engine::Error);
+}
+
+} // namespace

@@ -169,7 +169,8 @@ DecalRegion Head::SelectRegion(const Json& region) const {
                                     {m_face.vertices[t.x], m_face.vertices[t.y], m_face.vertices[t.z]});
         }
     }
-    selected.rect = covered.UvBounds();
+    // The whole face is painted in the head's own layout.
+    selected.rect = selected.triangles.size() == m_face.triangles.size() ? UvRect{} : covered.UvBounds();
     return selected;
 }
 

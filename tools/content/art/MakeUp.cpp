@@ -3,6 +3,7 @@
 #include "tools/content/art/FacePaint.h"
 
 namespace Sample::MakeUp {
+namespace {
 
 Picture Masks(const Head& head, const Json& recipe) {
     const glm::ivec2 size(ToVec2(recipe.at("size")));
@@ -42,6 +43,14 @@ Picture Gloss(const Json& recipe) {
         const float flake = glitter * glm::smoothstep(0.45f, 0.8f, Noise(glm::vec3(uv * size * 0.8f, 0)));
         return glm::vec4(glm::mix(gloss, 0.9f, flake), flake, 0.5f, 0);
     });
+}
+
+} // namespace
+
+Picture Texture(const Head& head, const Json& recipe) {
+    if (recipe.contains("gloss"))
+        return Gloss(recipe);
+    return recipe.contains("layers") ? Layers(head, recipe) : Masks(head, recipe);
 }
 
 Picture EyebrowHairs(const Head& head, const std::string& proxy, glm::ivec2 size) {

@@ -7,14 +7,9 @@ namespace Sample {
 /// Paints the textures of make-up. A texture's recipe names its decal "region" and its "size".
 namespace MakeUp {
 
-/// Its "strokes" in all four channels, or up to four lists of them under "channels".
-Picture Masks(const Head& head, const Json& recipe);
-
-/// Its "layers", each a colour with strokes, as one colour and coverage.
-Picture Layers(const Head& head, const Json& recipe);
-
-/// A gloss map whose "gloss" is broken up by "glitter".
-Picture Gloss(const Json& recipe);
+/// One of: "strokes", as a mask; up to four lists of them, one to each of the "channels"; "layers", each a colour with
+/// strokes, as one colour and coverage; a gloss map whose "gloss" is broken up by "glitter".
+Picture Texture(const Head& head, const Json& recipe);
 
 /// The coverage of a source eyebrow in the eyebrow region, as a mask.
 Picture EyebrowHairs(const Head& head, const std::string& proxy, glm::ivec2 size);

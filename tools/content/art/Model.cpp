@@ -189,6 +189,11 @@ Picture Model::Bake(glm::ivec2 size, const std::function<glm::vec4(const Surface
     return picture;
 }
 
+Model WithTangents(Model model) {
+    model.ComputeTangents();
+    return model;
+}
+
 float Interpolate(const std::vector<float>& values, const SurfacePoint& point) {
     return glm::dot(point.shares, glm::vec3(values[point.corners.x], values[point.corners.y], values[point.corners.z]));
 }

@@ -83,6 +83,8 @@ struct Model {
     Picture Bake(glm::ivec2 size, const std::function<glm::vec4(const SurfacePoint&)>& paint, UvRect window = {}) const;
 };
 
+Model WithTangents(Model model);
+
 /// A value given for each vertex, at a point between them.
 float Interpolate(const std::vector<float>& values, const SurfacePoint& point);
 

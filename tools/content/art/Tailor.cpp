@@ -210,4 +210,30 @@ Picture HairTexture(Picture art) {
     return art;
 }
 
+void CombHair(Model& hair, const Picture& texture) {
+    // Brightness changes fastest across strands. Gradients are averaged with their angles doubled, so that
+    // opposite ones agree.
+    const glm::vec2 size(texture.size());
+    const Picture doubled = Picture::Painted(texture.size(), [&](glm::vec2 uv) {
+                                const glm::ivec2 p(uv * size);
+                                const auto grey = [&](int x, int y) {
+                                    return texture.Clamped(p.x + x, p.y + y).r * texture.Clamped(p.x + x, p.y + y).a;
+                                };
+                                const glm::vec2 g(grey(1, 0) - grey(-1, 0), grey(0, 1) - grey(0, -1));
+                                return glm::vec4(g.x * g.x - g.y * g.y, 2 * g.x * g.y, 0, 0) / (glm::dot(g, g) + 1e-3f);
+                            }).Blurred(10);
+
+    hair.ComputeTangents();
+    for (Vertex& vertex : hair.vertices) {
+        const glm::ivec2 pixel(vertex.uv * size);
+        const glm::vec4 mean = doubled.Clamped(pixel.x, pixel.y);
+        const float across = std::atan2(mean.y, mean.x) / 2;
+        const glm::vec3 alongU(vertex.tangent);
+        const glm::vec3 alongV = glm::cross(vertex.normal, alongU) * vertex.tangent.w;
+        const glm::vec3 strand = alongV * std::cos(across) - alongU * std::sin(across);
+        const glm::vec3 fall(vertex.position.x * 5, -1, -0.6f);
+        vertex.tangent = glm::vec4(glm::dot(strand, fall) < 0 ? -strand : strand, 1);
+    }
+}
+
 } // namespace Sample

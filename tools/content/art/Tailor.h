@@ -36,4 +36,7 @@ private:
 /// Hair art turned grey and even in brightness, so that any hair colour can be multiplied onto it.
 Picture HairTexture(Picture art);
 
+/// Turns the tangents of hair cards along the strands that their texture shows, from the root towards the tip.
+void CombHair(Model& hair, const Picture& texture);
+
 } // namespace Sample

@@ -1,0 +1,82 @@
+#include "tools/content/Entities.h"
+#include "tools/content/Package.h"
+#include "tools/content/art/Environment.h"
+
+#include <glm/gtc/quaternion.hpp>
+
+namespace Sample {
+namespace {
+
+Json ToJson(Vec3 v) {
+    return {{"x", v.x}, {"y", v.y}, {"z", v.z}};
+}
+
+Json ToJson(Quat q) {
+    return {{"x", q.x}, {"y", q.y}, {"z", q.z}, {"w", q.w}};
+}
+
+void WriteHeels(const Studio& studio, const Output& output) {
+    const Rig& flat = studio.figure.rig();
+    const int foot = flat.IndexOf("LeftFoot");
+    const int toes = flat.IndexOf("LeftToeBase");
+    Json heights;
+    Json poses;
+    for (const auto& [grade, share] : {std::pair{"H0", 0.0f}, {"H10", 0.5f}, {"H100", 1.0f}}) {
+        heights[grade] = share * studio.tailor.heelHeight();
+        const auto rotation = [&, t = share](int bone) {
+            return ToJson(glm::slerp(flat.bones[bone].rotation, studio.rig.bones[bone].rotation, t));
+        };
+        poses.push_back({{"heelGradeName", grade},
+                         {"footRotation", rotation(foot)},
+                         {"footPosition", ToJson(flat.bones[foot].position)},
+                         {"toeRotation", rotation(toes)},
+                         {"toePosition", ToJson(flat.bones[toes].position)}});
+    }
+    output.JsonResource("Config/heel_height.json", heights);
+    output.JsonResource("Config/heelConfig.json", {{"heelInfos", poses}});
+}
+
+/// Framed on the standard avatar in H100 shoes.
+Json CameraClips(const Studio& studio) {
+    const float fieldOfView = studio.stage.at("fieldOfView");
+    const auto addPose = [&](Json& clip, const std::string& end, const Json& camera) {
+        const Vec3 target = studio.head.FromFace(ToVec3(camera.at("at"))) + Vec3(0, studio.tailor.heelHeight(), 0);
+        const float distance = camera.at("height").get<float>() / 2 / std::tan(glm::radians(fieldOfView) / 2);
+        const Quat rotation = glm::angleAxis(glm::radians(180 - camera.at("yaw").get<float>()), Vec3(0, 1, 0)) *
+                              glm::angleAxis(glm::radians(camera.at("pitch").get<float>()), Vec3(1, 0, 0));
+        clip[end + "Position"] = ToJson(target - rotation * Vec3(0, 0, distance));
+        clip[end + "Rotation"] = ToJson(rotation);
+        clip[end + "LookAtPosition"] = ToJson(target);
+        clip[end + "FOV"] = fieldOfView;
+    };
+    const Json& cameras = studio.stage.at("cameras");
+    Json clips;
+    for (const auto& [name, camera] : cameras.items()) {
+        Json clip{{"clipName", name}};
+        addPose(clip, "start", cameras.front());
+        addPose(clip, "end", camera);
+        clips.push_back(clip);
+    }
+    return {{"clipAdjustInfos", clips}};
+}
+
+void WriteEnvironment(const Studio& studio, const Output& output) {
+    const Json scene = ReadJson(studio.assets / "package/resources/Config/scene.json").at("environment");
+    const std::string name = scene.at("map");
+    const Json& recipe = studio.stage.at("environment");
+    const Environment environment(recipe);
+    output.Resource(name + "_0.png", ToPng(environment.CubeFaces(recipe.at("size"), scene.at("rgbmRange"))));
+    output.JsonResource(name + ".config", environment.Configuration());
+}
+
+} // namespace
+
+void WriteConfiguration(const Studio& studio, const Output& output) {
+    WriteHeels(studio, output);
+    for (const auto& [name, file] : studio.bodyForm.Files(studio.tailor.heelHeight()))
+        output.JsonResource(name, file);
+    output.JsonResource("Config/camera_clips.json", CameraClips(studio));
+    WriteEnvironment(studio, output);
+}
+
+} // namespace Sample

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "tools/content/Output.h"
+#include "tools/content/Studio.h"
+
+// The parts of the application package; docs/sample-content.md lists their files.
+namespace Sample {
+
+void WriteArchives(const Studio& studio, const Output& output);
+void WriteBasicBundle(const Studio& studio, const Output& output);
+void WriteMakeUpShapes(const Studio& studio, const Output& output);
+void WriteFaceResources(const Studio& studio, const Output& output);
+void WriteAnimations(const Studio& studio, const Output& output);
+void WriteConfiguration(const Studio& studio, const Output& output);
+
+/// The framed table of the head's landmarks.
+Bytes NamedVertexFile(const Head& head);
+
+} // namespace Sample

@@ -21,11 +21,11 @@ namespace {
 using Field = AvatarServerFieldID;
 
 std::string ContentIdOf(const std::string& name) {
-    return std::string(Require(AContent::LocalContentTable::GetContentInfoByName(name)).contentId);
+    return std::string(Require(AContent::LocalContentTable::GetContentInfoByName(name), name.c_str()).contentId);
 }
 
 const AvatarClothesSuitSlotTrait& TraitOf(const Product& product) {
-    return Require(AvatarClothesSuitSlotTraits::GetTraitByConflictType(product.slot));
+    return Require(AvatarClothesSuitSlotTraits::GetTraitByConflictType(product.slot), "A product's slot");
 }
 
 Bytes ClosetItemBytes(const qn::SKU& sku, bool fromSystem) {
@@ -132,7 +132,7 @@ void WriteBornSuit(const Studio& studio, const Shop& shop, const Output& output)
     }
     const qn::SKU sku = builder.Build();
     const auto closetItem = MakeRef<AShop::SkuAdapter>(sku);
-    Require(closetItem->sku).components = resources;
+    Require(closetItem->sku, "The born SKU").components = resources;
     output.Content("ecclosetitem/" + id, FileOf(*closetItem, Compression::SevenZip));
 
     const auto suit = MakeRef<ADE::AvatarClothesSuitInstanceDataEntity>();

@@ -87,7 +87,8 @@ Bytes BodyFormMessage(const BodyForm& bodyForm, const Json& avatar) {
     message.SetHeight(avatar.at("height").get<std::uint32_t>()).SetWeight(avatar.at("weight").get<std::uint32_t>());
     std::uint32_t type = 0;
     for (const auto& [name, value] : bodyForm.Measurements(avatar.at("height"), avatar.at("weight")))
-        message.AddParts(qn::AvatarBodilyFormParam::BodyPart::CreateBuilder().SetKey(++type).SetValue(value).Build());
+        message.AddParts(
+            qn::AvatarBodilyFormParam::Types::BodyPart::CreateBuilder().SetKey(++type).SetValue(value).Build());
     return message.Build().ToByteArray();
 }
 
@@ -131,8 +132,8 @@ void WriteBornSuit(const Studio& studio, const Shop& shop, const Output& output)
         resources.push_back(shop.at(product).resources);
     }
     const qn::SKU sku = builder.Build();
-    const auto closetItem = MakeRef<AShop::SkuAdapter>(sku);
-    Require(closetItem->sku, "The born SKU").components = resources;
+    const auto closetItem = MakeRef<AShop::SkuAdapter>();
+    closetItem->sku.emplace(sku).components = resources;
     output.Content("ecclosetitem/" + id, FileOf(*closetItem, Compression::SevenZip));
 
     const auto suit = MakeRef<ADE::AvatarClothesSuitInstanceDataEntity>();

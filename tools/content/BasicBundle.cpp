@@ -105,7 +105,7 @@ void WriteBasicBundle(const Studio& studio, const Output& output) {
     bundle.ShaderAlias("AvatarClothShader", ShaderName("Cloth"));
     for (const auto& [name, declaredName] : studio.stage.at("computeShaders").items())
         bundle.ComputeShader(name, declaredName);
-    output.Asset(std::string(BasicResourceBundle::NameInStreamingAssets) + ".kolmar3d", bundle.Finish());
+    output.Asset(fmt::format("{}.kolmar3d", BasicResourceBundle::NameInStreamingAssets), bundle.Finish());
 }
 
 } // namespace Sample

@@ -1,0 +1,262 @@
+#include "avatar/BoneHashNameHelper.h"
+#include "avatar/animation/ECAnimationOptionsData.h"
+#include "avatar/animation/VNAnimationClip.h"
+#include "avatar/data/entities/AvatarAnimationSetDataEntity.h"
+#include "avatar/data/entities/AvatarClothesSuitInstanceDataEntity.h"
+#include "avatar/data/entities/AvatarFaceDecalMeshTrianglesDataEntity.h"
+#include "avatar/data/entities/AvatarHairDataEntity.h"
+#include "avatar/data/entities/AvatarPrimaryDataEntity.h"
+#include "avatar/data/entities/BlendShapeDataEntities.h"
+#include "avatar/data/entities/ClothesItem.h"
+#include "avatar/data/entities/ControlVertexShapeDataEntity.h"
+#include "avatar/data/entities/MaterialDataEntity.h"
+#include "avatar/data/entities/MeshDataEntity.h"
+#include "avatar/data/entities/MeshDiffDataEntity.h"
+#include "avatar/data/entities/MeshVertMatchDataEntity.h"
+#include "avatar/data/entities/NamedMeshVertTableData.h"
+#include "avatar/data/entities/SkeletonDataEntity.h"
+#include "avatar/data/entities/TextureDataEntity.h"
+#include "content/LocalContentTable.h"
+#include "engine/base/NameHash.h"
+#include "engine/platform/Resources.h"
+#include "hair/SpringCollidersData.h"
+#include "io/AResourceManager.h"
+#include "io/ASerialization.h"
+#include "io/DataChunk.h"
+#include "io/Utility.h"
+#include "net/schema/AvatarDef.h"
+#include "net/schema/ECDef.h"
+#include "shaping/AvatarFaceShape.h"
+#include "shaping/BodyFormBones.h"
+#include "shaping/HeelGrades.h"
+#include "tests/support/EngineTest.h"
+#include "wardrobe/AvatarClothesSuitSlotTraits.h"
+#include "wardrobe/SkuAdapter.h"
+
+#include <set>
+
+// Reads what the target "sample" built, with the module's own readers.
+namespace {
+
+namespace fs = std::filesystem;
+namespace qn = com::corvantad::qn;
+namespace Archives = AModules::AResourceManager;
+namespace FaceShape = AModules::AvatarFaceShape;
+using Kind = StandardAvatarDataType;
+using engine::NameHash;
+
+template <class T>
+auto Read(const fs::path& path) {
+    const auto chunk = MakeRef<AIO::DataChunk>(path.string());
+    if constexpr (std::derived_from<T, ADE::NativeDataEntity>)
+        return AIO::ASerialization::LoadFromDataChunk<T>(chunk);
+    else
+        return ABase::Utility::ReadFromFileBytes<T>(chunk);
+}
+
+template <class T>
+auto ReadResource(const char* name) {
+    return Read<T>(Require(engine::Resources::FindFile(name), name));
+}
+
+template <class Message>
+Message Parse(const fs::path& path) {
+    return Message::ParseFrom(MakeRef<AIO::DataChunk>(path.string())->ToBytes());
+}
+
+bool Decodes(const Ref<ADE::TextureDataEntity>& texture) {
+    texture->DecompressNative();
+    return texture->holdsPixels();
+}
+
+class SampleContent : public test::EngineTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(fs::exists(assets)) << "Build the target \"sample\" first.";
+        fs::remove_all(package.path() / "resources");
+        fs::create_directory_symlink(sample / "package/resources", package.path() / "resources");
+        const auto archive = MakeRef<AIO::DataChunk>((assets / "ad/sa_agl3.bytes").string());
+        Archives::AddResourceArchive("sa", *archive->OpenReadStream(), false);
+    }
+
+    void TearDown() override { Archives::Shutdown(true); }
+
+    static auto Skeleton() { return Archives::LoadStandardAvatarSkeletonData(Kind::Skeleton, 100); }
+    static auto Mesh(Kind kind) { return Archives::LoadStandardAvatarMeshData(kind, 100); }
+
+    fs::path ServerContent(const std::string& id) const { return sample / "server/content/resfile" / (id + ".bytes"); }
+
+    /// Skinning with the rest pose leaves a well-bound mesh where it is.
+    static void ExpectBoundToSkeleton(ADE::MeshDataEntity& mesh) {
+        for (const std::int32_t bone : mesh.boneNames())
+            EXPECT_TRUE(Skeleton()->bonesMap()->contains(bone)) << mesh.guid();
+        const auto bound = mesh.vertices();
+        std::vector<Vec3> skinned(bound.begin(), bound.end());
+        Skeleton()->BakeSkinVertPositions(skinned, mesh);
+        for (std::size_t i = 0; i < skinned.size(); ++i)
+            ASSERT_LT(glm::distance(skinned[i], bound[i]), 1e-4f) << mesh.guid() << " vertex " << i;
+    }
+
+    const fs::path sample = fs::canonical("/proc/self/exe").parent_path() / "../../sample";
+    const fs::path assets = sample / "package/streaming/corvanta/kolmar";
+};
+
+TEST_F(SampleContent, SkeletonHasEveryKnownBoneWhereTheBodyFormPutsIt) {
+    const auto bones = Skeleton()->bonesMap();
+    for (const std::string name : BoneHashNameHelper::kBoneNames)
+        EXPECT_EQ(bones->contains(NameHash(name)), name != "Hair") << name;
+    for (const auto& base : BodyFormBones::baseBones()) {
+        const auto& bone = bones->at(NameHash(base.name));
+        EXPECT_LT(glm::distance(bone.position, base.position), 1e-5f) << base.name;
+        if (base.name == "Root")
+            continue;
+        std::string path = bone.boneName;
+        for (auto parent = bone.parentBoneNameHash; parent != NameHash("Root");
+             parent = bones->at(parent).parentBoneNameHash)
+            path.insert(0, bones->at(parent).boneName + "/");
+        EXPECT_EQ(path, BodyFormBones::PathOf(base.name));
+    }
+}
+
+TEST_F(SampleContent, StandardMeshesAreBoundAndTheNeckSeamIsClosed) {
+    for (const Kind kind : {Kind::BodySkinMesh, Kind::HeadMesh, Kind::HeadGenFaceStandardSkeletonMeshData,
+                            Kind::EyeMesh, Kind::EyeShadowMesh, Kind::NailMesh, Kind::EyelashDefaultMesh})
+        ExpectBoundToSkeleton(*Mesh(kind));
+    EXPECT_TRUE(
+        Archives::LoadStandardAvatarMeshVertMatchData(Kind::HeadVertMatchData, Mesh(Kind::HeadMesh)->meshCode(),
+                                                      Mesh(Kind::HeadGenFaceStandardSkeletonMeshData)->meshCode()));
+
+    const auto seam = Mesh(Kind::NeckSeamLine);
+    const auto body = Mesh(Kind::BodySkinMesh)->vertices();
+    ASSERT_GT(seam->vertices().size(), 20U);
+    for (std::size_t i = 0; i < seam->vertices().size(); ++i) {
+        const Vec3 point = seam->vertices()[i];
+        const auto twin = std::ranges::find_if(body, [&](Vec3 other) { return glm::distance(point, other) < 1e-5f; });
+        ASSERT_NE(twin, body.end());
+        EXPECT_GT(glm::dot(Mesh(Kind::BodySkinMesh)->normals()[twin - body.begin()], seam->normals()[i]), 0.9999f);
+    }
+}
+
+TEST_F(SampleContent, FaceVocabularyResolves) {
+    const auto vertices = ReadResource<ADE::NamedMeshVertTableData>("Face/MedicalBeautyNamedVertTable");
+    std::vector<std::string_view> names{"LeftEyeUpperMid", "RightEyeOutterCorner"};
+    int shapes = 0;
+    for (const auto& item : FaceShape::shapeParamItems) {
+        names.push_back(item.displayName);
+        shapes += (item.minBlendShapeName.empty() ? 0 : 1) + (item.maxBlendShapeName.empty() ? 0 : 1);
+    }
+    for (const auto& point : FaceShape::curveLineWithBlendShapeDefs[0].points)
+        names.push_back(point.vertName);
+    for (const auto& item : FaceShape::hairlineParamItems)
+        names.push_back(item.displayName);
+    for (const std::string_view name : names)
+        EXPECT_TRUE(name.empty() || vertices->FindVertInfo(std::string(name))) << name;
+    EXPECT_EQ(ReadResource<ADE::BlendShapeMeshDataEntity>("Face/medical_beauty_blendshape")->subtractInfo.shapeCount,
+              shapes);
+
+    const auto regions = ReadResource<ADE::ControlVertexShapeDataEntity>("Face/head_control_vertex_shape_data");
+    EXPECT_EQ(regions->GetRegionIndex("nose_bridge_"), 0U);
+    EXPECT_EQ(regions->GetRegionIndex("chin_side_"), 1U);
+    const std::string cameras = engine::Resources::LoadText("Config/camera_clips").value_or("");
+    for (const auto& camera : FaceShape::paramCameraDefs)
+        EXPECT_THAT(cameras, testing::HasSubstr(std::string(camera.cameraClipName)));
+    for (const int key : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 100})
+        EXPECT_FALSE(
+            Archives::LoadFaceDecalMeshTrianglesData()->Item(AModules::AvatarFaceDecal::DecalRegionType{key}).empty());
+    for (const auto& collider : SpringDynamics::SpringCollidersData::LoadFromResource("Face/hair_colliders")->bones)
+        EXPECT_TRUE(Skeleton()->bonesMap()->contains(collider.boneNameHash));
+}
+
+TEST_F(SampleContent, EveryPackagedShapeLoadsAndNoTwoMasksAreAlike) {
+    using Type = AContent::LocalContentTable::ContentDataType;
+    std::set<Bytes> masks;
+    for (const auto& row : AContent::LocalContentTable::contentInfos()) {
+        SCOPED_TRACE(row.name);
+        const fs::path path = assets / fmt::format("content/resfile/{}_t0_agl3.bytes", row.contentId);
+        if (row.dataType == Type::ShapeMesh) {
+            ExpectBoundToSkeleton(*Read<ADE::MeshDataEntity>(path));
+        } else if (row.dataType == Type::ShapeMaterial) {
+            EXPECT_EQ(Read<ADE::MaterialDataEntity>(path)->textureParams.size(), 1U);
+        } else if (row.dataType == Type::ShapeTexture) {
+            const auto mask = Read<ADE::TextureDataEntity>(path);
+            ASSERT_TRUE(Decodes(mask));
+            EXPECT_TRUE(masks.insert(mask->textureBuffer()->ToBytes()).second);
+        }
+    }
+}
+
+TEST_F(SampleContent, EveryOptionHasABodyClipAndAnEyeClipOfItsOwnBones) {
+    const auto body = ReadResource<ADE::AvatarAnimationSetDataEntity>("SdkApp/Animations/ClipSet/clipSet");
+    const auto eyes = ReadResource<ADE::AvatarAnimationSetDataEntity>("SdkApp/Animations/ClipSet/eyesClipSet");
+    const auto options = ECAnimationOptionsData::Load("SdkApp/Animations/Options/bzzl");
+    ASSERT_EQ(body->clips.size(), eyes->clips.size());
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < body->clips.size(); ++i) {
+        names.push_back(body->clips[i]->name);
+        EXPECT_EQ(eyes->clips[i]->name, names.back());
+        EXPECT_FALSE(eyes->clips[i]->initPose()->bonesMap()->contains(NameHash("Head")));
+        for (const auto& node : body->clips[i]->nodeCurves)
+            EXPECT_TRUE(node.name == "Hips" || !(node.translateX || node.translateY || node.translateZ)) << node.name;
+    }
+    EXPECT_THAT(names, testing::Contains("biao_zhun_zhan_li"));
+    for (const GroupOptionDesc& group : options->groups)
+        EXPECT_THAT(group.states, testing::Each(testing::AnyOfArray(names)));
+}
+
+TEST_F(SampleContent, EveryProductLoadsAndShoesStandOnTheFloor) {
+    ASSERT_TRUE(HeelHeightQuery::instance().LoadConfig("Config/heel_height.json"));
+    for (const auto& file : fs::directory_iterator(sample / "server/skus")) {
+        SCOPED_TRACE(file.path());
+        const qn::SKUComponent component = Parse<qn::SKU>(file).GetComponents(0);
+        if (component.HasBaseResourceId()) {
+            AShop::SkuComponent ornament{component.Category(), component.SubCategory()};
+            ornament.baseResourceData = MakeRef<AIO::DataChunk>(ServerContent(component.BaseResourceId()).string());
+            EXPECT_GT(ornament.baseResourceData->length(), 0);
+            EXPECT_EQ(ornament.ReadDecalContainer(), ornament.isMakeUp());
+            if (component.SubCategory() == 0)
+                EXPECT_TRUE(
+                    Read<ADE::AvatarHairDataEntity>(ServerContent(component.BaseResourceId()))->materialDatas());
+            continue;
+        }
+        const auto mesh = Read<ADE::MeshDataEntity>(ServerContent(component.MeshId()));
+        ExpectBoundToSkeleton(*mesh);
+        EXPECT_EQ(Read<ADE::MaterialArrayDataEntity>(ServerContent(component.MaterialId()))->Length(), 1);
+        if (component.HasBodyMaskTextureId())
+            EXPECT_TRUE(Decodes(Read<ADE::TextureDataEntity>(ServerContent(component.BodyMaskTextureId()))));
+        if (static_cast<AvatarModelCategory>(component.Category()) == AvatarModelCategory::Shoe) {
+            const float sole = std::ranges::min(mesh->vertices(), {}, [](Vec3 v) { return v.y; }).y;
+            EXPECT_NEAR(sole + HeelHeightQuery::instance().Query("H100").value_or(0), 0, 0.002f);
+        }
+    }
+}
+
+TEST_F(SampleContent, BornSuitAndAvatarsAreFullyDressed) {
+    const std::string bornId = "f7d78b6b6e0f4224b703a030ed840182";
+    const auto suit = Read<ADE::AvatarClothesSuitInstanceDataEntity>(
+        assets / "content/default_suit_instance_data_entity_t0_agl3.bytes");
+    const auto closetItem = Read<AShop::SkuAdapter>(assets / ("content/ecclosetitem/" + bornId + "_t0_agl3.bytes"));
+    for (const int key : {1000, 1030, 1040, 2100, 3000, 3010, 3030}) {
+        const auto item = AvatarClothesSuitSlotTraits::GetTraitByConflictType(key)->GetEntityItem(*suit);
+        EXPECT_TRUE(item && item->isValid() && item->id == bornId) << key;
+        EXPECT_TRUE(Require(closetItem->sku, "SKU").GetModelData(key / 1000, key % 1000)) << key;
+    }
+
+    using Field = AvatarServerFieldID;
+    for (const char* avatar : {"avatar-1.pb", "avatar-2.pb"}) {
+        const auto message = Parse<qn::AvatarData>(sample / "server/avatars" / avatar);
+        std::map<Field, Bytes> fields;
+        for (const auto& pair : message.BPairList())
+            fields[Field{pair.Key()}].assign(pair.Value().begin(), pair.Value().end());
+        for (const Field slot : {Field::HairId, Field::EyeId, Field::NailId, Field::ShoeId, Field::ClothLayer3Id})
+            EXPECT_TRUE(fields.contains(slot + 2)) << avatar;
+        EXPECT_TRUE(fields.contains(Field::ClothLayer4AppItemData) || fields.contains(Field::ClothLayer5AppItemData));
+        using AIO::ASerialization::LoadFromBytes;
+        EXPECT_GT(LoadFromBytes<ADE::AvatarPrimaryDataEntity>(fields.at(Field::PrimaryData))->initHeight(), 150);
+        EXPECT_EQ(LoadFromBytes<ADE::MeshDiffDataEntity>(fields.at(Field::HeadMeshData))->vertices().size(),
+                  Mesh(Kind::HeadMesh)->vertices().size());
+        EXPECT_TRUE(Decodes(LoadFromBytes<ADE::TextureDataEntity>(fields.at(Field::HeadTexCurrent))));
+        EXPECT_EQ(qn::AvatarBodilyFormParam::ParseFrom(fields.at(Field::BodilyFormParam)).PartsCount(), 16);
+    }
+}
+
+} // namespace

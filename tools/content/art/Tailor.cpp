@@ -19,28 +19,62 @@ std::optional<Hit> Above(const RayCaster& garment, const Vertex& vertex, float r
     return hit;
 }
 
-/// Lets a garment out until it clears `under` by `gap`. Pushes are shared with neighbours, so cloth drapes over bumps.
+/// Lets a garment out until it clears `under` by `gap`. A push reaches all cloth nearby, so that it drapes over bumps
+/// and its plackets, collars and buttons move together.
 void LetOut(Model& garment, const Model& under, float gap) {
-    const int welds = std::ranges::max_element(garment.vertices, {}, &Vertex::weld)->weld + 1;
-    for (int round = 0; round < 8; ++round) {
+    constexpr float kDrape = 0.05f;
+    constexpr float kSettled = 0.0002f;
+    struct Push {
+        glm::vec3 at;
+        glm::vec3 direction;
+        float depth;
+    };
+    std::vector<Vertex> probes = under.vertices;
+    for (const glm::ivec3 triangle : under.triangles) {
+        const SurfacePoint middle{triangle, glm::vec3(1.0f / 3)};
+        const glm::vec3 position = under.At(middle, &Vertex::position);
+        if (glm::distance(position, under.vertices[triangle.x].position) > kDrape / 5)
+            probes.push_back({position, glm::normalize(under.At(middle, &Vertex::normal))});
+    }
+    for (int round = 0; round < 6; ++round) {
         const RayCaster caster(garment);
-        std::vector<glm::vec3> pushes(welds, glm::vec3(0));
-        for (const Vertex& vertex : under.vertices) {
-            const auto hit = Above(caster, vertex, gap);
-            for (int corner = 0; hit && corner < 3; ++corner) {
-                glm::vec3& push = pushes[garment.vertices[hit->point.corners[corner]].weld];
-                if (gap - hit->distance > glm::length(push))
-                    push = vertex.normal * (gap - hit->distance);
+        std::vector<Push> pushes;
+        for (const Vertex& vertex : probes)
+            if (const auto hit = Above(caster, vertex, gap - kSettled))
+                pushes.push_back({garment.At(hit->point, &Vertex::position), vertex.normal, gap - hit->distance});
+        for (Vertex& vertex : garment.vertices) {
+            glm::vec3 sum(0);
+            float total = 0;
+            float deepest = 0;
+            for (const Push& push : pushes) {
+                const glm::vec3 apart = (vertex.position - push.at) / kDrape;
+                const float near = std::max(1 - glm::dot(apart, apart), 0.0f);
+                const float depth = push.depth * near * near;
+                sum += push.direction * depth;
+                total += depth;
+                deepest = std::max(deepest, depth);
             }
+            if (total > 0)
+                vertex.position += sum * (0.7f * deepest / total);
         }
-        std::vector<glm::vec4> shared(welds, glm::vec4(0));
-        for (const glm::ivec3 triangle : garment.triangles)
-            for (int to = 0; to < 3; ++to)
-                for (int from = 0; from < 3; ++from)
-                    shared[garment.vertices[triangle[to]].weld] +=
-                        glm::vec4(pushes[garment.vertices[triangle[from]].weld], 1);
-        for (Vertex& vertex : garment.vertices)
-            vertex.position += glm::vec3(shared[vertex.weld]) / shared[vertex.weld].w;
+    }
+}
+
+/// Irons out the cloth within `radius` of a point and of its mirror image.
+void Iron(Model& garment, glm::vec3 centre, float radius) {
+    for (int round = 0; round < 4; ++round) {
+        std::map<int, glm::vec4> neighbours;
+        for (const glm::ivec3 triangle : garment.triangles) {
+            const glm::vec4 middle(garment.At({triangle, glm::vec3(1.0f / 3)}, &Vertex::position), 1);
+            for (int corner = 0; corner < 3; ++corner)
+                neighbours.try_emplace(garment.vertices[triangle[corner]].weld, 0.0f).first->second += middle;
+        }
+        for (Vertex& vertex : garment.vertices) {
+            const glm::vec3 folded(std::copysign(vertex.position.x, centre.x), vertex.position.y, vertex.position.z);
+            const glm::vec4 sum = neighbours.at(vertex.weld);
+            vertex.position = glm::mix(glm::vec3(sum) / sum.w, vertex.position,
+                                       glm::smoothstep(radius / 2, radius, glm::distance(folded, centre)));
+        }
     }
 }
 
@@ -107,6 +141,8 @@ Model Tailor::Cut(const Json& pattern) const {
     }
     if (pattern.contains("lengthen"))
         Lengthen(model, pattern["lengthen"].at("from"), pattern["lengthen"].at("by"));
+    if (pattern.contains("iron"))
+        Iron(model, ToVec3(pattern["iron"].at("at")), pattern["iron"].at("radius"));
     if (pattern.contains("takeIn"))
         TakeIn(model, m_head.figure().skin(), pattern["takeIn"].at("from"), pattern["takeIn"].at("ease"));
     if (pattern.contains("enlarge")) {
@@ -203,9 +239,14 @@ Picture HairTexture(Picture art) {
         pixel = glm::vec4(glm::vec3(Luminance(pixel) + 0.03f), pixel.a);
     // Dividing by the surroundings takes out the highlights painted into the art and keeps the strands.
     const Picture surroundings = art.Blurred(10);
+    const Picture edges = art.Blurred(3);
     for (size_t i = 0; i < art.pixels().size(); ++i) {
         glm::vec4& pixel = art.pixels()[i];
-        pixel = glm::vec4(glm::vec3(kMeanGrey * pixel.r / surroundings.pixels()[i].r), pixel.a);
+        const float strand = pixel.r / surroundings.pixels()[i].r;
+        // Near a card's edge only the brighter strands stay whole, which frays the hairline.
+        const float kept = glm::smoothstep(
+            0.35f, 0.85f, edges.pixels()[i].a + 0.6f * std::min(strand - 1, 0.2f) * (1.2f - edges.pixels()[i].a));
+        pixel = glm::vec4(glm::vec3(kMeanGrey * strand), pixel.a * glm::mix(0.45f, 1.0f, kept));
     }
     return art;
 }

@@ -213,16 +213,18 @@ TEST_F(SampleContent, EveryProductLoadsAndShoesStandOnTheFloor) {
             ornament.baseResourceData = MakeRef<AIO::DataChunk>(ServerContent(component.BaseResourceId()).string());
             EXPECT_GT(ornament.baseResourceData->length(), 0);
             EXPECT_EQ(ornament.ReadDecalContainer(), ornament.isMakeUp());
-            if (component.SubCategory() == 0)
+            if (component.SubCategory() == 0) {
                 EXPECT_TRUE(
                     Read<ADE::AvatarHairDataEntity>(ServerContent(component.BaseResourceId()))->materialDatas());
+            }
             continue;
         }
         const auto mesh = Read<ADE::MeshDataEntity>(ServerContent(component.MeshId()));
         ExpectBoundToSkeleton(*mesh);
         EXPECT_EQ(Read<ADE::MaterialArrayDataEntity>(ServerContent(component.MaterialId()))->Length(), 1);
-        if (component.HasBodyMaskTextureId())
+        if (component.HasBodyMaskTextureId()) {
             EXPECT_TRUE(Decodes(Read<ADE::TextureDataEntity>(ServerContent(component.BodyMaskTextureId()))));
+        }
         if (static_cast<AvatarModelCategory>(component.Category()) == AvatarModelCategory::Shoe) {
             const float sole = std::ranges::min(mesh->vertices(), {}, [](Vec3 v) { return v.y; }).y;
             EXPECT_NEAR(sole + HeelHeightQuery::instance().Query("H100").value_or(0), 0, 0.002f);

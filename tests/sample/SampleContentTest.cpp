@@ -163,7 +163,8 @@ TEST_F(SampleContent, FaceVocabularyResolves) {
     for (const int key : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 100})
         EXPECT_FALSE(
             Archives::LoadFaceDecalMeshTrianglesData()->Item(AModules::AvatarFaceDecal::DecalRegionType{key}).empty());
-    for (const auto& collider : SpringDynamics::SpringCollidersData::LoadFromResource("Face/hair_colliders")->bones)
+    const auto colliders = SpringDynamics::SpringCollidersData::LoadFromResource("Face/hair_colliders");
+    for (const auto& collider : colliders->bones)
         EXPECT_TRUE(Skeleton()->bonesMap()->contains(collider.boneNameHash));
 }
 

@@ -1,0 +1,188 @@
+#pragma once
+
+#include "avatar/AvatarRig.h"
+#include "avatar/AvatarTransformSetter.h"
+#include "avatar/AvatarTypes.h"
+#include "avatar/data/entities/AvatarAccessoryDataBase.h"
+#include "core/AObject.h"
+#include "core/AsyncResultBox.h"
+#include "render/AvatarAOMaker.h"
+
+#include <array>
+
+class AvatarData;
+class AvatarHeadPart;
+class AvatarPart;
+class BodilyFormAdjuster;
+class ECAnimationManagerBase;
+class VNRuntimeAnimatorController;
+
+namespace ADE {
+class MeshDataEntity;
+class MeshDiffDataEntity;
+} // namespace ADE
+namespace engine {
+class MeshRenderer;
+class SkinnedMeshRenderer;
+class Texture;
+} // namespace engine
+
+/// One shown avatar: the skeleton, the parts and the animator that are built from a document. They all lie under the
+/// holder, a child of this component's node, which every rebuild empties. Main thread only.
+class AvatarEx final : public AvatarRig {
+public:
+    using NoneMainBoneMap = std::unordered_map<std::int32_t, TransformEX>;
+
+    AvatarEx();
+    ~AvatarEx() override;
+
+    // Building. Both builds end before they return: a failure is in `resultBox`, and the callbacks run either way.
+
+    /// Gives a document that lacks them the standard face texture and head shape.
+    void AsyncBuild(const ResultBoxPtr& resultBox, const Ref<AvatarData>& avatarData, AvatarUseCase useCase,
+                    const Action& onFinishBuild = {}, const Action& onFinishPostBuild = {});
+    /// Also resets the placement of the avatar's node. The animator plays on.
+    void AsyncRebuild(const ResultBoxPtr& resultBox, AvatarUseCase useCase, const Action& onFinishBuild = {},
+                      const Action& onFinishPostBuild = {});
+    void SetAvatarDataWithoutBuild(const Ref<AvatarData>& avatarData) { setAvatarData(avatarData); }
+    /// Lets go of the document, the parts and the animation manager. The avatar can be built again.
+    void Clear();
+
+    const Ref<AvatarData>& avatarData() const { return _AvatarData.ref(); }
+    void setAvatarData(const Ref<AvatarData>& avatarData);
+    AvatarUseCase useCase() const { return _UseCase; }
+    const std::string& avatarId() const { return _AvatarId; }
+    void setAvatarId(std::string id) { _AvatarId = std::move(id); }
+    /// The light cameras follow the main avatar.
+    bool isMainAvatar() const { return _MainAvatar; }
+    void setIsMainAvatar(bool value);
+
+    // Parts
+
+    /// Null for an empty slot.
+    std::shared_ptr<AvatarPart> GetAvatarPart(AvatarPartType type) const;
+    template <class Part>
+    std::shared_ptr<Part> GetAvatarPart(AvatarPartType type) const {
+        return std::dynamic_pointer_cast<Part>(GetAvatarPart(type));
+    }
+    std::shared_ptr<AvatarHeadPart> headPart() const;
+    Handle<engine::SkinnedMeshRenderer> GetAvatarPartMeshRenderer(AvatarPartType type) const;
+    /// Builds the slot's part, which is made when there is none.
+    std::shared_ptr<AvatarPart> AddAvatarPart(AvatarPartType type, AvatarUseCase useCase);
+    void RemoveAvatarPart(AvatarPartType type);
+    void RemoveAvatarParts();
+
+    // Bones and renderers
+
+    Handle<Node> holderTransform() const { return _HolderTransform; }
+    Handle<Node> rootBone() const override { return _RootBone; }
+    const BoneMap& mainBoneMap() const override { return _MainBoneMap; }
+    const NoneMainBoneMap& noneMainBoneMap() const { return _NoneMainBoneMap; }
+    const BoneMap& allBoneMap() override;
+    void MarkSkeletonChanged() { _IsSkeletonChanged = true; }
+    const Ref<ADE::SkeletonDataEntity>& skeletonData() const override { return _SkeletonData; }
+    void setSkeletonData(Ref<ADE::SkeletonDataEntity> skeleton) { _SkeletonData = std::move(skeleton); }
+
+    /// Counts one more user of the extra bone with that node's name. AttachedSkeleton makes both calls.
+    void AddNoneMainBone(const Handle<Node>& bone);
+    /// The last user's removal destroys the node.
+    void RemoveNoneMainBone(std::int32_t nameHash);
+
+    /// Shows the mesh on the holder's child "__Mesh_<name>", bound to the main bones unless `boneMap` has any. The
+    /// renderer's mesh is the caller's to destroy.
+    Handle<engine::SkinnedMeshRenderer> AddSkinnedMeshRender(const std::string& name, ADE::MeshDataEntity& meshData,
+                                                             ADE::MeshDiffDataEntity* meshDiffData = nullptr,
+                                                             std::span<const std::vector<std::int32_t>> triangles = {},
+                                                             const BoneMap* boneMap = nullptr);
+    /// The active renderers under the holder.
+    void takeMeshRenderers(std::vector<Handle<engine::SkinnedMeshRenderer>>& skinnedRenderers,
+                           std::vector<Handle<engine::MeshRenderer>>& meshRenderers) const;
+
+    // Animation and body form
+
+    Handle<VNAnimator> animator() const override { return _Animator; }
+    void setAnimator(const Handle<VNAnimator>& animator) { _Animator = animator; }
+    /// The animator's; null without one.
+    std::shared_ptr<VNRuntimeAnimatorController> controller() const;
+    const std::shared_ptr<ECAnimationManagerBase>& GetAnimationManager() const { return _AnimationManager; }
+    /// Ends the previous manager.
+    void SetAnimationManager(std::shared_ptr<ECAnimationManagerBase> manager);
+    bool animationPaused() const { return _AnimationPaused; }
+    void setAnimationPaused(bool paused);
+    /// Poses the avatar now, without advancing time, so that the frame of a build shows no rest pose.
+    void ForceUpdate();
+
+    /// Made anew by every build for the normal use case; null before the first.
+    const std::shared_ptr<BodilyFormAdjuster>& bodilyFormAdjuster() const { return _BodilyFormAdjuster; }
+    std::shared_ptr<AvatarBodilyFormParam> bodilyFormParam() const override;
+    AvatarTransformSetter& transformSetter() override { return m_transform_setter; }
+    BodyTraits bodyTraits() const override;
+
+    // Appearance. Without the part concerned, a setter does nothing and a getter gives none.
+
+    void SetMaterialFaceTexture(const Handle<engine::Texture>& texture);
+    Handle<engine::Texture> GetMaterialFaceTexture() const;
+    void SetMaterialBodyTexture(const Handle<engine::Texture>& texture);
+    Handle<engine::Texture> GetMaterialBodyTexture() const;
+    /// Keeps a copy of `source` in the avatar's texture family.
+    Handle<engine::Texture> UpdateAOTexture(std::uint32_t index, const Handle<engine::Texture>& source);
+    const Ref<AModules::TextureFamily>& nativeTextureFamily();
+    AvatarAOMaker& avatarAOMaker() { return _AvatarAOMaker; }
+    /// -1 for a small skull or a thick neck, whose skin gets a rim light; else 1. Taken from the first document.
+    float rimLevel();
+
+    // Meshes fitted to the head. A matched diff is one in the vertex order of the standard head mesh.
+
+    /// Baked on first use; none without a head part.
+    const Ref<ADE::MeshDataEntity>& bakedBodyMeshDataEntity();
+    const Ref<ADE::MeshDataEntity>& bakedEyelashMeshDataEntity() const { return _BakedEyelashMeshDataEntity; }
+    Ref<ADE::MeshDataEntity> BakeEyelashMesh(const ADE::MeshDataEntity& sourceMesh,
+                                             const ADE::MeshDiffDataEntity& matchedHeadDiff);
+    /// Refits the baked lashes; none when there are none.
+    Ref<ADE::MeshDataEntity> UpdateEyelashMeshWithHeadMesh(const ADE::MeshDiffDataEntity& matchedHeadDiff);
+    void UpdateBodyMeshWithHeadMesh(ADE::MeshDataEntity& bodyMesh, const ADE::MeshDiffDataEntity& matchedHeadDiff);
+    void ClearBakedMeshes();
+
+private:
+    using Parts = std::array<std::shared_ptr<AvatarPart>, static_cast<std::size_t>(AvatarPartType::Num)>;
+
+    void Awake() override;
+    void Start() override { MarkSkeletonChanged(); }
+    void Update() override;
+    void LateUpdate() override;
+    void OnDestroy() override;
+
+    void Build(const ResultBoxPtr& resultBox, const Action& steps, const Action& onFinishBuild,
+               const Action& onFinishPostBuild);
+    void Rebuild(AvatarUseCase useCase);
+    void SetSkeleton(const Ref<ADE::SkeletonDataEntity>& skeleton);
+    void RecreateHolder();
+    void CheckAnimator();
+    void AdjustAvatarSkeleton();
+
+    bool _IsSkeletonChanged = true;
+    /// 0 until it is first asked for.
+    float _RimLevel = 0;
+    ABase::NativeRef _NativeHandle;
+    std::string _AvatarId;
+    Ref<AModules::TextureFamily> _NativeTextureFamily;
+    bool _MainAvatar = false;
+    Handle<Node> _HolderTransform;
+    std::shared_ptr<ECAnimationManagerBase> _AnimationManager;
+    Handle<Node> _RootBone;
+    Parts _Parts;
+    RuntimeRef<AvatarData> _AvatarData;
+    Ref<ADE::MeshDataEntity> _BakedBodyMeshDataEntity;
+    Ref<ADE::MeshDataEntity> _BakedEyelashMeshDataEntity;
+    BoneMap _MainBoneMap;
+    NoneMainBoneMap _NoneMainBoneMap;
+    BoneMap _AllBoneMap;
+    Handle<VNAnimator> _Animator;
+    std::shared_ptr<VNRuntimeAnimatorController> _AnimatorController;
+    AvatarUseCase _UseCase = AvatarUseCase::Normal;
+    Ref<ADE::SkeletonDataEntity> _SkeletonData;
+    AvatarTransformSetter m_transform_setter;
+    std::shared_ptr<BodilyFormAdjuster> _BodilyFormAdjuster;
+    bool _AnimationPaused = false;
+    AvatarAOMaker _AvatarAOMaker;
+};

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "avatar/data/entities/BoneMap.h"
+
+class AvatarEx;
+
+namespace ADE {
+class SkeletonDataEntity;
+}
+
+/// The bones that hair or a decoration adds to an avatar. Its skeleton starts with the avatar's bone from which they
+/// hang. Only the nodes made here are ever destroyed, also when the skeleton names more of the avatar's bones.
+class AttachedSkeleton {
+public:
+    /// Does nothing for no skeleton or one of a single bone. Throws KeyNotFoundError when the avatar lacks the first.
+    void Attach(const Handle<AvatarEx>& avatar, const Ref<ADE::SkeletonDataEntity>& skeleton);
+    void Detach();
+
+    /// The avatar's main bones and the attached ones; empty while nothing is attached.
+    const BoneMap& boneMap() const { return m_boneMap; }
+
+private:
+    Handle<AvatarEx> m_avatar;
+    BoneMap m_boneMap;
+    /// The name hashes of the topmost new nodes, which the avatar knows as extra bones.
+    std::vector<std::int32_t> m_extraBones;
+};

@@ -134,6 +134,35 @@ void main() {
     EXPECT_NEAR(Brightness(), 0.2f, 0.005f);
 }
 
+TEST_F(LightingTest, AScatteringMaterialGetsBackTheLightThatItStored) {
+    wall->setSharedMaterial(engine::Create<engine::Material>(engine::Shader::FromSource(R"(@shader "Test/Skin"
+#define SURFACE_SCATTERS
+#define SURFACE_ROUGH
+#include "lighting/standard_material.glsl"
+@fragment
+void main() { writeSurface(standardSurface()); })")));
+    const auto light = AddLight<CustomLightDirectional>({0, 0, -1}, [](auto& sun) { sun.m_intensity = 0.4f; });
+    globals().EnableKeyword("_KEYWORD_CUSTOM_SSS_RUNTIME_GENERATING_RENDERING");
+    Frame();
+    globals().SetTexture("_CustomSSSRuntimeTexture", engine::Create<engine::Texture2D>(engine::Screen::ReadFrame()));
+    globals().DisableKeyword("_KEYWORD_CUSTOM_SSS_RUNTIME_GENERATING_RENDERING");
+    globals().EnableKeyword("_KEYWORD_CUSTOM_SSS_RUNTIME_FETCH_RENDERING");
+    light->setEnabled(false);
+    EXPECT_NEAR(Brightness(), 0.4f, 0.01f);
+}
+
+TEST_F(LightingTest, ANormalMapTiltsTheSurfaceAlongItsTextureAxes) {
+    const auto map = engine::Create<engine::Texture2D>(1, 1);
+    map->SetPixels(std::array{Color(0.5f + 0.5f * Vec3(0.36f, 0.48f, 0.8f), 1)});
+    wall->sharedMaterial()->SetTexture("_BumpMap", map);
+    wall->sharedMaterial()->EnableKeyword("NORMAL_MAP");
+    for (const auto& [from, cosine] : {std::pair(Vec3(1, 0, 0), 0.36f), std::pair(Vec3(0, 1, -0.001f), 0.48f)}) {
+        const auto light = AddLight<CustomLightDirectional>(from, [](auto& sun) { sun.m_has_specular = false; });
+        EXPECT_NEAR(Brightness(), cosine, 0.01f);
+        light->setEnabled(false);
+    }
+}
+
 TEST_F(LightingTest, WhatOtherPassesPublishCountsWhileTheirKeywordIsOn) {
     const auto plain = [](float value) {
         const auto texture = engine::Create<engine::Texture2D>(1, 1);

@@ -134,6 +134,23 @@ TEST_F(ShadowTest, SeeThroughSurfacesCastWhereTheyCoverAndKeepTheirOwnShadow) {
     EXPECT_TRUE(Near(DrawShadow().center(), {0, 0, 0, 1}));
 }
 
+TEST_F(ShadowTest, AThinCoverShadowsACutOutFullyAndHairOnlyPartly) {
+    AddCaster()->node()->setEulerAngles({90, 0, 0});
+    map->m_camera_orthographic_size = 0.5f;
+    const Handle<engine::Material> cover = Lit();
+    cover->SetOverrideTag("CustomRelpacementTagReceiveShadow", "None");
+    ShowFloor(cover)->setPosition({0, 0.518f, 0});
+    const Handle<engine::Material> below = Lit();
+    // Seen from its back.
+    Show(MakeQuad(), below, {0, 0.5f, 0})->node()->setLocalEulerAngles({-90, 0, 0});
+
+    below->SetOverrideTag("CustomRelpacementTagReceiveShadow", "Twice");
+    EXPECT_EQ(DrawShadow().center().g, 1);
+    // Less the bias, the light has come half of the 3 cm that absorb it.
+    below->SetOverrideTag("CustomRelpacementTagReceiveShadow", "Distance");
+    EXPECT_NEAR(DrawShadow().center().g, 0.5f, 0.03f);
+}
+
 TEST_F(ShadowTest, ASecondMapTakesOverWhereItReaches) {
     AddCaster();
     map->m_camera_orthographic_size = 0.1f;

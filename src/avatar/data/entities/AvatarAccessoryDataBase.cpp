@@ -180,8 +180,7 @@ void AvatarAccessoryDataBase::RunBuildCallbacks() {
     }
 }
 
-void AvatarAccessoryDataBase::AsyncLoadTexture(const WaitCounterPtr& waitCounter, const ResultBoxPtr& /*resultBox*/,
-                                               bool forceSync, std::int32_t slotKey,
+void AvatarAccessoryDataBase::AsyncLoadTexture(const WaitCounterPtr& waitCounter, bool forceSync, std::int32_t slotKey,
                                                const Ref<ADE::TextureDataEntity>& textureDataEntity, Action onLoaded) {
     if (ABase::Utility::IsNullOrEmpty(textureDataEntity))
         return;

@@ -57,9 +57,8 @@ protected:
     /// Builds the dependencies and then ends the build that is under way.
     void AsyncBuildDependencyDatasRuntimeData(const ResultBoxPtr& resultBox, bool forceSync);
     /// Loads a texture into the family under `slotKey`; an empty one is skipped. `onLoaded` runs if it loads.
-    void AsyncLoadTexture(const WaitCounterPtr& waitCounter, const ResultBoxPtr& resultBox, bool forceSync,
-                          std::int32_t slotKey, const Ref<ADE::TextureDataEntity>& textureDataEntity,
-                          Action onLoaded = {});
+    void AsyncLoadTexture(const WaitCounterPtr& waitCounter, bool forceSync, std::int32_t slotKey,
+                          const Ref<ADE::TextureDataEntity>& textureDataEntity, Action onLoaded = {});
 
     /// New runtime data over `entity`, added as a dependency; none when there is no entity.
     template <class Data, class Entity>

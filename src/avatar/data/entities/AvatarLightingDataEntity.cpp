@@ -25,7 +25,7 @@ void AvatarLightingDataEntity::OnDestroy() {
 
 } // namespace ADE
 
-void AvatarLightingData::StartOwnLoads(const WaitCounterPtr& waitCounter, const ResultBoxPtr& resultBox,
+void AvatarLightingData::StartOwnLoads(const WaitCounterPtr& waitCounter, const ResultBoxPtr& /*resultBox*/,
                                        bool forceSync) {
-    AsyncLoadTexture(waitCounter, resultBox, forceSync, kAoTextureKey, dataEntity()->aoTextureData());
+    AsyncLoadTexture(waitCounter, forceSync, kAoTextureKey, dataEntity()->aoTextureData());
 }

@@ -38,13 +38,12 @@ Handle<Material> MaterialData::CreateInstance() const {
     return _RuntimeMaterial ? engine::Create<Material>(runtimeMaterial()) : nullptr;
 }
 
-void MaterialData::StartOwnLoads(const WaitCounterPtr& waitCounter, const ResultBoxPtr& resultBox, bool forceSync) {
+void MaterialData::StartOwnLoads(const WaitCounterPtr& waitCounter, const ResultBoxPtr& /*resultBox*/, bool forceSync) {
     // A material that a failed build left behind lacks its textures, so it is replaced.
-    _RuntimeMaterial = AsyncCreateRuntimeMaterial(waitCounter, resultBox, forceSync);
+    _RuntimeMaterial = AsyncCreateRuntimeMaterial(waitCounter, forceSync);
 }
 
-Owned<Material> MaterialData::AsyncCreateRuntimeMaterial(const WaitCounterPtr& waitCounter,
-                                                         const ResultBoxPtr& resultBox, bool forceSync) {
+Owned<Material> MaterialData::AsyncCreateRuntimeMaterial(const WaitCounterPtr& waitCounter, bool forceSync) {
     const Ref<ADE::MaterialDataEntity> entity = dataEntity();
     if (entity->shaderName.empty())
         return nullptr;
@@ -59,7 +58,7 @@ Owned<Material> MaterialData::AsyncCreateRuntimeMaterial(const WaitCounterPtr& w
             BindTextures(material, index);
     } else if (entity->textureTable && !entity->textureParams.empty()) {
         for (std::int32_t index = 0; index < entity->textureTable->Length(); ++index) {
-            AsyncLoadTexture(waitCounter, resultBox, forceSync, index, (*entity->textureTable)[index],
+            AsyncLoadTexture(waitCounter, forceSync, index, (*entity->textureTable)[index],
                              [self = ABase::Shared(this), target = Handle<Material>(material), index] {
                                  self->BindTextures(target, index);
                              });
@@ -93,7 +92,7 @@ MaterialArrayData::MaterialArrayData(const Ref<ADE::MaterialArrayDataEntity>& da
         _Materials.push_back(MakeDependency<MaterialData>(index, dataEntity->Item(index)));
 }
 
-void MaterialArrayData::StartOwnLoads(const WaitCounterPtr& waitCounter, const ResultBoxPtr& resultBox,
+void MaterialArrayData::StartOwnLoads(const WaitCounterPtr& waitCounter, const ResultBoxPtr& /*resultBox*/,
                                       bool forceSync) {
     const ADE::TextureTablePtr table = dataEntity()->sharedTextureTable;
     if (!dataEntity()->sharedTextureTableValid || !table)
@@ -104,7 +103,7 @@ void MaterialArrayData::StartOwnLoads(const WaitCounterPtr& waitCounter, const R
             material->SetSharedTextureFamily(nativeTextureFamily());
     }
     for (std::int32_t index = 0; index < table->Length(); ++index)
-        AsyncLoadTexture(waitCounter, resultBox, forceSync, index, (*table)[index]);
+        AsyncLoadTexture(waitCounter, forceSync, index, (*table)[index]);
 }
 
 void MaterialArrayData::OnDestroy() {

@@ -21,8 +21,7 @@ public:
     void SetSharedTextureFamily(Ref<AModules::TextureFamily> family) { setNativeTextureFamily(std::move(family)); }
 
     /// A new material, whose textures may still be arriving; none when the entity names no shader.
-    Owned<engine::Material> AsyncCreateRuntimeMaterial(const WaitCounterPtr& waitCounter, const ResultBoxPtr& resultBox,
-                                                       bool forceSync);
+    Owned<engine::Material> AsyncCreateRuntimeMaterial(const WaitCounterPtr& waitCounter, bool forceSync);
     void ClearRuntimeData() override;
 
 private:

@@ -10,6 +10,6 @@ Handle<engine::Texture> TextureData::tex() {
     return dataEntity() ? nativeTextureFamily()->GetNativeTexture(kTextureKey) : nullptr;
 }
 
-void TextureData::StartOwnLoads(const WaitCounterPtr& waitCounter, const ResultBoxPtr& resultBox, bool forceSync) {
-    AsyncLoadTexture(waitCounter, resultBox, forceSync, kTextureKey, dataEntity());
+void TextureData::StartOwnLoads(const WaitCounterPtr& waitCounter, const ResultBoxPtr& /*resultBox*/, bool forceSync) {
+    AsyncLoadTexture(waitCounter, forceSync, kTextureKey, dataEntity());
 }

@@ -108,9 +108,18 @@ Bytes HairFile(int version, const Ref<SkeletonDataEntity>& skeleton = HairSkelet
     HandBytes body;
     body.Embed(FileOf(MeshHair(skeleton))).Embed(FileOf(GroupOf({}))).Flag(false);
     body.Embed(FileOf(std::make_shared<SpringDynamics::SpringManagerData>())).Flag(false);
-    body.Embed(version == 0 ? FileOf(std::make_shared<SpringDynamics::RandomWindConfig_Deprecated>())
+    body.Embed(version == 0 ? HandBytes().Ints({1}).Framed("sbmgr___", 0)
                             : FileOf(std::make_shared<SpringDynamics::RandomWindBase>()));
     return body.OldText("url").Flag(false).Framed("avthair_", version);
+}
+
+Bytes StrandHairFile() {
+    const auto hair = MakeRef<AvatarStrandHairDataEntity>();
+    hair->m_type = HairSim::HairSimType::HST_Fur;
+    hair->m_bone_bind_matrix_inverses.emplace_back(2);
+    hair->m_part_assets.push_back(std::make_shared<HairSim::HairSimAuthoredPartAsset>());
+    hair->m_asset_path = "fur";
+    return FileOf(hair);
 }
 
 TEST_F(EntityFormatTest, MaterialsOfEveryVersionAreRead) {
@@ -206,10 +215,15 @@ TEST_F(EntityFormatTest, HairSpringsNeedVersionOneAndBonesBelowAHairRoot) {
     EXPECT_FALSE(Load<AvatarHairDataEntity>(HairFile(0))->randomWindData);
 }
 
-TEST_F(EntityFormatTest, StrandHairOfALaterRecordVersionKeepsItsDefaults) {
-    const auto hair = Load<AvatarStrandHairDataEntity>(HandBytes().Ints({1, 2, 1}).Framed("tresh___", 0));
-    EXPECT_EQ(hair->m_type, HairSim::HairSimType::HST_Hair);
-    EXPECT_EQ(hair->m_root_bone_local_scale, Vec3(1));
+TEST_F(EntityFormatTest, StrandHairIsReadUnlessItsRecordIsOfALaterVersion) {
+    const auto hair = Load<AvatarStrandHairDataEntity>(StrandHairFile());
+    EXPECT_EQ(hair->m_type, HairSim::HairSimType::HST_Fur);
+    EXPECT_THAT(hair->m_bone_bind_matrix_inverses, ElementsAre(Mat4(2)));
+    EXPECT_EQ(hair->m_part_assets.size(), 1u);
+    EXPECT_EQ(hair->m_asset_path, "fur");
+
+    const auto later = Load<AvatarStrandHairDataEntity>(HandBytes().Ints({1, 2, 1}).Framed("tresh___", 0));
+    EXPECT_EQ(later->m_type, HairSim::HairSimType::HST_Hair);
 }
 
 TEST_F(EntityFormatTest, LastSaveProtectionFreesTheClothClips) {
@@ -317,10 +331,7 @@ TEST_F(EntityFormatTest, DamagedFramedFilesGiveAnErrorOrAUsableObject) {
     ExpectSurvivesDamage<AvatarHairDataEntity>(HairFile(1), [](auto& hair) {
         MakeRef<AvatarHairData>(Ref<AvatarHairDataEntity>(&hair))->hasSpringMeshHair();
     });
-    ExpectSurvivesDamageOf<AvatarStrandHairDataEntity>([](auto& hair) {
-        hair.m_bone_bind_matrix_inverses.emplace_back(2);
-        hair.m_part_assets.push_back(std::make_shared<HairSim::HairSimAuthoredPartAsset>());
-    });
+    ExpectSurvivesDamage<AvatarStrandHairDataEntity>(StrandHairFile());
     ExpectSurvivesDamageOf<AvatarDecorationDataEntity>([](auto& hat) {
         hat.setClipSet(MakeRef<AvatarAnimationSetDataEntity>());
         hat.clipSet()->clips.push_back(MakeRef<VNAnimationClip>());

@@ -41,6 +41,12 @@ HandBytes& HandBytes::Raw(ByteView bytes) {
     return *this;
 }
 
+HandBytes& HandBytes::Embed(Bytes file) {
+    // Only the outermost frame has a checksum.
+    std::fill(file.begin() + kCrcOffset, file.begin() + kHeadSize, 0);
+    return Flag(true).Raw(file);
+}
+
 Bytes HandBytes::Framed(std::string_view tag, std::int32_t version) const {
     HandBytes file;
     file.Raw(Bytes{'T', 'S', 'L', 'F', 1, 0, 0, 0}).Raw(Bytes(tag.begin(), tag.end()));

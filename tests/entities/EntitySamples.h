@@ -23,7 +23,8 @@ public:
     /// ASCII in the obsolete encoding.
     HandBytes& OldText(std::string_view text);
     HandBytes& Raw(ByteView bytes);
-    HandBytes& Embed(ByteView frame) { return Flag(true).Raw(frame); }
+    /// A presence flag and a nested frame.
+    HandBytes& Embed(Bytes file);
 
     /// What was added, as a complete file.
     Bytes Framed(std::string_view tag, std::int32_t version) const;

@@ -102,6 +102,7 @@ VARYING vec2 v_Uv;
 void main() { v_Uv = a_Uv0; gl_Position = u_ViewProjection * u_Model * vec4(a_Position, 1.0); }
 @fragment
 uniform sampler2D _MainTex;
+out vec4 o_Color;
 void main() { o_Color = texture(_MainTex, v_Uv); }
 )"));
     // Shears the upper edge one unit to the right.

@@ -30,7 +30,7 @@ void RayCaster::Split(int first, int last) {
         node.last = last;
     } else {
         const glm::vec3 extent = node.high - node.low;
-        const int axis = std::ranges::max({0, 1, 2}, {}, [&](int i) { return extent[i]; });
+        const int axis = std::max({0, 1, 2}, [&](int a, int b) { return extent[a] < extent[b]; });
         std::ranges::stable_sort(m_triangles.begin() + first, m_triangles.begin() + last, {},
                                  [&](const Triangle& t) { return t.origin[axis]; });
         Split(first, (first + last) / 2);

@@ -38,7 +38,7 @@ Model ReadFaces(const Json& mesh) {
 
 } // namespace
 
-SourceArt::SourceArt(std::filesystem::path folder) : m_data(folder / "public/data") {
+SourceArt::SourceArt(const std::filesystem::path& folder) : m_data(folder / "public/data") {
     const Json figure = ReadJson(m_data / "models/human_full_size.json");
     const auto numbers = figure.at("vertices").get<std::vector<float>>();
     const auto bones = figure.at("skinIndices").get<std::vector<int>>();
@@ -58,7 +58,7 @@ SourceArt::SourceArt(std::filesystem::path folder) : m_data(folder / "public/dat
     }
     figure.at("metadata").at("joint_pos_idxs").get_to(m_joints);
 
-    const Json shapes = ReadJson(std::move(folder) / "src/json/targets/target-list.json");
+    const Json shapes = ReadJson(folder / "src/json/targets/target-list.json");
     for (const auto& [name, file] : shapes.at("targets").items())
         m_shapeNames.push_back(name);
     std::ranges::sort(m_shapeNames);

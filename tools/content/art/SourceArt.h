@@ -15,7 +15,7 @@ struct Proxy {
 /// The source figure's points are its skin, its fitting cages and its joint markers.
 class SourceArt {
 public:
-    explicit SourceArt(std::filesystem::path folder);
+    explicit SourceArt(const std::filesystem::path& folder);
 
     const std::vector<glm::vec3>& points() const { return m_points; }
 

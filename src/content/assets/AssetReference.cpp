@@ -8,6 +8,8 @@
 #include "io/Stream.h"
 #include "ui/TipCriticalErrorWindow.h"
 
+#include <algorithm>
+
 namespace {
 
 Handle<engine::AssetBundle> LoadBundle(AIO::Stream& stream) {

@@ -139,6 +139,13 @@ Reflected surfaceResponse(Surface surface, IncidentLight light);
 #define surfaceResponse standardResponse
 #endif
 
+#ifdef SURFACE_SHADOW
+// The share of each colour of the shadow light that the material returns, where `visibility` of it arrives.
+vec3 surfaceShadow(Surface surface, float visibility);
+#else
+#define surfaceShadow(surface, visibility) vec3(visibility)
+#endif
+
 void addPixelLight(inout Reflected sum, Surface surface, Light light, float shadow) {
   IncidentLight incident = incidentLight(light, surface.position);
   Reflected response = surfaceResponse(surface, incident);
@@ -150,7 +157,7 @@ void addPixelLight(inout Reflected sum, Surface surface, Light light, float shad
   }
 #endif
   float visibility = light.isShadowLight ? shadow : 1.0;
-  sum.diffuse += response.diffuse * incident.irradiance * (light.hasDiffusion ? visibility : 0.0);
+  sum.diffuse += response.diffuse * incident.irradiance * surfaceShadow(surface, visibility) * float(light.hasDiffusion);
   sum.specular += specular * (light.hasSpecular ? visibility : 0.0);
 }
 

@@ -1,0 +1,14 @@
+@shader "Corvanta/Avatar/ECAvatarHairTransparent"
+// Wisps and outer layers, blended in the order of their triangles.
+@queue transparent
+@tag CustomRelpacementTagCastShadow Clip
+@tag CustomRelpacementTagReceiveShadow Distance
+@cull off
+@depthWrite off
+@blend srcAlpha oneMinusSrcAlpha one oneMinusSrcAlpha
+#include "avatar/hair.glsl"
+
+@fragment
+void main() {
+  writeSurface(hairSurface());
+}

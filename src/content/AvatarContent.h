@@ -3,8 +3,6 @@
 #include "avatar/data/entities/AvatarAccessoryDataBase.h"
 #include "content/ContentBase.h"
 
-#include <optional>
-
 class AvatarData;
 class AvatarDataCache;
 class SkuAdapterContent;
@@ -55,6 +53,7 @@ public:
 private:
     class SuitLoad;
 
+    /// Throws for a manual content, which has none.
     const AppData& avatarAppData() const;
     void OnDocumentFilled(const ResultBoxPtr& resultBox, const Action& finishCallback);
     void AsyncStartLoadClothesSuitInstance(const ResultBoxPtr& resultBox, Action finishCallback);
@@ -62,8 +61,6 @@ private:
     std::any dataToCache() const override;
     void DoCacheToLocalT(const CacheFiles& files, const std::any& data) const override;
 
-    /// None for a manual content.
-    std::optional<AppData> m_appData;
     RuntimeRef<AvatarData> _AvatarData;
     std::shared_ptr<const com::corvantad::qn::AvatarData> _PDAvatarData;
     std::shared_ptr<AvatarDataCache> _AvatarDataCache;

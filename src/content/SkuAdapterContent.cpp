@@ -1,0 +1,266 @@
+#include "content/SkuAdapterContent.h"
+
+#include "avatar/data/entities/AvatarAnimationSetDataEntity.h"
+#include "avatar/data/entities/AvatarClothAnimationSetDataEntity.h"
+#include "avatar/data/entities/AvatarDefHelper.h"
+#include "avatar/data/entities/AvatarLightingDataEntity.h"
+#include "avatar/data/entities/MaterialDataEntity.h"
+#include "avatar/data/entities/MeshDataEntity.h"
+#include "avatar/data/entities/SkeletonDataEntity.h"
+#include "avatar/data/entities/SkinnedClothBlueprintDataEntity.h"
+#include "avatar/data/entities/TextureDataEntity.h"
+#include "content/ContentManager.h"
+#include "content/RawFileContent.h"
+#include "content/assets/AssetManager.h"
+#include "core/GameInit.h"
+#include "core/WaitCounter.h"
+#include "io/Utility.h"
+#include "net/schema/ECDef.h"
+#include "wardrobe/SkuAdapter.h"
+
+namespace qn = com::corvantad::qn;
+using ABase::Utility::IsNullOrEmpty;
+using AShop::SkuComponent;
+using TipCriticalErrorWindow::GuardWithGeneralError;
+
+namespace {
+
+/// Files of the kinds that can be large are parsed on a worker when they are longer than this.
+constexpr int kMaxBytesReadInline = 1 << 20;
+
+enum class Size { Small, MayBeLarge };
+
+} // namespace
+
+/// Fetches the resources of an adapter that was made from a message, and stores them in its components.
+class SkuAdapterContent::ResourceLoads : public std::enable_shared_from_this<ResourceLoads> {
+public:
+    ResourceLoads(SkuAdapterContent& content, ResultBoxPtr resultBox)
+        : m_content(ABase::Shared(&content)), m_adapter(content._SKUAdapter), m_resultBox(std::move(resultBox)) {}
+
+    void Start(std::size_t index, const qn::SKUComponent& ids) {
+        using enum Size;
+        LoadBytes(index, ids.BaseResourceId(), &SkuComponent::baseResourceData, "RawFileContent");
+        LoadEntity(index, ids.MeshId(), &SkuComponent::meshData, "MeshDataEntity", MayBeLarge);
+        LoadEntity(index, ids.MaterialId(), &SkuComponent::materialDatas, "MaterialArrayDataEntity", MayBeLarge);
+        LoadEntity(index, ids.AnimationId(), &SkuComponent::animationSet, "AvatarAnimationSetDataEntity", MayBeLarge);
+        LoadEntity(index, ids.SkeletonId(), &SkuComponent::skeletonData, "SkeletonDataEntity", Small);
+        LoadBytes(index, ids.TextureId(), &SkuComponent::textureData, "TextureDataEntity");
+        LoadEntity(index, ids.ClothAnimationId(), &SkuComponent::clothAnimationSet, "AvatarClothAnimationSetDataEntity",
+                   MayBeLarge);
+        LoadEntity(index, ids.BodyMaskTextureId(), &SkuComponent::bodyMaskTextureData, "TextureDataEntity", Small);
+        LoadEntity(index, ids.LightingDataId(), &SkuComponent::lightingData, "AvatarLightingDataEntity", Small);
+        LoadEntity(index, ids.SkinnedClothBlueprintId(), &SkuComponent::skinnedClothBlueprintData,
+                   "SkinnedClothBlueprintDataEntity", Small);
+    }
+
+    void WaitAll(Action callback) { m_waitCounter.WaitAll(std::move(callback)); }
+
+private:
+    template <class T>
+    using Field = Ref<T> SkuComponent::*;
+
+    SkuComponent& component(std::size_t index) const { return m_adapter->sku.value().components.at(index); }
+
+    /// Runs `use` with the file's bytes, unless there are none to be had.
+    void LoadFile(const std::string& resourceId, const char* typeName,
+                  std::function<void(const Ref<AIO::DataChunk>&)> use) {
+        if (resourceId.empty() || !m_content->state())
+            return;
+        m_waitCounter.AddWaitCount();
+        ContentManager::instance().AsyncRequestDependantContent<RawFileContent>(
+            m_resultBox, *m_content, {}, resourceId,
+            [self = shared_from_this(), typeName, use = std::move(use)](const std::shared_ptr<RawFileContent>& file) {
+                if (self->m_content->state() && file->isAvailable()) {
+                    if (IsNullOrEmpty(file->binaryData()))
+                        Log::Error("{} data not configured. id:{}", typeName, file->id());
+                    else
+                        use(file->binaryData());
+                }
+                self->m_waitCounter.RemoveWaitCount();
+            });
+    }
+
+    void LoadBytes(std::size_t index, const std::string& resourceId, Field<AIO::DataChunk> field,
+                   const char* typeName) {
+        LoadFile(resourceId, typeName, [self = shared_from_this(), index, field](const Ref<AIO::DataChunk>& bytes) {
+            self->component(index).*field = bytes;
+        });
+    }
+
+    template <class Entity>
+    void LoadEntity(std::size_t index, const std::string& resourceId, Field<Entity> field, const char* typeName,
+                    Size size) {
+        LoadFile(resourceId, typeName, [=, self = shared_from_this()](const Ref<AIO::DataChunk>& bytes) {
+            self->ReadEntity(typeid(Entity), bytes, size, [self, index, field](const auto& read) {
+                const auto entity = read.template As<Entity>();
+                self->component(index).*field = entity;
+                // Never given back: the last release would free the clips under the item's users.
+                if constexpr (std::derived_from<Entity, ISavingState>) {
+                    if (entity)
+                        entity->IncSaveProtect();
+                }
+            });
+        });
+    }
+
+    void ReadEntity(const std::type_info& type, const Ref<AIO::DataChunk>& bytes, Size size,
+                    std::function<void(const Ref<AvatarAccessoryDataEntityBase>&)> store) {
+        const auto entity = std::make_shared<Ref<AvatarAccessoryDataEntityBase>>();
+        m_waitCounter.AddWaitCount();
+        m_content->_AsyncWorkSet.StartThreadWork(
+            nullptr, [entity, type = &type, bytes] { *entity = AvatarDefHelper::ReadDataEntity(*type, bytes); },
+            [self = shared_from_this(), entity, store = std::move(store)] {
+                if (*entity)
+                    store(*entity);
+                else
+                    self->m_resultBox->SetError(nullptr, "NetGeneralError");
+                self->m_waitCounter.RemoveWaitCount();
+            },
+            size == Size::MayBeLarge && bytes->length() > kMaxBytesReadInline);
+    }
+
+    std::shared_ptr<SkuAdapterContent> m_content;
+    Ref<AShop::SkuAdapter> m_adapter;
+    ResultBoxPtr m_resultBox;
+    ABase::WaitCounter m_waitCounter;
+};
+
+void SkuAdapterContent::AsyncStartLoadBySelf(const ResultBoxPtr& resultBox, SuccessCallback finishedCallback) {
+    _LoadFromServer = false;
+    const Action doSafeCallback = [self = ABase::Shared(this), finishedCallback = std::move(finishedCallback)] {
+        GuardWithGeneralError([&] { finishedCallback(bool(self->_SKUAdapter)); });
+    };
+    if (ContentManager::instance().enableCacheToLocal() && cacheFiles().exist())
+        DoLoadFromCache(resultBox, doSafeCallback);
+    else
+        DoLoadFromStreamingAssetsOrServer(resultBox, doSafeCallback);
+}
+
+void SkuAdapterContent::DoLoadFromCache(const ResultBoxPtr& resultBox, const Action& done) {
+    const auto file = std::make_shared<Ref<AIO::DataChunk>>();
+    _AsyncWorkSet.StartThreadWork(
+        nullptr, [file, files = cacheFiles()] { *file = files.Read(); },
+        [self = ABase::Shared(this), resultBox, file, done] {
+            if (!self->state())
+                done();
+            else if (*file)
+                self->DoBuildClothesDataFromLocalData(resultBox, *file, done);
+            else
+                self->DoLoadFromStreamingAssetsOrServer(resultBox, done);
+        });
+}
+
+void SkuAdapterContent::DoLoadFromStreamingAssetsOrServer(const ResultBoxPtr& resultBox, const Action& done) {
+    const std::string path = packagedAssetPath();
+    if (path.empty())
+        return DoLoadFromServer(resultBox, done);
+
+    const auto loaded = [self = ABase::Shared(this), resultBox, done](const AssetReferencePtr& asset) {
+        if (!self->state())
+            return done();
+        if (!asset || IsNullOrEmpty(asset->rawBytesStream()))
+            return self->DoLoadFromServer(resultBox, done);
+        self->DoLoadFromPackagedBytes(resultBox, *asset->rawBytesStream(), done);
+        asset->DestroyAsset();
+    };
+    AssetManager::AsyncLoadAssetBundle(path, AssetResourceType::RawBytes, loaded);
+}
+
+void SkuAdapterContent::DoLoadFromPackagedBytes(const ResultBoxPtr& resultBox, AIO::Stream& bytes, const Action& done) {
+    const auto file = MakeRef<AIO::DataChunk>(bytes.natvieHandle());
+    if (file->DecompressAndReopenFromCacheFile(localCacheFilePath(), localCacheCrcFilePath(), 0))
+        return DoBuildClothesDataFromLocalData(resultBox, file, done);
+    resultBox->SetError(nullptr, "IOException");
+    done();
+}
+
+void SkuAdapterContent::DoBuildClothesDataFromLocalData(const ResultBoxPtr& resultBox, const Ref<AIO::DataChunk>& file,
+                                                        const Action& done) {
+    const auto adapter = std::make_shared<Ref<AShop::SkuAdapter>>();
+    const auto read = [resultBox, file, adapter] {
+        try {
+            *adapter = ABase::Utility::ReadFromFileBytes<AShop::SkuAdapter>(file);
+        } catch (...) {
+            resultBox->SetError(std::current_exception(), "NetGeneralError");
+        }
+    };
+    _AsyncWorkSet.StartThreadWork(resultBox, read, [self = ABase::Shared(this), resultBox, adapter, done] {
+        if (!self->state() || resultBox->shouldHalt() || GameInit::isShutdowning())
+            return done();
+        try {
+            self->_SKUAdapter = *adapter;
+            (*adapter)->AsyncLoadDependencyFromContent(resultBox, *self, done);
+        } catch (...) {
+            Log::Error("ECClosetItemContent.AsyncStartLoadBySelf DoBuildClothesDataFromLocalData id:{}, "
+                       "ECHelper.AsyncReadFromBytes<ECClosetItemData> wrong! exception:{}",
+                       self->id(), engine::Describe().message);
+            resultBox->SetError(std::current_exception(), "GeneralError");
+            done();
+        }
+    });
+}
+
+void SkuAdapterContent::DoLoadFromServer(const ResultBoxPtr& resultBox, const Action& done) {
+    _LoadFromServer = true;
+    AsyncSetBinaryData(resultBox, nullptr, done);
+}
+
+void SkuAdapterContent::AsyncSetBinaryData(const ResultBoxPtr& resultBox, const Ref<AIO::DataChunk>&,
+                                           Action safeCallback) {
+    const auto self = ABase::Shared(this);
+    std::shared_ptr<ResourceLoads> loads;
+    try {
+        const qn::SKU sku = std::any_cast<const qn::SKUAdapter&>(appData()).Sku();
+        _SKUAdapter = MakeRef<AShop::SkuAdapter>(sku);
+        loads = std::make_shared<ResourceLoads>(*this, resultBox);
+        std::size_t index = 0;
+        for (const qn::SKUComponent& component : sku.ComponentsList())
+            loads->Start(index++, component);
+    } catch (...) {
+        _SKUAdapter = nullptr;
+        resultBox->SetError(std::current_exception(), "MemoryError");
+        return safeCallback();
+    }
+    loads->WaitAll([self, resultBox, safeCallback] { self->OnResourcesLoaded(resultBox, safeCallback); });
+}
+
+void SkuAdapterContent::OnResourcesLoaded(const ResultBoxPtr& resultBox, const Action& done) {
+    if (!state() || resultBox->shouldHalt()) {
+        _SKUAdapter = nullptr;
+        return done();
+    }
+    const Ref<AShop::SkuAdapter> adapter = _SKUAdapter;
+    adapter->AsyncLoadDependencyFromContent(resultBox, *this, [self = ABase::Shared(this), done] {
+        if (self->state())
+            ContentManager::ReportContentSelfProgress(*self, 1);
+        done();
+    });
+}
+
+void SkuAdapterContent::AsyncRebuildWithContentDataReady(const ResultBoxPtr& resultBox, Action selfFinishCallback) {
+    AsyncSetBinaryData(resultBox, nullptr,
+                       [callback = std::move(selfFinishCallback)] { GuardWithGeneralError(callback); });
+}
+
+void SkuAdapterContent::OnReady() {
+    if (!isAvailable())
+        _SKUAdapter = nullptr;
+    else if (_LoadFromServer && ContentManager::instance().enableCacheToLocal())
+        AsyncCacheToLocal();
+}
+
+std::any SkuAdapterContent::dataToCache() const {
+    return _SKUAdapter;
+}
+
+void SkuAdapterContent::DoCacheToLocalT(const CacheFiles& files, const std::any& data) const {
+    if (const auto& adapter = std::any_cast<const Ref<AShop::SkuAdapter>&>(data))
+        ABase::Utility::WriteToLocalFile(files.path, files.crcPath, *adapter, AssetManager::resourcePlatform());
+}
+
+void SkuAdapterContent::OnDestroy() {
+    ContentBase::OnDestroy();
+    _SKUAdapter = nullptr;
+    _AsyncWorkSet.StopAll();
+}

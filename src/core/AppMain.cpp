@@ -1,6 +1,7 @@
 #include "core/AppMain.h"
 
 #include "avatar/BoneHashNameHelper.h"
+#include "content/ContentBase.h"
 #include "content/assets/AssetCache.h"
 #include "content/assets/AssetManager.h"
 #include "content/assets/SimpleWebFileLoader.h"
@@ -61,7 +62,7 @@ void CheckContentCache(const Json& config) {
     const auto flags = config.find("clearFlags");
     if (flags != config.end() && flags->is_string() && flags->get<std::string>().find("content") != std::string::npos) {
         try {
-            const std::string folder = AssetManager::persistDir() + "content/";
+            const std::string folder = ContentBase::contentCacheFolderPath();
             std::filesystem::remove_all(folder);
             std::filesystem::create_directories(folder);
         } catch (const std::exception& error) {

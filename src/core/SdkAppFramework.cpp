@@ -1,6 +1,8 @@
 #include "core/SdkAppFramework.h"
 
 #include "avatar/data/AvatarServerFieldHelper.h"
+#include "content/ContentManager.h"
+#include "content/LocalShapes.h"
 #include "content/assets/AssetLoadQueue.h"
 #include "content/assets/BasicResourceBundle.h"
 #include "core/AppMain.h"
@@ -93,6 +95,7 @@ void SdkAppFramework::RegisterWindows() {
 }
 
 void SdkAppFramework::Start() {
+    ContentManager::instance().Initialize();
     StartCameraController();
 
     const std::weak_ptr<SdkAppFramework> weak = weak_from_this();
@@ -153,6 +156,7 @@ void SdkAppFramework::Update() {
     if (const auto controller = cameraController())
         controller->Update();
     WindowManager::instance().Update();
+    ContentManager::instance().Update();
 }
 
 void SdkAppFramework::LateUpdate() {
@@ -177,7 +181,9 @@ void SdkAppFramework::Shutdown() {
     if (const auto controller = std::exchange(m_cameraController, nullptr))
         controller->Stop();
     AModules::BeautyEditor::Shutdown();
+    AContent::LocalContentTable::CheckUnloadIdleContent(true);
     BasicResourceBundle::Shutdown();
+    ContentManager::instance().Shutdown();
     ScreenGestureCallback::defaultCallback() = nullptr;
 }
 

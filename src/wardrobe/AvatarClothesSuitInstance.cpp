@@ -2,6 +2,7 @@
 
 #include "avatar/data/entities/AvatarClothesDataEntity.h"
 #include "avatar/data/entities/AvatarDefHelper.h"
+#include "content/ContentManager.h"
 #include "core/AsyncResultBox.h"
 #include "io/DataChunk.h"
 #include "io/TextureFamily.h"
@@ -141,6 +142,9 @@ void AvatarClothesSuitInstance::AsyncSyncRuntimeDataToDataEntity(const ResultBox
     } catch (...) {
         resultBox->SetError(std::current_exception(), "CoroutineSyncRuntimeDataToDataEntity ornamentItems");
     }
+    // Each device draws the body's mask for itself.
+    if (dataEntity() && ContentManager::instance().enableCacheToLocal())
+        dataEntity()->ResetBodySkinTexture();
     if (callback)
         callback();
 }

@@ -7,7 +7,7 @@
 #include "avatar/data/entities/AvatarHairDataEntity.h"
 #include "avatar/data/entities/MeshDiffDataEntity.h"
 #include "avatar/data/entities/SingleMaterialOrnaments.h"
-#include "core/AsyncResultBox.h"
+#include "content/ContentBase.h"
 #include "core/WaitCounter.h"
 #include "io/ABinaryWriter.h"
 #include "io/ASerialization.h"
@@ -101,16 +101,21 @@ Data BuildRuntimeData(const SkuComponent& component, const SlotItems& slot, std:
     }
 }
 
-void LoadStoredMask(AvatarClothesSuitInstance& suit, const SlotItems& slot, const WaitCounterPtr& waitCounter) {
+void LoadStoredMask(AvatarClothesSuitInstance& suit, const SlotItems& slot, const WaitCounterPtr& waitCounter,
+                    ContentBase* requetor) {
     const Ref<AIO::DataChunk> mask = slot.clothesItem->extraFileData();
     if (slot.runtimeItem->skinMaskTexture() || IsNullOrEmpty(mask))
         return;
+    const auto done = [waitCounter, release = requetor ? requetor->AddNoneContentDependant() : Action()] {
+        if (release)
+            release();
+        waitCounter->RemoveWaitCount();
+    };
     waitCounter->AddWaitCount();
     try {
-        suit.AsyncLoadClothsMaskTexture(slot.runtimeItem->trait(), mask,
-                                        [waitCounter](const auto&) { waitCounter->RemoveWaitCount(); });
+        suit.AsyncLoadClothsMaskTexture(slot.runtimeItem->trait(), mask, [done](const auto&) { done(); });
     } catch (...) {
-        waitCounter->RemoveWaitCount();
+        done();
         throw;
     }
 }
@@ -163,8 +168,8 @@ void SkuAdapter::ReplaceClothesSuitInstanceEntityData(const std::string& closetI
 void SkuAdapter::AsyncSetToClothesSuitInstanceRuntimeData(const ResultBoxPtr& resultBox,
                                                           AvatarClothesSuitInstance& suitInstance,
                                                           com::corvantad::qn::SKUAdapter pbClosetItem,
-                                                          std::int32_t stamp, bool forceOverride,
-                                                          Action callback) const {
+                                                          std::int32_t stamp, bool forceOverride, Action callback,
+                                                          ContentBase* requetor) const {
     const auto waitCounter = std::make_shared<ABase::WaitCounter>();
     try {
         if (hasComponents()) {
@@ -175,7 +180,7 @@ void SkuAdapter::AsyncSetToClothesSuitInstanceRuntimeData(const ResultBoxPtr& re
                                                      forceOverride);
             for (const SkuComponent& component : worn.components) {
                 SetModelDataToClothesSuitInstanceRuntimeData(itemId, itemBytes, component, suitInstance, forceOverride,
-                                                             resultBox, waitCounter);
+                                                             resultBox, waitCounter, requetor);
                 if (resultBox->hasError())
                     break;
             }
@@ -194,12 +199,10 @@ void SkuAdapter::AsyncSetToClothesSuitInstanceRuntimeData(const ResultBoxPtr& re
     });
 }
 
-void SkuAdapter::SetModelDataToClothesSuitInstanceRuntimeData(const std::string& closetItemId,
-                                                              const Ref<AIO::DataChunk>& appClosetItemData,
-                                                              const SkuComponent& itemModel,
-                                                              AvatarClothesSuitInstance& suitInstance,
-                                                              bool forceOverride, const ResultBoxPtr& resultBox,
-                                                              const WaitCounterPtr& waitCounter) const {
+void SkuAdapter::SetModelDataToClothesSuitInstanceRuntimeData(
+    const std::string& closetItemId, const Ref<AIO::DataChunk>& appClosetItemData, const SkuComponent& itemModel,
+    AvatarClothesSuitInstance& suitInstance, bool forceOverride, const ResultBoxPtr& resultBox,
+    const WaitCounterPtr& waitCounter, ContentBase* requetor) const {
     const std::optional<SlotItems> slot =
         suitInstance.RequestClothesRuntimeItem(closetItemId, itemModel.category, itemModel.subCategory);
     if (!slot || (!forceOverride && !slot->clothesItem->isValid()))
@@ -210,7 +213,7 @@ void SkuAdapter::SetModelDataToClothesSuitInstanceRuntimeData(const std::string&
 
         const auto category = static_cast<AvatarModelCategory>(itemModel.category);
         if (category == AvatarModelCategory::SortedCloth || category == AvatarModelCategory::Shoe)
-            LoadStoredMask(suitInstance, *slot, waitCounter);
+            LoadStoredMask(suitInstance, *slot, waitCounter, requetor);
         if (!slot->runtimeItem->data())
             slot->runtimeItem->setData(
                 BuildRuntimeData(itemModel, *slot, sku ? sku->colorValues() : std::vector<Color32>()));

@@ -35,16 +35,17 @@ public:
     void AsyncSetToClothesSuitInstanceRuntimeData(const ResultBoxPtr& resultBox,
                                                   AvatarClothesSuitInstance& suitInstance,
                                                   com::corvantad::qn::SKUAdapter pbClosetItem, std::int32_t stamp,
-                                                  bool forceOverride, Action callback) const;
+                                                  bool forceOverride, Action callback,
+                                                  ContentBase* requetor = nullptr) const;
 
     /// The second step for one component. Without `forceOverride` the slot's stored item must be valid. A stored skin
-    /// mask is loaded under a count on `waitCounter`.
+    /// mask is loaded under a count on `waitCounter`, and keeps `requetor` from becoming ready meanwhile.
     void SetModelDataToClothesSuitInstanceRuntimeData(const std::string& closetItemId,
                                                       const Ref<AIO::DataChunk>& appClosetItemData,
                                                       const SkuComponent& itemModel,
                                                       AvatarClothesSuitInstance& suitInstance, bool forceOverride,
-                                                      const ResultBoxPtr& resultBox,
-                                                      const WaitCounterPtr& waitCounter) const;
+                                                      const ResultBoxPtr& resultBox, const WaitCounterPtr& waitCounter,
+                                                      ContentBase* requetor = nullptr) const;
 
     AIO::FileTag headerTag() const override { return AIO::FileInfo::MakeTag("clstit__"); }
     std::uint32_t latestVersion() const override { return 12; }

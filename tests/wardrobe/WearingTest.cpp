@@ -198,6 +198,8 @@ TEST_F(WearingTest, StoredMaskIsLoadedBeforeTheCallbackAndGoesWhenALayerComesOff
     Slot(1020).clothesItem->setExtraFileData(maskFile);
     stored().setBodySkinMaskTextureBytes(maskFile);
     SaveAndReload();
+    EXPECT_FALSE(stored().bodySkinMaskTextureBytes());
+    stored().setBodySkinMaskTextureBytes(maskFile);
 
     callbacks = 0;
     Build(shirt);

@@ -1,6 +1,8 @@
 #include "avatar/data/entities/AvatarFaceDecalContainerDataEntity.h"
 
-#include "core/AsyncResultBox.h"
+#include "content/ContentManager.h"
+#include "content/RawFileContent.h"
+#include "core/WaitCounter.h"
 #include "io/ABinaryWriter.h"
 #include "io/Utility.h"
 
@@ -19,6 +21,26 @@ std::vector<Color32> ReadColors(AIO::ABinaryReader& reader) {
 
 Ref<AvatarFaceDecalDataEntity> AvatarFaceDecalContainerDataEntity::decalData() const {
     return _DecalData || !_TemplateDataEntity ? _DecalData : _TemplateDataEntity->decalData();
+}
+
+void AvatarFaceDecalContainerDataEntity::AsyncLoadDependencyFromContents(const ResultBoxPtr& resultBox,
+                                                                         ContentBase& dependent,
+                                                                         const WaitCounterPtr& waitCounter) {
+    if (!NeedLoadDependency())
+        return;
+    const auto loaded = [self = Ref<AvatarFaceDecalContainerDataEntity>(this), resultBox,
+                         waitCounter](const auto& file) {
+        self->ReadTemplate(resultBox, file->binaryData());
+        waitCounter->RemoveWaitCount();
+    };
+    waitCounter->AddWaitCount();
+    try {
+        ContentManager::instance().AsyncRequestDependantContent<RawFileContent>(resultBox, dependent, {}, _TemplateId,
+                                                                                loaded);
+    } catch (...) {
+        waitCounter->RemoveWaitCount();
+        throw;
+    }
 }
 
 void AvatarFaceDecalContainerDataEntity::ReadTemplate(const ResultBoxPtr& resultBox, const Ref<AIO::DataChunk>& file) {

@@ -30,6 +30,8 @@ public:
     void setCombineColors(std::vector<Color32> colors) { _CombineColors = std::move(colors); }
 
     bool NeedLoadDependency() const override { return !_TemplateId.empty() && !_TemplateDataEntity; }
+    void AsyncLoadDependencyFromContents(const ResultBoxPtr& resultBox, ContentBase& dependent,
+                                         const WaitCounterPtr& waitCounter) override;
     /// Takes the fetched file of the template. A missing or damaged one is recorded in `resultBox`.
     void ReadTemplate(const ResultBoxPtr& resultBox, const Ref<AIO::DataChunk>& file);
 

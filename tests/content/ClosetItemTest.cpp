@@ -1,0 +1,130 @@
+#include "avatar/data/entities/AvatarClothAnimationSetDataEntity.h"
+#include "avatar/data/entities/AvatarFaceDecalContainerDataEntity.h"
+#include "content/LocalContentTable.h"
+#include "content/SkuAdapterContent.h"
+#include "tests/content/ContentTest.h"
+#include "wardrobe/SkuAdapter.h"
+
+namespace qn = com::corvantad::qn;
+using ABase::Utility::WriteToDataChunk;
+using test::ItemMessage, test::MeshFile, test::TextOf;
+
+namespace {
+
+class ClosetItemTest : public test::ContentTest {
+protected:
+    using ItemRequest = test::Request<SkuAdapterContent>;
+
+    static ItemRequest AskItem(const qn::SKUAdapter& message) {
+        return Ask<SkuAdapterContent>(message.ClosetItemOrSkuId(), message);
+    }
+    static const AShop::SkuComponent& ComponentOf(const ItemRequest& item) {
+        return item.content->skuAdapter()->sku.value().components.at(0);
+    }
+    static std::string CacheFile(const char* type, const char* id) {
+        return fmt::format("{}content/{}/{}_t0_agl3.bytes", AssetManager::persistDir(), type, id);
+    }
+};
+
+TEST_F(ClosetItemTest, AnItemIsBuiltOnceAndRepairedFromWhatIsStillCached) {
+    constexpr int kVertices = 100'000; // More than is parsed on the main thread.
+    Serve("mesh", MeshFile(kVertices));
+    Serve("base", "base bytes");
+    const auto load = [&] {
+        NewProcess();
+        const ItemRequest item = AskItem(ItemMessage("coat", 1050, "mesh", "base"));
+        EXPECT_TRUE(Succeeds(item));
+        EXPECT_EQ(ComponentOf(item).meshData->vertices().size(), kVertices);
+        EXPECT_EQ(TextOf(ComponentOf(item).baseResourceData), "base bytes");
+        AwaitCacheWrite(item);
+        return Fetches();
+    };
+    EXPECT_EQ(load(), 2);
+    Damage(CacheFile("ecclosetitem", "coat"));
+    EXPECT_EQ(load(), 2);
+    Damage(CacheFile("ecclosetitem", "coat"));
+    Damage(CacheFile("resfile", "mesh"));
+    EXPECT_EQ(load(), 3);
+    std::filesystem::remove_all(ContentBase::contentCacheFolderPath() + "resfile");
+    EXPECT_EQ(load(), 3);
+}
+
+TEST_F(ClosetItemTest, AListedItemIsUnpackedFromThePackageIntoTheCache) {
+    const std::string id(AContent::LocalContentTable::contentInfos().front().contentId);
+    const AShop::SkuAdapter packaged(ItemMessage("packaged", 1030, "").Sku());
+    Package("ecclosetitem", id,
+            TextOf(WriteToDataChunk(packaged, AIO::ResourcePlatform::Any, AIO::FileInfo::EncryptMethod::SevenZip)));
+    const ItemRequest item = AskItem(ItemMessage(id, 1050, "never fetched"));
+    ASSERT_TRUE(Succeeds(item));
+    EXPECT_EQ(ComponentOf(item).subCategory, 30);
+    EXPECT_EQ(test::ReadFile(item.content->localCacheFilePath()), TextOf(WriteToDataChunk(packaged)));
+}
+
+TEST_F(ClosetItemTest, AFailedItemIsNeverCachedButOneWithAnEmptyResourceIs) {
+    Serve("junk", "no mesh");
+    Serve("empty", "");
+    const std::any messages[] = {ItemMessage("coat", 1050, "missing"),
+                                 ItemMessage("coat", 1050, "junk"),
+                                 ItemMessage("coat", 1050, "../x"),
+                                 ItemMessage("coat", 3020, "", "junk"),
+                                 {}};
+    for (const std::any& message : messages) {
+        const ItemRequest item = Ask<SkuAdapterContent>("coat", message);
+        EXPECT_FALSE(Succeeds(item));
+        EXPECT_FALSE(item.content->skuAdapter());
+        AwaitCacheWrite(item);
+        EXPECT_FALSE(std::filesystem::exists(CacheFile("ecclosetitem", "coat")));
+    }
+
+    const ItemRequest item = AskItem(ItemMessage("coat", 1050, "empty"));
+    ASSERT_TRUE(Succeeds(item));
+    EXPECT_TRUE(Logged("MeshDataEntity data not configured. id:empty"));
+    AwaitCacheWrite(item);
+    EXPECT_TRUE(std::filesystem::exists(CacheFile("ecclosetitem", "coat")));
+}
+
+TEST_F(ClosetItemTest, AMeshCancelledUnderAnotherItemFailsThisOneToo) {
+    Serve("shared", MeshFile(3));
+    const ItemRequest first = AskItem(ItemMessage("red", 1050, "shared"));
+    const ItemRequest second = AskItem(ItemMessage("blue", 1050, "shared"));
+    first.box->Cancel();
+    EXPECT_FALSE(Succeeds(second));
+    EXPECT_FALSE(second.content->skuAdapter());
+    EXPECT_TRUE(Succeeds(AskItem(ItemMessage("blue", 1050, "shared"))));
+}
+
+TEST_F(ClosetItemTest, ClothClipsOutliveTheCacheWrite) {
+    const auto clips = MakeRef<ADE::AvatarClothAnimationSetDataEntity>();
+    clips->AddClip("walk", 1, std::vector<Vec3>(2));
+    Serve("clips", TextOf(AIO::ASerialization::SaveToDataChunk(clips)));
+    auto component = qn::SKUComponent::CreateBuilder();
+    component.SetComponentId("").SetName("").SetSkinOverlayMask(0).SetCategory(1).SetSubCategory(40);
+    auto sku = qn::SKU::CreateBuilder();
+    sku.SetSkuId("skirt").AddComponents(component.SetClothAnimationId("clips").Build());
+
+    const ItemRequest item =
+        AskItem(qn::SKUAdapter::CreateBuilder().SetClosetItemOrSkuId("skirt").SetSku(sku.Build()).Build());
+    ASSERT_TRUE(Succeeds(item));
+    AwaitCacheWrite(item);
+    EXPECT_EQ(ComponentOf(item).clothAnimationSet->clipCount(), 1);
+}
+
+TEST_F(ClosetItemTest, MakeUpGetsTheDecalOfItsTemplateFromEitherSource) {
+    const auto lip = MakeRef<ADE::AvatarLipDataEntity>();
+    lip->setDecalData(MakeRef<ADE::AvatarFaceDecalDataEntity>());
+    const std::string templateFile = TextOf(WriteToDataChunk(*lip));
+    lip->setTemplateId("template");
+    Serve("lip", TextOf(WriteToDataChunk(*lip)));
+    EXPECT_FALSE(Succeeds(AskItem(ItemMessage("rouge", 3020, "", "lip"))));
+
+    Serve("template", templateFile);
+    for (const char* source : {"message", "cache"}) {
+        NewProcess();
+        const ItemRequest item = AskItem(ItemMessage("rouge", 3020, "", "lip"));
+        ASSERT_TRUE(Succeeds(item)) << source;
+        EXPECT_TRUE(ComponentOf(item).decalContainerDataEntity->decalData()) << source;
+        AwaitCacheWrite(item);
+    }
+}
+
+} // namespace

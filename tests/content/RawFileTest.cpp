@@ -1,0 +1,148 @@
+#include "avatar/data/entities/MaterialData.h"
+#include "avatar/data/entities/TextureData.h"
+#include "content/LocalShapes.h"
+#include "tessil/api/net.h"
+#include "tests/content/ContentTest.h"
+
+namespace Table = AContent::LocalContentTable;
+using server::Fault;
+using test::MeshFile, test::TextOf;
+using testing::ElementsAre;
+
+namespace {
+
+using RawFileTest = test::ContentTest;
+
+TEST_F(RawFileTest, ADownloadIsCachedUnpackedAndFetchedAgainOnlyWhenDamaged) {
+    const std::string id = "a&b#c";
+    const std::string plain = MeshFile(100);
+    Serve(id, MeshFile(100, AIO::FileInfo::EncryptMethod::SevenZip));
+    const std::string cached = AssetManager::persistDir() + "content/resfile/a&b#c_t0_agl3";
+    const auto load = [&] {
+        NewProcess();
+        const auto request = Ask(id);
+        EXPECT_TRUE(Succeeds(request));
+        EXPECT_EQ(TextOf(request.content->binaryData()), plain);
+        EXPECT_EQ(test::ReadFile(cached + ".bytes"), plain);
+        return Fetches();
+    };
+    EXPECT_EQ(load(), 1);
+    EXPECT_EQ(Ask(id).content->remoteURL(),
+              server.baseUrl() + "/loadResource?resourceId=a%26b%23c&resourceTypeName=resfile&resPF=agl3&level=t0");
+    EXPECT_EQ(load(), 1);
+    Damage(cached + ".bytes");
+    EXPECT_EQ(load(), 2);
+    std::filesystem::remove(cached + ".crc");
+    EXPECT_EQ(load(), 3);
+}
+
+TEST_F(RawFileTest, OnlyListedAndBuiltInIdsComeFromThePackage) {
+    const std::string listed(Table::contentInfos().back().contentId);
+    Package("resfile", listed, "packaged");
+    Package("resfile", "unlisted", "packaged");
+    Serve("unlisted", "served");
+    Serve("empty", "");
+    package.Write("resources/Content/resfile/_born1.bytes", "built in");
+
+    const std::pair<std::string, const char*> cases[] = {
+        {listed, "packaged"}, {"unlisted", "served"}, {"_born1", "built in"}, {"empty", ""}};
+    for (const auto& [id, expected] : cases) {
+        // Nobody holds it while it loads, and a collection runs in every frame.
+        const test::Request<RawFileContent> request;
+        std::optional<std::string> delivered;
+        manager().AsyncRequestContent<RawFileContent>(
+            request.box, {}, id, [&](const auto& file) { delivered = TextOf(file->binaryData()); });
+        ASSERT_TRUE(UpdateUntil([&] { return manager().SetCheckDeadContents(), delivered.has_value(); }));
+        EXPECT_EQ(delivered, expected);
+        EXPECT_FALSE(request.box->shouldHalt()) << id;
+    }
+    EXPECT_EQ(Fetches(), 2);
+}
+
+TEST_F(RawFileTest, WhatCannotBeHadFailsWithoutTouchingTheCache) {
+    package.Write("resources/secret.bytes", "secret");
+    for (const char* id : {"../x", "..", "a\\b", "_born/../../../secret", "_bornMissing"})
+        EXPECT_FALSE(Succeeds(Ask(id))) << id;
+    EXPECT_EQ(Fetches(), 0);
+
+    EXPECT_FALSE(Succeeds(Ask("missing")));
+    EXPECT_TRUE(Logged("ConetentManager: Not supported curl error:Unknown"));
+    EXPECT_FALSE(std::filesystem::exists(ContentBase::contentCacheFolderPath()));
+
+    Serve("cut", MeshFile(100, AIO::FileInfo::EncryptMethod::SevenZip).substr(0, 80));
+    const auto cut = Ask("cut");
+    EXPECT_FALSE(Succeeds(cut));
+    cut.box->CheckAndProcessError();
+    EXPECT_EQ(host.BoxContents().back(), "IOException");
+}
+
+TEST_F(RawFileTest, ANetworkFailureWaitsForTheUserAndATimeOutIsTriedThreeTimesFirst) {
+    ANet_SetTimeout(0.25f);
+    const struct {
+        const char* id;
+        Fault fault;
+        std::size_t attempts;
+    } cases[] = {{"stalled", Fault::Stall(), 3}, {"down", Fault::Status(503), 1}, {"short", Fault::CutShort(), 1}};
+    for (const auto& c : cases) {
+        Serve(c.id, "some bytes");
+        server.Fail(c.fault, static_cast<int>(c.attempts), c.id);
+        host.sent.clear();
+        const auto request = Ask(c.id);
+        ASSERT_TRUE(UpdateUntil([&] { return !host.BoxContents().empty(); }));
+        EXPECT_EQ(Fetches(c.id), c.attempts);
+        EXPECT_EQ(*request.answers, 0);
+
+        ANet_SetTimeout(15);
+        server.ReleaseStalled();
+        host.Confirm(host.SentOfType("MessageBox").at(0));
+        EXPECT_TRUE(Succeeds(request));
+        EXPECT_EQ(TextOf(request.content->binaryData()), "some bytes");
+    }
+}
+
+class LocalShapesTest : public test::ContentTest {
+protected:
+    const Table::ContentInfo& Row(const char* name, std::string_view file) const {
+        const Table::ContentInfo& row = *Table::GetContentInfoByName(name);
+        Package("resfile", row.contentId, file);
+        return row;
+    }
+    Ref<AvatarAccessoryDataBase> Load(const Table::ContentInfo& row) {
+        int answers = 0;
+        Table::AsyncLoadContent(box, row.contentId, [&](const auto* loaded) { answers += loaded == &row; });
+        EXPECT_TRUE(UpdateUntil([&] { return answers == 1; }));
+        return Table::shapeData(row);
+    }
+
+    ResultBoxPtr box = test::Request<RawFileContent>().box;
+};
+
+TEST_F(LocalShapesTest, ARowKeepsItsBuiltShapeUntilItIsIdle) {
+    const auto& lip = Row("shape_lip_yuanbao_001", test::TextureFile());
+    const auto& lash = Row("eyelash_001", MeshFile(3));
+    const auto& brow = Row("eyebrow_qiubo_001", TextOf(ABase::Utility::WriteToDataChunk(ADE::MaterialDataEntity())));
+
+    const auto texture = Load(lip).As<TextureData>();
+    ASSERT_TRUE(texture && texture->tex());
+    EXPECT_TRUE(Load(lash).As<MeshData>());
+    EXPECT_TRUE(Load(brow) && Table::shapeMaterialData(brow));
+    EXPECT_FALSE(box->shouldHalt());
+
+    Frames(5);
+    EXPECT_EQ(Load(lip).get(), texture.get());
+    Table::CheckUnloadIdleContent(false);
+    EXPECT_TRUE(Table::shapeData(lip));
+    EXPECT_FALSE(Table::shapeData(lash));
+    Table::CheckUnloadIdleContent(true);
+    EXPECT_FALSE(Table::shapeData(lip) || texture->tex());
+}
+
+TEST_F(LocalShapesTest, ADamagedOrUnknownShapeIsAnsweredWithoutData) {
+    EXPECT_FALSE(Load(Row("eyelash_001", "junk")));
+    EXPECT_TRUE(box->hasError());
+    bool answeredWithNone = false;
+    Table::AsyncLoadContent(box, "unknown", [&](const auto* row) { answeredWithNone = !row; });
+    EXPECT_TRUE(answeredWithNone);
+}
+
+} // namespace

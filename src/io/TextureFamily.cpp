@@ -134,14 +134,18 @@ Handle<Texture> TextureFamily::SetTexture(std::uint32_t key, int width, int heig
     return texture;
 }
 
+Handle<Texture> TextureFamily::MakeRenderTarget(const std::string& texName, std::uint32_t key, int width, int height) {
+    const Handle<Texture> texture = SetTexture(key, width, height, TextureFormat::RGBA32, 1, true);
+    if (texture)
+        texture->setName(texName);
+    return texture;
+}
+
 Handle<Texture> TextureFamily::UpdateTexture(const std::string& texName, std::uint32_t key,
                                              const Handle<Texture>& fromTex) {
-    const Handle<Texture> texture =
-        SetTexture(key, fromTex->width(), fromTex->height(), TextureFormat::RGBA32, 1, true);
-    if (texture) {
-        texture->setName(texName);
+    const Handle<Texture> texture = MakeRenderTarget(texName, key, fromTex->width(), fromTex->height());
+    if (texture)
         AModules_TextureFamily_UpdateTexture(nativeHandle(), key, fromTex->nativeTexture());
-    }
     return texture;
 }
 

@@ -44,6 +44,8 @@ public:
     /// made, raises the "MemoryError" box and returns none.
     Handle<engine::Texture> SetTexture(std::uint32_t key, int width, int height, engine::TextureFormat format,
                                        int mipCount, bool isRT);
+    /// SetTexture for a named RGBA render texture of one level.
+    Handle<engine::Texture> MakeRenderTarget(const std::string& texName, std::uint32_t key, int width, int height);
     /// Copies `fromTex` into a render texture under the key.
     Handle<engine::Texture> UpdateTexture(const std::string& texName, std::uint32_t key,
                                           const Handle<engine::Texture>& fromTex);

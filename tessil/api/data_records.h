@@ -196,8 +196,10 @@ enum ADE_ParamType { ADE_ParamType_Byte, ADE_ParamType_UInt, ADE_ParamType_Float
 enum ADE_PrimaryField {
     ADE_PrimaryField_FaceBrightMultiply = 0,
     ADE_PrimaryField_BodyBrightMultiply = 1,
-    ADE_PrimaryField_IntHeight = 2, /* Centimetres. */
-    ADE_PrimaryField_IntWeight = 3, /* Kilograms. */
+    ADE_PrimaryField_IntHeight = 2,            /* Centimetres. */
+    ADE_PrimaryField_IntWeight = 3,            /* Kilograms. */
+    ADE_PrimaryField_DemobrasionBilateral = 4, /* How much the skin is smoothed, from 0 to 1. */
+    ADE_PrimaryField_Whiten = 5,               /* From 0 to 1. */
     ADE_PrimaryField_PupilDist = 12,
     ADE_PrimaryField_SkullScale = 20,
     ADE_PrimaryField_NeckScale = 21,

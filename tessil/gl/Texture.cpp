@@ -69,6 +69,10 @@ OwnedTexture::OwnedTexture(const TextureShape& shape) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, shape.mipCount > 1 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
 }
 
+OwnedTexture::OwnedTexture(const Pixels& pixels) : OwnedTexture(pixels.shape) {
+    Upload(m_name, pixels);
+}
+
 OwnedTexture::~OwnedTexture() {
     glDeleteTextures(1, &m_name);
 }
@@ -109,6 +113,12 @@ void Upload(GLuint texture, const Pixels& pixels) {
         data += level.byteSize();
     }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(shape.mipCount - 1));
+}
+
+void GenerateMips(GLuint texture) {
+    const StateGuard state;
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glGenerateMipmap(GL_TEXTURE_2D);
 }
 
 Pixels ReadBack(GLuint texture) {

@@ -13,6 +13,8 @@ class OwnedTexture {
 public:
     /// Unfilled, filtered and repeating. The format must be Rgba32 or block-compressed. Throws std::runtime_error.
     explicit OwnedTexture(const TextureShape& shape);
+    /// The same, filled.
+    explicit OwnedTexture(const Pixels& pixels);
     OwnedTexture(const OwnedTexture&) = delete;
     OwnedTexture& operator=(const OwnedTexture&) = delete;
     ~OwnedTexture();
@@ -39,6 +41,9 @@ bool CanHold(GLuint texture, const TextureShape& shape);
 
 /// Fills a texture that can hold the pixels. Any further levels of it are no longer sampled.
 void Upload(GLuint texture, const Pixels& pixels);
+
+/// Computes the smaller levels, if the texture has any, from the top one.
+void GenerateMips(GLuint texture);
 
 /// The top level of a texture of any format as Rgba32. Throws std::runtime_error.
 Pixels ReadBack(GLuint texture);

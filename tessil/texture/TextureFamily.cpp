@@ -46,6 +46,12 @@ const TextureFamily::Texture* TextureFamily::Find(uint32_t key) const {
     return entry == m_textures.end() ? nullptr : &entry->second;
 }
 
+const TessilTextureInfo& TextureFamily::At(uint32_t key) const {
+    if (const Texture* texture = Find(key))
+        return texture->info;
+    throw std::out_of_range("the family has no texture " + std::to_string(key));
+}
+
 void TextureFamily::SetExternal(uint32_t key, GLuint name, uint32_t mipCount, bool isRenderTarget) {
     // The engine also hands back textures of our own that it has wrapped; those stay ours.
     if (const Texture* held = Find(key); !held || held->info.texHandle != name) {

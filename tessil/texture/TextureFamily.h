@@ -21,6 +21,9 @@ public:
     /// Null when the key holds none.
     const Texture* Find(uint32_t key) const;
 
+    /// Throws when the key holds none.
+    const TessilTextureInfo& At(uint32_t key) const;
+
     /// Enters a texture that the engine keeps alive until the key is removed.
     void SetExternal(uint32_t key, GLuint name, uint32_t mipCount, bool isRenderTarget);
     /// Puts a new, unfilled texture of the library's own under the key.

@@ -136,7 +136,7 @@ public:
     const std::string& GetTexturePartName(TextureIndex index) const;
     Handle<engine::Texture> LoadNativeTexture(TextureIndex index, const Ref<ADE::TextureDataEntity>& entity);
     void BuildNativeTexture(TextureIndex index);
-    /// `source`, which lies in the head's layout, with the eyebrows left out. Drawn anew only for another source.
+    /// A make-up layer's shape with the eyebrows left out. Drawn anew only for another source.
     Handle<engine::Texture> BuildShapeTextureExcludeEyebrow(ShapeTextureIndex index,
                                                             const Handle<engine::Texture>& source);
     /// The crease of the eyelids in this avatar's skin tone. The target keeps the size of the first base.
@@ -152,7 +152,7 @@ private:
 
     /// False when `slot` holds that suit already.
     bool ReplaceSuit(Ref<AvatarClothesSuitInstance>& slot, std::int32_t key, Ref<AvatarClothesSuitInstance> suit);
-    Handle<engine::Texture> FindTexture(std::uint32_t key);
+    Handle<engine::Texture> FindTexture(std::uint32_t key) const;
     Handle<engine::Texture> MakeRenderTarget(std::uint32_t key, int size, const std::string& name);
     bool wearsEyebrowMakeUp() const;
     void OnDestroy() override;

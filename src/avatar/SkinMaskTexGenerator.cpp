@@ -1,0 +1,26 @@
+#include "avatar/SkinMaskTexGenerator.h"
+
+#include "avatar/data/entities/MeshDataEntity.h"
+#include "avatar/data/entities/SkeletonDataEntity.h"
+#include "io/ASerialization.h"
+#include "tessil/api/wardrobe.h"
+
+namespace AModules::SkinMaskTexGenerator {
+
+using AIO::ASerialization::SaveToDataChunk;
+
+void ResetForClothesMask(const ADE::SkeletonDataEntity& skeleton) {
+    AModules_SkinMaskTexGenerator_ResetForClothesMask(SaveToDataChunk(&skeleton)->nativeHandle());
+}
+
+void AddClothesData(std::uint32_t layerId, const ADE::MeshDataEntity& mesh, std::uint32_t skinOverlayMask) {
+    const bool hasClothAnimation = (skinOverlayMask & 1) != 0;
+    AModules_SkinMaskTexGenerator_AddClothesData(layerId, SaveToDataChunk(&mesh)->nativeHandle(), skinOverlayMask,
+                                                 hasClothAnimation);
+}
+
+void ClearClothesMaskGenerator() {
+    AModules_SkinMaskTexGenerator_ClearClothesMaskGenerator();
+}
+
+} // namespace AModules::SkinMaskTexGenerator

@@ -1,0 +1,70 @@
+// The skin masks that a suit draws.
+
+#include "avatar/AvatarHelper.h"
+#include "avatar/data/entities/TextureDataEntity.h"
+#include "engine/graphics/Texture.h"
+#include "io/TextureFamily.h"
+#include "tessil/api/wardrobe.h"
+#include "ui/BootStringTable.h"
+#include "ui/TipCriticalErrorWindow.h"
+#include "wardrobe/AvatarClothesSuitInstance.h"
+#include "wardrobe/AvatarClothesSuitSlotTrait.h"
+
+using engine::Texture;
+
+namespace {
+
+constexpr auto kBodyMaskKey = static_cast<std::uint32_t>(AvatarServerFieldID::BodySkinMaskTex);
+constexpr const char* kBodyMaskName = "bodyMaskTex";
+
+/// Makes the key's target and has `draw` fill it; `source` stands in when either fails.
+Handle<Texture> DrawMask(AvatarClothesSuitInstance& suit, std::uint32_t key, const std::string& name,
+                         Handle<Texture> source, const std::function<bool()>& draw) {
+    const Ref<AModules::TextureFamily> family = suit.nativeTextureFamily();
+    constexpr int kSize = AvatarHelper::bodyMaskRTSize;
+    const Handle<Texture> mask = family ? family->MakeRenderTarget(name, key, kSize, kSize) : nullptr;
+    if (!mask)
+        return source;
+    if (draw())
+        return mask;
+    TipCriticalErrorWindow::ShowMe(nullptr, BootStringTable::Get("MemoryError"),
+                                   TipCriticalErrorWindow::ActionType::QuitApp);
+    return source;
+}
+
+} // namespace
+
+Handle<Texture> AvatarClothesSuitInstance::UpdateBodyMaskTexture(
+    const Handle<Texture>& srcColorTex,
+    std::span<const Ref<ADE::TextureDataEntity>> upperLayerMaskTextureDataEntities) {
+    std::vector<TessilHandle> masks;
+    for (const Ref<ADE::TextureDataEntity>& entity : upperLayerMaskTextureDataEntities)
+        masks.push_back(entity->nativeHandle());
+    return DrawMask(*this, kBodyMaskKey, kBodyMaskName, srcColorTex, [&] {
+        return AModules_ClothesSuitInstance_UpdateBodyMaskTexture(nativeHandle(), kBodyMaskKey,
+                                                                  srcColorTex->nativeTexture(), masks.data(),
+                                                                  static_cast<std::uint32_t>(masks.size()));
+    });
+}
+
+Handle<Texture> AvatarClothesSuitInstance::UpdateBodyMaskTextureWithColorAndAlpha(const Handle<Texture>& srcColorApha,
+                                                                                  const Handle<Texture>& srcAlphaTex) {
+    return DrawMask(*this, kBodyMaskKey, kBodyMaskName, srcColorApha, [&] {
+        AModules_ClothesSuitInstance_UpdateMaskTextureWithColorAndAlpha(nativeHandle(), kBodyMaskKey,
+                                                                        srcColorApha->nativeTexture(),
+                                                                        srcAlphaTex ? srcAlphaTex->nativeTexture() : 0);
+        return true;
+    });
+}
+
+Handle<Texture> AvatarClothesSuitInstance::UpdateClothesMaskTexture(const AvatarClothesSuitSlotTrait& trait,
+                                                                    std::uint32_t targetLayerID,
+                                                                    const Handle<Texture>& targetLayerTex,
+                                                                    std::span<const std::uint32_t> upperLayers) {
+    const auto key = static_cast<std::uint32_t>(trait.clothesMaskTextureFieldId());
+    return DrawMask(*this, key, targetLayerTex->name() + "_clothesMask", targetLayerTex, [&] {
+        return AModules_ClothesSuitInstance_UpdateClothesMaskTexture(
+            nativeHandle(), key, targetLayerID, targetLayerTex->nativeTexture(), upperLayers.data(),
+            static_cast<std::uint32_t>(upperLayers.size()));
+    });
+}

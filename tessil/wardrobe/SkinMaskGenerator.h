@@ -1,0 +1,13 @@
+#pragma once
+
+#include "tessil/texture/Pixels.h"
+
+#include <span>
+
+namespace tessil {
+
+/// A grey map in the layout of the generator's `targetLayer`, below one half where the upper layers hide it. Throws for
+/// a layer that the generator does not hold. Main thread only.
+Pixels LayerVisibility(uint32_t targetLayer, std::span<const uint32_t> upperLayers);
+
+} // namespace tessil

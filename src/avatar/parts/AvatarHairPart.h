@@ -34,6 +34,7 @@ private:
     void BuildDecorationHair(const Ref<AvatarDecorationData>& data);
     template <class Builder>
     void AdoptMaterials(Builder& builder);
+    void ForEachMaterial(void (*apply)(engine::Material&, const HairParam&), const Ref<HairParam>& hairParam) const;
 
     std::vector<Handle<engine::Material>> _MainMaterials;
     RuntimeRef<AvatarHairData> _HairData;

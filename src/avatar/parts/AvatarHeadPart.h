@@ -43,7 +43,7 @@ private:
         Vec3 scale;
     };
 
-    void BuildHeadMesh(AvatarUseCase useCase);
+    void BuildHeadMesh();
     void UpdateMedicalBeautyShapes(const ADE::MeshDataEntity& headMeshData);
     void PlaceEyes();
     void PlaceTeeth();
@@ -51,6 +51,8 @@ private:
     void LoadDefaultEye();
     void LoadDefaultEyelash();
     Handle<engine::Material> EyelashMaterial();
+    /// The built material, kept for as long as the part; none when there is none.
+    Handle<engine::Material> HoldMaterial(const Ref<MaterialData>& materialData);
     /// The renderer's mesh goes with the part.
     Handle<engine::SkinnedMeshRenderer> AddRenderer(const std::string& name, ADE::MeshDataEntity& meshData,
                                                     ADE::MeshDiffDataEntity* meshDiffData = nullptr,

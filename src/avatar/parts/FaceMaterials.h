@@ -72,7 +72,7 @@ private:
     void CollectWholeFace(const WornDecal& decal);
     void CollectGeneralFaceDecal(const Trait& trait);
     Owned<engine::Material> InstantiateDecal(const WornDecal& decal);
-    void ApplyShapeContent(engine::Material& decalMat, const Trait& trait) const;
+    void ApplyShapeContent(const Handle<engine::Material>& decalMat, const Trait& trait);
     Owned<engine::Material> CreateEyelidMaterial() const;
     void ShowEyebrowStyle(std::uint8_t type, std::uint8_t density);
     void RemoveEyebrowStyle();

@@ -1,0 +1,127 @@
+#include "avatar/parts/AvatarHairPart.h"
+
+#include "avatar/AvatarEx.h"
+#include "avatar/AvatarHelper.h"
+#include "avatar/data/AvatarData.h"
+#include "avatar/data/entities/AvatarDecorationDataEntity.h"
+#include "avatar/data/entities/AvatarHairDataEntity.h"
+#include "avatar/parts/AvatarHeadPart.h"
+#include "avatar/parts/WornOrnament.h"
+#include "engine/graphics/Material.h"
+#include "hair/HairColoring.h"
+#include "hair/HairParam.h"
+
+namespace {
+
+Ref<HairParam> OrDefault(const Ref<HairParam>& hairParam) {
+    if (hairParam)
+        return hairParam;
+    auto defaults = MakeRef<HairParam>();
+    defaults->Reset();
+    return defaults;
+}
+
+} // namespace
+
+void AvatarHairPart::setHairData(const Ref<AvatarHairData>& data) {
+    _HairData = data;
+}
+
+void AvatarHairPart::setDecorationData(const Ref<AvatarDecorationData>& data) {
+    _DecorationData = data;
+}
+
+void AvatarHairPart::BuildMesh(const Handle<AvatarEx>& avatarEx, AvatarUseCase useCase) {
+    setAvatarEx(avatarEx);
+    if (useCase != AvatarUseCase::Normal)
+        return;
+    const auto [runtimeItem, item] = WornOrnament(avatarData().clothesSuitInstance(), ClothesSuitOrnamentIndex::Hair);
+    if (!runtimeItem)
+        return;
+
+    if (const Ref<AvatarHairData> hair = runtimeItem->hairData(); hair && hair->hasStaticMeshHair())
+        BuildStaticMeshHair(hair);
+    else if (const Ref<AvatarDecorationData> decoration = runtimeItem->decorationData())
+        BuildDecorationHair(decoration);
+    if (_MainMaterials.empty())
+        return;
+
+    SetHairColor(item->hairParam());
+    SetHairBrghtness(item->hairParam());
+    avatarEx->avatarAOMaker().setSourceDirty();
+}
+
+template <class Builder>
+void AvatarHairPart::AdoptMaterials(Builder& builder) {
+    _MainMaterials = builder.materials();
+    std::erase(_MainMaterials, nullptr);
+    for (const Handle<engine::Material>& material : _MainMaterials) {
+        // These take the vertices from the strand simulation's buffers.
+        material->DisableKeyword("_KEYWORDVERTEXREPLACE_PNT");
+        material->DisableKeyword("_KEYWORDVERTEXREPLACE_PNTT2DB");
+        if (HairColoring::IsOrderIndependent(*material))
+            builder.AddToOITManager();
+    }
+}
+
+void AvatarHairPart::BuildStaticMeshHair(const Ref<AvatarHairData>& data) {
+    setHairData(data);
+    const AvatarHeadPart& head = Require(_AvatarEx->headPart(), "The head part");
+    if (_StaticMeshHairHelper)
+        _StaticMeshHairHelper->Destroy();
+    AModules::StaticMeshHairHelper& builder = _StaticMeshHairHelper.emplace();
+    _MainMeshRenderer = builder.Initialize(data, _AvatarEx, AvatarHelper::GetGenFaceStandardSkeletonMeshData(),
+                                           head.curGenFaceHeadDiffMeshData());
+    AdoptMaterials(builder);
+    if (_AvatarEx->rimLevel() < 0) {
+        for (const Handle<engine::Material>& material : _MainMaterials)
+            material->SetFloat("_SSSRimIntensity", 1.5f);
+    }
+}
+
+void AvatarHairPart::BuildDecorationHair(const Ref<AvatarDecorationData>& data) {
+    setDecorationData(data);
+    if (_DecorationHelper)
+        _DecorationHelper->Destroy();
+    AvatarDecorationHelper& builder = _DecorationHelper.emplace();
+    _MainMeshRenderer = builder.Initialize(_AvatarEx, data, "Hair");
+    AdoptMaterials(builder);
+}
+
+void AvatarHairPart::DestroyMesh() {
+    _MainMaterials.clear();
+    // Each builder destroys the renderer that it made.
+    if (_DecorationHelper)
+        _DecorationHelper->Destroy();
+    if (_StaticMeshHairHelper)
+        _StaticMeshHairHelper->Destroy();
+    _DecorationHelper.reset();
+    _StaticMeshHairHelper.reset();
+    _MainMeshRenderer = nullptr;
+    setHairData(nullptr);
+    setDecorationData(nullptr);
+    AvatarPart::DestroyMesh();
+}
+
+void AvatarHairPart::UpdateHairLineMesh(bool headMeshChanged, const Ref<ADE::MeshDataEntity>& genFaceHeadMeshData,
+                                        const Ref<ADE::MeshDiffDataEntity>& genFaceHeadDiffMeshData) {
+    if (_StaticMeshHairHelper)
+        _StaticMeshHairHelper->EditUpdateHairLineMesh(headMeshChanged, genFaceHeadMeshData, genFaceHeadDiffMeshData);
+}
+
+void AvatarHairPart::SetHairColor(const Ref<HairParam>& hairParam) {
+    ForEachMaterial(HairColoring::SetColor, hairParam);
+}
+
+void AvatarHairPart::SetHairBrghtness(const Ref<HairParam>& hairParam) {
+    ForEachMaterial(HairColoring::SetBrightness, hairParam);
+}
+
+void AvatarHairPart::ForEachMaterial(void (*apply)(engine::Material&, const HairParam&),
+                                     const Ref<HairParam>& hairParam) const {
+    const Ref<HairParam> param = OrDefault(hairParam);
+    for (const Handle<engine::Material>& material : _MainMaterials) {
+        if (material)
+            apply(*material, *param);
+    }
+}

@@ -156,7 +156,7 @@ private:
                const Action& onFinishPostBuild);
     void Rebuild(AvatarUseCase useCase);
     void SetSkeleton(const Ref<ADE::SkeletonDataEntity>& skeleton);
-    void RecreateHolder();
+    void ResetHolder();
     void CheckAnimator();
     void AdjustAvatarSkeleton();
 

@@ -1,14 +1,7 @@
 #pragma once
 
-#include "avatar/parts/AttachedSkeleton.h"
+#include "avatar/parts/DecorationModel.h"
 #include "avatar/parts/FollowingLayers.h"
-
-class AvatarDecorationData;
-
-namespace engine {
-class Material;
-class SkinnedMeshRenderer;
-} // namespace engine
 
 /// Shows one decoration outside the decoration slots, as hair may be: its renderer, its own bones, and its clips on a
 /// layer that follows the main one. Its owner holds the data's runtime reference, and calls Destroy.
@@ -25,7 +18,7 @@ public:
     const BoneMap& mainBoneMap() const;
     const Handle<VNAnimator>& vnAnimator() const { return _VnAnimator; }
     /// One for each sub-mesh.
-    const std::vector<Handle<engine::Material>>& materials() const { return _Materials; }
+    const std::vector<Handle<engine::Material>>& materials() const { return m_model.materials(); }
     Ref<ADE::AvatarAnimationSetDataEntity> animationSet() const;
 
 private:
@@ -36,8 +29,6 @@ private:
     std::string _AnimationLayerName = "AdditiveSkin";
     Handle<AvatarEx> _AvatarEx;
     Handle<VNAnimator> _VnAnimator;
-    Handle<engine::SkinnedMeshRenderer> _AddedSkinMeshRenderer;
-    std::vector<Handle<engine::Material>> _Materials;
-    AttachedSkeleton m_skeleton;
+    DecorationModel m_model;
     FollowingLayers m_layer;
 };

@@ -50,8 +50,6 @@ protected:
     AvatarData& avatarData() const;
     /// The suit whose clothes and decorations are shown: the replacement if there is one, else the worn one, or none.
     Ref<AvatarClothesSuitInstance> shownSuit() const;
-    /// Gives a skin material its rim light when the avatar's rim level asks for one.
-    void ApplySkinRim(engine::Material& material) const;
 
     Handle<AvatarEx> _AvatarEx;
     Handle<engine::SkinnedMeshRenderer> _MainMeshRenderer;

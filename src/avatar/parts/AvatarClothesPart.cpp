@@ -1,0 +1,177 @@
+#include "avatar/parts/AvatarClothesPart.h"
+
+#include "avatar/AvatarEx.h"
+#include "avatar/SkinMaskTexGenerator.h"
+#include "avatar/data/AvatarData.h"
+#include "avatar/data/entities/AvatarClothesDataEntity.h"
+#include "avatar/data/entities/MeshDataEntity.h"
+#include "avatar/parts/MainTexture.h"
+#include "engine/graphics/SkinnedMeshRenderer.h"
+#include "engine/scene/Node.h"
+#include "io/Utility.h"
+#include "wardrobe/AvatarClothesSuitInstance.h"
+
+#include <set>
+
+using engine::Material;
+namespace MaskGenerator = AModules::SkinMaskTexGenerator;
+
+namespace {
+
+constexpr std::array<const char*, ClothesSuitClothLayerIndex::Num> kClothLayerNames = {"Bra",   "Brief", "Underware",
+                                                                                       "Pants", "Dress", "Coat"};
+
+/// One for each sub-mesh; the group's last material serves the rest.
+std::vector<Handle<Material>> CreateMaterials(const Ref<MaterialArrayData>& group, int subMeshCount) {
+    std::vector<Handle<Material>> materials;
+    materials.reserve(subMeshCount);
+    for (int i = 0; i < subMeshCount; ++i) {
+        materials.push_back(group && group->Length() > 0
+                                ? group->Item(std::min(i, group->Length() - 1))->CreateInstance()
+                                : engine::Create<Material>(engine::Shader::Find("Corvanta/DefaultShader")));
+    }
+    return materials;
+}
+
+bool Intersect(const engine::Bounds& a, const engine::Bounds& b) {
+    return glm::all(glm::lessThanEqual(glm::abs(a.center - b.center), a.extents + b.extents));
+}
+
+/// Lends the mask generator each garment once, and empties it again.
+class MaskPass {
+public:
+    explicit MaskPass(const ADE::SkeletonDataEntity& skeleton) { MaskGenerator::ResetForClothesMask(skeleton); }
+    MaskPass(const MaskPass&) = delete;
+    MaskPass& operator=(const MaskPass&) = delete;
+    ~MaskPass() { MaskGenerator::ClearClothesMaskGenerator(); }
+
+    void Add(std::uint32_t layerId, const AvatarClothesData& garment) {
+        if (m_added.insert(layerId).second)
+            MaskGenerator::AddClothesData(layerId, *garment.meshData(), garment.skinOverlayMask());
+    }
+
+private:
+    std::set<std::uint32_t> m_added;
+};
+
+} // namespace
+
+void AvatarClothesPart::BuildMesh(const Handle<AvatarEx>& avatarEx, AvatarUseCase useCase) {
+    _AvatarEx = avatarEx;
+    const Ref<AvatarClothesSuitInstance> suit = useCase == AvatarUseCase::GenFace ? nullptr : shownSuit();
+    if (!suit)
+        return;
+
+    ClothesLayer body;
+    body.renderer = avatarEx->GetAvatarPartMeshRenderer(AvatarPartType::BodySkin);
+    body.maskTex = suit->bodySkinMaskTex();
+    SetMainTexture(*body.renderer, body.maskTex ? body.maskTex : avatarData().bodyTexCurrent());
+    _ClothesLayers = {body};
+
+    const Ref<ADE::AvatarClothesSuitInstanceDataEntity> stored = suit->dataEntity();
+    TakeOnClothes("Sock", stored->sockItem, suit->sockRuntimeItem, false);
+    for (std::size_t i = 0; i < kClothLayerNames.size(); ++i)
+        TakeOnClothes(kClothLayerNames[i], stored->clothLayers[i], suit->clothLayerRuntimeItems[i], true);
+    TakeOnClothes("Shoe", stored->shoeItem, suit->shoeRuntimeItem, true);
+    CheckClothesSkinMask(*suit);
+}
+
+void AvatarClothesPart::TakeOnClothes(const std::string& partName, const std::shared_ptr<ADE::ClothesItem>& item,
+                                      const std::shared_ptr<RuntimeClothesItem>& runtimeItem,
+                                      bool needSkinOverlayMask) {
+    const Ref<AvatarClothesData> garment = item && runtimeItem ? runtimeItem->clothesData() : nullptr;
+    if (!garment || !garment->meshData())
+        return;
+
+    const auto renderer = _AvatarEx->AddSkinnedMeshRender(partName, *garment->meshData());
+    m_garmentNodes.push_back(renderer->node());
+    AddManagedObject(renderer->sharedMesh());
+    if (!renderer->sharedMaterial() && garment->dataEntity()->materialArrayData()) {
+        renderer->setSharedMaterials(CreateMaterials(garment->materialData(), renderer->sharedMesh()->subMeshCount()));
+        AddManagedObject(renderer->sharedMaterials());
+        _AvatarEx->avatarAOMaker().setSourceDirty();
+    }
+
+    const Handle<engine::Texture> mask = runtimeItem->skinMaskTexture();
+    if (mask)
+        SetMainTexture(*renderer, mask);
+    if (needSkinOverlayMask)
+        _ClothesLayers.push_back({garment->skinOverlayMask(), item, runtimeItem, renderer, mask});
+}
+
+void AvatarClothesPart::CheckClothesSkinMask(AvatarClothesSuitInstance& suit) {
+    if (_ClothesLayers.size() < 2)
+        return;
+    CheckBodySkinMask(suit);
+    CheckClothesLayersMasks(suit);
+}
+
+void AvatarClothesPart::CheckBodySkinMask(AvatarClothesSuitInstance& suit) {
+    // A copy, like every layer below: a mask that fails raises a box, and the host may then take this part away.
+    const ClothesLayer body = _ClothesLayers.front();
+    if (body.maskTex)
+        return;
+
+    std::vector<Ref<ADE::TextureDataEntity>> covers;
+    for (const ClothesLayer& layer : _ClothesLayers) {
+        if (layer.skinOverlayMask == 0)
+            continue;
+        const Ref<ADE::TextureDataEntity> cover = layer.runtimeItem->clothesData()->dataEntity()->bodyMaskTextureData();
+        if (!ABase::Utility::IsNullOrEmpty(cover))
+            covers.push_back(cover);
+    }
+    const Handle<engine::Texture> skin = avatarData().bodyTexCurrent();
+    const Handle<engine::Texture> mask = covers.empty() ? suit.UpdateBodyMaskTextureWithColorAndAlpha(skin, {})
+                                                        : suit.UpdateBodyMaskTexture(skin, covers);
+    suit.dataEntity()->ResetBodySkinTexture();
+    if (mask)
+        SetMainTexture(*body.renderer, mask);
+}
+
+std::vector<AvatarClothesPart::DirtyMaskLayerData>
+AvatarClothesPart::CheckAndCollectClothesMaskDirtyLayers(const AvatarClothesSuitInstance& suit) const {
+    std::vector<DirtyMaskLayerData> dirtyLayers;
+    // The shoes, being last, are never a target.
+    for (std::uint32_t i = 1; i + 1 < _ClothesLayers.size(); ++i) {
+        const ClothesLayer& target = _ClothesLayers[i];
+        if (target.maskTex || !MainTexture(*target.renderer))
+            continue;
+        const engine::Bounds bounds = target.renderer->bounds();
+        DirtyMaskLayerData dirty{i, {}};
+        for (std::uint32_t above = i + 1; above < _ClothesLayers.size(); ++above) {
+            const ClothesLayer& upper = _ClothesLayers[above];
+            if (upper.runtimeItem->data() && upper.skinOverlayMask != 0 && upper.runtimeItem != suit.shoeRuntimeItem &&
+                Intersect(upper.renderer->bounds(), bounds))
+                dirty.upperLayers.push_back(above);
+        }
+        if (!dirty.upperLayers.empty())
+            dirtyLayers.push_back(std::move(dirty));
+    }
+    return dirtyLayers;
+}
+
+void AvatarClothesPart::CheckClothesLayersMasks(AvatarClothesSuitInstance& suit) {
+    const std::vector<DirtyMaskLayerData> dirtyLayers = CheckAndCollectClothesMaskDirtyLayers(suit);
+    if (dirtyLayers.empty())
+        return;
+
+    MaskPass pass(*_AvatarEx->skeletonData());
+    for (const DirtyMaskLayerData& dirty : dirtyLayers) {
+        const ClothesLayer target = _ClothesLayers.at(dirty.targetLayerID);
+        pass.Add(dirty.targetLayerID, *target.runtimeItem->clothesData());
+        for (const std::uint32_t upper : dirty.upperLayers)
+            pass.Add(upper, *_ClothesLayers.at(upper).runtimeItem->clothesData());
+
+        const Handle<engine::Texture> mask = suit.UpdateClothesMaskTexture(
+            target.runtimeItem->trait(), dirty.targetLayerID, MainTexture(*target.renderer), dirty.upperLayers);
+        target.item->setExtraFileData(nullptr);
+        SetMainTexture(*target.renderer, mask);
+    }
+}
+
+void AvatarClothesPart::DestroyMesh() {
+    for (const Handle<Node>& node : std::exchange(m_garmentNodes, {}))
+        engine::DestroyImmediate(node);
+    _ClothesLayers.clear();
+    AvatarPart::DestroyMesh();
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "avatar/parts/AvatarPart.h"
+
+class RuntimeClothesItem;
+
+namespace ADE {
+class ClothesItem;
+}
+namespace engine {
+class Texture;
+}
+
+/// Dresses the avatar in the sock, the cloth layers and the shoes of its suit, and has the suit mask what they hide of
+/// the skin and of each other. The masks belong to the suit, so a rebuild finds them made.
+class AvatarClothesPart final : public AvatarPart {
+public:
+    AvatarPartType partType() const override { return AvatarPartType::Clothes; }
+    void BuildMesh(const Handle<AvatarEx>& avatarEx, AvatarUseCase useCase) override;
+    void DestroyMesh() override;
+
+private:
+    /// The body, which has only a renderer and a mask, or a garment above it.
+    struct ClothesLayer {
+        /// 0 for a garment that hides nothing beneath it.
+        std::uint32_t skinOverlayMask = 0;
+        std::shared_ptr<ADE::ClothesItem> item;
+        std::shared_ptr<RuntimeClothesItem> runtimeItem;
+        Handle<engine::SkinnedMeshRenderer> renderer;
+        Handle<engine::Texture> maskTex;
+    };
+
+    /// A garment that needs a mask and the layers that cover it, as indices into the layers.
+    struct DirtyMaskLayerData {
+        std::uint32_t targetLayerID = 0;
+        std::vector<std::uint32_t> upperLayers;
+    };
+
+    void TakeOnClothes(const std::string& partName, const std::shared_ptr<ADE::ClothesItem>& item,
+                       const std::shared_ptr<RuntimeClothesItem>& runtimeItem, bool needSkinOverlayMask);
+    void CheckClothesSkinMask(AvatarClothesSuitInstance& suit);
+    void CheckBodySkinMask(AvatarClothesSuitInstance& suit);
+    std::vector<DirtyMaskLayerData> CheckAndCollectClothesMaskDirtyLayers(const AvatarClothesSuitInstance& suit) const;
+    void CheckClothesLayersMasks(AvatarClothesSuitInstance& suit);
+
+    /// Bottom first.
+    std::vector<ClothesLayer> _ClothesLayers;
+    /// The renderers' nodes, the sock's too.
+    std::vector<Handle<Node>> m_garmentNodes;
+};

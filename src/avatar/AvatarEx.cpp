@@ -48,20 +48,13 @@ std::size_t SlotOf(AvatarPartType type) {
 
 std::shared_ptr<AvatarPart> MakePart(AvatarPartType type) {
     switch (type) {
-    case AvatarPartType::Head:
-        return std::make_shared<AvatarHeadPart>();
-    case AvatarPartType::BodySkin:
-        return std::make_shared<AvatarBodySkinPart>();
-    case AvatarPartType::Hair:
-        return std::make_shared<AvatarHairPart>();
-    case AvatarPartType::Nail:
-        return std::make_shared<AvatarNailPart>();
-    case AvatarPartType::Clothes:
-        return std::make_shared<AvatarClothesPart>();
-    case AvatarPartType::Decoration:
-        return std::make_shared<AvatarDecorationPart>();
-    default:
-        throw engine::ArgumentError("An avatar has no part of that type.");
+    case AvatarPartType::Head: return std::make_shared<AvatarHeadPart>();
+    case AvatarPartType::BodySkin: return std::make_shared<AvatarBodySkinPart>();
+    case AvatarPartType::Hair: return std::make_shared<AvatarHairPart>();
+    case AvatarPartType::Nail: return std::make_shared<AvatarNailPart>();
+    case AvatarPartType::Clothes: return std::make_shared<AvatarClothesPart>();
+    case AvatarPartType::Decoration: return std::make_shared<AvatarDecorationPart>();
+    default: throw engine::ArgumentError("An avatar has no part of that type.");
     }
 }
 
@@ -79,8 +72,8 @@ void SupplyFaceTexture(AvatarData& document) {
     const std::optional<Bytes> file = engine::Resources::LoadBytes("Face/callback_face");
     if (!file)
         throw engine::FileNotFoundError("The package has no resources/Face/callback_face.");
-    document.nativeTextureFamily()->SetTexture(static_cast<std::uint32_t>(kIndex),
-                                               engine::Create<engine::Texture2D>(engine::DecodePng(*file), true), false);
+    document.nativeTextureFamily()->SetTexture(
+        static_cast<std::uint32_t>(kIndex), engine::Create<engine::Texture2D>(engine::DecodePng(*file), true), false);
 }
 
 void SupplyHeadShape(AvatarData& document) {
@@ -127,7 +120,9 @@ AvatarEx::AvatarEx() : _NativeHandle(ABase::NativeRef::Adopt(AModules_AvatarEx_N
 AvatarEx::~AvatarEx() = default;
 
 void AvatarEx::Awake() {
-    ResetHolder();
+    // On an inactive node the avatar may have been built before it wakes.
+    if (!_HolderTransform)
+        ResetHolder();
     _AvatarAOMaker.initMaker(this);
 }
 
@@ -427,7 +422,8 @@ Handle<Texture> AvatarEx::UpdateAOTexture(std::uint32_t index, const Handle<Text
 
 const Ref<AModules::TextureFamily>& AvatarEx::nativeTextureFamily() {
     if (!_NativeTextureFamily)
-        _NativeTextureFamily = MakeRef<AModules::TextureFamily>(AModules_AvatarEx_GetTextureFamily(_NativeHandle.get()));
+        _NativeTextureFamily =
+            MakeRef<AModules::TextureFamily>(AModules_AvatarEx_GetTextureFamily(_NativeHandle.get()));
     return _NativeTextureFamily;
 }
 

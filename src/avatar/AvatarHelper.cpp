@@ -213,8 +213,9 @@ void LoadAndSetAnimationManager(const Handle<AvatarEx>& mainAvatar, const std::s
                                 const std::string& eyeClipSetName, const std::string& optionsName,
                                 const std::string& openingAnimation) {
     if (mainAvatar) {
-        mainAvatar->SetAnimationManager(ECGeneralAnimationManager::Create(mainAvatar->animator(),
-            GetClipSet(mainClipSetName), GetClipSet(eyeClipSetName), GetOptions(optionsName), openingAnimation));
+        mainAvatar->SetAnimationManager(
+            ECGeneralAnimationManager::Create(mainAvatar->animator(), GetClipSet(mainClipSetName),
+                                              GetClipSet(eyeClipSetName), GetOptions(optionsName), openingAnimation));
     }
 }
 

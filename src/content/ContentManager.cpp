@@ -1,5 +1,6 @@
 #include "content/ContentManager.h"
 
+#include "content/AvatarContent.h"
 #include "content/ContentItem.h"
 #include "content/RawFileContent.h"
 #include "content/SkuAdapterContent.h"
@@ -22,6 +23,7 @@ ContentBase::Callback ReportingFailureTo(const ResultBoxPtr& resultBox, ContentB
 void ContentManager::Initialize() {
     if (!_ContentAttributeMap.empty())
         return;
+    RegisterContentType(ContentTypeAttribute::Of<AvatarContent>());
     RegisterContentType(ContentTypeAttribute::Of<RawFileContent>());
     RegisterContentType(ContentTypeAttribute::Of<SkuAdapterContent>());
     m_restoreListing = AModules::NetHub::OnNetTryRestoreCallbacks().Add([] { instance().OnNetTreRestore(); });

@@ -44,6 +44,20 @@ TEST(ObjectReferenceTest, HolderMayBeAssignedFromInsideWhatItReleases) {
     EXPECT_EQ(holder->refCount(), 1);
 }
 
+TEST(ObjectReferenceTest, ObjectMayHoldItselfWhileItIsEmptied) {
+    struct SelfHolding : Counted {
+        void OnDestroy() override {
+            const Ref<Counted> self(this);
+            Counted::OnDestroy();
+        }
+    };
+    const auto object = std::make_shared<SelfHolding>();
+    Ref<Counted>(object).Dispose();
+    EXPECT_EQ(object->emptied, 1);
+    object->CheckDelete();
+    EXPECT_EQ(object->emptied, 2);
+}
+
 TEST(ObjectReferenceTest, ContainersHoldEachElementOnce) {
     const auto object = std::make_shared<Counted>();
     ABase::ObjectReferenceDictionary<Counted> dictionary;

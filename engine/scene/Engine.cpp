@@ -32,6 +32,20 @@ void DropEverything() {
     } while (LiveObjectCount() != 0);
 }
 
+void RunStages(float elapsed) {
+    Scene& scene = Global<Scene>();
+    Time::detail::BeginFrame(elapsed);
+    Input::detail::BeginFrame();
+    while (Time::detail::NextFixedStep())
+        scene.FixedUpdate();
+    scene.Update();
+    detail::ResumeTasks();
+    scene.LateUpdate();
+    detail::RenderFrame();
+    detail::ResumeEndOfFrameTasks();
+    detail::CollectObjects();
+}
+
 } // namespace
 
 Engine::Engine(ApplicationInfo info, DisplaySettings display) {
@@ -54,17 +68,8 @@ void Engine::Frame(float elapsed) {
     if (std::exchange(m_inFrame, true))
         throw InvalidOperationError("A frame cannot run inside a frame.");
 
-    Scene& scene = Global<Scene>();
-    Time::detail::BeginFrame(elapsed);
-    Input::detail::BeginFrame();
-    while (Time::detail::NextFixedStep())
-        scene.FixedUpdate();
-    scene.Update();
-    detail::ResumeTasks();
-    scene.LateUpdate();
-    detail::RenderFrame();
-    detail::ResumeEndOfFrameTasks();
-    detail::CollectObjects();
+    // The stages guard what they call. This is for their own failures, after which the next frame must still run.
+    Log::Guard("Engine.Frame", [elapsed] { RunStages(elapsed); });
     m_inFrame = false;
 }
 

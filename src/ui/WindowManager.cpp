@@ -95,8 +95,9 @@ void WindowManager::OnWindowClosed(const WindowPtr& window) {
 }
 
 void WindowManager::CloseAll() {
+    // This is the teardown: a window that fails to close must not keep the others open, or stay in front.
     for (const WindowPtr& window : std::exchange(m_shownWindows, {}))
-        window->Close();
+        Log::Guard("WindowManager.CloseAll", [&] { window->Close(); });
     m_backStack.clear();
     m_forgroundMainWindow = nullptr;
 }

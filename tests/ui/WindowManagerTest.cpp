@@ -104,6 +104,16 @@ TEST_F(WindowManagerTest, AWindowClosedByAHookGetsNoFurtherCall) {
     EXPECT_EQ(windows.forgroundMainWindow(), nullptr);
 }
 
+TEST_F(WindowManagerTest, AFailingCloseDoesNotKeepTheOthersOpen) {
+    Open("C", false);
+    Open("A");
+    On("C.close", [] { throw std::runtime_error("broken close"); });
+    windows.CloseAll();
+    EXPECT_THAT(Take(), testing::Contains("A.close"));
+    EXPECT_EQ(windows.forgroundMainWindow(), nullptr);
+    EXPECT_TRUE(Logged("broken close"));
+}
+
 TEST_F(WindowManagerTest, TheBackStackForgetsLoopsAndDeadEnds) {
     Open("A");
     Open("B");

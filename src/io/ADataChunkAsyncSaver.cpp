@@ -19,10 +19,11 @@ engine::Task SaveRoutine(std::vector<Item> items, Action callback) {
     }
     co_await engine::ToWorker();
     for (const Item& item : items) {
+        // Like a failed write, a failed removal costs only its own file: the caller waits for the callback.
         if (item.fileBuffer)
             item.fileBuffer->SaveToFile(item.filePathName);
         else
-            std::filesystem::remove(item.filePathName);
+            Log::Guard("ADataChunkAsyncSaver.AsyncSave", [&] { std::filesystem::remove(item.filePathName); });
     }
     co_await engine::ToMain();
     items.clear();

@@ -154,6 +154,8 @@ TEST_F(DataChunkTest, SaverWritesAndDeletesThenCallsBack) {
     const std::string stale = data.Write("stale", "x");
     const auto chunk = MakeRef<DataChunk>(BytesOf("abc"));
     ADataChunkAsyncSaver saver;
+    data.Write("occupied/inside", "x");
+    saver.AddFile(MakeRef<DataChunk>(), PathOf("occupied"));
     saver.AddFile(chunk, PathOf("fresh"));
     saver.AddFile(MakeRef<DataChunk>(), stale);
     saver.AddFile(MakeRef<DataChunk>(), PathOf("never-there"));
@@ -166,6 +168,7 @@ TEST_F(DataChunkTest, SaverWritesAndDeletesThenCallsBack) {
     ASSERT_TRUE(FramesUntil([&] { return calls == 11; }));
     EXPECT_EQ(ReadFile(PathOf("fresh")), "abc");
     EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(Logged("occupied"));
 }
 
 TEST_F(LocalFileTest, FailureKeepsTheOldFileAndRaisesItsBoxOnTheMainThread) {

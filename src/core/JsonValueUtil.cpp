@@ -17,6 +17,24 @@ const Json kNull;
 // Copying and writing a value recurse, so outside text must not nest without limit.
 constexpr int kMaxDepth = 128;
 
+/// A pass of its own, because the parser takes quadratic time over a list of objects once it is given a callback.
+bool NestsTooDeeply(std::string_view text) {
+    std::ptrdiff_t depth = 0;
+    bool quoted = false;
+    for (std::size_t i = 0; i < text.size() && depth <= kMaxDepth; ++i) {
+        const char c = text[i];
+        if (c == '"')
+            quoted = !quoted;
+        else if (quoted && c == '\\')
+            ++i;
+        else if (!quoted && (c == '[' || c == '{'))
+            ++depth;
+        else if (!quoted && (c == ']' || c == '}'))
+            --depth;
+    }
+    return depth > kMaxDepth;
+}
+
 const Json* Find(const Json& object, std::string_view key) {
     const auto entry = object.find(std::string(key));
     return entry == object.end() ? nullptr : &*entry;
@@ -108,16 +126,12 @@ T Get(const Json& object, std::string_view key, T defaultValue, T (*convert)(con
 } // namespace
 
 Json Parse(std::string_view text) {
-    const auto limitDepth = [](int depth, Json::parse_event_t, Json&) {
-        if (depth > kMaxDepth)
-            throw engine::FormatError("The text is nested too deeply.");
-        return true;
-    };
-    try {
-        return Json::parse(text, limitDepth);
-    } catch (const std::exception&) {
+    if (NestsTooDeeply(text))
         return nullptr;
-    }
+    Json value = Json::parse(text, nullptr, false);
+    if (value.is_discarded())
+        return nullptr;
+    return value;
 }
 
 int GetInt(const Json& object, std::string_view key, int defaultValue) {

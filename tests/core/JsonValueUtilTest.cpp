@@ -54,6 +54,9 @@ TEST_F(JsonValueUtilTest, AbsenceIsSilentAndFailureIsLogged) {
 TEST_F(JsonValueUtilTest, FloatsAreWrittenShortAndEndlessNestingIsRefused) {
     EXPECT_EQ(ToObject(engine::Vec2(0.1f, -2)).dump(), R"({"x":0.1,"y":-2.0})");
     EXPECT_TRUE(Parse(std::string(100000, '[') + std::string(100000, ']')).is_null());
+    EXPECT_TRUE(Parse(R"(["\\",)" + std::string(200, '[') + std::string(201, ']')).is_null());
+    EXPECT_TRUE(Parse(R"(["\")" + std::string(200, '[') + R"("])").is_array());
+    EXPECT_TRUE(Parse("[1e999]").is_null());
 }
 
 } // namespace

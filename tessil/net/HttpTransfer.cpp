@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -35,6 +36,16 @@ std::optional<std::uint32_t> ServerErrorCode(CURL* handle) {
     return code;
 }
 
+/// Loopback, and the hosts that the environment names: setting the list makes libcurl ignore the environment's.
+std::string HostsWithoutProxy() {
+    const char* named = std::getenv("no_proxy");
+    if (!named)
+        named = std::getenv("NO_PROXY");
+    const std::string hosts = named ? named : "";
+    // The wildcard counts only when it stands alone.
+    return hosts == "*" ? hosts : "localhost,127.0.0.1,::1," + hosts;
+}
+
 NetError OutcomeOfStatus(long status) {
     if (status / 100 == 2)
         return NetError::Ok;
@@ -58,7 +69,7 @@ HttpTransfer::HttpTransfer(HttpRequest request) : m_request(std::move(request)) 
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, kProtocols);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
+    curl_easy_setopt(curl, CURLOPT_NOPROXY, HostsWithoutProxy().c_str());
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &OnBodyBytes);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);

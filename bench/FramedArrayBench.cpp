@@ -34,8 +34,8 @@ void CompareWithFloor(benchmark::State& state, const Samples& samples, const Cal
     double ours = 0;
     double floor = 0;
     for ([[maybe_unused]] const auto iteration : state) {
-        ours += SecondsOf(call);
-        floor += SecondsOf([&] {
+        ours += ProcessorSecondsOf(call);
+        floor += ProcessorSecondsOf([&] {
             const auto copy = std::make_unique_for_overwrite<Bytef[]>(kByteCount);
             std::memcpy(copy.get(), samples.values.data(), kByteCount);
             return crc32_z(0, copy.get(), kByteCount);

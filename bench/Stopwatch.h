@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 
 /// How long one call takes. Benchmarks time two rivals turn by turn with it and report their ratio.
 template <class Call>
@@ -10,4 +11,12 @@ double SecondsOf(const Call& call) {
     const auto start = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(call());
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+/// The same in processor time, for calls so long that a busy machine would interrupt one rival more than the other.
+template <class Call>
+double ProcessorSecondsOf(const Call& call) {
+    const std::clock_t start = std::clock();
+    benchmark::DoNotOptimize(call());
+    return static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
 }

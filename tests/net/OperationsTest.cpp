@@ -6,6 +6,8 @@
 #include "net/operations/NetRequireGetAvatar.h"
 #include "net/operations/ShopRequests.h"
 #include "tests/net/NetTest.h"
+#include "wardrobe/ECClosetHelper.h"
+#include "wardrobe/ECUser.h"
 
 namespace {
 
@@ -95,10 +97,16 @@ TEST_F(Operations, AccountRequests) {
 }
 
 TEST_F(Operations, ClosetRequests) {
+    ECUser::instance().curRole().setId("me");
+    Check<NetRequireDeleteClosetItem>(
+        "/avatar/main#200003", [](auto& r) { r.closetItemId = "i"; }, "\12\2me\22\1i", "\12\1r\20\1");
     Check<NetRequireClosetItems>(
         "/avatar/main#200000",
-        [](auto& r) { r.targetRoleId = "r", r.pageIndex = 1, r.pageCount = 2, r.itemCountPerPage = 3; },
-        "\12\1r\20\1\30\2\40\3", "\12\1r\20\5");
+        [](auto& r) {
+            r.pageIndex = 1, r.pageCount = 2, r.itemCountPerPage = 3;
+            r.productTagsHash = ECClosetHelper::productTagsHash_ECTouFaWindow;
+        },
+        "\12\2me\20\1\30\2\40\3\242\1\4hair", "\12\1r\20\5");
     Check<NetRequireClosetItem>(
         "/avatar/main#200001", [](auto& r) { r.targetRoleId = "r", r.closetItemId = "i"; }, "\12\1r\22\1i", "\12\1r");
     Check<NetRequireGenClosetItemFromProduct>(

@@ -1,6 +1,8 @@
 #include "net/operations/ClosetRequests.h"
 
 #include "core/AppMain.h"
+#include "wardrobe/ECClosetHelper.h"
+#include "wardrobe/ECUser.h"
 
 #include <nlohmann/json.hpp>
 
@@ -9,7 +11,7 @@ namespace {
 namespace qn = com::corvantad::qn;
 
 std::string CurrentRoleId() {
-    throw engine::NullReferenceError("The current role is missing");
+    return ECUser::instance().curRole().id();
 }
 
 } // namespace
@@ -31,6 +33,7 @@ std::string NetRequireClosetItems::hostURL() const {
 Ref<AIO::Stream> NetRequireClosetItems::BuildMessage() {
     auto body = qn::RequireClosetItems::CreateBuilder();
     body.SetPageIndex(pageIndex).SetPageCount(pageCount).SetCountPerPage(itemCountPerPage);
+    body.AddRangeTags(ECClosetHelper::GetProductTags(productTagsHash));
     return WriteToStream(body.SetRoleId(ResolveRoleId()).Build());
 }
 

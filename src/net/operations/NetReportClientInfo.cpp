@@ -6,6 +6,7 @@
 #include "engine/platform/Device.h"
 #include "io/Stream.h"
 #include "net/schema/ECDef.h"
+#include "wardrobe/ECUser.h"
 
 #include <fmt/chrono.h>
 #include <nlohmann/json.hpp>
@@ -38,8 +39,9 @@ std::string NetReportClientInfo::clientInfoFilePath() {
 }
 
 Ref<AIO::Stream> NetReportClientInfo::BuildMessage() {
+    const std::string roleId = ECUser::lastLoginData().roleId;
     auto body = com::corvantad::qn::ReportClientInfo::CreateBuilder();
-    return WriteToStream(body.SetRoleId("unknown").SetInfo(DescribeDevice()).Build());
+    return WriteToStream(body.SetRoleId(roleId.empty() ? "unknown" : roleId).SetInfo(DescribeDevice()).Build());
 }
 
 void NetReportClientInfo::OnResponsed(ErrorCode errorCode, AIO::Stream& /*response*/) {

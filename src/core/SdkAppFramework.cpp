@@ -10,6 +10,7 @@
 #include "core/WaitCounter.h"
 #include "engine/scene/Node.h"
 #include "host/SdkClient.h"
+#include "host/commands/AvatarCommands.h"
 #include "host/commands/StateCommands.h"
 #include "host/commands/SystemCommands.h"
 #include "io/AResourceManager.h"
@@ -23,6 +24,9 @@
 #include "states/camera/ScreenGestureCallback.h"
 #include "ui/TipCriticalErrorWindow.h"
 #include "ui/WindowManager.h"
+#include "wardrobe/ECAvatarManager.h"
+#include "wardrobe/ECHelper.h"
+#include "wardrobe/ECUser.h"
 
 namespace SdkApp {
 
@@ -80,9 +84,13 @@ std::shared_ptr<SdkAppFramework> SdkAppFramework::instance() {
 
 void SdkAppFramework::RegisterSdkInvokees() {
     using namespace SdkInvokes;
+    RegisterCommands<User_SetLoginData, AvatarManager_LoadAndBuildMainAvatar, AvatarManager_LoadOtherAvatar,
+                     AvatarManager_UnloadOtherAvatar, Avatar_SetProperties, Avatar_GetProperties>();
     RegisterCommands<System_Shutdown, System_SetAppInfoURL, System_GetConfigValueInAppInfo, System_Gamma,
                      System_DepressRender>();
-    RegisterCommands<SceneLoadingState_Enter, SceneLoadingState_Exit>();
+    RegisterCommands<SpuInfo_LoadSku>();
+    RegisterCommands<SceneLoadingState_Enter, SceneLoadingState_Exit, LoadMainAvatarState_Enter,
+                     LoadAvatarState_Exit>();
     RegisterCommands<StateManager_EnterState, StateManager_ExitState>();
     RegisterCommands<System_Quit>();
 }
@@ -180,7 +188,9 @@ void SdkAppFramework::Shutdown() {
     WindowManager::instance().CloseAll();
     if (const auto controller = std::exchange(m_cameraController, nullptr))
         controller->Stop();
-    AModules::BeautyEditor::Shutdown();
+    ECUser::instance().Reset();
+    ECAvatarManager::Shutdown();
+    ECHelper::Shutdown();
     AContent::LocalContentTable::CheckUnloadIdleContent(true);
     BasicResourceBundle::Shutdown();
     ContentManager::instance().Shutdown();

@@ -16,7 +16,7 @@ public:
     static void OnSceneLoaded();
 };
 
-/// Tells the host, once it is shown, how the main avatar's load has ended.
+/// Loads the main avatar when it is shown, and tells the host how that has ended. Closing it does not stop the load.
 class LoadAvatarState final : public WindowScriptBase {
 public:
     static constexpr std::string_view kName = "LoadAvatarState";

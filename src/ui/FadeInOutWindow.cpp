@@ -1,5 +1,7 @@
 #include "ui/FadeInOutWindow.h"
 
+#include "avatar/AvatarEx.h"
+#include "avatar/animation/VNAnimator.h"
 #include "engine/base/Time.h"
 #include "engine/graphics/Material.h"
 #include "engine/graphics/RenderTexture.h"
@@ -7,6 +9,7 @@
 #include "render/GpuImageProcessors.h"
 #include "render/LastFrameSceneRT.h"
 #include "render/RenderLayers.h"
+#include "wardrobe/ECAvatarManager.h"
 
 using engine::RenderTexture, engine::Task, engine::Texture2D;
 
@@ -51,10 +54,16 @@ void FadeInOutWindow::OnDestroy() {
 }
 
 Task FadeInOutWindow::RoutineUpdate() {
+    const Handle<AvatarEx> avatar = _PauseAvatarAnimation ? ECAvatarManager::mainAvatar() : nullptr;
+    const Handle<VNAnimator> paused = avatar ? avatar->animator() : nullptr;
     ChooseTexture();
+    if (paused)
+        paused->setEnabled(false);
     LockUI();
     co_await Animate(&FadeInOutWindow::ShowPlain);
     co_await engine::WaitSeconds(_PostDelayTime);
+    if (paused)
+        paused->setEnabled(true);
     Finish();
 }
 

@@ -20,6 +20,16 @@ void SceneLoadingState_Exit::HandleInvoke(const Json& /*body*/) {
         state->Close();
 }
 
+void LoadMainAvatarState_Enter::HandleInvoke(const Json& /*body*/) {
+    const auto reply = [command = self(this)](const WindowPtr&) { command->Reply(); };
+    WindowManager::instance().OpenWindow(SdkApp::LoadAvatarState::kName, true, reply, true);
+}
+
+void LoadAvatarState_Exit::HandleInvoke(const Json& /*body*/) {
+    if (const WindowPtr state = WindowManager::instance().FindOpenWindow(SdkApp::LoadAvatarState::kName))
+        state->Close();
+}
+
 void StateManager_EnterState::HandleInvoke(const Json& body) {
     const std::string name = JsonValueUtil::GetString(body, "stateName");
     const bool isMain = JsonValueUtil::GetBool(body, "isMainState", true);

@@ -18,6 +18,19 @@ public:
     void HandleInvoke(const Json& body) override;
 };
 
+/// Replies when the state is shown. The state itself reports the load.
+class LoadMainAvatarState_Enter final : public SdkInvokeBase {
+public:
+    LoadMainAvatarState_Enter() : SdkInvokeBase("LoadAvatarState", "Enter", true) {}
+    void HandleInvoke(const Json& body) override;
+};
+
+class LoadAvatarState_Exit final : public SdkInvokeBase {
+public:
+    LoadAvatarState_Exit() : SdkInvokeBase("LoadAvatarState", "Exit", false) {}
+    void HandleInvoke(const Json& body) override;
+};
+
 /// Replies when the state is shown, or at once for an unknown name.
 class StateManager_EnterState final : public SdkInvokeBase {
 public:

@@ -1,5 +1,6 @@
 #include "host/commands/SystemCommands.h"
 
+#include "avatar/AvatarEx.h"
 #include "content/assets/AssetManager.h"
 #include "core/AppMain.h"
 #include "core/GameInit.h"
@@ -11,6 +12,7 @@
 #include "render/MainSceneRTCamera.h"
 #include "render/PlatformRenderDriver.h"
 #include "render/ScreenPostprocess.h"
+#include "wardrobe/ECAvatarManager.h"
 
 #include <nlohmann/json.hpp>
 
@@ -77,8 +79,13 @@ void System_Gamma::HandleInvoke(const Json& body) {
 void System_DepressRender::HandleInvoke(const Json& body) {
     const Handle<PlatformRenderDriver> driver = PlatformRenderDriver::instance();
     LastFrameSceneRT& lastFrame = LastFrameSceneRT::instance();
+    const auto enableMainAvatar = [](bool enabled) {
+        if (const Handle<AvatarEx> avatar = ECAvatarManager::mainAvatar())
+            avatar->setEnabled(enabled);
+    };
     switch (static_cast<RenderType>(JsonValueUtil::GetInt(body, "renderType"))) {
     case RenderType::Resume:
+        enableMainAvatar(true);
         lastFrame.setPauseSceneRender(false);
         if (driver)
             driver->setEnabled(true);
@@ -92,6 +99,7 @@ void System_DepressRender::HandleInvoke(const Json& body) {
         lastFrame.setPauseSceneRender(true);
         if (driver)
             driver->OnPostRender();
+        enableMainAvatar(false);
         break;
     }
 }

@@ -1,5 +1,6 @@
 #include "core/AvatarScene.h"
 
+#include "avatar/AvatarEx.h"
 #include "core/GameInit.h"
 #include "core/Json.h"
 #include "engine/graphics/Image.h"
@@ -19,6 +20,7 @@
 #include "render/ScreenBackground.h"
 #include "render/ScreenPostprocess.h"
 #include "states/camera/CameraAnimationAdjuster.h"
+#include "wardrobe/ECAvatarManager.h"
 
 #include <nlohmann/json.hpp>
 
@@ -60,6 +62,7 @@ void AddCameras(GameInit& gameInit, const Json& settings) {
     camera->setFarClipPlane(settings.at("far"));
     driver->AddComponent<PlatformRenderDriver>();
     gameInit.cameraAdjuster = driver->AddComponent<CameraAnimationAdjuster>();
+    gameInit.cameraAdjuster->mainAvatar = ECAvatarManager::mainAvatar;
     gameInit.cameraAdjuster->LoadClips(settings.at("clips").get<std::string>());
 
     const Handle<Node> main = Node::Create("MainSceneRTCamera");

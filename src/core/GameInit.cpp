@@ -1,5 +1,6 @@
 #include "core/GameInit.h"
 
+#include "avatar/AvatarHelper.h"
 #include "content/assets/AssetManager.h"
 #include "core/AppMain.h"
 #include "core/AsyncRequestBase.h"
@@ -129,6 +130,7 @@ void GameInit::DoShutdown() {
         OITManager::Shutdown,
         [clearEverything] { TessilEnvironment::Shutdown(clearEverything); },
         MainSceneRTCamera::Shutdown,
+        [clearEverything] { AvatarHelper::Shutdown(clearEverything); },
         EngineHelper::Shutdown,
     };
     // No box can be raised now, and a step that fails must not leave the module half alive.

@@ -11,6 +11,7 @@
 #include "engine/scene/Node.h"
 #include "host/SdkClient.h"
 #include "host/commands/AvatarCommands.h"
+#include "host/commands/CaptureCommand.h"
 #include "host/commands/StateCommands.h"
 #include "host/commands/SystemCommands.h"
 #include "io/AResourceManager.h"
@@ -18,6 +19,7 @@
 #include "render/LastFrameSceneRT.h"
 #include "render/PlatformRenderDriver.h"
 #include "shaping/BeautyEditor.h"
+#include "states/CosmetState.h"
 #include "states/SimpleStates.h"
 #include "states/camera/CameraAnimationAdjuster.h"
 #include "states/camera/CosmeticCameraController.h"
@@ -86,12 +88,13 @@ void SdkAppFramework::RegisterSdkInvokees() {
     using namespace SdkInvokes;
     RegisterCommands<User_SetLoginData, AvatarManager_LoadAndBuildMainAvatar, AvatarManager_LoadOtherAvatar,
                      AvatarManager_UnloadOtherAvatar, Avatar_SetProperties, Avatar_GetProperties>();
-    RegisterCommands<System_Shutdown, System_SetAppInfoURL, System_GetConfigValueInAppInfo, System_Gamma,
-                     System_DepressRender>();
+    RegisterCommands<System_Shutdown, System_SetAppInfoURL, System_GetConfigValueInAppInfo, System_CaptureScreen,
+                     System_Gamma, System_DepressRender>();
     RegisterCommands<SpuInfo_LoadSku>();
     RegisterCommands<SceneLoadingState_Enter, SceneLoadingState_Exit, LoadMainAvatarState_Enter,
                      LoadAvatarState_Exit>();
     RegisterCommands<StateManager_EnterState, StateManager_ExitState>();
+    RegisterCommands<CosmetState_Enter>();
     RegisterCommands<System_Quit>();
 }
 
@@ -99,6 +102,7 @@ void SdkAppFramework::RegisterWindows() {
     WindowManager& windows = WindowManager::instance();
     windows.RegisterWindow<SceneLoadingState>({}, false, false, false);
     windows.RegisterWindow<LoadAvatarState>({}, false, false, false);
+    windows.RegisterWindow<CosmetState>({}, true, true, true);
     windows.RegisterWindow<HomeState>({}, true, true, true);
 }
 

@@ -1,5 +1,6 @@
 #include "core/TessilEnvironment.h"
 
+#include "avatar/AvatarHelper.h"
 #include "content/assets/AssetManager.h"
 #include "engine/platform/Application.h"
 #include "host/SdkClient.h"
@@ -23,6 +24,7 @@ void Initialize(const std::string& appName) {
                                  AssetManager::appDataDir().c_str(), AssetManager::streamingAssetsDir().c_str(),
                                  AssetManager::tmpDir().c_str(), 1);
     ARenderSystem::Initialize();
+    AvatarHelper::Initialize();
 }
 
 void UpdateFrame(float curTime, float deltaTime) {

@@ -2,6 +2,7 @@
 
 #include "core/AppMain.h"
 #include "core/JsonValueUtil.h"
+#include "states/CosmetState.h"
 #include "states/SimpleStates.h"
 #include "ui/WindowManager.h"
 
@@ -45,6 +46,10 @@ void StateManager_ExitState::HandleInvoke(const Json& body) {
         state->Close([command = self(this)] { command->Reply(); });
     else
         Reply();
+}
+
+void CosmetState_Enter::HandleInvoke(const Json& /*body*/) {
+    WindowManager::instance().OpenWindow(SdkApp::CosmetState::kName, true, {}, true);
 }
 
 } // namespace SdkInvokes

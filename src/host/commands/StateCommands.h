@@ -45,4 +45,10 @@ public:
     void HandleInvoke(const Json& body) override;
 };
 
+class CosmetState_Enter final : public SdkInvokeBase {
+public:
+    CosmetState_Enter() : SdkInvokeBase("CosmetState", "Enter", false) {}
+    void HandleInvoke(const Json& body) override;
+};
+
 } // namespace SdkInvokes

@@ -48,8 +48,8 @@ protected:
     float yaw() const { return engine::DeltaAngle(0, rig->node()->localEulerAngles().y); }
 
     Handle<CameraAnimationAdjuster> AddAdjuster() {
-        package.Write("resources/clips.json", R"([{"clipName": "close", "endPosition": {"x": 4, "y": 1, "z": 2},
-            "endLookAtPosition": {"x": 0, "y": 1, "z": 2}, "endFOV": 20}])");
+        package.Write("resources/clips.json", R"({"clipAdjustInfos": [{"clipName": "close",
+            "endPosition": {"x": 4, "y": 1, "z": 2}, "endLookAtPosition": {"x": 0, "y": 1, "z": 2}, "endFOV": 20}]})");
         const Handle<CameraAnimationAdjuster> adjuster = camera->AddComponent<CameraAnimationAdjuster>();
         adjuster->LoadClips("clips");
         adjuster->cameraController = controller;

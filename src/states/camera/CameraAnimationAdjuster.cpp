@@ -54,7 +54,8 @@ CameraAnimationAdjuster::ClipInfo CameraAnimationAdjuster::ClipInfo::FromJson(co
 
 void CameraAnimationAdjuster::LoadClips(std::string_view resourceName) {
     clipAdjustInfos.clear();
-    for (const Json& row : JsonValueUtil::Parse(engine::Resources::LoadText(resourceName).value_or("")))
+    const Json table = JsonValueUtil::Parse(engine::Resources::LoadText(resourceName).value_or(""));
+    for (const Json& row : JsonValueUtil::GetList(table, "clipAdjustInfos"))
         clipAdjustInfos.push_back(ClipInfo::FromJson(row));
 }
 

@@ -29,7 +29,7 @@ public:
 
     enum class OperationState { None, SimpleTransition, PreAnimationClip, AnimationClip, Num };
 
-    /// Fills the table from a packaged JSON list of rows; a missing resource leaves it empty.
+    /// Fills the table from the list "clipAdjustInfos" of a JSON resource; a missing resource leaves it empty.
     void LoadClips(std::string_view resourceName);
     /// Null when there is no such row.
     const ClipInfo* FindClipAdjustInfo(std::string_view clipName) const;

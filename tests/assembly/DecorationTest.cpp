@@ -1,0 +1,176 @@
+#include "avatar/animation/VNAnimationClip.h"
+#include "avatar/animation/VNAnimator.h"
+#include "avatar/data/AvatarData.h"
+#include "avatar/data/entities/AvatarAnimationSetDataEntity.h"
+#include "avatar/data/entities/AvatarDecorationDataEntity.h"
+#include "avatar/data/entities/MeshDataEntity.h"
+#include "avatar/data/entities/SkeletonDataEntity.h"
+#include "avatar/parts/AvatarDecorationHelper.h"
+#include "avatar/parts/AvatarDecorationPart.h"
+#include "engine/base/NameHash.h"
+#include "engine/graphics/SkinnedMeshRenderer.h"
+#include "tests/assembly/ShownAvatarTest.h"
+#include "wardrobe/AvatarClothesSuitInstance.h"
+#include "wardrobe/AvatarClothesSuitSlotTraits.h"
+
+using engine::NameHash;
+using Slot = ClothesSuitDecorationIndex;
+
+namespace {
+
+Ref<ADE::SkeletonDataEntity> Chain(const std::vector<std::string>& names) {
+    std::vector<ADE::SkeletonDataEntity::AvatarBone> bones;
+    for (const std::string& name : names) {
+        const std::int32_t parent = bones.empty() ? 0 : bones.back().boneNameHash;
+        bones.push_back({name, NameHash(name), parent, Vec3(0), engine::kNoRotation, Vec3(1)});
+    }
+    const auto skeleton = MakeRef<ADE::SkeletonDataEntity>();
+    skeleton->setBones(bones);
+    return skeleton;
+}
+
+/// Two sub-meshes on the last of `bones`, and one material.
+Ref<AvatarDecorationData> MakeDecoration(const std::vector<std::string>& bones,
+                                         const std::vector<std::string>& clips = {}) {
+    ADE::MeshDataEntity::Contents contents;
+    contents.channels.vertices = {{0, 0, 0}, {0, 0.1f, 0}, {0.1f, 0, 0}};
+    contents.channels.normals.assign(3, {0, 0, 1});
+    contents.trianglesGroup = {{0, 1, 2}, {2, 1, 0}};
+    contents.skin = {.boneWeights = {3, {.weight0 = 1}},
+                     .boneNames = {NameHash(bones.back())},
+                     .bindPoses = {Mat4(1)},
+                     .rootBoneName = NameHash(bones.back())};
+
+    const auto entity = MakeRef<ADE::AvatarDecorationDataEntity>();
+    entity->setMeshData(MakeRef<ADE::MeshDataEntity>());
+    entity->meshData()->Assign(contents);
+    entity->setSkeletonData(Chain(bones));
+    entity->setMaterialDatas(MakeRef<ADE::MaterialArrayDataEntity>());
+    entity->materialDatas()->setItem(0, MakeRef<ADE::MaterialDataEntity>());
+    entity->materialDatas()->Item(0)->shaderName = "Corvanta/DefaultShader";
+    entity->setClipSet(MakeRef<ADE::AvatarAnimationSetDataEntity>());
+    for (const std::string& name : clips) {
+        const Ref<VNAnimationClip>& clip = entity->clipSet()->clips.emplace_back(MakeRef<VNAnimationClip>());
+        clip->name = name;
+        clip->length = 100;
+        clip->setInitPose(Chain({bones.back()}));
+    }
+    return MakeRef<AvatarDecorationData>(entity);
+}
+
+class DecorationTest : public ShownAvatarTest {
+protected:
+    void Wear(Slot::Value slot, const Ref<AvatarDecorationData>& decoration) {
+        AvatarClothesSuitSlotTraits::GetTraitByCategoryAndSubCategorySlotIndex(AvatarModelCategory::Decoration, slot)
+            ->GetRuntimeItem(*document().clothesSuitInstance(), true)
+            ->setData(decoration);
+        decoration->AsyncBuildRuntimeData(
+            std::make_shared<AAsyncRequest::AsyncResultBox>(AAsyncRequest::AsyncResultBox::ErrorActionType::QuitApp));
+    }
+
+    void TakeOff(Slot::Value slot) {
+        avatar->GetAvatarPart<AvatarDecorationPart>(AvatarPartType::Decoration)->RemoveOne(slot);
+        Frames(2);
+    }
+
+    /// Ends the idling, and plays a state of that name on the main layer.
+    void PlayMain(const std::string& name) {
+        avatar->SetAnimationManager(nullptr);
+        const Ref<VNAnimationClip> clip = MakeDecoration({"Hips"}, {name})->clipSet()->clips[0];
+        m_mainClips.push_back(clip);
+        mainLayer().AddState(std::make_shared<VNAnimatorState>(VNAnimatorState{clip.shared(), name}));
+        avatar->animator()->Play(name, 0, 0, 0);
+        Frames(3, 0.25f);
+    }
+
+    VNAnimatorStateMachine& mainLayer() const { return *avatar->animator()->GetLayer(0)->stateMachine; }
+
+    std::int32_t Playing(std::string_view layerName) const {
+        const VNAnimator& animator = *avatar->animator();
+        return animator.GetCurrentAnimatorStateInfo(animator.GetLayerIndex(layerName)).shortNameHash;
+    }
+
+private:
+    std::vector<Ref<VNAnimationClip>> m_mainClips;
+};
+
+} // namespace
+
+TEST_F(DecorationTest, TakingOneOffDestroysOnlyTheBonesThatItAdded) {
+    Wear(Slot::Hat, MakeDecoration({"Neck1", "brim", "feather"}));
+    Wear(Slot::Watch, MakeDecoration({"Root", "Hips", "fob"}));
+    ASSERT_TRUE(Rebuild());
+    EXPECT_EQ(Piece("Hat")->bones().at(0), Bone("feather"));
+    EXPECT_THAT(Piece("Hat")->sharedMaterials(), testing::ElementsAre(testing::IsTrue(), testing::IsTrue()));
+    EXPECT_EQ(Bone("fob")->parent(), Bone("Hips"));
+
+    TakeOff(Slot::Watch);
+    EXPECT_TRUE(Bone("Hips") && Bone("feather"));
+    EXPECT_FALSE(avatar->allBoneMap().contains(NameHash("fob")) || Piece("Watch"));
+    TakeOff(Slot::Hat);
+    TakeOff(Slot::Hat);
+    EXPECT_FALSE(Bone("brim"));
+    EXPECT_THAT(avatar->noneMainBoneMap(), testing::IsEmpty());
+}
+
+TEST_F(DecorationTest, AnExtraBoneLastsUntilItsLastUserGoes) {
+    Wear(Slot::LeftEarring, MakeDecoration({"Neck1", "chain"}));
+    Wear(Slot::RightEarring, MakeDecoration({"Neck1", "chain"}));
+    ASSERT_TRUE(Rebuild());
+    const Handle<Node> chain = Bone("chain");
+    TakeOff(Slot::LeftEarring);
+    EXPECT_TRUE(chain);
+    TakeOff(Slot::RightEarring);
+    EXPECT_FALSE(chain);
+}
+
+TEST_F(DecorationTest, OneWithoutMeshIsSkippedAndOneWithoutItsBoneFailsTheBuild) {
+    Wear(Slot::Hat, MakeRef<AvatarDecorationData>(MakeRef<ADE::AvatarDecorationDataEntity>()));
+    EXPECT_TRUE(Rebuild());
+    EXPECT_TRUE(Logged("配件丢失模型数据。"));
+
+    Wear(Slot::Glasses, MakeDecoration({"Tail", "bow"}));
+    EXPECT_FALSE(Rebuild());
+    EXPECT_FALSE(Piece("Glasses") || Bone("bow"));
+}
+
+TEST_F(DecorationTest, LayersFollowTheMainOneUntilTheLastAccessoryGoes) {
+    PlayMain("nod");
+    Wear(Slot::Hat, MakeDecoration({"Neck1", "brim"}, {"nod", "bow"}));
+    Wear(Slot::Glasses, MakeDecoration({"Neck1"}));
+    ASSERT_TRUE(Rebuild());
+    ASSERT_TRUE(Rebuild());
+    EXPECT_EQ(avatar->animator()->layerCount(), 3);
+    EXPECT_EQ(Playing("DecorationHat"), NameHash("nod"));
+    PlayMain("bow");
+    EXPECT_EQ(Playing("DecorationHat"), NameHash("bow"));
+
+    // Its clips are released under the layer that still plays them.
+    Wear(Slot::Hat, MakeDecoration({"Neck1"}));
+    TakeOff(Slot::Hat);
+    EXPECT_EQ(avatar->animator()->layerCount(), 3);
+    TakeOff(Slot::Glasses);
+    EXPECT_EQ(avatar->animator()->layerCount(), 2);
+    EXPECT_THAT(mainLayer().OnSyncState, testing::IsEmpty());
+}
+
+TEST_F(DecorationTest, TheHelperJoinsTheMainLayerWhereItIsAndLeavesNothingBehind) {
+    PlayMain("nod");
+    const RuntimeRef<AvatarDecorationData> plait = MakeDecoration({"Neck1", "plait"}, {"nod"});
+    plait->AsyncBuildRuntimeData(
+        std::make_shared<AAsyncRequest::AsyncResultBox>(AAsyncRequest::AsyncResultBox::ErrorActionType::QuitApp));
+    const std::size_t objects = engine::LiveObjectCount();
+
+    AvatarDecorationHelper helper;
+    helper.Initialize(avatar, plait.ref(), "Plait");
+    const auto renderer = helper.Initialize(avatar, plait.ref(), "Plait");
+    EXPECT_EQ(renderer, Piece("Plait"));
+    helper.AddToOITManager();
+    EXPECT_EQ(avatar->animator()->layerCount(), 3);
+    EXPECT_EQ(avatar->animator()->GetCurrentAnimatorStateInfo(2).normalizedTime,
+              mainLayer().GetCurrStateNormalizedTime());
+
+    helper.Destroy();
+    EXPECT_EQ(avatar->animator()->layerCount(), 2);
+    EXPECT_EQ(engine::LiveObjectCount(), objects);
+}

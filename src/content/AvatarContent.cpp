@@ -13,6 +13,7 @@
 #include "shaping/AvatarFaceShape.h"
 #include "wardrobe/AvatarClothesSuitInstance.h"
 #include "wardrobe/AvatarClothesSuitSlotTraits.h"
+#include "wardrobe/ECHelper.h"
 #include "wardrobe/ECUser.h"
 #include "wardrobe/SkuAdapter.h"
 #include "wardrobe/SlotDocData.h"
@@ -131,11 +132,24 @@ private:
     void LoadClosetItems() {
         // Released last, so that an item that is still worn stays loaded.
         const auto previousChildren = std::exchange(m_content->_ChildrenContents, {});
+        CheckOrSetDefaultClothesItemSlots();
         if (!std::exchange(m_content->keepLastBodySkinMaskTexture, false))
             LoadBodySkinMask();
         ListDistinctItems();
         for (std::size_t i = 0; i < m_waiting.size() && canGoOn(); ++i)
             RequestClosetItem(i);
+    }
+
+    /// The valid items have been collected already, so what is copied here is first put on by the next load.
+    void CheckOrSetDefaultClothesItemSlots() const {
+        const Ref<ADE::AvatarClothesSuitInstanceDataEntity> born = ECHelper::bornSuitInstanceDataEntity();
+        if (!born)
+            return;
+        using enum AvatarModelSubCategory_Ornament;
+        for (const AvatarModelSubCategory_Ornament slot : {Hair, EyeBall, Nail}) {
+            AvatarClothesSuitSlotTraits::CheckOrCopyClothesItemFrom(
+                AvatarModelCategory::Ornament, static_cast<std::uint32_t>(slot), *suit()->dataEntity(), *born);
+        }
     }
 
     void LoadBodySkinMask() {

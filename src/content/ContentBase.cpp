@@ -135,12 +135,6 @@ bool ContentBase::CacheFiles::exist() const {
     return std::filesystem::is_regular_file(path, ignored) && std::filesystem::is_regular_file(crcPath, ignored);
 }
 
-Ref<AIO::DataChunk> ContentBase::CacheFiles::Read() const {
-    const auto chunk = MakeRef<AIO::DataChunk>(path);
-    const bool whole = chunk->length() > 0 && GameKit::Crc32::CheckFileBytesCrcFile(*chunk->OpenReadStream(), crcPath);
-    return whole ? chunk : nullptr;
-}
-
 void ContentBase::AsyncFromLocalCache(SuccessCallback callback) {
     if (const CacheFiles files = cacheFiles(); files.exist())
         AsyncLoadFromCache(files.path, files.crcPath, std::move(callback));
@@ -150,8 +144,8 @@ void ContentBase::AsyncFromLocalCache(SuccessCallback callback) {
 
 void ContentBase::AsyncLoadFromCache(const std::string& filePath, const std::string& crcFilePath,
                                      SuccessCallback callback) {
-    const Ref<AIO::DataChunk> chunk = CacheFiles{filePath, crcFilePath}.Read();
-    if (!chunk)
+    const auto chunk = MakeRef<AIO::DataChunk>(filePath);
+    if (chunk->length() == 0 || !GameKit::Crc32::CheckFileBytesCrcFile(*chunk->OpenReadStream(), crcFilePath))
         return callback(false);
     // A box of its own, so that the request can still succeed from another source.
     const auto resultBox = std::make_shared<AsyncResultBox>(AsyncResultBox::ErrorActionType::CustomCallback);

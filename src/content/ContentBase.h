@@ -113,8 +113,6 @@ protected:
     /// A cache file and its CRC side file.
     struct CacheFiles {
         bool exist() const;
-        /// None unless the data file has bytes that match the side file. Any thread may read.
-        Ref<AIO::DataChunk> Read() const;
 
         std::string path;
         std::string crcPath;

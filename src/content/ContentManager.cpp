@@ -66,25 +66,22 @@ ContentManager::ItemPtr ContentManager::FindOrAddItem(const ContentTypeAttribute
     return item;
 }
 
-ContentManager::ContentPtr ContentManager::AsyncRequestContent(const ResultBoxPtr& resultBox, std::any appData,
-                                                               const std::string& contentId,
-                                                               const ContentTypeAttribute& type,
+// The box and the id are copies, because the callbacks of a content that is replaced may drop the caller's.
+ContentManager::ContentPtr ContentManager::AsyncRequestContent(ResultBoxPtr resultBox, std::any appData,
+                                                               std::string contentId, const ContentTypeAttribute& type,
                                                                ContentBase::Callback callback,
                                                                bool removeExitingContent) {
-    // Copies, because the callbacks of a content that is replaced may drop what the arguments refer to.
-    const ResultBoxPtr box = resultBox;
-    const std::string id = contentId;
-    Require(box, "The result box");
+    Require(resultBox, "The result box");
 
-    const std::string key = GetContentMapKey(id);
+    const std::string key = GetContentMapKey(contentId);
     const ItemMap& items = GetContentItemMap(type);
     if (const auto found = items.find(key);
         found != items.end() && (removeExitingContent || found->second->isNotAvaliableForAnyReason()))
         RemoveContent(*found->second->content);
 
-    const ItemPtr item = FindOrAddItem(type, key, std::move(appData), id);
+    const ItemPtr item = FindOrAddItem(type, key, std::move(appData), contentId);
     ContentPtr content = item->content;
-    callback = ReportingFailureTo(box, std::move(callback));
+    callback = ReportingFailureTo(resultBox, std::move(callback));
     if (item->isReady()) {
         GuardWithGeneralError([&] { callback(content); });
         return content;
@@ -92,7 +89,7 @@ ContentManager::ContentPtr ContentManager::AsyncRequestContent(const ResultBoxPt
     item->AddCallback(std::move(callback));
     if (!item->isLoadStarted()) {
         item->setIsSelfLoading(true);
-        RunLoad(box, item, LoadFromItsSource);
+        RunLoad(resultBox, item, LoadFromItsSource);
     }
     return content;
 }

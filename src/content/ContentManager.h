@@ -100,7 +100,7 @@ private:
         };
     }
 
-    ContentPtr AsyncRequestContent(const ResultBoxPtr& resultBox, std::any appData, const std::string& contentId,
+    ContentPtr AsyncRequestContent(ResultBoxPtr resultBox, std::any appData, std::string contentId,
                                    const ContentTypeAttribute& type, ContentBase::Callback callback,
                                    bool removeExitingContent);
     ContentPtr AsyncRequestDependantContent(const ResultBoxPtr& resultBox, ContentBase& depender, std::any appData,

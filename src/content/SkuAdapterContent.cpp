@@ -16,6 +16,7 @@
 #include "core/WaitCounter.h"
 #include "io/Utility.h"
 #include "net/schema/ECDef.h"
+#include "wardrobe/ECHelperReads.h"
 #include "wardrobe/SkuAdapter.h"
 
 namespace qn = com::corvantad::qn;
@@ -139,12 +140,13 @@ void SkuAdapterContent::AsyncStartLoadBySelf(const ResultBoxPtr& resultBox, Succ
 
 void SkuAdapterContent::DoLoadFromCache(const ResultBoxPtr& resultBox, const Action& done) {
     const auto file = std::make_shared<Ref<AIO::DataChunk>>();
-    _AsyncWorkSet.StartThreadWork(
-        nullptr, [file, files = cacheFiles()] { *file = files.Read(); },
+    ECHelper::AsyncLoadLocalFile(
+        &_AsyncWorkSet, resultBox, localCacheFilePath(), localCacheCrcFilePath(),
+        [file](const Ref<AIO::DataChunk>& read) { *file = read; },
         [self = ABase::Shared(this), resultBox, file, done] {
             if (!self->state())
                 done();
-            else if (*file)
+            else if (!IsNullOrEmpty(*file))
                 self->DoBuildClothesDataFromLocalData(resultBox, *file, done);
             else
                 self->DoLoadFromStreamingAssetsOrServer(resultBox, done);
@@ -178,14 +180,7 @@ void SkuAdapterContent::DoLoadFromPackagedBytes(const ResultBoxPtr& resultBox, A
 void SkuAdapterContent::DoBuildClothesDataFromLocalData(const ResultBoxPtr& resultBox, const Ref<AIO::DataChunk>& file,
                                                         const Action& done) {
     const auto adapter = std::make_shared<Ref<AShop::SkuAdapter>>();
-    const auto read = [resultBox, file, adapter] {
-        try {
-            *adapter = ABase::Utility::ReadFromFileBytes<AShop::SkuAdapter>(file);
-        } catch (...) {
-            resultBox->SetError(std::current_exception(), "NetGeneralError");
-        }
-    };
-    _AsyncWorkSet.StartThreadWork(resultBox, read, [self = ABase::Shared(this), resultBox, adapter, done] {
+    const auto build = [self = ABase::Shared(this), resultBox, adapter, done] {
         if (!self->state() || resultBox->shouldHalt() || GameInit::isShutdowning())
             return done();
         try {
@@ -198,7 +193,9 @@ void SkuAdapterContent::DoBuildClothesDataFromLocalData(const ResultBoxPtr& resu
             resultBox->SetError(std::current_exception(), "GeneralError");
             done();
         }
-    });
+    };
+    ECHelper::AsyncReadFromBytes<AShop::SkuAdapter>(
+        &_AsyncWorkSet, resultBox, file, [adapter](const auto& read) { *adapter = read; }, build);
 }
 
 void SkuAdapterContent::DoLoadFromServer(const ResultBoxPtr& resultBox, const Action& done) {

@@ -7,10 +7,14 @@
 #include "content/LocalShapes.h"
 #include "content/SkuAdapterContent.h"
 #include "core/GameInit.h"
+#include "io/AResourceManager.h"
+#include "io/ResourceArchiveWriter.h"
 #include "shaping/AvatarFaceShape.h"
 #include "tests/content/ContentTest.h"
 #include "wardrobe/AvatarClothesSuitInstance.h"
 #include "wardrobe/AvatarClothesSuitSlotTraits.h"
+#include "wardrobe/ECHelper.h"
+#include "wardrobe/SkuAdapter.h"
 #include "wardrobe/SlotDocData.h"
 
 namespace qn = com::corvantad::qn;
@@ -19,7 +23,7 @@ using test::ItemMessage, test::MeshFile, test::TextOf;
 
 namespace {
 
-constexpr std::uint32_t kPants = 1030, kDress = 1040, kCoat = 1050, kLip = 3020;
+constexpr std::uint32_t kPants = 1030, kDress = 1040, kCoat = 1050, kHair = 3000, kLip = 3020;
 
 const AvatarClothesSuitSlotTrait& Slot(std::uint32_t key) {
     return *AvatarClothesSuitSlotTraits::GetTraitByConflictType(key);
@@ -115,6 +119,29 @@ TEST_F(AvatarContentTest, ARebuildKeepsWhatIsStillWornAndReleasesTheRest) {
 
     avatar.content = nullptr;
     EXPECT_TRUE(UpdateUntil([&] { return !trousers->state(); }));
+}
+
+TEST_F(AvatarContentTest, AnAvatarWithoutHairGetsTheBornSuitsAndShowsItAfterARebuild) {
+    const std::string bornId = ECHelper::kBornSuitClosetItemId;
+    const qn::SKUAdapter message = ItemMessage(bornId, kHair, "");
+    const auto born = MakeRef<ADE::AvatarClothesSuitInstanceDataEntity>();
+    Slot(kHair).GetEntityItem(*born, true)->Reset(bornId, 0, MakeRef<AIO::DataChunk>(message));
+    package.Write("streaming/corvanta/kolmar/content/default_suit_instance_data_entity_t0_agl3.bytes",
+                  TextOf(ABase::Utility::WriteToDataChunk(*born)));
+    Package("ecclosetitem", bornId, TextOf(ABase::Utility::WriteToDataChunk(AShop::SkuAdapter(message.Sku()))));
+    for (const char* name : {"be", "sa"}) {
+        AIO::Stream archive(AModules::ResourceArchiveWriter().ToBytes(), AIO::ReadWriteMode::Read);
+        AModules::AResourceManager::AddResourceArchive(name, archive, true);
+    }
+    ECHelper::AsyncLoadBornSuitData(AvatarRequest().box, [] {});
+    ASSERT_TRUE(UpdateUntil([] { return bool(ECHelper::bornSuitClosetItemData()); }));
+
+    const AvatarRequest avatar = AskAvatar();
+    ASSERT_TRUE(Succeeds(avatar));
+    EXPECT_EQ(SuitOf(avatar)->GetClosetSuitItem(Slot(kHair)).clothesItem->id, bornId);
+    ASSERT_TRUE(Succeeds(Reload(avatar.content)));
+    const auto hair = SuitOf(avatar)->GetClosetSuitItem(Slot(kHair)).runtimeItem;
+    EXPECT_TRUE(hair && hair->data());
 }
 
 TEST_F(AvatarContentTest, MakeUpAndEyebrowsGetTheirShapes) {

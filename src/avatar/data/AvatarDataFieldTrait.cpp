@@ -143,8 +143,9 @@ Ref<DataChunk> AvatarDataTexture2DFieldTrait::AsyncSaveTextureToBytes(const Resu
 }
 
 Ref<TextureDataEntity> AvatarDataPortableTexture2DFieldTrait::DecompressImageDataT(const Ref<DataChunk>& bytes) const {
-    // A framed file is not taken for a picture, so the two forms cannot be confused.
     auto image = TextureDataEntity::FromImageFile(bytes);
+    // Only a real image file gets a size back; at 1 x 1, any four bytes would pass for its pixel.
+    image->setWidth(0);
     image->DecompressNative();
     return image->holdsPixels() ? image : AvatarDataTexture2DFieldTrait::DecompressImageDataT(bytes);
 }

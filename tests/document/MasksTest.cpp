@@ -1,0 +1,107 @@
+#include "avatar/SkinMaskTexGenerator.h"
+#include "avatar/data/entities/MeshDataEntity.h"
+#include "avatar/data/entities/SkeletonDataEntity.h"
+#include "io/TextureFamily.h"
+#include "tests/document/DocumentTest.h"
+#include "wardrobe/AvatarClothesSuitInstance.h"
+#include "wardrobe/AvatarClothesSuitSlotTraits.h"
+
+namespace {
+
+namespace Generator = AModules::SkinMaskTexGenerator;
+using test::At, test::Near, test::Painted, test::Plain, test::ReadPixels;
+
+const Color kShown(0.8f, 0.6f, 0.4f, 1);
+const Color kHidden(0.8f, 0.6f, 0.4f, 0);
+
+struct Sheet {
+    float z = 0;
+    float facing = 1;
+    /// Bone 2 stands 20 cm to the right of bone 1.
+    int bone = 1;
+    std::uint32_t overlayMask = 2;
+};
+
+/// 40 cm square in the plane z, as two triangles that share no vertices.
+Ref<ADE::MeshDataEntity> MeshOf(const Sheet& sheet) {
+    ADE::MeshDataEntity::Contents contents{.trianglesGroup = {{0, 1, 2, 3, 4, 5}},
+                                           .skin = {.boneNames = {sheet.bone}, .bindPoses = {Mat4(1)}}};
+    for (const Vec2 uv : {Vec2(0, 0), Vec2(1, 0), Vec2(0, 1), Vec2(1, 0), Vec2(1, 1), Vec2(0, 1)}) {
+        contents.channels.vertices.emplace_back(uv * 0.4f, sheet.z);
+        contents.channels.normals.emplace_back(0, 0, sheet.facing);
+        contents.uvs[0].push_back(uv);
+        contents.skin.boneWeights.push_back({.weight0 = 1});
+    }
+    auto mesh = MakeRef<ADE::MeshDataEntity>();
+    mesh->Assign(contents);
+    return mesh;
+}
+
+class Masks : public test::GraphicsTest {
+protected:
+    /// The mask of a sheet at z = 0.
+    Handle<engine::Texture> MaskUnder(const Sheet& upper, std::uint32_t upperLayer = 2) {
+        const auto skeleton = MakeRef<ADE::SkeletonDataEntity>();
+        skeleton->setBones({{"a", 1, 0, Vec3(0), Quat(1, 0, 0, 0), Vec3(1)},
+                            {"b", 2, 1, Vec3(0.2f, 0, 0), Quat(1, 0, 0, 0), Vec3(1)}});
+        Generator::ResetForClothesMask(*skeleton);
+        Generator::AddClothesData(1, *MeshOf({}), 2);
+        Generator::AddClothesData(2, *MeshOf(upper), upper.overlayMask);
+        const auto mask =
+            suit->UpdateClothesMaskTexture(AvatarClothesSuitSlotTraits::traits()[1], 1, colour, std::array{upperLayer});
+        Generator::ClearClothesMaskGenerator();
+        return mask;
+    }
+
+    Ref<AvatarClothesSuitInstance> suit =
+        MakeRef<AvatarClothesSuitInstance>(MakeRef<ADE::AvatarClothesSuitInstanceDataEntity>());
+    Ref<AModules::TextureFamily> inputs = MakeRef<AModules::TextureFamily>();
+    Handle<engine::Texture> colour = inputs->LoadNativeTexture(0, Plain(kShown));
+};
+
+} // namespace
+
+TEST_F(Masks, TheBodyKeepsItsColourAndLosesItsAlphaUnderEveryGarment) {
+    const std::array garments{Painted(16, [](Vec2 uv) { return Color(uv.x > 0.5f); }),
+                              Painted(16, [](Vec2 uv) { return Color(uv.y > 0.5f); })};
+    const auto mask = suit->UpdateBodyMaskTexture(colour, garments);
+    EXPECT_EQ(mask, suit->bodySkinMaskTex());
+    const test::Picture drawn = ReadPixels(mask);
+    EXPECT_TRUE(Near(At(drawn, 0.75f, 0.75f), kShown));
+    EXPECT_TRUE(Near(At(drawn, 0.25f, 0.75f), kHidden));
+    EXPECT_TRUE(Near(At(drawn, 0.75f, 0.25f), kHidden));
+
+    const auto white = inputs->LoadNativeTexture(1, Plain(Color(1)));
+    const test::Picture recoloured = ReadPixels(suit->UpdateBodyMaskTextureWithColorAndAlpha(white, mask));
+    EXPECT_TRUE(Near(At(recoloured, 0.25f, 0.75f), {1, 1, 1, 0}));
+    EXPECT_TRUE(Near(At(ReadPixels(suit->UpdateBodyMaskTextureWithColorAndAlpha(colour, {})), 0.25f, 0.75f), kShown));
+}
+
+TEST_F(Masks, AGarmentIsHiddenOnlyWellInsideWhatLiesCloseAboveIt) {
+    const struct {
+        const char* what;
+        Sheet upper;
+        float u;
+        bool hidden;
+    } cases[] = {
+        {"the middle, on a seam of the layout", {.z = 0.005f}, 0.5f, true},
+        {"a centimetre inside the edge", {.z = 0.005f}, 0.025f, false},
+        {"four centimetres inside", {.z = 0.005f}, 0.1f, true},
+        {"the same under an animated garment", {.z = 0.005f, .overlayMask = 3}, 0.1f, false},
+        {"piercing it", {.z = -0.01f}, 0.5f, true},
+        {"far beneath", {.z = 0.06f}, 0.5f, false},
+        {"face to face", {.z = 0.01f, .facing = -1}, 0.5f, false},
+        {"a garment that covers nothing", {.z = 0.005f, .overlayMask = 0}, 0.5f, false},
+        {"beside where its bone has put it", {.z = 0.005f, .bone = 2}, 0.4f, false},
+        {"under it there", {.z = 0.005f, .bone = 2}, 0.98f, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_TRUE(Near(At(ReadPixels(MaskUnder(c.upper)), c.u, 0.5f), c.hidden ? kHidden : kShown)) << c.what;
+    EXPECT_TRUE(suit->GetMaskTexture(AvatarServerFieldID::ClothLayer1ExtraFileData));
+}
+
+TEST_F(Masks, AFailureRaisesTheBoxAndLeavesTheSourceInUse) {
+    EXPECT_EQ(MaskUnder({}, 9), colour);
+    EXPECT_EQ(suit->UpdateBodyMaskTexture(colour, std::array{MakeRef<ADE::TextureDataEntity>()}), colour);
+    EXPECT_THAT(host.BoxContents(), testing::ElementsAre("MemoryError", "MemoryError"));
+}

@@ -1,0 +1,175 @@
+#include "avatar/data/AvatarDataDirtyMember.h"
+#include "avatar/data/AvatarDataFieldTrait.h"
+#include "avatar/data/entities/AvatarFaceDecalMeshTrianglesDataEntity.h"
+#include "avatar/data/entities/AvatarPrimaryDataEntity.h"
+#include "avatar/data/entities/MeshDataEntity.h"
+#include "io/ResourceArchiveWriter.h"
+#include "io/TextureFamily.h"
+#include "shaping/AvatarFaceShape.h"
+#include "tests/document/DocumentTest.h"
+
+namespace {
+
+using PrimaryField = ADE::AvatarPrimaryDataEntity::FieldIndex;
+using test::At, test::FileOf, test::Near, test::Painted, test::Plain, test::ReadPixels;
+
+const Color kStandard(0.8f, 0.6f, 0.6f, 1);
+/// The standard complexion times (0.5, 1, 0.667).
+const Color kOwn(0.4f, 0.6f, 0.4f, 1);
+const Color kHair(0.1f, 0.1f, 0.1f, 1);
+
+/// The standard face has its eyebrow at (0.5, 0.5), and bare skin above v = 0.25.
+bool OnEyebrow(Vec2 uv, float margin = 0) {
+    return std::abs(uv.x - 0.5f) < 0.1f + margin && std::abs(uv.y - 0.5f) < 0.01f + margin;
+}
+
+class Skin : public test::DocumentTest {
+protected:
+    Skin() {
+        archive.Add("HeadTexture", FileOf(Plain(kStandard)));
+        archive.Add("BodyTexture", FileOf(Plain({0.6f, 0.4f, 0.6f, 1})));
+        archive.Add("HeadNormal", FileOf(Plain({0.5f, 0.5f, 1, 1})));
+        archive.Add("HeadGMSA", FileOf(Plain({0.4f, 0, 0.6f, 0.2f})));
+        archive.Add("SkinMask", FileOf(Painted(64, [](Vec2 uv) { return Color(uv.y > 0.25f); })));
+        archive.Add("EyebrowMask", FileOf(Painted(256, [](Vec2 uv) { return Color(OnEyebrow(uv, 0.012f)); })));
+        const auto regions = MakeRef<ADE::AvatarFaceDecalMeshTrianglesDataEntity>();
+        regions->SetRegion(AModules::AvatarFaceDecal::DecalRegionType::FrontFace, {0.25f, 0.4f, 0.5f, 0.5f});
+        archive.AddStandardData(StandardAvatarDataType::FaceDecalMeshTrianglesData, 0, FileOf(regions));
+    }
+
+    void Begin(const std::function<Color(Vec2)>& face) {
+        AModules::AResourceManager::AddResourceArchive(
+            "be", *MakeRef<AIO::DataChunk>(archive.ToBytes())->OpenReadStream(), false);
+        document->LoadNativeTexture(Index::HeadOriginalTex, Painted(256, face));
+    }
+    void BeginWithEyebrow() {
+        Begin([](Vec2 uv) { return OnEyebrow(uv) ? kHair : kOwn; });
+    }
+    test::Picture Drawn(Index index) { return ReadPixels(document->GetTexture(index)); }
+    Handle<engine::Texture> Upload(std::uint32_t key, Color colour) {
+        return inputs->LoadNativeTexture(key, Plain(colour));
+    }
+
+    AModules::ResourceArchiveWriter archive;
+    Ref<AModules::TextureFamily> inputs = MakeRef<AModules::TextureFamily>();
+};
+
+} // namespace
+
+TEST_F(Skin, TheBodyAndTheEyelidTakeTheToneOfTheBareFace) {
+    Begin([](Vec2 uv) { return uv.y > 0.2f ? kOwn : kHair; });
+    document->primaryData()->SetFloat(PrimaryField::FaceBrightMultiply, 1.5f);
+    document->primaryData()->SetFloat(PrimaryField::BodyBrightMultiply, 2);
+    EXPECT_TRUE(Near(Drawn(Index::HeadCurrentTex).center(), {0.6f, 0.9f, 0.6f, 1}));
+    EXPECT_TRUE(Near(Drawn(Index::BodyCurrentTex).center(), {0.6f, 0.8f, 0.8f, 1}));
+    EXPECT_TRUE(Near(ReadPixels(document->UpdateEyelidRT(Upload(0, {0.4f, 0.4f, 0.4f, 0.2f}))).center(),
+                     {0.3f, 0.6f, 0.4f, 0.2f}));
+}
+
+TEST_F(Skin, TheBodyContinuesTheNeckEvenWhereThatDiffersFromTheFace) {
+    // A strip of body that hangs 20 cm down from the seam, at v = 1. The head has the seam low in its layout.
+    const auto add = [&](StandardAvatarDataType kind, const ADE::MeshDataEntity::Contents& contents) {
+        const auto mesh = MakeRef<ADE::MeshDataEntity>();
+        mesh->Assign(contents);
+        archive.AddStandardData(kind, 0, FileOf(mesh));
+    };
+    const ADE::MeshChannels seam{.vertices = {{0, 0, 0}, {0.1f, 0, 0}}};
+    add(StandardAvatarDataType::NeckSeamLine, {.channels = seam});
+    add(StandardAvatarDataType::HeadMesh, {.channels = seam, .uvs = {{{{0.2f, 0.1f}, {0.8f, 0.1f}}}}});
+    add(StandardAvatarDataType::BodySkinMesh,
+        {.channels = {.vertices = {{0, -0.2f, 0}, {0.1f, -0.2f, 0}, {0, 0, 0}, {0.1f, 0, 0}}},
+         .uvs = {{{{0, 0}, {1, 0}, {0, 1}, {1, 1}}}},
+         .trianglesGroup = {{0, 1, 2, 1, 3, 2}}});
+    Begin([](Vec2 uv) { return uv.y > 0.2f ? kOwn : kStandard; });
+
+    const test::Picture body = Drawn(Index::BodyCurrentTex);
+    EXPECT_TRUE(Near(At(body, 0.5f, 0.999f), {0.6f, 0.4f, 0.6f, 1}));
+    EXPECT_TRUE(Near(At(body, 0.5f, 0), {0.3f, 0.4f, 0.4f, 1}));
+}
+
+TEST_F(Skin, AnEyebrowStylePaintsTheOwnEyebrowOutOfTheTextureThatIsShown) {
+    BeginWithEyebrow();
+    const Handle<engine::Texture> shown = document->GetTexture(Index::HeadCurrentTex);
+    for (const std::uint8_t style : {0, 3, 0}) {
+        document->primaryData()->faceShapeParamters()->SetByteParam(AModules::AvatarFaceShape::ParamKey_EyebrowType,
+                                                                    style);
+        document->UpdateSelfEyebrowVisibility();
+        EXPECT_EQ(document->GetTexturePartName(Index::HeadCurrentTex), style ? "noeyebrow" : "");
+        EXPECT_TRUE(Near(ReadPixels(shown).center(), style ? kOwn : kHair));
+    }
+}
+
+TEST_F(Skin, SmoothingEvensOutABlemishAndKeepsEdgesAndWhiteningLiftsBoth) {
+    const Color blemish = kOwn - Color(0.06f, 0.06f, 0.06f, 0);
+    Begin([&](Vec2 uv) { return uv.x > 0.75f ? kHair : glm::distance(uv, Vec2(0.502f)) < 0.002f ? blemish : kOwn; });
+    EXPECT_LT(At(Drawn(Index::HeadCurrentTex), 0.502f, 0.502f).r, kOwn.r - 0.04f);
+
+    document->primaryData()->SetFloat(PrimaryField::DemobrasionBilateral, 1);
+    document->BuildNativeTexture(Index::HeadCurrentTex);
+    const test::Picture smooth = Drawn(Index::HeadCurrentTex);
+    EXPECT_TRUE(Near(At(smooth, 0.502f, 0.502f), kOwn, 0.015f));
+    EXPECT_TRUE(Near(At(smooth, 0.753f, 0.5f), kHair));
+
+    const float body = Drawn(Index::BodyCurrentTex).center().r;
+    document->primaryData()->SetFloat(PrimaryField::Whiten, 1);
+    document->BuildNativeTexture(Index::HeadCurrentTex);
+    document->BuildNativeTexture(Index::BodyCurrentTex);
+    EXPECT_GT(At(Drawn(Index::HeadCurrentTex), 0.25f, 0.5f).r, kOwn.r + 0.1f);
+    EXPECT_GT(Drawn(Index::BodyCurrentTex).center().r, body + 0.1f);
+}
+
+TEST_F(Skin, ACreaseOfTheFaceDentsTheNormalsAndDullsTheHighlight) {
+    Begin([](Vec2 uv) { return std::abs(uv.x - 0.252f) < 0.002f ? kOwn * Color(0.7f, 0.7f, 0.7f, 1) : kOwn; });
+    const test::Picture normals = Drawn(Index::HeadNormalTex);
+    EXPECT_TRUE(Near(At(normals, 0.1f, 0.7f), {0.5f, 0.5f, 1, 1}));
+    EXPECT_GT(At(normals, 0.250f, 0.7f).r, 0.55f) << "The left wall faces right.";
+    EXPECT_LT(At(normals, 0.254f, 0.7f).r, 0.45f);
+
+    EXPECT_TRUE(Near(At(Drawn(Index::HeadGMSA), 0.1f, 0.7f), {0.4f, 0, 0.6f, 0.2f}));
+    EXPECT_TRUE(Near(At(Drawn(Index::HeadGlossTex), 0.1f, 0.7f), {0.4f, 0.4f, 0.4f, 1}));
+    const test::Picture specular = Drawn(Index::HeadSpecTex);
+    EXPECT_TRUE(Near(At(specular, 0.1f, 0.7f), {0.6f, 0.6f, 0.6f, 1}));
+    EXPECT_LT(At(specular, 0.252f, 0.7f).r, 0.4f);
+    EXPECT_FALSE(AvatarData::dirtyMembers().hasDirtyMembers());
+}
+
+TEST_F(Skin, TheHeadImageIsTheFrontOfTheFaceAndCountsAsAChange) {
+    BeginWithEyebrow();
+    EXPECT_TRUE(Near(At(Drawn(Index::HeadImage), 0.5f, 0.2f), kHair));
+    EXPECT_TRUE(AvatarData::dirtyMembers().IsExist(AvatarData::TextureFieldTraits(Index::HeadImage)));
+}
+
+TEST_F(Skin, AShapeLosesTheEyebrowAndIsDrawnAgainOnlyForAnotherSource) {
+    BeginWithEyebrow();
+    const auto build = [&](const auto& source) {
+        return document->BuildShapeTextureExcludeEyebrow(ShapeTextureIndex::FaceFoundation, source);
+    };
+    const auto source = Upload(0, Color(1));
+    const auto shape = build(source);
+    EXPECT_TRUE(Near(At(ReadPixels(shape), 0.5f, 0.2f), Color(0)));
+    EXPECT_TRUE(Near(ReadPixels(shape).center(), Color(1)));
+    EXPECT_EQ(build(source), shape);
+    // The first source is destroyed here, so the second may well get its OpenGL name.
+    EXPECT_TRUE(Near(ReadPixels(build(Upload(0, Color(0.6f)))).center(), Color(0.6f)));
+}
+
+TEST_F(Skin, AnEncodedTextureIsFoundAgainUnderThePathThatCameWithIt) {
+    BeginWithEyebrow();
+    bool saved = false;
+    AvatarData::TextureFieldTraits(Index::HeadGMSA)
+        .AsyncSaveTextureToBytes(nullptr, *document, [&](const auto& bytes, const std::string& path) {
+            bytes->SaveToFile(path);
+            saved = true;
+        });
+    ASSERT_TRUE(FramesUntil([&] { return saved; }));
+    document->ClearRuntimeData();
+    EXPECT_FALSE(document->GetTexture(Index::HeadOriginalTex));
+    EXPECT_TRUE(document->headGMSATex().As<engine::Texture2D>()) << "Loaded, not drawn.";
+    EXPECT_TRUE(Near(Drawn(Index::HeadGMSA).center(), {0.4f, 0, 0.6f, 0.2f}));
+}
+
+TEST_F(Skin, WithoutTheStandardSkinABuildRaisesTheBox) {
+    document->GetTexture(Index::HeadImage);
+    EXPECT_THAT(host.BoxContents(), testing::ElementsAre("MemoryError"));
+    EXPECT_FALSE(AvatarData::dirtyMembers().hasDirtyMembers());
+}

@@ -49,13 +49,16 @@ gl::Pass g_spreadSkin(kHelpers, R"(
         result = texture(face, uv);
         if (texture(eyebrowMask, uv).r + Surroundings(eyebrowMask, uv, 0.008).r == 0.0)
             return;
-        vec4 sum = result * 1e-6;
+        vec4 sum = vec4(result.rgb, 1.0) * 1e-9;
         for (int tap = 0; tap < kTaps; ++tap) {
             vec2 offset = Spiral(tap, kTaps);
             vec2 at = uv + offset * 0.06;
             float bare = texture(skinMask, at).r * (1.0 - smoothstep(0.0, 0.5, texture(eyebrowMask, at).r));
             float falloff = dot(offset, offset) + 0.02;
-            sum += vec4(texture(face, at).rgb, 1.0) * bare * (1.0 - dot(offset, offset)) / (falloff * falloff);
+            vec3 skin = texture(face, at).rgb;
+            // Stray hairs and the shade of the eye sockets must count for little.
+            float weight = bare * pow(Luma(skin) + 0.5, 16.0) * (1.0 - dot(offset, offset)) / (falloff * falloff);
+            sum += vec4(skin, 1.0) * weight;
         }
         result = sum / sum.a;
     })");

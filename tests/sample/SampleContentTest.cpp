@@ -257,7 +257,7 @@ TEST_F(SampleContent, BornSuitAndAvatarsAreFullyDressed) {
         EXPECT_GT(LoadFromBytes<ADE::AvatarPrimaryDataEntity>(fields.at(Field::PrimaryData))->initHeight(), 150);
         EXPECT_EQ(LoadFromBytes<ADE::MeshDiffDataEntity>(fields.at(Field::HeadMeshData))->vertices().size(),
                   Mesh(Kind::HeadMesh)->vertices().size());
-        EXPECT_TRUE(Decodes(LoadFromBytes<ADE::TextureDataEntity>(fields.at(Field::HeadTexCurrent))));
+        EXPECT_TRUE(Decodes(LoadFromBytes<ADE::TextureDataEntity>(fields.at(Field::HeadTexOriginal))));
         EXPECT_EQ(qn::AvatarBodilyFormParam::ParseFrom(fields.at(Field::BodilyFormParam)).PartsCount(), 16);
     }
 }

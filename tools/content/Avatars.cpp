@@ -102,10 +102,8 @@ Bytes AvatarMessage(const Studio& studio, const Shop& shop, const Json& avatar) 
     add(Field::PrimaryData, PrimaryDataFile(avatar));
     add(Field::BodilyFormParam, BodyFormMessage(studio.bodyForm, avatar));
     add(Field::HeadMeshData, FileOf(*HeadDiff(studio.head, avatar.at("face"))));
-    const Bytes face = FileOf(*ToTexture("head", studio.skin.HeadColor(avatar.at("complexion"))));
-    add(Field::HeadTexOriginal, face);
-    add(Field::HeadTexCurrent, face);
-    add(Field::BodyTexCurrent, FileOf(*ToTexture("body", studio.skin.BodyColor(avatar.at("complexion")))));
+    // The module draws the other textures from this one.
+    add(Field::HeadTexOriginal, FileOf(*ToTexture("head", studio.skin.HeadColor(avatar.at("complexion")))));
 
     std::uint32_t stamp = 0;
     for (const auto& [id, settings] : avatar.at("wears").items()) {

@@ -7,16 +7,24 @@
 
 using engine::RenderTexture;
 
+void LastFrameSceneRT::setEnabled(bool enabled) {
+    _Enabled = enabled;
+    if (!enabled)
+        _IsCurrent = {};
+}
+
 void LastFrameSceneRT::StoreOrBackRT(const Handle<RenderTexture>& picture, bool isLeftView) {
     if (!picture || !_Enabled)
         return;
-    Owned<RenderTexture>& stored = _RTs[isLeftView ? 0 : 1];
+    const std::size_t slot = isLeftView ? 0 : 1;
+    Owned<RenderTexture>& stored = _RTs[slot];
     const bool isNew =
         RenderSupport::EnsureTexture(stored, {picture->width(), picture->height(), 24, picture->format()});
     if (isNew)
         stored->setName("LastFrameSceneRT");
 
-    if (_PauseSceneRender && !isNew)
+    const bool holdsLastFrame = std::exchange(_IsCurrent[slot], true) && !isNew;
+    if (_PauseSceneRender && holdsLastFrame)
         engine::Graphics::Blit(stored, picture);
     else
         engine::Graphics::Blit(picture, stored);

@@ -13,7 +13,8 @@ class LastFrameSceneRT {
 public:
     static LastFrameSceneRT& instance() { return Global<LastFrameSceneRT>(); }
 
-    void setEnabled(bool enabled) { _Enabled = enabled; }
+    /// Once it is switched off the scene moves on, so what it holds is no longer given back.
+    void setEnabled(bool enabled);
     bool pauseSceneRender() const { return _PauseSceneRender; }
     void setPauseSceneRender(bool pause) { _PauseSceneRender = pause; }
     /// The left or only view; none until a frame was stored.
@@ -29,6 +30,7 @@ public:
 
 private:
     std::array<Owned<engine::RenderTexture>, 2> _RTs;
+    std::array<bool, 2> _IsCurrent{};
     bool _PauseSceneRender = false;
     bool _Enabled = false;
 };

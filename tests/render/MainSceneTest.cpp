@@ -61,6 +61,47 @@ TEST_F(MainSceneTest, AFreezeHoldsThePictureFromItsFirstFrame) {
     EXPECT_TRUE(Near(Draw().center(), kBlue));
 }
 
+// As after a shutdown and a resume, when the old picture may be of another user's avatar.
+TEST_F(MainSceneTest, AFreezeNeverShowsAFrameFromBeforeTheStoreWasSwitchedOff) {
+    store.setEnabled(true);
+    Frame();
+    store.setEnabled(false);
+    square->setSharedMaterial(Glowing(kBlue));
+    store.setEnabled(true);
+    store.setPauseSceneRender(true);
+    EXPECT_TRUE(Near(Draw().center(), kBlue));
+}
+
+TEST_F(MainSceneTest, EachEyeHasItsOwnFrameBackgroundShiftAndInterfaceView) {
+    const auto background = Node::Create()->AddComponent<ScreenBackground>();
+    const auto ui = Global<AppMain::Interface>().mainCamera = InterfaceCamera();
+    ui->setEnabled(false);
+    ui->setCullingMask(0);
+    ui->setClearFlags(engine::CameraClearFlags::Depth);
+    ui->node()->SetParent(Node::Create(), false);
+    ui->node()->parent()->setLocalScale(Vec3(0.5f));
+    DRRenderParams view(camera);
+    view.setCameraCullingMask(RenderLayers::Mask(RenderLayers::kDefault));
+    view.setCameraClearFlags(engine::CameraClearFlags::SolidColor);
+    view.setViewLocalPosition({0, 0, -3});
+    view.setVREyeConverageAngle(4);
+    store.setEnabled(true);
+
+    for (const bool frozen : {false, true}) {
+        store.setPauseSceneRender(frozen);
+        for (const auto& [eye, side, color] :
+             {std::tuple(EPVT_LeftEyeView, -1.0f, kBrown), std::tuple(EPVT_RightEyeView, 1.0f, kBlue)}) {
+            square->setSharedMaterial(Glowing(frozen ? Color(0, 0, 0, 1) : color));
+            view.m_view_type = eye;
+            MainSceneRTCamera::instance()->DRMultipleRender(view);
+            EXPECT_TRUE(Near(ReadPixels(driver->externalFinalRT()).center(), color));
+            EXPECT_EQ(background->runtimeMaterial()->GetVector("screenOffset").x, -0.06f * side);
+            EXPECT_EQ(ui->node()->localPosition(), Vec3(0.072f * side, 0, -500));
+            EXPECT_NEAR(ui->node()->eulerAngles().y, 4, 1e-3);
+        }
+    }
+}
+
 TEST_F(MainSceneTest, AResizeIsFollowedEvenWhileFrozen) {
     store.setEnabled(true);
     store.setPauseSceneRender(true);

@@ -192,6 +192,11 @@ TEST_F(LightingTest, WhatOtherPassesPublishCountsWhileTheirKeywordIsOn) {
         EXPECT_NEAR(Brightness(), expected, 0.012f) << keyword;
         globals().DisableKeyword(keyword);
     }
+
+    // The pre-pass writes the bounced light alone, and as it is.
+    globals().EnableKeyword("_KEYWORD_CUSTOM_GI_LPV");
+    globals().EnableKeyword("_KEYWORD_CUSTOM_GI_RUNTIME_OPTIMIZATIONAL_GENERATING_RENDERING");
+    EXPECT_NEAR(Draw().center().g, std::get<float>(cases[0]), 0.012f);
 }
 
 class EnvironmentTest : public LightingTest {
@@ -231,6 +236,19 @@ TEST_F(EnvironmentTest, HarmonicsAndReflectionTurnWithTheAssistorAndFollowANewMa
     EXPECT_NEAR(Brightness(), 0.3f + 0.3f * 2 / 3, 0.015f);
     wall->setSharedMaterial(Lit(Color(1), 0, 1));
     EXPECT_TRUE(Near(LightAt(Draw(), Vec3(0)), {0.5f, 0, 0}, 0.01f));
+}
+
+TEST_F(EnvironmentTest, AReflectanceTableIsReadByViewAngleAndRoughness) {
+    assistor->m_BRDF_LUT = engine::Create<engine::Texture2D>(2, 2);
+    assistor->m_BRDF_LUT->setWrapMode(engine::TextureWrapMode::Clamp);
+    // Only a smooth surface that is seen head-on reflects: 0.4 of its colour, and 0.2.
+    assistor->m_BRDF_LUT->SetPixels(std::array{Color(0), Color(0.4f, 0.2f, 0, 1), Color(0), Color(0)});
+    assistor->node()->setEulerAngles({0, 90, 0});
+    UseMap("map", "");
+    wall->setSharedMaterial(Lit(Color(1), 0, 1));
+    EXPECT_NEAR(LightAt(Draw(), Vec3(0)).r, 0.5f * 0.6f, 0.01f);
+    wall->setSharedMaterial(Lit(Color(1), 1, 1));
+    EXPECT_NEAR(LightAt(Draw(), Vec3(0)).r, 0, 0.01f);
 }
 
 TEST_F(EnvironmentTest, BadConfigurationsAreSurvived) {

@@ -105,6 +105,26 @@ TEST_F(ShadowTest, ThePenumbraIsASmoothRampOfTheLightsSize) {
         EXPECT_NEAR(across(metres + 0.003f) - across(metres), 0.06f, 0.0601f) << metres;
 }
 
+TEST_F(ShadowTest, JitterSpreadsAPenumbraThatIsWiderThanTheFilter) {
+    // The filter reaches 6 cm. Neighbouring pixels look the other 14 cm to either side.
+    AddCaster(0.2f);
+    Show(MakeCube(), Lit(), {0, 1, 1.1f}, Vec3(1));
+    LookFrom({1, 0.5f, 0.599f}, {1, 0, 0.6f});
+    const auto pairAt = [&](const Picture& shadow, float metres) {
+        const glm::ivec2 pixel = camera->WorldToScreenPoint({1, 0, 0.6f + metres});
+        return (shadow.at(pixel.x, pixel.y).r + shadow.at(pixel.x + 1, pixel.y).r) / 2;
+    };
+    const Picture plain = DrawShadow();
+    screen->m_jitter_texture = engine::Create<engine::Texture2D>(2, 1);
+    screen->m_jitter_texture->SetPixels(std::array{Color(0, 0.5f, 0, 1), Color(1, 0.5f, 0, 1)});
+    const Picture jittered = DrawShadow();
+
+    for (const float metres : {-0.07f, 0.07f}) {
+        EXPECT_NEAR(pairAt(plain, metres), metres > 0 ? 1 : 0, 0.01f);
+        EXPECT_NEAR(pairAt(jittered, metres), 0.5f, 0.02f);
+    }
+}
+
 TEST_F(ShadowTest, ASkinnedMeshsShadowFollowsItsPose) {
     AddCaster();
     const Handle<engine::Mesh> mesh = MakeCube();

@@ -1,5 +1,6 @@
 #include "core/CameraLookTarget.h"
 
+#include "avatar/animation/VNAnimator.h"
 #include "engine/base/NameHash.h"
 #include "engine/scene/Node.h"
 
@@ -9,6 +10,10 @@ int CameraLookTarget::GetClipNameHash(std::string_view clipName) {
 
 void CameraLookTarget::LateUpdate() {
     if (!_LookAtEnabled)
+        return;
+    if (!_CameraAnimator)
+        _CameraAnimator = node()->GetComponent<VNAnimator>();
+    if (_CameraAnimator && !_CameraAnimator->enabled())
         return;
     if (lookAtMode)
         lookFromTransform()->LookAt(lookAtPosition);

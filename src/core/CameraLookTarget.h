@@ -3,7 +3,10 @@
 #include "core/Types.h"
 #include "engine/scene/Component.h"
 
-/// Turns a camera after all updates, to a point or to a rotation that an animation has written.
+class VNAnimator;
+
+/// Turns a camera after all updates, to a point or to a rotation that an animation has written. It rests while the
+/// animator on its node is disabled.
 class CameraLookTarget : public engine::Component {
 public:
     /// A hash small enough for a float to hold; negative for some names.
@@ -27,5 +30,6 @@ private:
     void LateUpdate() override;
 
     Handle<Node> _LookFromTransform;
+    Handle<VNAnimator> _CameraAnimator;
     bool _LookAtEnabled = false;
 };

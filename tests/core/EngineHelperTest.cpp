@@ -175,6 +175,15 @@ TEST_F(EngineHelperTest, CollectorCachesUntilResetAndTakesItsMaterialsAlong) {
     collector->Reset();
     EXPECT_EQ(collector->audioSources().size(), 1);
 
+    struct Sprite : engine::SpriteRenderer {};
+    const Handle<Node> child = Node::Create("Effect", collector->node());
+    child->AddComponent<Sprite>();
+    child->AddComponent<VNAnimator>();
+    EXPECT_EQ(collector->animators().size(), 1);
+    EXPECT_TRUE(collector->particleSystems().empty() && collector->trailRenders().empty());
+    EXPECT_EQ(collector->spriteRenderers().size(), 1);
+    EXPECT_EQ(child->AddComponent<SpriteRendererCollector>()->spriteRenderers(), collector->spriteRenderers());
+
     const auto material = MakeMaterial("Util/ClearWithColor");
     collector->AddMaterialToDestroy(material);
     collector->AddMaterialToDestroy(material);
@@ -189,7 +198,12 @@ TEST_F(EngineHelperTest, LookTargetTurnsOnlyWhileEnabled) {
     target->lookAtPosition = {5, 0, 0};
     Frame();
     EXPECT_EQ(target->node()->forward(), engine::kForward);
+    const auto animator = target->node()->AddComponent<VNAnimator>();
+    animator->setEnabled(false);
     target->setLookAtEnabled(true);
+    Frame();
+    EXPECT_EQ(target->node()->forward(), engine::kForward);
+    animator->setEnabled(true);
     Frame();
     EXPECT_NEAR(target->node()->forward().x, 1, 1e-5);
 }

@@ -1,0 +1,7 @@
+#include "core/ComponentCollector.h"
+
+#include "avatar/animation/VNAnimator.h"
+
+const std::vector<Handle<VNAnimator>>& ComponentCollector::animators() {
+    return _Animators.Under(node());
+}

@@ -1,5 +1,9 @@
+#include "content/assets/AssetManager.h"
+#include "content/assets/BasicResourceBundle.h"
 #include "core/AvatarScene.h"
 #include "core/GameInit.h"
+#include "render/AvatarAOMaker.h"
+#include "render/OITManager.h"
 #include "tests/e2e/ModuleTest.h"
 #include "tests/support/GraphicsTest.h"
 
@@ -34,4 +38,42 @@ TEST_F(SceneTest, ThePackagedEnvironmentIsPublishedWithItsFacesInOrder) {
     const engine::ShaderState& globals = engine::Shader::globals();
     EXPECT_EQ(globals.GetVector("_CustomGlobalEnvAverageColorRGB").r, 0.5f);
     EXPECT_TRUE(test::Near(test::ReadPixels(globals.GetTexture("_CustomCubeMap"), 2).center(), {0.4f, 0, 0, 1}));
+}
+
+TEST_F(SceneTest, TheRendererTakesItsProgramsFromTheBundleAgainAfterAResume) {
+    test::WriteTinyPackage(package);
+    const Handle<GameInit> gameInit = AvatarScene::Assemble();
+    gameInit->depressAvatarApp = true;
+    Frame();
+
+    for (int round = 0; round < 2; ++round) {
+        AssetManager::AsyncLoadAssetBundle("basic_resources", AssetResourceType::GeneralAsset,
+                                           BasicResourceBundle::SetAssetReference);
+        // Two panes that cross: no order of drawing gets both sides right.
+        std::vector<Owned<Node>> panes;
+        for (const auto& [color, yaw] :
+             {std::pair(Color(0.8f, 0, 0, 1), 140.0f), std::pair(Color(0, 0.8f, 0, 1), 220.0f)}) {
+            const auto material = test::MakeMaterial("Corvanta/DefaultTransparent");
+            material->SetColor("_Color", {0, 0, 0, 0.5f});
+            material->SetColor("_EmissionColor", color);
+            const Handle<Node> pane = test::Show(test::MakeQuad(), material, {0, 0.9f, 0}, Vec3(2))->node();
+            pane->setLocalEulerAngles({0, yaw, 0});
+            pane->AddComponent<OITProxy>();
+            panes.emplace_back(pane);
+        }
+        Frame();
+        const test::Picture picture = test::ReadScreen();
+        const Color left = picture.at(24, 32);
+        const Color right = picture.at(40, 32);
+        EXPECT_LT((left.r - left.g) * (right.r - right.g), -0.01f) << round;
+
+        AvatarAOMaker maker;
+        maker.initMaker({});
+        EXPECT_TRUE(maker.makingMaterial());
+
+        BasicResourceBundle::Shutdown();
+        AssetManager::Shutdown();
+        gameInit->Shutdown(true, true);
+        runningEngine->SetPaused(false);
+    }
 }

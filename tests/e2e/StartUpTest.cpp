@@ -149,6 +149,18 @@ TEST_F(Shutdown, AResumeFetchesTheConfigurationOnlyIfItHadNotArrived) {
     server.ReleaseStalled();
 }
 
+TEST_F(Shutdown, AResumeRaisesItsOwnTipWhenTheLastOneWasNeverAnswered) {
+    server.Fail(Fault::Drop());
+    Create();
+    Until("MessageBox");
+    Ask("System+Shutdown", 1);
+    server.Fail(Fault::Drop());
+    module->Pause(false);
+    Until("MessageBox");
+    Confirm();
+    EXPECT_THAT(Until("on3DInitialized"), ElementsAre("on3DInitialized"));
+}
+
 TEST_F(Shutdown, WhatTheHostQueuesOnDetachCannotDisturbTheTeardown) {
     Start();
     listener = [&](const std::string& line) {

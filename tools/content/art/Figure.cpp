@@ -72,21 +72,6 @@ private:
     glm::vec3 m_axis{0};
 };
 
-/// The four strongest weights, adding up to 1.
-Weights Strongest(const Weights& weights) {
-    std::vector<std::pair<int, float>> ranked(weights.begin(), weights.end());
-    std::ranges::stable_sort(ranked, std::greater(), &std::pair<int, float>::second);
-    ranked.resize(std::min<size_t>(ranked.size(), 4));
-    std::erase_if(ranked, [](const auto& weight) { return weight.second < 1e-3f; });
-    float sum = 0;
-    for (const auto& [bone, share] : ranked)
-        sum += share;
-    Weights strongest;
-    for (const auto& [bone, share] : ranked)
-        strongest[bone] = share / sum;
-    return strongest;
-}
-
 /// An anchor's shares without the negative ones that reach outside its triangle.
 glm::vec3 InsideShares(const Anchor& anchor) {
     const glm::vec3 shares = glm::max(anchor.shares, 0.0f);
@@ -126,8 +111,10 @@ void Figure::Shape(const Json& recipe) {
         point = (point - floor) * m_scale;
 
     for (const Sided& dent : BothSides(recipe.at("dents"))) {
-        const glm::vec3 centre = m_art.Joint(dent.entry.at("joint"), m_points);
-        const glm::vec3 by = ToVec3(dent.entry.at("by")) * (dent.mirrored ? kMirrorX : glm::vec3(1));
+        const glm::vec3 side = dent.mirrored ? kMirrorX : glm::vec3(1);
+        const glm::vec3 centre =
+            m_art.Joint(dent.entry.at("joint"), m_points) + Vec3Or(dent.entry, "offset", glm::vec3(0)) * side;
+        const glm::vec3 by = ToVec3(dent.entry.at("by")) * side;
         const float radius = dent.entry.at("radius");
         for (glm::vec3& point : m_points)
             point += by * std::pow(std::max(1 - glm::distance(point, centre) / radius, 0.0f), 2.0f);

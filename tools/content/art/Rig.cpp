@@ -29,6 +29,20 @@ void Rig::SetWorldRotation(int bone, glm::quat rotation) {
     bones[bone].rotation = glm::normalize(glm::inverse(WorldRotation(bones[bone].parent)) * rotation);
 }
 
+Weights Strongest(const Weights& weights) {
+    std::vector<std::pair<int, float>> ranked(weights.begin(), weights.end());
+    std::ranges::stable_sort(ranked, std::greater(), &std::pair<int, float>::second);
+    ranked.resize(std::min<size_t>(ranked.size(), 4));
+    std::erase_if(ranked, [](const auto& weight) { return weight.second < 1e-3f; });
+    float sum = 0;
+    for (const auto& [bone, share] : ranked)
+        sum += share;
+    Weights strongest;
+    for (const auto& [bone, share] : ranked)
+        strongest[bone] = share / sum;
+    return strongest;
+}
+
 Model Reposed(Model model, const Rig& from, const Rig& to) {
     std::vector<glm::mat4> moves(from.bones.size());
     for (int bone = 0; bone < static_cast<int>(moves.size()); ++bone)

@@ -31,6 +31,9 @@ struct Rig {
     void SetWorldRotation(int bone, glm::quat rotation);
 };
 
+/// The four strongest weights, adding up to 1.
+Weights Strongest(const Weights& weights);
+
 /// A model bound in the pose `from`, skinned into the pose `to`.
 Model Reposed(Model model, const Rig& from, const Rig& to);
 

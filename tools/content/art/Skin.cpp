@@ -147,7 +147,8 @@ Picture SkinPainter::HeadSurface() const {
             texel.r = glm::mix(texel.r, value, mask(point));
         return texel;
     };
-    return BakeFace(surface, {gloss.at("wet").get<float>(), plain.g, plain.b, plain.a});
+    return BakeFace(surface,
+                    {gloss.at("wet").get<float>(), plain.g, m_recipe.at("specularInside").get<float>(), plain.a});
 }
 
 Picture SkinPainter::HeadMask(const std::string& name) const {

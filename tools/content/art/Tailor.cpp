@@ -10,6 +10,9 @@ namespace {
 /// How far under a surface a garment may have sunk and still be found.
 constexpr float kSunk = 0.015f;
 
+/// At the waist and below, the arms of the bound figure lie further out than this.
+constexpr float kTrunkHalfWidth = 0.25f;
+
 /// Where `garment` lies over a vertex of something worn beneath it; negative when it has sunk below the vertex.
 std::optional<Hit> Above(const RayCaster& garment, const Vertex& vertex, float reach) {
     auto hit = garment.Cast(vertex.position - vertex.normal * kSunk, vertex.normal, kSunk + reach);
@@ -89,13 +92,32 @@ void TakeIn(Model& garment, const Model& skin, float from, float ease) {
     }
 }
 
-/// Stretches the part below the height `from`, so that the hem ends `by` lower.
-void Lengthen(Model& garment, float from, float by) {
+/// Stretches the part below the height `from`, so that the hem ends `by` lower and moves with what it then covers.
+void Lengthen(Model& garment, const Model& skin, float from, float by) {
     float hem = from;
     for (const Vertex& vertex : garment.vertices)
         hem = std::min(hem, vertex.position.y);
-    for (Vertex& vertex : garment.vertices)
+    const Model trunk = skin.Where([](const Vertex& vertex) { return std::abs(vertex.position.x) < kTrunkHalfWidth; });
+    for (Vertex& vertex : garment.vertices) {
+        if (vertex.position.y >= from || std::abs(vertex.position.x) >= kTrunkHalfWidth)
+            continue;
         vertex.position.y -= by * glm::smoothstep(0.0f, 0.8f, (from - vertex.position.y) / (from - hem));
+        vertex.weights = trunk.Nearest(vertex.position).weights;
+    }
+}
+
+/// Averages the weights below the height `from`, so that cloth which spans both legs hangs between them.
+void Hang(Model& garment, float from, float radius) {
+    const std::vector<Vertex> before = garment.vertices;
+    for (Vertex& vertex : garment.vertices) {
+        const float reach = radius * glm::smoothstep(0.0f, 0.15f, from - vertex.position.y) + 1e-4f;
+        Weights sum;
+        for (const Vertex& other : before)
+            if (const float near = 1 - glm::distance(other.position, vertex.position) / reach; near > 0)
+                for (const auto& [bone, share] : other.weights)
+                    sum[bone] += share * near;
+        vertex.weights = Strongest(sum);
+    }
 }
 
 /// Recolours two-tone art: its reddish parts take the second colour, the rest the first, keeping light and shade.
@@ -140,7 +162,9 @@ Model Tailor::Cut(const Json& pattern) const {
         model.FitUvs({glm::vec2(0.01f), glm::vec2(0.98f)});
     }
     if (pattern.contains("lengthen"))
-        Lengthen(model, pattern["lengthen"].at("from"), pattern["lengthen"].at("by"));
+        Lengthen(model, m_head.figure().skin(), pattern["lengthen"].at("from"), pattern["lengthen"].at("by"));
+    if (pattern.contains("hang"))
+        Hang(model, pattern["hang"].at("from"), pattern["hang"].at("radius"));
     if (pattern.contains("iron"))
         Iron(model, ToVec3(pattern["iron"].at("at")), pattern["iron"].at("radius"));
     if (pattern.contains("takeIn"))

@@ -20,7 +20,8 @@ public:
     /// In the body's layout: black where the pattern hides the skin, white elsewhere.
     Picture BodyMask(const std::string& pattern) const;
 
-    /// The colour texture of a pattern in a fabric: "art", optionally with "shade" and a "dye" or "stripes".
+    /// The colour texture of a pattern in a fabric: "art", optionally with "shade", "tint", "dye", "stripes" and
+    /// "weave".
     Picture Color(const std::string& pattern, const Json& fabric) const;
     std::optional<Picture> Normals(const std::string& pattern, const Json& fabric) const;
 

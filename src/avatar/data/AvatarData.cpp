@@ -32,11 +32,6 @@ TessilHandle NativeHandleOf(const Ref<T>& object) {
     return object ? object->nativeHandle() : nullptr;
 }
 
-bool NeedsOriginalHead(TextureIndex index) {
-    return index == TextureIndex::HeadCurrentTex || index == TextureIndex::HeadNormalTex ||
-           index == TextureIndex::HeadSpecTex || index == TextureIndex::HeadGlossTex;
-}
-
 } // namespace
 
 AvatarDataDirtyMember& AvatarData::dirtyMembers() {
@@ -185,8 +180,8 @@ void AvatarData::BuildNativeTexture(TextureIndex index) {
     if (index == TextureIndex::HeadOriginalTex)
         return;
     const auto self = ABase::Shared(this);
-    if (NeedsOriginalHead(index))
-        GetTexture(TextureIndex::HeadOriginalTex);
+    // Every other texture is drawn from this one, which may still lie in the cache.
+    GetTexture(TextureIndex::HeadOriginalTex);
 
     const AvatarDataTexture2DFieldTrait& trait = TextureFieldTraits(index);
     const auto size =

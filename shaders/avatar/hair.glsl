@@ -105,8 +105,8 @@ Surface hairSurface() {
   surface.strand = v_Tangent.xyz * inversesqrt(max(dot(v_Tangent.xyz, v_Tangent.xyz), 1e-12));
   surface.tilt = 0.35 * (prominence - 1.0);
   vec3 shine = weighted(_SpecularColor) * (_SpecularIntensityMultiple * prominence * prominence * prominence);
-  surface.glint = 0.05 * shine * mix(vec3(1.0), _AnisoColor.rgb, 0.25) * _AnisoColor.a;
-  surface.glow = 0.2 * shine * color * weighted(_AnisoColorSecondary);
+  surface.glint = 0.1 * shine * mix(vec3(1.0), _AnisoColor.rgb, 0.25) * _AnisoColor.a;
+  surface.glow = 0.3 * shine * color * weighted(_AnisoColorSecondary);
   float edge = grazing(surface);
   surface.rim = mix(weighted(_RimColorBegin1), weighted(_RimColorEnd1), edge) * color * (0.3 * _SSSRimIntensity * pow5(edge));
   return surface;

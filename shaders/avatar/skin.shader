@@ -1,7 +1,7 @@
 @shader "Corvanta/Avatar/Skin"
 @tag CustomRelpacementTagGPass Clip
 @tag CustomRelpacementTagCastShadow Clip
-@tag CustomRelpacementTagReceiveShadow Twice
+@tag CustomRelpacementTagReceiveShadow Opaque
 @property _MainTex white
 @property _NormalTex normal
 @property _GlossMetalSpecAnisoMap grey

@@ -36,7 +36,9 @@ Reflected surfaceResponse(Surface surface, IncidentLight light) {
   vec3 diffuse = softCosine(cosine, SCATTER_WIDTH * surface.subdermis + 0.5 * light.size);
   float through = max(-dot(surface.view, light.direction), 0.0) * grazing(surface);
   diffuse += surface.translucency * (through * through * clamp(smoothCosine + 0.6, 0.0, 1.0));
-  return Reflected(diffuse, standardResponse(surface, light).specular + surface.rim * max(smoothCosine, 0.0));
+  // A light from behind seldom casts shadows, and its glare would show on lips and nostrils that it cannot reach.
+  float glare = smoothstep(-0.9, -0.1, dot(surface.view, light.direction));
+  return Reflected(diffuse, standardResponse(surface, light).specular * glare + surface.rim * max(smoothCosine, 0.0));
 }
 
 // Light that enters beside a shadow leaves inside it, red above all.

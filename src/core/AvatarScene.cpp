@@ -19,10 +19,13 @@
 #include "render/RenderLayers.h"
 #include "render/ScreenBackground.h"
 #include "render/ScreenPostprocess.h"
+#include "render/StudioFloor.h"
 #include "states/camera/CameraAnimationAdjuster.h"
 #include "wardrobe/ECAvatarManager.h"
 
 #include <nlohmann/json.hpp>
+
+#include <bit>
 
 namespace AvatarScene {
 
@@ -36,6 +39,7 @@ constexpr int kLayersDrawnElsewhere = [] {
 
 constexpr int kCubeFaceCount = 6;
 constexpr int kBackdropSize = 64;
+constexpr unsigned kSmallestShadowMap = 128;
 
 Vec3 ToVec3(const Json& list) {
     return {list.at(0).get<float>(), list.at(1).get<float>(), list.at(2).get<float>()};
@@ -68,6 +72,7 @@ void AddCameras(GameInit& gameInit, const Json& settings) {
     const Handle<Node> main = Node::Create("MainSceneRTCamera");
     main->AddComponent<engine::Camera>()->setEnabled(false);
     main->AddComponent<MainSceneRTCamera>();
+    main->AddComponent<ScreenPostprocessSmoothEdges>();
     main->AddComponent<ScreenPostprocessGamma>();
 }
 
@@ -97,11 +102,10 @@ Handle<Generator> AddGenerator(const Handle<Node>& root, std::string name) {
 }
 
 void AddShadowMap(const Handle<Node>& root, int id, const Json& settings) {
-    using Generator = CustomLightShadowMapGenerator;
-    const auto map = AddGenerator<Generator>(root, fmt::format("ShadowMap{}", id));
+    const auto map = AddGenerator<CustomLightShadowMapGenerator>(root, fmt::format("ShadowMap{}", id));
     map->m_shadow_map_id = id;
-    map->m_resolution = ESMR_1024_1024;
-    map->m_camera_target_type = settings.at("followsHead") ? Generator::ESMTT_Head : Generator::ESMTT_None;
+    const int doublings = std::countr_zero(settings.at("texels").get<unsigned>() / kSmallestShadowMap);
+    map->m_resolution = static_cast<EShadowMapResolution>(ESMR_128_128 + doublings);
     map->m_camera_target_offset = ToVec3(settings.at("offset"));
     map->m_camera_distance = settings.at("distance");
     map->m_camera_orthographic_size = settings.at("halfSize");
@@ -193,6 +197,15 @@ void AddBackground(const Json& settings) {
     background->UpdateData();
 }
 
+void AddFloor(const Json& settings) {
+    const auto floor = Node::Create("StudioFloor")->AddComponent<StudioFloor>();
+    floor->halfSize = settings.at("halfSize");
+    floor->castStrength = settings.at("cast").at("strength");
+    floor->castReach = settings.at("cast").at("reach");
+    floor->contactStrength = settings.at("contact").at("strength");
+    floor->contactReach = settings.at("contact").at("reach");
+}
+
 } // namespace
 
 Handle<GameInit> Assemble() {
@@ -208,6 +221,7 @@ Handle<GameInit> Assemble() {
         AddCameras(*gameInit, settings.at("camera"));
         AddLighting(settings);
         AddBackground(settings.at("background"));
+        AddFloor(settings.at("floor"));
     } catch (const Json::exception& error) {
         throw engine::FormatError(fmt::format("resources/{}: {}", kSettingsName, error.what()));
     }

@@ -85,6 +85,12 @@ private:
     void SetInputs(engine::Material& material, const Handle<engine::RenderTexture>& source) const override;
 };
 
+/// Smooths the steps of aliased edges.
+class ScreenPostprocessSmoothEdges : public CustomLightPostProcess {
+public:
+    ScreenPostprocessSmoothEdges() : CustomLightPostProcess("Corvanta/PostProcess/SmoothEdges") {}
+};
+
 /// Converts the linear picture of a high-dynamic-range scene for the screen.
 class CustomLightPostProcessLinear2sRGB : public CustomLightPostProcess {
 public:

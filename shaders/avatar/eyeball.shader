@@ -12,9 +12,9 @@ uniform float _Gloss;
 
 // The cornea mirrors a light as a disc with an edge, which a microfacet lobe would blur into a veil.
 Reflected surfaceResponse(Surface surface, IncidentLight light) {
-  float radius = 0.5 * light.size + surface.roughness;
+  float radius = 0.6 * light.size + surface.roughness;
   float away = distance(reflect(-surface.view, surface.normal), light.direction);
-  float catchLight = (1.0 - smoothstep(0.6 * radius, 1.3 * radius, away)) / (radius * radius);
+  float catchLight = 1.6 * (1.0 - smoothstep(0.6 * radius, 1.3 * radius, away)) / (radius * radius);
   return Reflected(softCosine(vec3(dot(surface.normal, light.direction)), vec3(0.8, 0.7, 0.68)), surface.f0 * catchLight);
 }
 

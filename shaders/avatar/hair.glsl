@@ -74,7 +74,7 @@ Reflected surfaceResponse(Surface surface, IncidentLight light) {
   vec3 halfway = light.direction + surface.view;
   halfway *= inversesqrt(max(dot(halfway, halfway), 1e-6));
   float lean = dot(surface.strand, halfway) + surface.tilt;
-  float width = 0.12 + 0.2 * light.size;
+  float width = 0.08 + 0.2 * light.size;
   vec3 specular = surface.glint * fibreLobe(lean - 0.06, width) + surface.glow * fibreLobe(lean + 0.12, 2.2 * width);
 
   // What passes through the hair: towards the eye from behind, and round to the side that faces away.
@@ -102,10 +102,12 @@ Surface hairSurface() {
   // Lighter strands lie on top: they shine more, and each at an angle of its own.
   float prominence = texel.g / MEAN_STRAND;
   surface.occlusion = min(prominence, 1.0);
-  surface.strand = v_Tangent.xyz * inversesqrt(max(dot(v_Tangent.xyz, v_Tangent.xyz), 1e-12));
+  // Between vertices that are combed opposite ways the tangent shrinks and has no direction, so the shine fades there.
+  float combed = max(dot(v_Tangent.xyz, v_Tangent.xyz), 1e-12);
+  surface.strand = v_Tangent.xyz * inversesqrt(combed);
   surface.tilt = 0.35 * (prominence - 1.0);
-  vec3 shine = weighted(_SpecularColor) * (_SpecularIntensityMultiple * prominence * prominence * prominence);
-  surface.glint = 0.1 * shine * mix(vec3(1.0), _AnisoColor.rgb, 0.25) * _AnisoColor.a;
+  vec3 shine = weighted(_SpecularColor) * (_SpecularIntensityMultiple * smoothstep(0.1, 0.6, combed) * prominence * prominence * prominence);
+  surface.glint = 0.055 * shine * mix(vec3(1.0), _AnisoColor.rgb, 0.25) * _AnisoColor.a;
   surface.glow = 0.3 * shine * color * weighted(_AnisoColorSecondary);
   float edge = grazing(surface);
   surface.rim = mix(weighted(_RimColorBegin1), weighted(_RimColorEnd1), edge) * color * (0.3 * _SSSRimIntensity * pow5(edge));

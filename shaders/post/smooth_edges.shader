@@ -1,7 +1,7 @@
 @shader "Corvanta/PostProcess/SmoothEdges"
 // Finds the steps of an aliased edge in the finished picture, and gives each pixel on it the share of its neighbour
-// that a straight line through the steps would cover. It draws over its source, whose stencil
-// keeps the costly pass to the few pixels near an edge.
+// that a straight line through the steps would cover. It draws over its source, whose stencil keeps the costly pass to
+// the few pixels near an edge. Colours are compared, not brightness: skin is often as bright as the wall behind it.
 @cull off
 @depthTest always
 @depthWrite off
@@ -10,24 +10,20 @@
 @fragment
 uniform sampler2D _MainScene;
 
-float brightness(vec3 color) {
-  return dot(color, vec3(0.3, 0.5, 0.2));
-}
-
-float brightnessAt(vec2 position) {
-  return brightness(textureLod(_MainScene, position * u_TargetSize.zw, 0.0).rgb);
+vec4 sceneAt(vec2 offset) {
+  return textureLod(_MainScene, (gl_FragCoord.xy + offset) * u_TargetSize.zw, 0.0);
 }
 
 @pass Find
 @colorMask none
 @stencil always 128 replace
 @fragment
-const float LEAST_CONTRAST = 0.03;
+const float LEAST_CONTRAST = 0.05;
 
 void main() {
   // Between them, the two looks of four neighbouring pixels see every border that those have.
-  vec2 change = fwidth(vec2(brightnessAt(gl_FragCoord.xy - 0.5), brightnessAt(gl_FragCoord.xy + 0.5)));
-  if (max(change.x, change.y) < LEAST_CONTRAST) discard;
+  vec3 change = max(fwidth(sceneAt(vec2(-0.5)).rgb), fwidth(sceneAt(vec2(0.5)).rgb));
+  if (dot(change, change) < LEAST_CONTRAST * LEAST_CONTRAST) discard;
 }
 
 @pass Smooth
@@ -36,48 +32,47 @@ void main() {
 // How far an edge is followed each way, in pairs of pixels.
 const int REACH = 6;
 
-float brightnessOf(ivec2 pixel) {
-  return brightness(texelFetch(_MainScene, clamp(pixel, ivec2(0), ivec2(u_TargetSize.xy) - 1), 0).rgb);
+vec3 pixelAt(int x, int y) {
+  return texelFetch(_MainScene, clamp(ivec2(gl_FragCoord.xy) + ivec2(x, y), ivec2(0), ivec2(u_TargetSize.xy) - 1), 0).rgb;
 }
 
-// Walks along the border between two rows until its brightness leaves `level` by `tolerance`. Gives the distance in
-// pixels, and how the brightness changed there.
-vec2 edgeEnd(vec2 start, vec2 along, float level, float tolerance) {
+float bend(vec3 before, vec3 middle, vec3 after) {
+  return length(before + after - 2.0 * middle);
+}
+
+// Walks along the border between this pixel, of colour `here`, and the next row, which differs by `jump`. Gives the
+// distance in pixels to the next step, and which row's colour takes over there: 1 for the other, -1 for this one.
+vec2 nextStep(vec2 along, vec2 across, vec3 here, vec3 jump) {
+  vec3 measure = 2.0 * jump / (dot(jump, jump) + 1e-6);
   float walked = -0.5;
   float change = 0.0;
-  for (int i = 0; i < REACH && abs(change) < tolerance; ++i) {
+  for (int i = 0; i < REACH && abs(change) < 0.35; ++i) {
     walked += 2.0;
-    change = brightnessAt(start + along * walked) - level;
+    change = dot(sceneAt(0.5 * across + walked * along).rgb - here, measure) - 1.0;
   }
-  // One look covers two pixels, and the change is twice as large when the step came before the first of them.
-  return abs(change) < tolerance ? vec2(walked + 1.0, 0.0) : vec2(walked + 1.0 - min(abs(change) / (4.0 * tolerance), 0.5) * 4.0, change);
+  // One look covers two pixels; the change is whole when the step came before both of them.
+  return vec2(walked + 1.0 - 2.0 * min(abs(change), 1.0), abs(change) < 0.35 ? 0.0 : sign(change));
 }
 
 void main() {
-  ivec2 pixel = ivec2(gl_FragCoord.xy);
-  float here = brightnessOf(pixel);
-  // West, east, south, north
-  vec4 around = vec4(brightnessOf(pixel - ivec2(1, 0)), brightnessOf(pixel + ivec2(1, 0)),
-                     brightnessOf(pixel - ivec2(0, 1)), brightnessOf(pixel + ivec2(0, 1))) - here;
-  vec4 corners = vec4(brightnessOf(pixel - ivec2(1, 1)), brightnessOf(pixel + ivec2(1, -1)),
-                      brightnessOf(pixel + ivec2(-1, 1)), brightnessOf(pixel + ivec2(1, 1))) - here;
-  float bendX = 2.0 * abs(around.x + around.y) + abs(corners.x + corners.y - 2.0 * around.z) + abs(corners.z + corners.w - 2.0 * around.w);
-  float bendY = 2.0 * abs(around.z + around.w) + abs(corners.x + corners.z - 2.0 * around.x) + abs(corners.y + corners.w - 2.0 * around.y);
-  vec2 along = bendX > bendY ? vec2(0.0, 1.0) : vec2(1.0, 0.0);
-  vec2 sides = bendX > bendY ? around.xy : around.zw;
-  bool lowSide = abs(sides.x) > abs(sides.y);
-  float jump = lowSide ? sides.x : sides.y;
+  vec3 here = pixelAt(0, 0);
+  vec3 w = pixelAt(-1, 0), e = pixelAt(1, 0), s = pixelAt(0, -1), n = pixelAt(0, 1);
+  vec3 sw = pixelAt(-1, -1), se = pixelAt(1, -1), nw = pixelAt(-1, 1), ne = pixelAt(1, 1);
+  bool upright = 2.0 * bend(w, here, e) + bend(sw, s, se) + bend(nw, n, ne) >
+                 2.0 * bend(s, here, n) + bend(sw, w, nw) + bend(se, e, ne);
+  vec3 low = (upright ? w : s) - here;
+  vec3 high = (upright ? e : n) - here;
+  bool lowSide = dot(low, low) > dot(high, high);
+  vec3 jump = lowSide ? low : high;
+  vec2 along = upright ? vec2(0.0, 1.0) : vec2(1.0, 0.0);
   vec2 across = lowSide ? -along.yx : along.yx;
 
-  vec2 border = gl_FragCoord.xy + 0.5 * across;
-  float level = here + 0.5 * jump;
-  float tolerance = 0.2 * abs(jump) + 1e-4;
-  vec2 back = edgeEnd(border, -along, level, tolerance);
-  vec2 ahead = edgeEnd(border, along, level, tolerance);
+  vec2 back = nextStep(-along, across, here, jump);
+  vec2 ahead = nextStep(along, across, here, jump);
   vec2 nearer = back.x < ahead.x ? back : ahead;
-  // Only the side into which the neighbour's colour steps is covered by it.
-  float covered = nearer.y * jump > 0.0 ? 0.5 - nearer.x / (back.x + ahead.x) : 0.0;
-  // A pixel unlike all its neighbours is a corner, or a piece of a line too thin to follow.
-  float alone = smoothstep(0.2, 1.0, abs(dot(around, vec4(2.0)) + dot(corners, vec4(1.0))) / (12.0 * abs(jump) + 0.2));
-  o_Color = textureLod(_MainScene, (gl_FragCoord.xy + across * max(covered, 0.5 * alone)) * u_TargetSize.zw, 0.0);
+  float covered = nearer.y > 0.0 ? 0.5 - nearer.x / (back.x + ahead.x) : 0.0;
+  // A pixel unlike most of its neighbours is a corner, or a piece of a line too thin to follow.
+  vec3 surroundings = (2.0 * (w + e + s + n) + sw + se + nw + ne) / 12.0;
+  float alone = smoothstep(0.2, 0.8, distance(surroundings, here) / (length(jump) + 0.02));
+  o_Color = sceneAt(across * max(covered, 0.45 * alone));
 }

@@ -28,6 +28,24 @@ Model Subset(const Model& model, const std::vector<glm::ivec3>& triangles) {
     return subset;
 }
 
+Vertex Halfway(const Vertex& a, const Vertex& b) {
+    Vertex vertex = a;
+    vertex.position = (a.position + b.position) / 2.0f;
+    vertex.uv = (a.uv + b.uv) / 2.0f;
+    vertex.artUv = (a.artUv + b.artUv) / 2.0f;
+    for (const auto& [bone, share] : b.weights)
+        vertex.weights[bone] += share;
+    // A vertex follows four bones at most.
+    while (vertex.weights.size() > 4)
+        vertex.weights.erase(std::ranges::min_element(vertex.weights, {}, &Weights::value_type::second));
+    float total = 0;
+    for (const auto& [bone, share] : vertex.weights)
+        total += share;
+    for (auto& [bone, share] : vertex.weights)
+        share /= total;
+    return vertex;
+}
+
 } // namespace
 
 glm::vec3 Anchor::Blend(const std::vector<glm::vec3>& values) const {
@@ -187,6 +205,54 @@ Picture Model::Bake(glm::ivec2 size, const std::function<glm::vec4(const Surface
     }
     picture.FillFrom(std::move(painted));
     return picture;
+}
+
+Model Subdivided(const Model& model) {
+    // By the welds at its ends: the corners that lie opposite an edge. One on a rim, two elsewhere.
+    std::map<std::pair<int, int>, std::vector<glm::vec3>> wings;
+    std::map<int, glm::vec3> points;
+    for (const glm::ivec3 triangle : model.triangles) {
+        for (int corner = 0; corner < 3; ++corner) {
+            const Vertex& from = model.vertices[triangle[corner]];
+            wings[std::minmax(from.weld, model.vertices[triangle[(corner + 1) % 3]].weld)].push_back(
+                model.vertices[triangle[(corner + 2) % 3]].position);
+            points[from.weld] = from.position;
+        }
+    }
+    // Sums of neighbours, with their number in w.
+    std::map<int, glm::vec4> ring;
+    std::map<int, glm::vec4> alongRim;
+    for (const auto& [ends, opposite] : wings) {
+        auto& sums = opposite.size() == 1 ? alongRim : ring;
+        sums.try_emplace(ends.first, 0.0f).first->second += glm::vec4(points[ends.second], 1);
+        sums.try_emplace(ends.second, 0.0f).first->second += glm::vec4(points[ends.first], 1);
+    }
+
+    Model finer{model.vertices, {}};
+    for (Vertex& vertex : finer.vertices) {
+        const bool onRim = alongRim.contains(vertex.weld);
+        const glm::vec4 sum = (onRim ? alongRim : ring).at(vertex.weld);
+        vertex.position = glm::mix(vertex.position, glm::vec3(sum) / sum.w, onRim ? 0.25f : 0.375f);
+    }
+    std::map<std::pair<int, int>, int> middles;
+    const auto middle = [&](int from, int to) {
+        const auto [known, isNew] = middles.try_emplace(std::minmax(from, to), static_cast<int>(finer.vertices.size()));
+        if (isNew) {
+            Vertex vertex = Halfway(model.vertices[from], model.vertices[to]);
+            const auto edge = wings.find(std::minmax(model.vertices[from].weld, model.vertices[to].weld));
+            if (const auto& opposite = edge->second; opposite.size() == 2)
+                vertex.position = 0.75f * vertex.position + 0.125f * (opposite[0] + opposite[1]);
+            vertex.weld = points.rbegin()->first + 1 + static_cast<int>(std::distance(wings.begin(), edge));
+            finer.vertices.push_back(vertex);
+        }
+        return known->second;
+    };
+    for (const glm::ivec3 t : model.triangles) {
+        const glm::ivec3 m{middle(t.x, t.y), middle(t.y, t.z), middle(t.z, t.x)};
+        finer.triangles.insert(finer.triangles.end(), {{t.x, m.x, m.z}, {t.y, m.y, m.x}, {t.z, m.z, m.y}, m});
+    }
+    finer.ComputeNormals();
+    return finer;
 }
 
 Model WithTangents(Model model) {

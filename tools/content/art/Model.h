@@ -85,6 +85,9 @@ struct Model {
 
 Model WithTangents(Model model);
 
+/// Four triangles for each, with the corners rounded off (Loop's scheme).
+Model Subdivided(const Model& model);
+
 /// A value given for each vertex, at a point between them.
 float Interpolate(const std::vector<float>& values, const SurfacePoint& point);
 

@@ -3,6 +3,7 @@
 #include "tools/content/art/RayCaster.h"
 
 #include <algorithm>
+#include <set>
 
 namespace Sample {
 namespace {
@@ -139,6 +140,53 @@ private:
     float m_contrast;
 };
 
+/// The direction across the strands, in which brightness changes fastest. Gradients are averaged with their angles
+/// doubled, so that opposite ones agree.
+Picture StrandFlow(const Picture& hair) {
+    const auto doubled = [&](glm::vec2 uv) {
+        const glm::ivec2 p(uv * glm::vec2(hair.size()));
+        const auto grey = [&](int x, int y) { return hair.Clamped(p.x + x, p.y + y).r; };
+        const glm::vec2 g(grey(1, 0) - grey(-1, 0), grey(0, 1) - grey(0, -1));
+        return hair.Clamped(p.x, p.y).a * glm::vec4(g.x * g.x - g.y * g.y, 2 * g.x * g.y, 0, 0) /
+               (glm::dot(g, g) + 1e-3f);
+    };
+    return Picture::Painted(hair.size(), doubled).Blurred(hair.size().x / 50);
+}
+
+/// Along the strands, one way or the other.
+glm::vec2 StrandDirection(const Picture& flow, glm::vec2 uv) {
+    const glm::ivec2 pixel(uv * glm::vec2(flow.size()));
+    const glm::vec4 mean = flow.Clamped(pixel.x, pixel.y);
+    const float across = std::atan2(mean.y, mean.x) / 2;
+    return {-std::sin(across), std::cos(across)};
+}
+
+/// Means along the strand through a point.
+struct Strand {
+    float grain = 0; ///< Of noise: about -1 to 1, and unlike that of the next strand.
+    float cover = 0; ///< Of the art's coverage.
+};
+
+Strand FollowStrand(const Picture& art, const Picture& flow, glm::vec2 uv) {
+    constexpr int kSteps = 24;
+    const glm::vec2 size(art.size());
+    Strand sum;
+    if (art.Sample(uv).a <= 0)
+        return sum;
+    for (const float way : {-1.0f, 1.0f}) {
+        glm::vec2 at = uv * size;
+        glm::vec2 heading = way * StrandDirection(flow, uv);
+        for (int step = 0; step < kSteps; ++step) {
+            const glm::vec2 direction = StrandDirection(flow, at / size);
+            heading = glm::dot(direction, heading) < 0 ? -direction : direction;
+            at += heading * (step == 0 ? 0.25f : 0.5f);
+            sum.grain += Noise(glm::vec3(at * 1.5f, 0)) * static_cast<float>(kSteps - step) / kSteps;
+            sum.cover += art.Clamped(static_cast<int>(at.x), static_cast<int>(at.y)).a;
+        }
+    }
+    return {sum.grain * 2.2f / std::sqrt(2.0f * kSteps), sum.cover / (2 * kSteps)};
+}
+
 } // namespace
 
 Tailor::Tailor(const Head& head, Json recipe) : m_head(head), m_recipe(std::move(recipe)) {
@@ -161,6 +209,8 @@ Model Tailor::Cut(const Json& pattern) const {
         model = kept;
         model.FitUvs({glm::vec2(0.01f), glm::vec2(0.98f)});
     }
+    if (pattern.value("smooth", false))
+        model = Subdivided(model);
     if (pattern.contains("lengthen"))
         Lengthen(model, m_head.figure().skin(), pattern["lengthen"].at("from"), pattern["lengthen"].at("by"));
     if (pattern.contains("hang"))
@@ -256,46 +306,45 @@ std::optional<Picture> Tailor::Normals(const std::string& pattern, const Json& f
     });
 }
 
-Picture HairTexture(Picture art) {
+Picture HairTexture(Picture art, const Model& cards) {
     constexpr float kMeanGrey = 0.68f;
     art.BleedColor();
     for (glm::vec4& pixel : art.pixels())
         pixel = glm::vec4(glm::vec3(Luminance(pixel) + 0.03f), pixel.a);
-    // Dividing by the surroundings takes out the highlights painted into the art and keeps the strands.
+    // Dividing by the surroundings takes out the highlights painted into the art and keeps the locks.
     const Picture surroundings = art.Blurred(10);
-    const Picture edges = art.Blurred(3);
-    for (size_t i = 0; i < art.pixels().size(); ++i) {
-        glm::vec4& pixel = art.pixels()[i];
-        const float strand = pixel.r / surroundings.pixels()[i].r;
-        // Near a card's edge only the brighter strands stay whole, which frays the hairline.
-        const float kept = glm::smoothstep(
-            0.35f, 0.85f, edges.pixels()[i].a + 0.6f * std::min(strand - 1, 0.2f) * (1.2f - edges.pixels()[i].a));
-        pixel = glm::vec4(glm::vec3(kMeanGrey * strand), pixel.a * glm::mix(0.45f, 1.0f, kept));
-    }
-    return art;
+    const Picture flow = StrandFlow(art);
+    std::vector<glm::vec3> seams;
+    std::set<int> welds;
+    for (const Vertex& vertex : cards.vertices)
+        if (!welds.insert(vertex.weld).second)
+            seams.push_back(vertex.position);
+    // A seam of the layout looks like a hairline in the art, but must stay closed.
+    const Picture onSeam = cards.Bake({128, 128}, [&](const SurfacePoint& point) {
+        return glm::vec4(1 -
+                         glm::smoothstep(0.012f, 0.022f, DistanceToNearest(seams, cards.At(point, &Vertex::position))));
+    });
+    return Picture::Painted(art.size() * 2, [&](glm::vec2 uv) {
+        const glm::vec4 pixel = art.Sample(uv);
+        const float lock = pixel.r / surroundings.Sample(uv).r;
+        const Strand strand = FollowStrand(art, flow, uv);
+        // Each strand ends at a place of its own, which frays the hairline and the tips.
+        const float kept =
+            std::max(onSeam.Sample(uv).r,
+                     glm::smoothstep(0.3f, 1.0f, strand.cover - (1 - strand.cover) * (0.4f - 0.8f * strand.grain)));
+        return glm::vec4(glm::vec3(kMeanGrey * (glm::mix(1.0f, lock, 0.8f) + 0.13f * strand.grain)),
+                         glm::clamp(pixel.a * kept, 0.0f, 1.0f));
+    });
 }
 
 void CombHair(Model& hair, const Picture& texture) {
-    // Brightness changes fastest across strands. Gradients are averaged with their angles doubled, so that
-    // opposite ones agree.
-    const glm::vec2 size(texture.size());
-    const Picture doubled = Picture::Painted(texture.size(), [&](glm::vec2 uv) {
-                                const glm::ivec2 p(uv * size);
-                                const auto grey = [&](int x, int y) {
-                                    return texture.Clamped(p.x + x, p.y + y).r * texture.Clamped(p.x + x, p.y + y).a;
-                                };
-                                const glm::vec2 g(grey(1, 0) - grey(-1, 0), grey(0, 1) - grey(0, -1));
-                                return glm::vec4(g.x * g.x - g.y * g.y, 2 * g.x * g.y, 0, 0) / (glm::dot(g, g) + 1e-3f);
-                            }).Blurred(10);
-
+    const Picture flow = StrandFlow(texture);
     hair.ComputeTangents();
     for (Vertex& vertex : hair.vertices) {
-        const glm::ivec2 pixel(vertex.uv * size);
-        const glm::vec4 mean = doubled.Clamped(pixel.x, pixel.y);
-        const float across = std::atan2(mean.y, mean.x) / 2;
+        const glm::vec2 direction = StrandDirection(flow, vertex.uv);
         const glm::vec3 alongU(vertex.tangent);
         const glm::vec3 alongV = glm::cross(vertex.normal, alongU) * vertex.tangent.w;
-        const glm::vec3 strand = alongV * std::cos(across) - alongU * std::sin(across);
+        const glm::vec3 strand = alongU * direction.x + alongV * direction.y;
         const glm::vec3 fall(vertex.position.x * 5, -1, -0.6f);
         vertex.tangent = glm::vec4(glm::dot(strand, fall) < 0 ? -strand : strand, 1);
     }

@@ -34,8 +34,9 @@ private:
     std::map<std::string, Model> m_patterns;
 };
 
-/// Hair art turned grey and even in brightness, so that any hair colour can be multiplied onto it.
-Picture HairTexture(Picture art);
+/// Hair art turned grey and even in brightness, so that any hair colour can be multiplied onto it, and
+/// drawn out into finer strands at twice the size.
+Picture HairTexture(Picture art, const Model& cards);
 
 /// Turns the tangents of hair cards along the strands that their texture shows, from the root towards the tip.
 void CombHair(Model& hair, const Picture& texture);

@@ -10,6 +10,7 @@
 #include "render/OITManager.h"
 #include "render/PlatformRenderDriver.h"
 #include "render/RenderLayers.h"
+#include "render/ScreenPostprocess.h"
 #include "shaping/AvatarFaceShape.h"
 #include "states/camera/CameraAnimationAdjuster.h"
 
@@ -62,6 +63,7 @@ bool ScreenCapturer::Begin(const Ref<ADE::SkeletonDataEntity>& pose, bool useCur
 
     m_camera = node()->AddComponent<engine::Camera>();
     m_camera->CopyFrom(*MainSceneRTCamera::instance()->sceneCamera());
+    node()->AddComponent<ScreenPostprocessSmoothEdges>();
     const engine::RenderTexture& screen = *driver.externalFinalRT();
     m_target = engine::RenderTexture::GetTemporary(
         {.width = screen.width(), .height = screen.height(), .depthBits = 32, .samples = screen.samples()});

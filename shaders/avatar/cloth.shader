@@ -25,13 +25,16 @@ uniform vec4 _MainColor;
 uniform sampler2D _NormalTex;
 uniform float _Gloss;
 
+// Most of a garment is seen at a slant, where the usual mip level would smear its pattern.
+const float SHARPEN = -1.0;
+
 Reflected surfaceResponse(Surface surface, IncidentLight light) {
   vec3 diffuse = softCosine(vec3(dot(surface.normal, light.direction)), vec3(0.15 + 0.5 * light.size));
   return Reflected(diffuse, standardResponse(surface, light).specular + surface.sheen * diffuse);
 }
 
 void main() {
-  vec4 base = texture(_MainTex, v_Uv);
+  vec4 base = texture(_MainTex, v_Uv, SHARPEN);
   vec3 color = base.rgb * _MainColor.rgb;
   Surface surface = beginSurface();
   surface.albedo = srgbToLinear(color);

@@ -18,8 +18,13 @@
 uniform float _AlbedoAlphaUVIndividuallyValueY, _AlbedoAlphaUVIndividuallyValueYL, _AlbedoAlphaUVIndividuallyValueYR;
 uniform float _AlbedoAlphaUVIndividuallyValueXL, _AlbedoAlphaUVIndividuallyValueXR;
 
+// Metres. The eyeballs are placed by the face's measurements, and must not come through.
+const float CLEARANCE = 0.0009;
+
 void main() {
-  gl_Position = clipPosition(meshVertex());
+  MeshVertex vertex = meshVertex();
+  vertex.position += CLEARANCE * normalize(u_CameraPosition - vertex.position);
+  gl_Position = clipPosition(vertex);
   float lid = _AlbedoAlphaUVIndividuallyValueY + mix(_AlbedoAlphaUVIndividuallyValueYL, _AlbedoAlphaUVIndividuallyValueYR, a_Uv0.x);
   vec2 opening = vec2(1.0 - _AlbedoAlphaUVIndividuallyValueXL - _AlbedoAlphaUVIndividuallyValueXR, 1.0 + lid);
   v_Uv = (a_Uv0 - vec2(_AlbedoAlphaUVIndividuallyValueXL, 0.0)) / max(opening, 0.5);

@@ -86,9 +86,9 @@ TEST_F(ContentManagerTest, AReplacedContentAnswersOnceAndItsLateFinishIsIgnored)
 
 TEST_F(ContentManagerTest, AStepThatThrowsEndsTheLoadAndLeavesNoLock) {
     const std::shared_ptr<Scripted> rebuilt = Loaded("has no rebuild");
-    for (auto request : {Ask<Scripted>("throws"), Reload(Ref<Scripted>(rebuilt))}) {
+    for (const auto& request : {Ask<Scripted>("throws"), Reload(Ref<Scripted>(rebuilt))}) {
         EXPECT_FALSE(Succeeds(request));
-        EXPECT_EQ(request.content->refCount(), 2) << "the list's copy and ours";
+        EXPECT_EQ(request.content->refCount(), 1);
     }
     manager().Update();
     EXPECT_FALSE(rebuilt->state());

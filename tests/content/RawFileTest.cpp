@@ -7,7 +7,6 @@
 namespace Table = AContent::LocalContentTable;
 using server::Fault;
 using test::MeshFile, test::TextOf;
-using testing::ElementsAre;
 
 namespace {
 

@@ -12,11 +12,12 @@ protected:
     ReferenceHost() { test::WriteTinyPackage(package); }
 
     /// Runs avatar-host in the data folder and returns its exit code.
-    int Run(std::string_view input, std::string_view arguments = "--size 36x64", std::string_view environment = {}) {
+    int Run(std::string_view input, std::string_view arguments = "--headless --size 36x64",
+            std::string_view prefix = {}) {
         data.Write("in", input);
         const std::string command =
-            fmt::format("cd '{}' && {} '{}' --headless --package '{}' --data . --config-url {} {} <in >out 2>err",
-                        data.path().string(), environment, (test::BuildFolder() / "bin/avatar-host").string(),
+            fmt::format("cd '{}' && {} '{}' --package '{}' --data . --config-url {} {} <in >out 2>err",
+                        data.path().string(), prefix, (test::BuildFolder() / "bin/avatar-host").string(),
                         package.path().string(), server.configUrl(), arguments);
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -55,6 +56,19 @@ TEST_F(ReferenceHost, RunsAScriptAndQuitsAtItsEnd) {
     EXPECT_EQ(engine::DecodePng(std::vector<std::uint8_t>(png.begin(), png.end())).height, 64);
 }
 
+TEST_F(ReferenceHost, DrawsInAWindowUntilItIsAskedToQuit) {
+    // SDL unloads the libraries that it used, after which their own leaks cannot be suppressed by name.
+    ASSERT_EQ(Run(R"({"do":"wait","for":{"event":"on3DInitialized"}}
+{"do":"screenshot","path":"a.png"}
+{"type":"System","method":"Quit","instanceId":1,"body":{}})",
+                  "--size 36x64", "LSAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=x11 xvfb-run --auto-servernum"),
+              0)
+        << Read("out") << Read("err");
+    const std::string png = Read("a.png");
+    const engine::Image picture = engine::DecodePng(std::vector<std::uint8_t>(png.begin(), png.end()));
+    EXPECT_GT(picture.rgba.at(4 * (32 * 36 + 18)), 32) << "the backdrop";
+}
+
 TEST_F(ReferenceHost, AWaitNeedsALineThatNoEarlierWaitHasPassed) {
     const std::string wait = R"({"do":"wait","for":{"event":"onAttachContext"},"seconds":0.1})";
     EXPECT_EQ(Run(R"({"do":"frames","count":1})"
@@ -69,11 +83,11 @@ TEST_F(ReferenceHost, ABadLineOrOptionGetsAReasonAndExitCode2) {
         EXPECT_EQ(Run(line), 2) << line;
         EXPECT_THAT(Read("err"), HasSubstr("avatar-host: line 1: "));
     }
-    EXPECT_EQ(Run("", "--size 0x5"), 2);
+    EXPECT_EQ(Run("", "--headless --size 0x5"), 2);
 }
 
 TEST_F(ReferenceHost, WithoutOpenGLItSaysSo) {
-    EXPECT_EQ(Run("", "", "__EGL_VENDOR_LIBRARY_FILENAMES=none"), 1);
+    EXPECT_EQ(Run("", "--headless", "__EGL_VENDOR_LIBRARY_FILENAMES=none"), 1);
     EXPECT_THAT(Read("err"), testing::ContainsRegex("avatar-host: .*GL"));
     EXPECT_EQ(Read("out"), "");
 }

@@ -8,6 +8,7 @@
 #include "avatar/data/entities/MeshDataEntity.h"
 #include "avatar/data/entities/MeshDiffDataEntity.h"
 #include "avatar/data/entities/MeshHairDataEntity.h"
+#include "avatar/data/entities/SkeletonDataEntity.h"
 #include "engine/graphics/SkinnedMeshRenderer.h"
 #include "engine/scene/Node.h"
 #include "render/OITManager.h"
@@ -32,7 +33,9 @@ Handle<engine::SkinnedMeshRenderer> StaticMeshHairHelper::Initialize(const Ref<A
     _AvatarEx = avatarEx;
     _HairData = hairData;
 
-    m_skeleton.Attach(avatarEx, hairData->skeletonData());
+    if (const Ref<ADE::SkeletonDataEntity> skeleton = hairData->skeletonData())
+        m_skeleton.AttachUnder(avatarEx, *skeleton,
+                               BoneHashNameHelper::boneHashNameTable()[BoneHashNameHelper::HeadLine]);
     _CurHairMeshDiffData = MakeRef<MeshDiffDataEntity>();
     Fit(*CreateShape(), headMesh, headMeshDiff);
     _AddedSkinMeshRenderer = avatarEx->AddSkinnedMeshRender("__StaticMeshHair", *meshHair->baseMeshData(),

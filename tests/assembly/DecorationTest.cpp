@@ -9,6 +9,7 @@
 #include "avatar/parts/AvatarDecorationPart.h"
 #include "engine/base/NameHash.h"
 #include "engine/graphics/SkinnedMeshRenderer.h"
+#include "hair/HairParam.h"
 #include "tests/assembly/ShownAvatarTest.h"
 #include "wardrobe/AvatarClothesSuitInstance.h"
 #include "wardrobe/AvatarClothesSuitSlotTraits.h"
@@ -173,4 +174,18 @@ TEST_F(DecorationTest, TheHelperJoinsTheMainLayerWhereItIsAndLeavesNothingBehind
     helper.Destroy();
     EXPECT_EQ(avatar->animator()->layerCount(), 2);
     EXPECT_EQ(engine::LiveObjectCount(), objects);
+}
+
+TEST_F(DecorationTest, OneWornAsHairTakesTheHairsColour) {
+    const Ref<AvatarClothesSuitInstance> suit = document().clothesSuitInstance();
+    const auto wig = MakeDecoration({"HeadLine", "curl"});
+    suit->ornamentRuntimeItems[ClothesSuitOrnamentIndex::Hair]->setData(wig);
+    wig->AsyncBuildRuntimeData(
+        std::make_shared<AAsyncRequest::AsyncResultBox>(AAsyncRequest::AsyncResultBox::ErrorActionType::QuitApp));
+    suit->dataEntity()->EditHairParam()->rgbaColor = {0, 0, 1, 1};
+    ASSERT_TRUE(Rebuild());
+    EXPECT_EQ(Piece("Hair")->sharedMaterial()->GetColor("_MainColor"), Color(0, 0, 1, 1));
+
+    avatar->RemoveAvatarPart(AvatarPartType::Hair);
+    EXPECT_FALSE(Piece("Hair") || Bone("curl"));
 }

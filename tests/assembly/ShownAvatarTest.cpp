@@ -8,16 +8,12 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
 fs::path SampleFolder() {
     fs::path folder = fs::canonical("/proc/self/exe").parent_path() / "../../sample";
     if (!fs::exists(folder / "server"))
         throw std::runtime_error("Build the target \"sample\" first.");
     return folder;
 }
-
-} // namespace
 
 SampleServer::SampleServer() : server({.root = SampleFolder() / "server"}) {}
 

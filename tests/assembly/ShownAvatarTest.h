@@ -4,6 +4,9 @@
 #include "tests/support/GraphicsTest.h"
 #include "tests/support/TestServer.h"
 
+/// Throws when the sample has not been built.
+std::filesystem::path SampleFolder();
+
 /// A base of its own, so that the server outlives the engine.
 struct SampleServer {
     SampleServer();

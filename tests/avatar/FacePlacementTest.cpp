@@ -5,8 +5,8 @@
 using namespace FacePlacement;
 
 TEST(FacePlacement, EyesMoveOutwardsAndForwardsWithTheirSpacing) {
-    const std::pair<float, float> forwardByScale[] = {{1, 0},          {1.1f, 0.001f},    {1.5f, 0.002f},
-                                                      {0.9f, -4.8e-4f}, {0.5f, -0.0012f}};
+    const std::pair<float, float> forwardByScale[] = {
+        {1, 0}, {1.1f, 0.001f}, {1.5f, 0.002f}, {0.9f, -4.8e-4f}, {0.5f, -0.0012f}};
     for (const auto& [scale, forward] : forwardByScale) {
         const Vec3 left = EyePosition({-0.03f, 0.05f, 0.08f}, scale, Side::Left);
         const Vec3 right = EyePosition({0.03f, 0.05f, 0.08f}, scale, Side::Right);

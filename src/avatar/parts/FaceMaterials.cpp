@@ -15,6 +15,7 @@
 #include "engine/graphics/Texture.h"
 #include "shaping/AvatarFaceDecal.h"
 #include "shaping/AvatarFaceShape.h"
+#include "tessil/api/document.h"
 #include "wardrobe/SlotDocData.h"
 
 using engine::Material;
@@ -233,7 +234,20 @@ void FaceMaterials::FillFacefoundationMaterial(const Handle<Material>& decalMat)
     // The lips are covered only as a base for lipstick.
     const auto& lip = document().clothesSuitInstance()->ornamentRuntimeItems[Slot::Lip];
     const Handle<Texture> withMouth = lip && lip->data() ? AvatarHelper::GetFacefoundationMaskWithMouth() : nullptr;
-    decalMat->SetTexture("_DecalAlphaMap", withMouth ? withMouth : AvatarHelper::GetFacefoundationMaskWithoutMouth());
+    m_foundation = decalMat;
+    m_foundationMask = withMouth ? withMouth : AvatarHelper::GetFacefoundationMaskWithoutMouth();
+}
+
+void FaceMaterials::UpdateFoundationMask() {
+    if (!m_foundation)
+        return;
+    // Other eyebrows are drawn over the foundation, but the face's own lie under it.
+    const bool showsOwnEyebrows = (document().runtimeFlags() & TessilDocumentFlag_HideEyebrow) == 0;
+    const Handle<Texture> cutOut =
+        showsOwnEyebrows && m_foundationMask
+            ? document().BuildShapeTextureExcludeEyebrow(ShapeTextureIndex::FaceFoundation, m_foundationMask)
+            : nullptr;
+    m_foundation->SetTexture("_DecalAlphaMap", cutOut ? cutOut : m_foundationMask);
 }
 
 // The skin
@@ -305,6 +319,7 @@ void FaceMaterials::UpdateMedicalBeautyEyebrow() {
         ShowEyebrowStyle(type, FaceShapeByte(document(), FaceShape::ParamKey_EyebrowDensity));
     else if (m_showsEyebrowStyle)
         RemoveEyebrowStyle();
+    UpdateFoundationMask();
     UpdateRenderer();
 }
 

@@ -25,7 +25,7 @@ class SkinnedMeshRenderer;
 class Texture;
 } // namespace engine
 
-/// The sub-meshes of a head and their materials, in the order of drawing: the skin, the crease of the eyelids, the
+/// The sub-meshes of a head and their materials, in this order: the skin, the crease of the eyelids, the
 /// eyebrows, and then one for each make-up that is worn. All but the skin draw some of its triangles once more.
 /// It owns the materials, except the neck's.
 class FaceMaterials {
@@ -82,6 +82,7 @@ private:
     void FillMaterialWithHeadTextures(const Handle<engine::Material>& material);
     void FillEyeshadowMaterialWithDefaultMaterial(const Handle<engine::Material>& decalMat, std::size_t colorCount);
     void FillFacefoundationMaterial(const Handle<engine::Material>& decalMat);
+    void UpdateFoundationMask();
     void UpdateRenderer();
 
     Handle<AvatarEx> m_avatar;
@@ -97,6 +98,8 @@ private:
     std::size_t _EyebrowSubMeshIndex = 0;
     bool m_showsEyebrowStyle = false;
     Handle<engine::Material> m_neckMaterial;
+    Handle<engine::Material> m_foundation;
+    Handle<engine::Texture> m_foundationMask;
     Handle<engine::Texture> _CachedHeadCurrentTex;
     Handle<engine::Texture> _CachedHeadGMSATex;
     std::vector<Handle<engine::Material>> _MaterialsUseHeadCurrentTex;

@@ -3,6 +3,7 @@
 #include "core/SdkAppFramework.h"
 #include "engine/base/NameHash.h"
 #include "engine/input/Input.h"
+#include "render/OITManager.h"
 #include "render/PlatformRenderDriver.h"
 #include "states/camera/CosmeticCameraController.h"
 #include "tessil/api/capture.h"
@@ -55,6 +56,30 @@ TEST_F(CaptureTest, OverlappingCapturesWriteThePhotoAndRenderingGoesOn) {
     ExpectAllGivenBack();
     EXPECT_EQ(ReadPng(whole).height, 64);
     EXPECT_GT(ReadPng(portrait).height, 0);
+}
+
+TEST_F(CaptureTest, ThePhotoHasTheSeeThroughLayerButNotTheMainViewsShadow) {
+    // Before the face, where only the capture's own view has it in the middle.
+    const Owned<engine::Mesh> quad = test::MakeQuad();
+    const Owned<engine::Material> veil = test::MakeMaterial("Corvanta/DefaultTransparent");
+    veil->SetColor("_Color", {0, 0, 0, 0.9f});
+    OITManager::TryAddTransparentGameObject(test::Show(quad, veil, {0, 1.58f, 0.3f}, Vec3(0.2f))->node());
+    const auto usesScreenShadow = [] {
+        const engine::ShaderState& globals = engine::Shader::globals();
+        return globals.IsKeywordEnabled("_KEYWORD_CUSTOM_SCREEN_SHADOW") ||
+               globals.IsKeywordEnabled("_KEYWORD_CUSTOM_SCREEN_SHADOW_SCALED");
+    };
+    Frame();
+    Capture();
+    Frame();
+    EXPECT_FALSE(usesScreenShadow());
+    ExpectAllGivenBack();
+    EXPECT_TRUE(usesScreenShadow());
+
+    const engine::Image photo = ReadPng(whole);
+    const auto red = [&photo](int x, int y) { return photo.rgba.at((y * photo.width + x) * 4); };
+    EXPECT_LT(red(32, 32), 90);
+    EXPECT_GT(red(2, 60), 90);
 }
 
 TEST_F(CaptureTest, ACaptureThatFailsWritesNothingAndRenderingGoesOn) {

@@ -9,7 +9,8 @@ float pow5(float x) {
 }
 
 vec3 fresnelSchlick(vec3 f0, float cosine) {
-  return mix(f0, vec3(1.0), pow5(1.0 - cosine));
+  // Nothing real reflects under 2 %: a lower F0 marks a crevice, which has no grazing reflection either.
+  return mix(f0, vec3(min(50.0 * max(f0.r, max(f0.g, f0.b)), 1.0)), pow5(1.0 - cosine));
 }
 
 // GGX width for a perceptual roughness, widened by the light's angular radius so that large lights give broad highlights.

@@ -58,10 +58,14 @@ SkinPainter::Complexion SkinPainter::Prepare(const std::string& name) const {
     return {mixed, ToColor(m_recipe.at("creaseTint")), glm::vec3(sum) / sum.w, m_recipe.at("bodyEvenness")};
 }
 
-glm::vec3 SkinPainter::BaseColor(const Complexion& complexion, const Model& model, const SurfacePoint& point) const {
+float SkinPainter::Openness(const Model& model, const SurfacePoint& point) const {
     float openness = 0;
     for (int corner = 0; corner < 3; ++corner)
         openness += point.shares[corner] * m_openness[model.vertices[point.corners[corner]].weld];
+    return openness;
+}
+
+glm::vec3 SkinPainter::BaseColor(const Complexion& complexion, const Model& model, const SurfacePoint& point) const {
     const glm::vec3 millimetres = model.At(point, &Vertex::position) * 1000.0f;
     const glm::vec3 blotches = Noise(millimetres / 7.0f) * glm::vec3(0.006f, 0.013f, 0.013f) +
                                Noise(millimetres / 2.2f) * glm::vec3(0.010f, 0.016f, 0.018f) +
@@ -70,7 +74,7 @@ glm::vec3 SkinPainter::BaseColor(const Complexion& complexion, const Model& mode
     const glm::vec3 art = glm::mix(glm::vec3(complexion.art.Sample(model.At(point, &Vertex::artUv))),
                                    complexion.meanColor, complexion.evenness * belowNeck);
     return art * (1.0f + blotches) *
-           glm::mix(complexion.creaseTint, glm::vec3(1), glm::smoothstep(0.0f, 0.95f, openness));
+           glm::mix(complexion.creaseTint, glm::vec3(1), glm::smoothstep(0.0f, 0.95f, Openness(model, point)));
 }
 
 Picture SkinPainter::HeadColor(const std::string& name) const {
@@ -113,11 +117,11 @@ Picture SkinPainter::BodyColor(const std::string& name) const {
                      [&](const SurfacePoint& point) { return glm::vec4(BaseColor(complexion, body, point), 1); });
 }
 
-Picture SkinPainter::BakeFace(const std::function<glm::vec4(glm::vec3)>& paint, glm::vec4 elsewhere) const {
+Picture SkinPainter::BakeFace(const std::function<glm::vec4(glm::vec3)>& paint) const {
     const Model& model = m_head.model();
     return model.Bake(kSize, [&](const SurfacePoint& point) {
         const bool onFace = m_head.PieceOf(point.corners.x) == Head::Piece::Face;
-        return onFace ? paint(m_head.ToFace(model.At(point, &Vertex::position))) : elsewhere;
+        return onFace ? paint(m_head.ToFace(model.At(point, &Vertex::position))) : glm::vec4(0);
     });
 }
 
@@ -128,7 +132,7 @@ Picture SkinPainter::HeadNormals() const {
         const float skin = pores(point) * (0.10f * Noise(point / 0.6f) + 0.10f * Noise(point / 1.7f));
         return glm::vec4(glm::mix(skin, 0.28f * LipLines(point), lips(point)));
     };
-    return BakeFace(height, glm::vec4(0)).NormalsFromHeight();
+    return BakeFace(height).NormalsFromHeight();
 }
 
 glm::vec4 SkinPainter::PlainSurface() const {
@@ -141,19 +145,21 @@ Picture SkinPainter::HeadSurface() const {
     for (const auto& [mask, value] : gloss.at("zones").items())
         zones.emplace_back(MaskOf(m_head, m_recipe.at("masks").at(mask)), value);
     const glm::vec4 plain = PlainSurface();
-    const auto surface = [&](glm::vec3 point) {
+    const Model& model = m_head.model();
+    return model.Bake(kSize, [&](const SurfacePoint& point) {
         glm::vec4 texel = plain;
         for (const auto& [mask, value] : zones)
-            texel.r = glm::mix(texel.r, value, mask(point));
+            texel.r = glm::mix(texel.r, value, mask(m_head.ToFace(model.At(point, &Vertex::position))));
+        // Lights without shadows would glint between the lips and in the nostrils.
+        const bool onFace = m_head.PieceOf(point.corners.x) == Head::Piece::Face;
+        texel.b *= onFace ? glm::smoothstep(0.45f, 0.8f, Openness(model, point)) : 0;
         return texel;
-    };
-    return BakeFace(surface,
-                    {gloss.at("wet").get<float>(), plain.g, m_recipe.at("specularInside").get<float>(), plain.a});
+    });
 }
 
 Picture SkinPainter::HeadMask(const std::string& name) const {
     const Mask mask = MaskOf(m_head, m_recipe.at("masks").at(name));
-    return BakeFace([&](glm::vec3 point) { return glm::vec4(mask(point)); }, glm::vec4(0));
+    return BakeFace([&](glm::vec3 point) { return glm::vec4(mask(point)); });
 }
 
 } // namespace Sample

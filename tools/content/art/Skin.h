@@ -27,8 +27,9 @@ public:
 private:
     struct Complexion;
     Complexion Prepare(const std::string& name) const;
+    float Openness(const Model& model, const SurfacePoint& point) const;
     glm::vec3 BaseColor(const Complexion& complexion, const Model& model, const SurfacePoint& point) const;
-    Picture BakeFace(const std::function<glm::vec4(glm::vec3)>& paint, glm::vec4 elsewhere) const;
+    Picture BakeFace(const std::function<glm::vec4(glm::vec3)>& paint) const;
 
     const Head& m_head;
     Json m_recipe;

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-// The commands of the user, the avatars and the shop, which need no state; docs/host.md lists their bodies.
+// The commands of the user, the avatars and the shop, which need no state; docs/host-protocol.md has their bodies.
 namespace SdkInvokes {
 
 class User_SetLoginData final : public SdkInvokeBase {

@@ -2,7 +2,7 @@
 
 #include "host/SdkInvokeBase.h"
 
-// The commands that open and close the application's states; docs/host.md lists their bodies.
+// The commands that open and close the application's states; docs/host-protocol.md has their bodies.
 namespace SdkInvokes {
 
 /// Once start-up has finished it opens nothing, and has the scene reported as loaded at once.

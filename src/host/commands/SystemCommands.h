@@ -2,7 +2,7 @@
 
 #include "host/SdkInvokeBase.h"
 
-// The commands that control the module as a whole; docs/host.md lists their bodies.
+// The commands that control the module as a whole; docs/host-protocol.md has their bodies.
 namespace SdkInvokes {
 
 /// Tears the module down at once, and replies a frame later.

@@ -2,6 +2,7 @@
 #include "avatar/animation/VNAnimator.h"
 #include "avatar/data/AvatarData.h"
 #include "avatar/data/entities/AvatarAnimationSetDataEntity.h"
+#include "avatar/data/entities/AvatarClothesDataEntity.h"
 #include "avatar/data/entities/AvatarDecorationDataEntity.h"
 #include "avatar/data/entities/MeshDataEntity.h"
 #include "avatar/data/entities/SkeletonDataEntity.h"
@@ -112,6 +113,26 @@ TEST_F(DecorationTest, TakingOneOffDestroysOnlyTheBonesThatItAdded) {
     TakeOff(Slot::Hat);
     EXPECT_FALSE(Bone("brim"));
     EXPECT_THAT(avatar->noneMainBoneMap(), testing::IsEmpty());
+}
+
+TEST_F(DecorationTest, AnEmptyPlaceAmongTheMaterialsLeavesOnlyItsSubMeshBare) {
+    const Ref<ADE::AvatarDecorationDataEntity> hat = MakeDecoration({"Neck1"})->dataEntity();
+    hat->materialDatas()->setItem(1, nullptr);
+    const auto coat = MakeRef<ADE::AvatarClothesDataEntity>();
+    coat->setMeshData(hat->meshData());
+    coat->setMaterialArrayData(hat->materialDatas());
+
+    Wear(Slot::Hat, MakeRef<AvatarDecorationData>(hat));
+    AvatarClothesSuitInstance& suit = *document().clothesSuitInstance();
+    const AvatarClothesSuitSlotTrait& coatSlot = *AvatarClothesSuitSlotTraits::GetTraitByConflictType(1050);
+    coatSlot.GetEntityItem(*suit.dataEntity(), true);
+    const auto coatData = MakeRef<AvatarClothesData>(coat);
+    coatSlot.GetRuntimeItem(suit, true)->setData(coatData);
+    coatData->AsyncBuildRuntimeData(nullptr);
+    ASSERT_TRUE(Rebuild());
+    Frames(1);
+    for (const char* piece : {"Hat", "Coat"})
+        EXPECT_THAT(Piece(piece)->sharedMaterials(), testing::ElementsAre(testing::IsTrue(), testing::IsFalse()));
 }
 
 TEST_F(DecorationTest, AnExtraBoneLastsUntilItsLastUserGoes) {

@@ -27,7 +27,7 @@ std::vector<Handle<Material>> CreateMaterials(const Ref<MaterialArrayData>& grou
     materials.reserve(subMeshCount);
     for (int i = 0; i < subMeshCount; ++i) {
         materials.push_back(group && group->Length() > 0
-                                ? group->Item(std::min(i, group->Length() - 1))->CreateInstance()
+                                ? group->CreateInstance(std::min(i, group->Length() - 1))
                                 : engine::Create<Material>(engine::Shader::Find("Corvanta/DefaultShader")));
     }
     return materials;

@@ -15,7 +15,7 @@ void DecorationModel::Show(const Handle<AvatarEx>& avatar, const AvatarDecoratio
     const MaterialArrayData& group = Require(decoration.materialDatas(), "The decoration's material group");
     const int subMeshCount = m_renderer->sharedMesh()->subMeshCount();
     for (int i = 0; i < subMeshCount; ++i)
-        m_materials.push_back(group.Item(subMeshCount == group.Length() ? i : 0)->CreateInstance());
+        m_materials.push_back(group.CreateInstance(subMeshCount == group.Length() ? i : 0));
     m_renderer->setSharedMaterials(m_materials);
     avatar->avatarAOMaker().setSourceDirty();
 }

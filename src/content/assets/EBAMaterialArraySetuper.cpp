@@ -12,10 +12,8 @@ bool EBAMaterialArraySetuper::doSetup() {
     group->AsyncBuildRuntimeData(resultBox);
     if (!resultBox->CheckAndProcessError())
         return false;
-    for (int index = 0; index < group->Length(); ++index) {
-        const Ref<MaterialData>& material = group->Item(index);
-        mMaterials.emplace_back(material ? material->CreateInstance() : nullptr);
-    }
+    for (int index = 0; index < group->Length(); ++index)
+        mMaterials.emplace_back(group->CreateInstance(index));
     return bindMaterialsToRender();
 }
 

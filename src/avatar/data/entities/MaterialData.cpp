@@ -92,6 +92,10 @@ MaterialArrayData::MaterialArrayData(const Ref<ADE::MaterialArrayDataEntity>& da
         _Materials.push_back(MakeDependency<MaterialData>(index, dataEntity->Item(index)));
 }
 
+Handle<Material> MaterialArrayData::CreateInstance(std::size_t index) const {
+    return Item(index) ? Item(index)->CreateInstance() : nullptr;
+}
+
 void MaterialArrayData::StartOwnLoads(const WaitCounterPtr& waitCounter, const ResultBoxPtr& /*resultBox*/,
                                       bool forceSync) {
     const ADE::TextureTablePtr table = dataEntity()->sharedTextureTable;

@@ -40,6 +40,8 @@ public:
     int Length() const { return static_cast<int>(_Materials.size()); }
     /// None where the group has no material. Throws when the index is out of range.
     const Ref<MaterialData>& Item(std::size_t index) const { return _Materials.at(index); }
+    /// A copy of that material, as MaterialData::CreateInstance gives it; none for an empty place.
+    Handle<engine::Material> CreateInstance(std::size_t index) const;
 
 private:
     void StartOwnLoads(const WaitCounterPtr& waitCounter, const ResultBoxPtr& resultBox, bool forceSync) override;

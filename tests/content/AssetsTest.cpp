@@ -1,3 +1,5 @@
+#include "avatar/animation/ECAnimationClipGetter.h"
+#include "avatar/animation/VNAnimationClip.h"
 #include "content/assets/AssetCache.h"
 #include "content/assets/AssetCollection.h"
 #include "content/assets/AssetManager.h"
@@ -8,6 +10,7 @@
 #include "engine/assets/TextAsset.h"
 #include "io/Stream.h"
 #include "tests/support/GraphicsTest.h"
+#include "tests/support/HandMadeFile.h"
 #include "tests/support/TestServer.h"
 
 using engine::AssetBundleWriter;
@@ -219,4 +222,31 @@ TEST_F(AssetsTest, BasicResourcesAreServedByNameUntilShutdown) {
     EXPECT_FALSE(resources || original);
     EXPECT_TRUE(asset->isUnloaded());
     EXPECT_EQ(clone->GetFloat("_Gloss"), 2);
+}
+
+TEST_F(AssetsTest, AClipIsFetchedOnceAndKeptAndABadOneGivesNone) {
+    AssetBundleWriter wave;
+    wave.AddText("wave",
+                 test::Text(test::HandMadeFile("vnclip__", 0).Obsolete("Wave")(2.0f, 25.0f, 51, true, 0).Finish()));
+    server.folder.Write("res/clip/wave.kolmar3d", FileOf(wave));
+    Package("clip/junk.kolmar3d", BundleOfTexts({"junk"}));
+    Package("clip/empty.kolmar3d", BundleOfTexts({}));
+
+    std::vector<Ref<VNAnimationClip>> clips;
+    const auto get = [&](const char* name) {
+        ECAnimationClipGetter::Instance().AsyncGetAnimationClip(name, [&](const auto& clip) { clips.push_back(clip); });
+    };
+    get("Wave");
+    get("Wave");
+    ASSERT_TRUE(FramesUntil([&] { return clips.size() == 2; }));
+    EXPECT_EQ(clips[0], clips[1]);
+
+    clips.clear();
+    for (const char* name : {"Wave", "", "junk", "empty"})
+        get(name);
+    ASSERT_EQ(clips.size(), 4u);
+    EXPECT_EQ(clips[0]->frameCount, 51);
+    EXPECT_TRUE(clips[0]->initPose()) << "The cache must hold the clip when its users let go.";
+    EXPECT_FALSE(clips[1] || clips[2] || clips[3]);
+    EXPECT_THAT(host.BoxContents(), ElementsAre("MemoryError"));
 }

@@ -4,6 +4,7 @@
 #include "avatar/data/entities/AvatarClothAnimationSetDataEntity.h"
 #include "avatar/data/entities/AvatarClothesDataEntity.h"
 #include "avatar/data/entities/AvatarDecorationDataEntity.h"
+#include "avatar/data/entities/AvatarFaceDecalMeshTrianglesDataEntity.h"
 #include "avatar/data/entities/AvatarHairDataEntity.h"
 #include "avatar/data/entities/AvatarPrimaryDataEntity.h"
 #include "avatar/data/entities/AvatarStrandHairDataEntity.h"
@@ -310,6 +311,10 @@ TEST_F(EntityFormatTest, DamagedNativeFilesGiveAnErrorOrAUsableObject) {
             for (std::uint32_t region = 0; region < shape.subtractInfo.regionCount; ++region)
                 shape.GetControlVertexInMeshIndices(region);
         });
+    using Region = AModules::AvatarFaceDecal::DecalRegionType;
+    ExpectSurvivesDamageOf<AvatarFaceDecalMeshTrianglesDataEntity>(
+        [&](auto& table) { table.SetTriangles(Region::Mouth, three, 4); },
+        [](auto& table) { EXPECT_EQ(table.Item(Region::Mouth).size() % 3, 0u); });
     ExpectSurvivesDamageOf<DetectedFaceShapeDataEntity>([](auto& face) { face.Assign(4, 4, QuadContents().uvs[0]); });
     ExpectSurvivesDamageOf<BlendShapeMeshDataEntity>([&](auto& set) {
         set.AddShape(4, {"jaw", three, points, points});
@@ -338,6 +343,18 @@ TEST_F(EntityFormatTest, DamagedFramedFilesGiveAnErrorOrAUsableObject) {
         hat.setMaterialDatas(GroupOf({MaterialOf("felt"), nullptr}));
         hat.materialDatas()->AddSharedTexture(TextureOf({kRed}));
     });
+    ExpectSurvivesDamageOf<VNAnimationClip>(
+        [](auto& clip) {
+            const auto curve = engine::AnimationCurve::Linear(0, 1, 2, 3);
+            clip.nodeCurves.push_back({"Tip", engine::NameHash("Tip"), curve, {}, {}, curve, curve, curve, curve});
+            clip.setInitPose(QuadSkeleton());
+        },
+        [](auto& clip) {
+            for (const VNAnimationClip::Track& track : clip.tracks()) {
+                for (const float time : {-1.0f, 1.0f, 3.0f})
+                    track.bone.Sample(time);
+            }
+        });
     ExpectSurvivesDamageOf<AvatarNailDataEntity>([](auto& nail) { nail.setBaseMaterialData(MaterialOf("nail")); });
     ExpectSurvivesDamageOf<NamedMeshVertTableData>([](auto& table) { table.vertInfos = {{"Chin", 1}, {"Nose", 2}}; });
     ExpectSurvivesDamageOf<MotionFaceEyelashRelationDataEntity>([](auto& relation) {

@@ -5,6 +5,7 @@
 #include "tests/support/EngineTest.h"
 #include "tests/support/HandMadeFile.h"
 #include "wardrobe/AvatarClothesSuitSlotTraits.h"
+#include "wardrobe/SlotDocData.h"
 
 namespace {
 
@@ -108,6 +109,23 @@ TEST_F(StoredSuitTest, IdOnlySuitTakesItsLengthsFromTheFile) {
     const auto suit = ABase::Utility::ReadFromFileBytes<ADE::AvatarClothesSuitDataEntity>(file);
     EXPECT_EQ(suit->decorationItems.at(0).id, "hat");
     EXPECT_EQ(ABase::Utility::WriteToDataChunk(*suit)->ToBytes(), file->ToBytes());
+    test::ExpectSurvivesDamage(*suit);
+}
+
+TEST_F(StoredSuitTest, EachMakeUpSlotReadsOnlyItsOwnDocument) {
+    const std::pair<std::uint32_t, const char*> slots[] = {
+        {3020, "cssdlip_"}, {3040, "cssdff__"}, {3050, "cssdes__"}, {3060, "cssdel__"}, {3070, "cssdels_"},
+        {3080, "cssdck__"}, {3090, "cssdfb__"}, {3100, "cssdfd__"}, {3110, "cssdeb__"}, {3120, "cssdwf__"}};
+    for (const auto& [key, tag] : slots) {
+        SCOPED_TRACE(tag);
+        ADE::ClothesItem item(*Traits::GetTraitByConflictType(key));
+        item.setExtraDocDataChunk(HandMadeFile("hairpm__", 0)(0, 0.25f, "shape").Finish());
+        EXPECT_THROW(item.docData(), engine::FormatError);
+        item.setExtraDocDataChunk(HandMadeFile(tag, 0)(7, 0.25f, "shape").Finish());
+        EXPECT_EQ(item.faceDecalDocData()->decalOpaque(), 0.25f);
+        EXPECT_EQ(item.faceDecalDocData()->shapeContentId(), "shape");
+    }
+    test::ExpectSurvivesDamage(AvatarClothesSuitSlot_LipDocData());
 }
 
 } // namespace

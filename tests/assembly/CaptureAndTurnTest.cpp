@@ -102,6 +102,21 @@ TEST_F(CaptureTest, ACaptureThatFailsWritesNothingAndRenderingGoesOn) {
     EXPECT_FALSE(std::filesystem::exists(portrait));
 }
 
+TEST_F(CaptureTest, AShutdownAtAnyFrameEndsItAndTheResumedModuleRenders) {
+    for (int framesBefore = 0; framesBefore < 3; ++framesBefore) {
+        SCOPED_TRACE(framesBefore);
+        Frame();
+        Capture();
+        Frames(framesBefore);
+        Ask("System", "Shutdown");
+        runningEngine->SetPaused(false);
+        ASSERT_TRUE(FramesUntil([this] { return host.notifications.back() == "on3DInitialized"; }));
+        ASSERT_EQ(Ask("AvatarManager", "LoadAndBuildMainAvatar")["resultCode"], 0);
+        avatar = ECAvatarManager::mainAvatar();
+        ExpectAllGivenBack();
+    }
+}
+
 TEST_F(CapturedFileTest, ThePortraitIsCutAroundTheFaceAndStaysInThePhoto) {
     // Each pixel holds its own coordinates.
     engine::Image image{200, 200, {}};

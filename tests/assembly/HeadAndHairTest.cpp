@@ -173,6 +173,27 @@ TEST_F(HeadTest, AStoredFaceShapeChangesTheFaceAndHairAndLashesFollow) {
                 0.0018f * 80.2f, 0.04f);
 }
 
+TEST_F(HeadTest, BodyAndLashesRefittedInPlaceAreWhatABuildWouldBake) {
+    const auto body = avatar->bakedBodyMeshDataEntity();
+    const std::vector<Vec3> bodyBefore = body->vertices().vector();
+    std::vector<Vec3> swollen = head().GetHeadMatchedDiffMeshData(false)->vertices().vector();
+    for (Vec3& vertex : swollen)
+        vertex.x *= 1.05f;
+    const auto shape = MakeRef<ADE::MeshDiffDataEntity>();
+    shape->Assign(AvatarHelper::GetStandardHeadMeshData()->meshCode(), {.vertices = swollen});
+
+    avatar->UpdateBodyMeshWithHeadMesh(*body, *shape);
+    const std::vector<Vec3> lashes = avatar->UpdateEyelashMeshWithHeadMesh(*shape)->vertices().vector();
+    EXPECT_GT(LargestMove(bodyBefore, body->vertices().vector()), 0.001f);
+    EXPECT_GT(LargestMove(Vertices("Eyelash"), lashes), 0.001f);
+
+    document().primaryData()->ResetShapeParams();
+    document().setHeadMeshData(shape);
+    ASSERT_TRUE(Rebuild());
+    EXPECT_EQ(LargestMove(Vertices("BodySkin"), body->vertices().vector()), 0);
+    EXPECT_EQ(LargestMove(Vertices("Eyelash"), lashes), 0);
+}
+
 TEST_F(HeadTest, TheCachedShapeStandsInForTheBakeOnlyWhileThereAreParameters) {
     const auto cached = MakeRef<ADE::MeshDiffDataEntity>();
     cached->CopyFrom(*document().headMeshData());

@@ -1,5 +1,7 @@
 #include "avatar/animation/ECAnimationClipGetter.h"
+#include "avatar/animation/ECAnimationManager.h"
 #include "avatar/animation/VNAnimationClip.h"
+#include "avatar/animation/VNAnimator.h"
 #include "content/assets/AssetCache.h"
 #include "content/assets/AssetCollection.h"
 #include "content/assets/AssetManager.h"
@@ -8,7 +10,10 @@
 #include "core/GameInit.h"
 #include "engine/assets/AssetBundleWriter.h"
 #include "engine/assets/TextAsset.h"
+#include "engine/scene/Node.h"
+#include "io/DataChunk.h"
 #include "io/Stream.h"
+#include "io/Utility.h"
 #include "tests/support/GraphicsTest.h"
 #include "tests/support/HandMadeFile.h"
 #include "tests/support/TestServer.h"
@@ -81,6 +86,34 @@ TEST_F(AssetsTest, AMissingFileIsFetchedOnceForAllWhoAsk) {
     EXPECT_EQ(server.Requests()[0].Query("version"), "7");
     EXPECT_EQ(server.Requests()[0].Query("platform"), "Android");
     EXPECT_EQ(test::ReadFile(AssetManager::persistDir() + "assets/a&b c.bytes"), "remote");
+}
+
+TEST_F(AssetsTest, AClipAskedForInEveryFrameOfItsDownloadPlaysOnlyForAManagerThatIsStillThere) {
+    const auto clip = MakeRef<VNAnimationClip>();
+    clip->name = "wave";
+    clip->length = 5;
+    AssetBundleWriter bundle;
+    bundle.AddBytes("wave", ABase::Utility::WriteToDataChunk(*clip)->ToBytes());
+    server.folder.Write("res/clip/wave.kolmar3d", FileOf(bundle));
+
+    const auto askThrice = [] {
+        const Handle<VNAnimator> animator = Node::Create("dancer")->AddComponent<VNAnimator>();
+        animator->setRuntimeAnimatorController(std::make_shared<VNRuntimeAnimatorController>());
+        const auto manager = ECGeneralAnimationManager::Create(animator, nullptr, nullptr, nullptr);
+        manager->PlayAndStopAtEnd("wave");
+        for (int frame = 0; frame < 3; ++frame)
+            manager->FrameUpdate();
+        return manager;
+    };
+    const Handle<VNAnimator> abandoned = askThrice()->animator;
+    const auto orphan = askThrice();
+    engine::DestroyImmediate(orphan->animator->node());
+    const auto patient = askThrice();
+
+    ASSERT_TRUE(FramesUntil([&] { return patient->animator->GetCurrentAnimatorStateInfo(0).length == 5; }));
+    EXPECT_EQ(abandoned->GetCurrentAnimatorStateInfo(0).shortNameHash, 0);
+    EXPECT_EQ(server.Requests().size(), 1u);
+    EXPECT_THAT(host.BoxContents(), testing::IsEmpty());
 }
 
 TEST_F(AssetsTest, StoredFilesLastAsLongAsTheResourceVersion) {

@@ -76,6 +76,19 @@ TEST_F(CameraTest, SwipeTurnsTheAvatarInTwoStages) {
     EXPECT_TRUE(Near(camera->forward(), engine::Normalize(rig->node()->forward() * 0.0636f - Vec3(0, 0, 2)), 1e-4f));
 }
 
+TEST_F(CameraTest, AnAvatarThatIsBuiltAfterTheResetIsTurnedWithoutTheCameraDroppingToItsFeet) {
+    controller->Stop();
+    controller = std::make_shared<CosmeticCameraController>();
+    BoneMap& bones = const_cast<BoneMap&>(rig->mainBoneMap());
+    const BoneMap built = std::exchange(bones, {});
+    controller->Reset(rig);
+    bones = built;
+
+    Swipe({15, 0}, 20);
+    EXPECT_NEAR(yaw(), -33, 1e-3f);
+    EXPECT_TRUE(Near(camera->forward(), {0, 0, -1}));
+}
+
 TEST_F(CameraTest, HeadTiltsWithinItsLimitsAndComesLevelAfterThreeSeconds) {
     Swipe({0, -15}, 20);
     EXPECT_EQ(controller->headPitch(), -15);

@@ -111,8 +111,8 @@ void CosmeticCameraController::ResetState() {
         return;
 
     RestoreDefaultAvatarPosition(nullptr);
+    _YawLookAtAvatarPosition.reset();
     Pick();
-    _YawLookAtAvatarPosition = _LastLookAtPosition - (_AvatarEx ? _AvatarEx->node()->position() : Vec3(0));
     _YawRotationSecondStage = false;
     _NeedResotrePitch = false;
     LevelHead();
@@ -127,7 +127,8 @@ bool CosmeticCameraController::Pick() {
     if (!_CurCamera || neck == bones.end() || !neck->second)
         return false;
     const std::optional<Vec3> hit = PickViewPlane(*_CurCamera->node(), neck->second->position());
-    _LastLookAtPosition = hit.value_or(_LastLookAtPosition);
+    if (hit && !_YawLookAtAvatarPosition)
+        _YawLookAtAvatarPosition = *hit - _AvatarEx->node()->position();
     return hit.has_value();
 }
 
@@ -221,11 +222,10 @@ void CosmeticCameraController::StepYaw(float deltaTime) {
     Node& avatar = *_AvatarEx->node();
     avatar.setLocalRotation(_CurAvatarRotation);
 
-    Vec3 lookAt = _YawLookAtAvatarPosition;
+    Vec3 lookAt = _YawLookAtAvatarPosition.value();
     if (_YawRotationSecondStage) {
         const float profile = engine::InverseLerp(kYawFirstStageMaxAngle, kYawMaxAngle, std::abs(yaw));
-        lookAt = _LastLookAtPosition =
-            _CurAvatarRotation * (lookAt + profile * kYawLookAtFrontOffset) + avatar.localPosition();
+        lookAt = _CurAvatarRotation * (lookAt + profile * kYawLookAtFrontOffset) + avatar.localPosition();
     }
     if (_CurCamera)
         _CurCamera->node()->LookAt(lookAt);

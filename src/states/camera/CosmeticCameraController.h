@@ -83,8 +83,8 @@ private:
     Spin m_yaw{.inertiaDamping = 0.9f, .anglePerHalfScreen = 90};
     Quat _CurAvatarRotation = engine::kNoRotation;
     bool _YawRotationSecondStage = false;
-    Vec3 _YawLookAtAvatarPosition{0};
-    Vec3 _LastLookAtPosition{0};
+    /// From the first pick since the reset that succeeded: the avatar may have been built only later.
+    std::optional<Vec3> _YawLookAtAvatarPosition;
     Handle<engine::Camera> _CurCamera;
 
     Spin m_pitch{.inertiaDamping = 0.85f, .anglePerHalfScreen = 45};

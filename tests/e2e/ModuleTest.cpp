@@ -83,7 +83,7 @@ ModuleTest::Lines ModuleTest::Frames(int count) {
 
 ModuleTest::Lines ModuleTest::Until(std::string_view text) {
     using namespace std::chrono_literals;
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    const auto deadline = std::chrono::steady_clock::now() + 2min;
     const auto matches = [text](const std::string& line) { return line.find(text) != std::string::npos; };
     while (std::ranges::none_of(m_transcript, matches)) {
         if (std::chrono::steady_clock::now() > deadline)

@@ -36,7 +36,7 @@ protected:
 
     /// Both return the transcript so far and empty it.
     Lines Frames(int count);
-    /// Runs frames until a line contains `text`; fails the test after half a minute.
+    /// Runs frames until a line contains `text`; fails the test after two minutes.
     Lines Until(std::string_view text);
     /// Send, and the transcript of one frame.
     Lines Ask(std::string_view command, int instanceId, const Json& body = Json::object());

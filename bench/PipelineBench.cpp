@@ -1,8 +1,8 @@
 // A frame of the render pipeline at 720 x 1280, feature by feature, around a figure the size of an avatar. The counter
 // "frame/plain" compares it, turn by turn, with one unlit textured draw of that figure.
 
+#include "bench/PlainCamera.h"
 #include "engine/graphics/ComputeShader.h"
-#include "engine/graphics/GraphicsDevice.h"
 #include "engine/graphics/Material.h"
 #include "engine/graphics/Mesh.h"
 #include "engine/graphics/ReflectionProbe.h"
@@ -21,24 +21,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-
 namespace {
 
 using engine::Camera, engine::Create, engine::Material, engine::Shader;
 
 /// Each has all that comes before it.
 enum Level { Unlit, Background, ThreeLights, Environment, Shadow, Hair, CloseUpShadow, Gamma, GPass };
-
-constexpr std::string_view kPlainShader = R"(@shader "Bench/Plain"
-#include "lighting/coverage.glsl"
-#include "lighting/mesh_vertex.glsl"
-@vertex
-void main() { gl_Position = clipPosition(meshVertex()); passUv(); }
-@fragment
-out vec4 o_Color;
-void main() { o_Color = texture(_MainTex, v_Uv); }
-)";
 
 /// A lumpy ellipsoid of 4 rings^2 triangles.
 Handle<Node> AddBlob(int rings, const Vec3& centre, const Vec3& radii, const char* shader,
@@ -133,12 +121,7 @@ void PipelineFrame(benchmark::State& state, Level level) {
     texture->SetPixels(std::vector(std::size_t{1024} * 1024, Color(0.6f)));
     AddBlob(90, {0, 0.86f, 0}, {0.27f, 0.86f, 0.16f}, "Corvanta/DefaultShader", texture);
 
-    const Handle<Camera> plain = AddCamera("Plain");
-    plain->setEnabled(false);
-    plain->setCullingMask(1);
-    plain->SetReplacementShader(Shader::FromSource(kPlainShader), "");
-
-    AddCamera("PlatformRenderDriver");
+    const Handle<Camera> plain = AddPlainCamera(*AddCamera("PlatformRenderDriver"));
     MainSceneRTCamera::Initialize();
     AddLighting(level);
     if (level >= Background)
@@ -147,14 +130,9 @@ void PipelineFrame(benchmark::State& state, Level level) {
         AddHair(texture);
     MainSceneRTCamera::instance()->node()->AddComponent<ScreenPostprocessGamma>()->gamma = level >= Gamma ? 1.2f : 1;
 
-    const auto seconds = [](const Action& draw) {
-        const auto start = std::chrono::steady_clock::now();
-        draw();
-        engine::GraphicsDevice::Finish();
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    };
     const auto turn = [&] {
-        return glm::dvec2{seconds([&] { running.Frame(1.0f / 60); }), seconds([&] { plain->Render(); })};
+        return glm::dvec2{DrawingSeconds([&] { running.Frame(1.0f / 60); }).x,
+                          DrawingSeconds([&] { plain->Render(); }).x};
     };
     turn();
     glm::dvec2 total(0);

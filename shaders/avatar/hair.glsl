@@ -94,7 +94,8 @@ Surface hairSurface() {
   vec3 color = hairColor(texel.rgb);
   Surface surface = beginSurface();
   surface.albedo = srgbToLinear(color);
-  surface.alpha = texel.a * _MainColor.a;
+  // A card seen edge-on would be a broken line, so it fades out.
+  surface.alpha = texel.a * _MainColor.a * smoothstep(0.0, 0.3, abs(dot(surface.normal, surface.view)));
   surface.roughness = 0.8;
   surface.f0 = vec3(0.005);
   surface.emission = srgbToLinear(weighted(_EmissionColor));

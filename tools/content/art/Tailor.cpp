@@ -289,7 +289,7 @@ Picture Tailor::Color(const std::string& pattern, const Json& fabric) const {
             color = dye->Apply(color);
         if (position.y < stripedBelow && fabric.contains("stripes")) {
             const float phase = std::abs(glm::fract((stripedBelow - position.y) / period) - 0.5f);
-            color = glm::mix(stripeColor, color, glm::smoothstep(0.13f, 0.19f, phase));
+            color = glm::mix(stripeColor, color, glm::smoothstep(0.1f, 0.22f, phase));
         }
         color *= glm::mix(1.0f, shade.Sample(uv).r, 0.5f) * (1 + weave * Noise(position * 700.0f));
         return glm::vec4(color, 1);

@@ -1,0 +1,199 @@
+// The whole module at 720 x 1280, showing the sample's avatars from the local server. Needs the target "sample".
+
+#include "bench/PlainCamera.h"
+#include "core/AvatarScene.h"
+#include "core/Json.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/Node.h"
+#include "render/PlatformRenderDriver.h"
+#include "tools/server/AvatarServer.h"
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <nlohmann/json.hpp>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kCrowd = 8;
+constexpr int kTurns = 20;
+
+fs::path SampleFolder() {
+    return fs::canonical("/proc/self/exe").parent_path() / "../../sample";
+}
+
+/// The sample server's data with "twin-1" to "twin-7", copies of "avatar-1", and room for the module's own files.
+struct Scratch {
+    Scratch() {
+        fs::create_directories(root / "data");
+        fs::copy(SampleFolder() / "server", root / "server", fs::copy_options::recursive);
+        for (int twin = 1; twin < kCrowd; ++twin)
+            fs::copy(root / "server/avatars/avatar-1.pb", root / fmt::format("server/avatars/twin-{}.pb", twin));
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    ~Scratch() {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+
+    fs::path root = fs::temp_directory_path() / fmt::format("avatar-bench-{}", getpid());
+};
+
+/// A host that has "avatar-1" on screen.
+class SampleScene : private engine::HostBridge {
+public:
+    SampleScene() {
+        AvatarScene::Assemble();
+        Send("System", "SetAppInfoURL", {{"url", m_server.configUrl()}});
+        RunUntilAnswered();
+        Ask("User", "SetLoginData", {{"roleId", "demo"}, {"lastAvatarId", "avatar-1"}});
+        Ask("AvatarManager", "LoadAndBuildMainAvatar", Json::object());
+    }
+
+    void Frame() {
+        m_engine.Frame(1.0f / 30);
+        if (m_answer.is_object() && m_answer["instanceId"] != 1)
+            throw std::runtime_error("The module called " + m_answer.dump());
+    }
+
+    void Load(const std::string& id) {
+        Ask("AvatarManager", "LoadOtherAvatar", {{"roleId", "demo"}, {"avatarId", id}});
+    }
+    void Unload(const std::string& id) { Ask("AvatarManager", "UnloadOtherAvatar", {{"avatarId", id}}); }
+
+    /// Takes effect with the next frame.
+    void Place(const std::string& id, float x, bool visible) {
+        constexpr int kPositionAndVisibility = 1 | 8;
+        Send("Avatar", "SetProperties",
+             {{"id", id},
+              {"flags", kPositionAndVisibility},
+              {"position", {{"x", x}, {"y", 0}, {"z", 0}}},
+              {"visible", visible}});
+    }
+
+private:
+    std::vector<engine::PageEvent> ReadEvents() override { return std::exchange(m_queue, {}); }
+    void onEvent(int, const std::string& envelope, const std::optional<std::string>&) override {
+        m_answer = Json::parse(envelope);
+    }
+    void on3DInitialized() override { m_answer = Json{{"instanceId", 1}, {"body", Json::object()}}; }
+    void onQuitRequested() override {}
+
+    void Send(const char* type, const char* method, const Json& body) {
+        m_queue.push_back(
+            {.param1 = Json{{"type", type}, {"method", method}, {"instanceId", 1}, {"body", body}}.dump()});
+    }
+
+    void Ask(const char* type, const char* method, const Json& body) {
+        Send(type, method, body);
+        RunUntilAnswered();
+    }
+
+    void RunUntilAnswered() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        // A load takes dozens of frames, and drawing them all would take most of the benchmarks' time.
+        PlatformRenderDriver::instance()->setPauseRender(true);
+        for (m_answer = nullptr; m_answer.is_null() && std::chrono::steady_clock::now() < deadline;) {
+            Frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        PlatformRenderDriver::instance()->setPauseRender(false);
+        if (m_answer.is_null() || m_answer["body"].value("resultCode", 0) != 0)
+            throw std::runtime_error("The module answered " + m_answer.dump());
+    }
+
+    std::vector<engine::PageEvent> m_queue;
+    Json m_answer;
+    Scratch m_scratch;
+    server::AvatarServer m_server{{.root = m_scratch.root / "server"}};
+    engine::Engine m_engine{{this, SampleFolder() / "package", m_scratch.root / "data"},
+                            {.width = 720, .height = 1280}};
+};
+
+/// Times two rivals turn by turn, after one turn that compiles their shaders, and reports the first against the second.
+void Compare(benchmark::State& state, const std::string& name, const std::function<glm::dvec2()>& first,
+             const std::function<glm::dvec2()>& second) {
+    first();
+    second();
+    glm::dvec2 firstTotal(0);
+    glm::dvec2 secondTotal(0);
+    for ([[maybe_unused]] const auto turn : state) {
+        const glm::dvec2 seconds = first();
+        state.SetIterationTime(seconds.x);
+        firstTotal += seconds;
+        secondTotal += second();
+    }
+    state.counters[name] = firstTotal.x / secondTotal.x;
+    state.counters[name + " (processor)"] = firstTotal.y / secondTotal.y;
+}
+
+void SampleFrame(benchmark::State& state) {
+    SampleScene scene;
+    for (const char* scenery : {"SceneBackground", "StudioFloor"})
+        Node::FindInScene(scenery)->setLayer(1);
+    const auto plain = AddPlainCamera(*engine::Camera::main());
+    Compare(
+        state, "frame/plain", [&] { return DrawingSeconds([&] { scene.Frame(); }); },
+        [&] { return DrawingSeconds([&] { plain->Render(); }); });
+}
+
+/// The twins stand across the whole view, as large as the one avatar.
+void SampleCrowd(benchmark::State& state) {
+    SampleScene scene;
+    for (int twin = 1; twin < kCrowd; ++twin)
+        scene.Load(fmt::format("twin-{}", twin));
+    const auto frame = [&](bool crowded) {
+        for (int twin = 1; twin < kCrowd; ++twin)
+            scene.Place(fmt::format("twin-{}", twin), 0.12f * static_cast<float>(twin - 4) + 0.06f, crowded);
+        DrawingSeconds([&] { scene.Frame(); });
+        return DrawingSeconds([&] { scene.Frame(); });
+    };
+    Compare(
+        state, "eight/one", [&] { return frame(true); }, [&] { return frame(false); });
+}
+
+double PeakMegabytes() {
+    std::ifstream status("/proc/self/status");
+    double kilobytes = 0;
+    for (std::string word; status >> word;) {
+        if (word == "VmHWM:")
+            status >> kilobytes;
+    }
+    return kilobytes / 1024;
+}
+
+/// Of this whole process, which includes the server and, on a software driver, all that a GPU would hold.
+void SampleMemory(benchmark::State& state) {
+    // Forgets the peak of the benchmarks before this one.
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << 5;
+
+    SampleScene scene;
+    for (int frame = 0; frame < kTurns; ++frame)
+        scene.Frame();
+    state.counters["one avatar MB"] = PeakMegabytes();
+    int round = 0;
+    double atTenth = 0;
+    for ([[maybe_unused]] const auto turn : state) {
+        scene.Load("avatar-2");
+        scene.Frame();
+        scene.Unload("avatar-2");
+        if (++round == 10)
+            atTenth = PeakMegabytes();
+    }
+    state.counters["round 10 MB"] = atTenth;
+    state.counters["growth to 50 %"] = 100 * (PeakMegabytes() / atTenth - 1);
+}
+
+BENCHMARK(SampleMemory)->Iterations(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(SampleFrame)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SampleCrowd)->Iterations(kTurns / 4)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -94,8 +94,7 @@ Surface hairSurface() {
   vec3 color = hairColor(texel.rgb);
   Surface surface = beginSurface();
   surface.albedo = srgbToLinear(color);
-  // A card seen edge-on would be a broken line, so it fades out.
-  surface.alpha = texel.a * _MainColor.a * smoothstep(0.0, 0.3, abs(dot(surface.normal, surface.view)));
+  surface.alpha = texel.a * _MainColor.a;
   surface.roughness = 0.8;
   surface.f0 = vec3(0.005);
   surface.emission = srgbToLinear(weighted(_EmissionColor));

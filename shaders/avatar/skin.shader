@@ -1,6 +1,6 @@
 @shader "Corvanta/Avatar/Skin"
 @tag CustomRelpacementTagGPass Clip
-@tag CustomRelpacementTagCastShadow Clip
+@tag CustomRelpacementTagCastShadow Opaque
 @tag CustomRelpacementTagReceiveShadow Opaque
 @property _MainTex white
 @property _NormalTex normal

@@ -38,8 +38,6 @@ Reflected surfaceResponse(Surface surface, IncidentLight light) {
   diffuse += surface.translucency * (through * through * clamp(smoothCosine + 0.6, 0.0, 1.0));
   // A light from behind seldom casts shadows, and its glare would show on lips and nostrils that it cannot reach.
   float glare = smoothstep(-0.9, -0.1, dot(surface.view, light.direction));
-  // No substance reflects under 2 %: less means that the place is hidden, and then at grazing angles too.
-  glare *= min(50.0 * surface.f0.g, 1.0);
   return Reflected(diffuse, standardResponse(surface, light).specular * glare + surface.rim * max(smoothCosine, 0.0));
 }
 

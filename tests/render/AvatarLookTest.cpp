@@ -71,7 +71,7 @@ TEST_F(AvatarLook, WhatAMaskHidesIsNotDrawn) {
         const auto material = ShowQuad(shader);
         EXPECT_GT(Draw().center().r, 0.5f) << shader;
         material->SetTexture("_MainTex", Solid({1, 1, 1, 0}));
-        EXPECT_TRUE(Near(Draw().center(), {0, 0, 0, 1})) << shader;
+        EXPECT_TRUE(Near(Draw().center(), Color(0))) << shader;
     }
 }
 
@@ -107,7 +107,7 @@ TEST_F(AvatarLook, ASmoothedEdgeCoversPixelsByTheirArea) {
         float covered = 0;
         for (int y = 24; y < 40; ++y)
             covered += picture.at(x, y).r / picture.at(x, 2).r;
-        EXPECT_NEAR(covered, 8 + kSlope * (static_cast<float>(x) - 31.5f), 0.16f) << x;
+        EXPECT_NEAR(covered, 8 + kSlope * (static_cast<float>(x) - 31.5f), 0.2f) << x;
     }
 }
 

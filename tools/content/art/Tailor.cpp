@@ -140,6 +140,26 @@ private:
     float m_contrast;
 };
 
+/// Drops the pieces whose mean width is below `narrowest`: thinner than a pixel, they would show as broken lines.
+Model WithoutThreads(const Model& model, float narrowest) {
+    Model kept;
+    for (const Model& island : model.Islands()) {
+        float area = 0;
+        float reach = 0;
+        const glm::vec3 centre = island.Centre();
+        for (const glm::ivec3 t : island.triangles) {
+            const glm::vec3 corner = island.vertices[t.x].position;
+            area += glm::length(
+                        glm::cross(island.vertices[t.y].position - corner, island.vertices[t.z].position - corner)) /
+                    2;
+            reach = std::max(reach, glm::distance(corner, centre));
+        }
+        if (area / (2 * reach) >= narrowest)
+            kept.Append(island);
+    }
+    return kept;
+}
+
 /// The direction across the strands, in which brightness changes fastest. Gradients are averaged with their angles
 /// doubled, so that opposite ones agree.
 Picture StrandFlow(const Picture& hair) {
@@ -209,6 +229,8 @@ Model Tailor::Cut(const Json& pattern) const {
         model = kept;
         model.FitUvs({glm::vec2(0.01f), glm::vec2(0.98f)});
     }
+    if (pattern.contains("narrowest"))
+        model = WithoutThreads(model, pattern["narrowest"]);
     if (pattern.value("smooth", false))
         model = Subdivided(model);
     if (pattern.contains("lengthen"))

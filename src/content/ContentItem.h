@@ -28,6 +28,8 @@ public:
     void setIsSelfLoading(bool loading);
     bool isLoadStarted() const { return _IsLoadStarted; }
     bool hasAnyLoadingDependants() const { return _NoneContentDependantCount > 0 || !_DependantMap.empty(); }
+    /// Still loading, under a box that has halted: it can only end as not available.
+    bool isDoomed() const { return !_IsReady && loadBox && loadBox->shouldHalt(); }
     void ReleaseLifetimeLock();
 
     /// Keeps the greater value.
@@ -39,6 +41,8 @@ public:
 
     /// Null once the item is destroyed.
     std::shared_ptr<ContentBase> content;
+    /// The box of the latest load.
+    ResultBoxPtr loadBox;
 
 private:
     void TrySetReady();

@@ -76,7 +76,8 @@ ContentManager::ContentPtr ContentManager::AsyncRequestContent(ResultBoxPtr resu
     const std::string key = GetContentMapKey(contentId);
     const ItemMap& items = GetContentItemMap(type);
     if (const auto found = items.find(key);
-        found != items.end() && (removeExitingContent || found->second->isNotAvaliableForAnyReason()))
+        found != items.end() && (removeExitingContent || found->second->isNotAvaliableForAnyReason() ||
+                                 (found->second->isDoomed() && !resultBox->shouldHalt())))
         RemoveContent(*found->second->content);
 
     const ItemPtr item = FindOrAddItem(type, key, std::move(appData), contentId);
@@ -169,6 +170,7 @@ void ContentManager::RunLoad(const ResultBoxPtr& resultBox, const ItemPtr& item,
         loaded->ReleaseLifetimeLock();
     };
     const Load load{resultBox, item->content, finish};
+    item->loadBox = resultBox;
     item->AddLifetimeLock();
     try {
         start(load);

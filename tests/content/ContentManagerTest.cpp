@@ -73,6 +73,16 @@ TEST_F(ContentManagerTest, AFailureReachesEveryRequesterAndTheNextRequestStartsA
     EXPECT_FALSE(Succeeds(Reload(first.content)));
 }
 
+TEST_F(ContentManagerTest, ARequestDoesNotJoinALoadThatHasHalted) {
+    const auto halted = Ask<Scripted>("a");
+    halted.box->Cancel();
+    const auto fresh = Ask<Scripted>("a");
+    halted.content->Finish();
+    fresh.content->Finish();
+    EXPECT_FALSE(Succeeds(halted));
+    EXPECT_TRUE(Succeeds(fresh));
+}
+
 TEST_F(ContentManagerTest, AReplacedContentAnswersOnceAndItsLateFinishIsIgnored) {
     const auto old = Ask<Scripted>("a");
     const auto fresh = Ask<Scripted>("a", {}, true);

@@ -243,6 +243,17 @@ TEST_F(AvatarLoad, SyncFieldsFetchesJustThoseAgain) {
                                           Matcher<std::pair<int, std::uint32_t>>(Pair(0, Ne(0)))}));
 }
 
+TEST_F(AvatarLoad, AReloadDoesNotFailWithTheDownloadsOfTheLoadItReplaces) {
+    StartAndLogIn();
+    server.Fail(Fault::Stall(), 1, "jeans-mesh");
+    Send(kLoadMain, 1);
+    while (Fetches("jeans-mesh") == 0)
+        ASSERT_THAT(Frames(1), IsEmpty());
+
+    Send(kLoadOther, 2, {{"roleId", "demo"}, {"avatarId", "avatar-1"}, {"syncFields", {0}}});
+    EXPECT_THAT(Until("#2 "), ElementsAre(EndsWith(R"(#1 {"resultCode":-1})"), EndsWith(R"(#2 {"resultCode":0})")));
+}
+
 /// What the host does to a load that is running.
 enum class Interruption { Reload, Unload, Shutdown };
 

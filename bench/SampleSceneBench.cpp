@@ -3,6 +3,7 @@
 #include "bench/PlainCamera.h"
 #include "core/AvatarScene.h"
 #include "core/Json.h"
+#include "engine/graphics/GraphicsDevice.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/Node.h"
 #include "render/PlatformRenderDriver.h"
@@ -23,6 +24,9 @@ namespace fs = std::filesystem;
 
 constexpr int kCrowd = 8;
 constexpr int kTurns = 20;
+
+/// As in avatar-host, and before any thread starts.
+const int kOneHeap = mallopt(M_ARENA_MAX, 1);
 
 fs::path SampleFolder() {
     return fs::canonical("/proc/self/exe").parent_path() / "../../sample";
@@ -59,6 +63,8 @@ public:
 
     void Frame() {
         m_engine.Frame(1.0f / 30);
+        // As presenting it would: the driver keeps whatever unfinished work refers to.
+        engine::GraphicsDevice::Finish();
         if (m_answer.is_object() && m_answer["instanceId"] != 1)
             throw std::runtime_error("The module called " + m_answer.dump());
     }
@@ -179,17 +185,23 @@ void SampleMemory(benchmark::State& state) {
     for (int frame = 0; frame < kTurns; ++frame)
         scene.Frame();
     state.counters["one avatar MB"] = PeakMegabytes();
-    int round = 0;
+    std::vector<double> held;
     double atTenth = 0;
     for ([[maybe_unused]] const auto turn : state) {
         scene.Load("avatar-2");
         scene.Frame();
         scene.Unload("avatar-2");
-        if (++round == 10)
+        scene.Frame();
+        const auto heap = mallinfo2();
+        held.push_back(static_cast<double>(heap.uordblks + heap.hblkhd));
+        if (held.size() == 10)
             atTenth = PeakMegabytes();
     }
     state.counters["round 10 MB"] = atTenth;
     state.counters["growth to 50 %"] = 100 * (PeakMegabytes() / atTenth - 1);
+    // The peak also depends on which decodes happen to coincide. A leak shows here, in the least of five rounds.
+    const auto heldBy = [&](int round) { return *std::min_element(held.begin() + round - 5, held.begin() + round); };
+    state.counters["heap growth %"] = 100 * (heldBy(50) / heldBy(10) - 1);
 }
 
 BENCHMARK(SampleMemory)->Iterations(50)->Unit(benchmark::kMillisecond);

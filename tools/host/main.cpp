@@ -4,6 +4,7 @@
 #include "tools/host/Window.h"
 
 #include <CLI/CLI.hpp>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -93,6 +94,8 @@ void Run(Settings settings) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // With a heap for each thread, every worker keeps the memory of the largest picture that it ever decoded.
+    mallopt(M_ARENA_MAX, 1);
     try {
         if (auto settings = ParseCommandLine(argc, argv))
             Run(std::move(*settings));

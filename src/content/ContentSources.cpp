@@ -121,12 +121,14 @@ void ContentManager::OnServerFailure(const Load& load, NetErrorType outcome, int
     case NetErrorType::Shutdown: return Fail(load, nullptr, "Shutdown", "Shutdown");
     case NetErrorType::OutOfMemory:
         load.resultBox->SetError(nullptr, "MemoryError", "content load web request time-out");
+        AModules::NetHub::ShowNetErrorTip(outcome);
         break;
     default:
         Log::Error("ConetentManager: Not supported curl error:{}", AModules::NetHub::NameOf(outcome));
         load.resultBox->SetError(nullptr, "NetGeneralError");
+        // A file that the server does not have says nothing about other requests.
+        AModules::NetHub::ShowGivenUpTip();
     }
-    AModules::NetHub::ShowNetErrorTip(outcome);
     load.finish();
 }
 

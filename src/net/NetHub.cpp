@@ -14,6 +14,7 @@ namespace {
 struct State {
     RestoreCallbacks restoreCallbacks;
     bool isErrorTipShown = false;
+    bool isGivenUpTipShown = false;
 };
 
 void Restore() {
@@ -62,6 +63,8 @@ bool isErrorTipShown() {
 
 void setIsErrorTipShown(bool shown) {
     Global<State>().isErrorTipShown = shown;
+    if (!shown)
+        Global<State>().isGivenUpTipShown = false;
 }
 
 void ShowNetErrorTip(NetErrorType type) {
@@ -75,6 +78,11 @@ void ShowNetErrorTip(NetErrorType type) {
     case NetErrorType::Shutdown: break;
     default: TipCriticalErrorWindow::ShowQuitAppTip(); break;
     }
+}
+
+void ShowGivenUpTip() {
+    if (!isErrorTipShown() && !std::exchange(Global<State>().isGivenUpTipShown, true))
+        TipCriticalErrorWindow::ShowQuitAppTip();
 }
 
 } // namespace AModules::NetHub

@@ -52,5 +52,8 @@ void setIsErrorTipShown(bool shown);
 /// Raises the message box for an error that is worth another try, nothing for Shutdown, and the quit box for the rest.
 /// Does nothing while a tip is up.
 void ShowNetErrorTip(NetErrorType type);
+/// Raises the quit box for one transfer that has been given up, and holds no other back. Does nothing while a tip is up
+/// or this box has been raised already.
+void ShowGivenUpTip();
 
 } // namespace AModules::NetHub

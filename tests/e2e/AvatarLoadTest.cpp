@@ -210,8 +210,6 @@ TEST_F(AvatarLoad, AMissingResourceFailsOnceAndLeavesNoItemWithoutItInTheCache) 
     EXPECT_THAT(Frames(10), IsEmpty());
     fs::rename(mesh.parent_path() / "away", mesh);
 
-    // That box offers only to quit, and holds the requests back until the next start-up.
-    ShutDownAndResume();
     EXPECT_TRUE(Loads());
     EXPECT_EQ(Fetches("jeans-mesh"), 2);
 }

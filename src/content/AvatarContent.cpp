@@ -183,8 +183,9 @@ private:
         };
         Ref<SkuAdapterContent> child;
         const auto request = [&] {
+            // Another avatar, or the reload that ends this load, may be waiting for the same item.
             child = ContentManager::instance().AsyncRequestDependantContent<SkuAdapterContent>(
-                m_resultBox, *m_content, m_waiting[index].pbSKUAdpater, m_waiting[index].id, delivered);
+                m_resultBox->Branch(), *m_content, m_waiting[index].pbSKUAdpater, m_waiting[index].id, delivered);
         };
         m_itemsPutOn.AddWaitCount();
         if (!Record(m_resultBox, request))

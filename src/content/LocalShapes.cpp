@@ -14,11 +14,16 @@ namespace {
 
 constexpr std::int32_t kIdleFrames = 5;
 
+struct Waiter {
+    ResultBoxPtr resultBox;
+    ContentInfoCallback callback;
+};
+
 struct LoadedRow {
     std::int32_t _LastUpdatedFrame = -1;
     bool _IsLoadingContentData = false;
     RuntimeRef<AvatarAccessoryDataBase> _ShapeData;
-    std::vector<ContentInfoCallback> _DataReadyCallbacks;
+    std::vector<Waiter> _DataReadyCallbacks;
 };
 
 using LoadedRows = std::map<const ContentInfo*, LoadedRow>;
@@ -38,34 +43,36 @@ Ref<AvatarAccessoryDataBase> ReadShape(ContentDataType type, const Ref<AIO::Data
     }
 }
 
-void DoContentLoadFinished(const ContentInfo& row) {
+void DoContentLoadFinished(const ContentInfo& row, const ResultBoxPtr& loadBox) {
     StateOf(row)._IsLoadingContentData = false;
-    for (const ContentInfoCallback& callback : std::exchange(StateOf(row)._DataReadyCallbacks, {})) {
+    for (const Waiter& waiter : std::exchange(StateOf(row)._DataReadyCallbacks, {})) {
+        if (loadBox->hasError() && !waiter.resultBox->shouldHalt())
+            waiter.resultBox->SetError(nullptr, "NetGeneralError");
         try {
-            callback(&row);
+            waiter.callback(&row);
         } catch (...) {
             TipCriticalErrorWindow::ShowCurrentError("MemoryError", TipCriticalErrorWindow::ActionType::QuitApp);
         }
     }
 }
 
-void OnShapeBuilt(const ContentInfo& row) {
+void OnShapeBuilt(const ContentInfo& row, const ResultBoxPtr& loadBox) {
     // Left on the row, a shape that failed to build would be served, blank, for the rest of the run.
     if (const auto shape = shapeData(row); shape && shape->state() != AvatarAccessoryDataBase::State::FullyReady)
         StateOf(row)._ShapeData = nullptr;
-    DoContentLoadFinished(row);
+    DoContentLoadFinished(row, loadBox);
 }
 
-void OnFileLoaded(const ContentInfo& row, const ResultBoxPtr& resultBox, const Ref<AIO::DataChunk>& file) {
+void OnFileLoaded(const ContentInfo& row, const ResultBoxPtr& loadBox, const Ref<AIO::DataChunk>& file) {
     try {
         const auto shape = ABase::Utility::IsNullOrEmpty(file) ? nullptr : ReadShape(row.dataType, file);
         StateOf(row)._ShapeData = shape;
         if (shape && row.dataType != ContentDataType::ShapeMesh)
-            return shape->AsyncBuildRuntimeData(resultBox, [row = &row] { OnShapeBuilt(*row); });
+            return shape->AsyncBuildRuntimeData(loadBox, [row = &row, loadBox] { OnShapeBuilt(*row, loadBox); });
     } catch (...) {
-        resultBox->SetError(std::current_exception(), {});
+        loadBox->SetError(std::current_exception(), {});
     }
-    DoContentLoadFinished(row);
+    DoContentLoadFinished(row, loadBox);
 }
 
 void CheckUnload(LoadedRow& loaded, std::int32_t curFrameCount) {
@@ -86,24 +93,22 @@ Ref<MaterialData> shapeMaterialData(const ContentInfo& row) {
 void AsyncLoadContentData(const ContentInfo& row, const ResultBoxPtr& resultBox, ContentInfoCallback callback) {
     LoadedRow& loaded = StateOf(row);
     loaded._LastUpdatedFrame = engine::Time::frameCount();
-    if (loaded._ShapeData)
+    // The row has its shape before that is built.
+    if (loaded._ShapeData && !loaded._IsLoadingContentData)
         return callback(&row);
-    if (loaded._IsLoadingContentData) {
-        Log::Error("LocalContentTable.AsyncLoadContentData CAN ONLY load one item at the same time. failed: name:{}, "
-                   "id:{}",
-                   row.name, row.contentId);
-        return callback(&row);
-    }
 
-    loaded._DataReadyCallbacks.push_back(std::move(callback));
-    loaded._IsLoadingContentData = true;
+    loaded._DataReadyCallbacks.push_back({resultBox, std::move(callback)});
+    if (std::exchange(loaded._IsLoadingContentData, true))
+        return;
+
+    const ResultBoxPtr loadBox = resultBox->Branch();
     try {
         ContentManager::instance().AsyncRequestContent<RawFileContent>(
-            resultBox, {}, std::string(row.contentId),
-            [row = &row, resultBox](const auto& file) { OnFileLoaded(*row, resultBox, file->binaryData()); });
+            loadBox, {}, std::string(row.contentId),
+            [row = &row, loadBox](const auto& file) { OnFileLoaded(*row, loadBox, file->binaryData()); });
     } catch (...) {
-        resultBox->SetError(std::current_exception(), {});
-        DoContentLoadFinished(row);
+        loadBox->SetError(std::current_exception(), {});
+        DoContentLoadFinished(row, loadBox);
     }
 }
 

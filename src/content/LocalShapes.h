@@ -18,8 +18,7 @@ using ContentInfoCallback = std::function<void(const ContentInfo* row)>;
 Ref<AvatarAccessoryDataBase> shapeData(const ContentInfo& row);
 Ref<MaterialData> shapeMaterialData(const ContentInfo& row);
 
-/// Calls back once. A row runs one load at a time: a second request meanwhile is logged and answered at once, without
-/// data.
+/// Calls back once. Requests that overlap share the row's one load, and its failure.
 void AsyncLoadContentData(const ContentInfo& row, const ResultBoxPtr& resultBox, ContentInfoCallback callback);
 void AsyncLoadContent(const ResultBoxPtr& resultBox, std::string_view contentId, ContentInfoCallback callback);
 

@@ -31,6 +31,12 @@ const char* MessageKeyOf(const std::exception_ptr& error) {
 AsyncResultBox::AsyncResultBox(ErrorActionType errorAction, RetryCallback retryOrCustomCallback)
     : _ErrorAction(errorAction), _RetryOrCustomCallback(std::move(retryOrCustomCallback)) {}
 
+std::shared_ptr<AsyncResultBox> AsyncResultBox::Branch() {
+    auto branch = std::make_shared<AsyncResultBox>(_ErrorAction);
+    branch->m_trunk = shared_from_this();
+    return branch;
+}
+
 void AsyncResultBox::Cancel() {
     const std::scoped_lock lock(m_mutex);
     _OperationCancle = true;
@@ -39,6 +45,8 @@ void AsyncResultBox::Cancel() {
 void AsyncResultBox::SetError(std::exception_ptr error, std::string errorTip, std::string_view errorLog) {
     if (!errorLog.empty())
         Log::Info("AAsyncRequest.AsyncResultBox.SetError.error:{}", errorLog);
+    if (m_trunk)
+        m_trunk->SetError(error, errorTip);
     const std::scoped_lock lock(m_mutex);
     _OperationCancle = false;
     if (!_Exception)

@@ -22,6 +22,10 @@ public:
 
     explicit AsyncResultBox(ErrorActionType errorAction, RetryCallback retryOrCustomCallback = {});
 
+    /// A box for a step whose result other operations may share. Its errors are recorded here as well, but it does not
+    /// halt when this one does.
+    std::shared_ptr<AsyncResultBox> Branch();
+
     void Cancel();
     /// Records an error, which outranks a cancellation. `errorTip` is a message key; only the first `error` is kept.
     void SetError(std::exception_ptr error, std::string errorTip, std::string_view errorLog = {});
@@ -39,6 +43,8 @@ public:
 private:
     const ErrorActionType _ErrorAction;
     const RetryCallback _RetryOrCustomCallback;
+    /// Set only in a branch.
+    std::shared_ptr<AsyncResultBox> m_trunk;
 
     mutable std::mutex m_mutex;
     bool _OperationCancle = false;

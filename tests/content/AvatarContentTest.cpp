@@ -180,11 +180,28 @@ TEST_F(AvatarContentTest, BadDataFailsOnceAndGoodDataLoadsAfterwards) {
     EXPECT_FALSE(Succeeds(Ask<AvatarContent>("bert", AvatarContent::AppData("../role"))));
     EXPECT_FALSE(Succeeds(Ask<AvatarContent>("Local001", std::string("AvatarLocal"))));
 
-    // The missing resource has raised the quit box, which holds back all requests until the next start-up.
-    NetClient::Initialize();
     record = qn::AvatarData::CreateBuilder();
     WearGarment(kCoat, "coat", 1);
     EXPECT_TRUE(Succeeds(AskAvatar()));
+}
+
+TEST_F(AvatarContentTest, AReloadTakesOverTheDownloadOfTheLoadThatItEnds) {
+    WearGarment(kCoat, "coat", 1);
+    server.Fail(server::Fault::Stall(), 1, "coat mesh");
+    const AvatarRequest ended = AskAvatar();
+    ASSERT_TRUE(UpdateUntil([&] { return Fetches("coat mesh") == 1; }));
+    const Ref<SkuAdapterContent> coat = Ask<SkuAdapterContent>("coat").content;
+    const int holders = coat->refCount();
+
+    const AvatarRequest avatar = AskAvatar(true);
+    EXPECT_FALSE(Succeeds(ended));
+    // The new avatar holds the coat in the old one's place once it waits for it.
+    ASSERT_TRUE(UpdateUntil([&] { return coat->refCount() == holders; }));
+    server.ReleaseStalled();
+    ASSERT_TRUE(Succeeds(avatar));
+    EXPECT_TRUE(Shows(avatar, kCoat));
+    EXPECT_EQ(Fetches(), 1);
+    EXPECT_FALSE(ContentBase::isLatestContentResourceError());
 }
 
 TEST_F(AvatarContentTest, ALoadMayBeCutShortInAnyFrame) {

@@ -65,6 +65,8 @@ TEST_F(RawFileTest, WhatCannotBeHadFailsWithoutTouchingTheCache) {
     EXPECT_EQ(Fetches(), 0);
 
     EXPECT_FALSE(Succeeds(Ask("missing")));
+    EXPECT_FALSE(Succeeds(Ask("missing too")));
+    EXPECT_THAT(host.BoxContents(), testing::ElementsAre("GeneralError"));
     EXPECT_TRUE(Logged("ConetentManager: Not supported curl error:Unknown"));
     EXPECT_FALSE(std::filesystem::exists(ContentBase::contentCacheFolderPath()));
 
@@ -134,6 +136,35 @@ TEST_F(LocalShapesTest, ARowKeepsItsBuiltShapeUntilItIsIdle) {
     EXPECT_FALSE(Table::shapeData(lash));
     Table::CheckUnloadIdleContent(true);
     EXPECT_FALSE(Table::shapeData(lip) || texture->tex());
+}
+
+TEST_F(LocalShapesTest, ARequestInAnyFrameOfALoadSharesItsOutcome) {
+    for (const bool intact : {false, true}) {
+        const auto& lip = Row("shape_lip_yuanbao_001", intact ? test::TextureFile() : "junk");
+        // That the first requester gives up concerns nobody else.
+        Table::AsyncLoadContent(box, lip.contentId, [](const auto*) {});
+        box->Cancel();
+
+        int waiting = 0;
+        bool ended = false;
+        ASSERT_TRUE(UpdateUntil([&] {
+            if (ended)
+                return true;
+            ++waiting;
+            const ResultBoxPtr own = test::Request<RawFileContent>().box;
+            Table::AsyncLoadContent(own, lip.contentId, [&, own](const auto*) {
+                const auto shape = Table::shapeData(lip).As<TextureData>();
+                EXPECT_EQ(shape && shape->tex(), intact);
+                EXPECT_EQ(own->hasError(), !intact);
+                --waiting;
+                ended = true;
+            });
+            return false;
+        }));
+        EXPECT_EQ(waiting, 0);
+        std::filesystem::remove_all(ContentBase::contentCacheFolderPath());
+        NewProcess();
+    }
 }
 
 TEST_F(LocalShapesTest, ADamagedOrUnknownShapeIsAnsweredWithoutData) {

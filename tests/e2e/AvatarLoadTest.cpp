@@ -249,7 +249,11 @@ TEST_F(AvatarLoad, AReloadDoesNotFailWithTheDownloadsOfTheLoadItReplaces) {
         ASSERT_THAT(Frames(1), IsEmpty());
 
     Send(kLoadOther, 2, {{"roleId", "demo"}, {"avatarId", "avatar-1"}, {"syncFields", {0}}});
-    EXPECT_THAT(Until("#2 "), ElementsAre(EndsWith(R"(#1 {"resultCode":-1})"), EndsWith(R"(#2 {"resultCode":0})")));
+    EXPECT_THAT(Until("#1 "), ElementsAre(EndsWith(R"({"resultCode":-1})")));
+    EXPECT_THAT(Frames(40), IsEmpty());
+    server.ReleaseStalled();
+    EXPECT_THAT(Until("#2 "), ElementsAre(EndsWith(R"({"resultCode":0})")));
+    EXPECT_EQ(Fetches("jeans-mesh"), 1);
 }
 
 /// What the host does to a load that is running.

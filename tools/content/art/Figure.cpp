@@ -1,5 +1,7 @@
 #include "tools/content/art/Figure.h"
 
+#include "tools/content/art/Dent.h"
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <algorithm>
@@ -110,14 +112,11 @@ void Figure::Shape(const Json& recipe) {
     for (glm::vec3& point : m_points)
         point = (point - floor) * m_scale;
 
-    for (const Sided& dent : BothSides(recipe.at("dents"))) {
-        const glm::vec3 side = dent.mirrored ? kMirrorX : glm::vec3(1);
-        const glm::vec3 centre =
-            m_art.Joint(dent.entry.at("joint"), m_points) + Vec3Or(dent.entry, "offset", glm::vec3(0)) * side;
-        const glm::vec3 by = ToVec3(dent.entry.at("by")) * side;
-        const float radius = dent.entry.at("radius");
+    for (const auto& [entry, mirrored] : BothSides(recipe.at("dents"))) {
+        const Dent dent(entry, mirrored,
+                        entry.contains("joint") ? m_art.Joint(entry["joint"], m_points) : glm::vec3(0));
         for (glm::vec3& point : m_points)
-            point += by * std::pow(std::max(1 - glm::distance(point, centre) / radius, 0.0f), 2.0f);
+            point += dent.MoveOf(point);
     }
 }
 
@@ -174,8 +173,9 @@ glm::mat4 Figure::WarpOf(const Sided& warp) const {
         const glm::vec3 target = to(1) - to(0);
         const float stretch = entry.value("rigid", false) ? 1 : glm::length(target) / glm::length(source);
         const glm::vec3 axis = glm::normalize(source);
-        linear =
-            glm::mat3_cast(RotationBetween(source, target)) * (linear + (stretch - 1) * glm::outerProduct(axis, axis));
+        const float girth = entry.value("girth", 1.0f);
+        linear = glm::mat3_cast(RotationBetween(source, target)) *
+                 (girth * linear + (stretch - girth) * glm::outerProduct(axis, axis));
     }
     return glm::translate(glm::translate(glm::mat4(1), to(0)) * glm::mat4(linear), -from(0));
 }

@@ -1,5 +1,6 @@
 #include "tools/content/art/Tailor.h"
 
+#include "tools/content/art/Dent.h"
 #include "tools/content/art/RayCaster.h"
 
 #include <algorithm>
@@ -107,6 +108,15 @@ void Lengthen(Model& garment, const Model& skin, float from, float by) {
     }
 }
 
+/// Closes a vent down the middle of the back: open edges `within` reach of the middle meet there.
+void SewVent(Model& garment, float within) {
+    const std::vector<glm::vec3> rim = garment.Rim();
+    for (Vertex& vertex : garment.vertices)
+        if (vertex.position.z < 0 && std::abs(vertex.position.x) < within &&
+            std::ranges::count(rim, vertex.position) > 0)
+            vertex.position.x = 0;
+}
+
 /// Averages the weights below the height `from`, so that cloth which spans both legs hangs between them.
 void Hang(Model& garment, float from, float radius) {
     const std::vector<Vertex> before = garment.vertices;
@@ -119,6 +129,69 @@ void Hang(Model& garment, float from, float radius) {
                     sum[bone] += share * near;
         vertex.weights = Strongest(sum);
     }
+}
+
+/// Lets the cloth around the trunk fall from the height `top` to `bottom`: it leaves the hollow between them by
+/// `share`.
+void Drape(Model& garment, float top, float bottom, float share) {
+    constexpr float kTrunkAxisZ = 0.03f;
+    constexpr float kLayers = 0.015f; // Plackets and buttons lie this near to the cloth; sleeves do not.
+    const RayCaster caster(garment);
+    for (Vertex& vertex : garment.vertices) {
+        const float height = vertex.position.y;
+        if (height <= bottom || height >= top)
+            continue;
+        const glm::vec3 spoke(vertex.position.x, 0, vertex.position.z - kTrunkAxisZ);
+        const glm::vec3 outwards = glm::normalize(spoke);
+        const auto cloth = [&](float y) { return caster.Cast({0, y, kTrunkAxisZ}, outwards, kTrunkHalfWidth); };
+        const auto above = cloth(top);
+        const auto below = cloth(bottom);
+        const auto here = cloth(height);
+        const float radius = here ? here->distance : glm::length(spoke);
+        if (!above || !below || glm::length(spoke) > radius + kLayers)
+            continue;
+        const float taut = glm::mix(below->distance, above->distance, (height - bottom) / (top - bottom));
+        vertex.position += outwards * share * std::max(taut - radius, 0.0f);
+    }
+}
+
+/// Lifts the collar, above the height `from`, clear of the skin and makes it move as the skin under it does.
+void SeatCollar(Model& garment, const Model& skin, float from, float gap) {
+    const RayCaster caster(skin);
+    for (Vertex& vertex : garment.vertices) {
+        if (vertex.position.y < from)
+            continue;
+        const glm::vec3 normal = skin.Nearest(vertex.position).normal;
+        const auto under = caster.Cast(vertex.position + normal * kSunk, -normal, 3 * kSunk);
+        if (!under)
+            continue;
+        vertex.position += normal * std::max(gap - (under->distance - kSunk), 0.0f);
+        Weights weights;
+        for (int corner = 0; corner < 3; ++corner)
+            for (const auto& [bone, share] : skin.vertices[under->point.corners[corner]].weights)
+                weights[bone] += share * under->point.shares[corner];
+        vertex.weights = Strongest(weights);
+    }
+}
+
+/// Rounds the hair that lies on the scalp, whose pieces have their middles above the height `from`. The loose ribbons
+/// on it are dropped: they would only put corners into the head's outline.
+Model WithSmoothCap(const Model& hair, float from) {
+    constexpr size_t kRibbonTriangles = 100;
+    Model cap;
+    Model rest;
+    for (const Model& island : hair.Islands()) {
+        if (island.Centre().y < from)
+            rest.Append(island);
+        else if (island.triangles.size() > kRibbonTriangles)
+            cap.Append(island);
+    }
+    cap = Subdivided(cap);
+    const int unusedWeld = std::ranges::max_element(hair.vertices, {}, &Vertex::weld)->weld + 1;
+    for (Vertex& vertex : cap.vertices)
+        vertex.weld += unusedWeld;
+    cap.Append(rest);
+    return cap;
 }
 
 /// Recolours two-tone art: its reddish parts take the second colour, the rest the first, keeping light and shade.
@@ -233,8 +306,12 @@ Model Tailor::Cut(const Json& pattern) const {
         model = WithoutThreads(model, pattern["narrowest"]);
     if (pattern.value("smooth", false))
         model = Subdivided(model);
+    if (pattern.contains("smoothCap"))
+        model = WithSmoothCap(model, pattern["smoothCap"].at("from"));
     if (pattern.contains("lengthen"))
         Lengthen(model, m_head.figure().skin(), pattern["lengthen"].at("from"), pattern["lengthen"].at("by"));
+    if (pattern.contains("sewVent"))
+        SewVent(model, pattern["sewVent"].at("within"));
     if (pattern.contains("hang"))
         Hang(model, pattern["hang"].at("from"), pattern["hang"].at("radius"));
     if (pattern.contains("iron"))
@@ -247,8 +324,17 @@ Model Tailor::Cut(const Json& pattern) const {
             vertex.position = centre + (vertex.position - centre) * ToVec3(pattern["enlarge"]) +
                               Vec3Or(pattern, "move", glm::vec3(0));
     }
+    for (const auto& [entry, mirrored] : BothSides(pattern.value("dents", Json::array()))) {
+        const Dent dent(entry, mirrored);
+        for (Vertex& vertex : model.vertices)
+            vertex.position += dent.MoveOf(vertex.position);
+    }
     for (const Json& under : pattern.value("over", Json::array()))
         LetOut(model, under == "skin" ? m_head.figure().skin() : m_patterns.at(under), m_recipe.at("gap"));
+    if (pattern.contains("drape"))
+        Drape(model, pattern["drape"].at("top"), pattern["drape"].at("bottom"), pattern["drape"].at("share"));
+    if (pattern.contains("collar"))
+        SeatCollar(model, m_head.figure().skin(), pattern["collar"].at("from"), m_recipe.at("gap"));
     model.ComputeNormals();
     return model;
 }

@@ -137,6 +137,14 @@ public:
     Owned(std::nullptr_t) {}
     Owned(Handle<T> handle) : Handle<T>(handle) {}
     Owned(Owned&& other) noexcept : Handle<T>(other.Detach()) {}
+    template <class U>
+    Owned(Owned<U>&& other) noexcept : Handle<T>(other.Detach()) {}
+    /// Either would leave the object with two owners.
+    template <class U>
+    Owned(const Owned<U>&) = delete;
+    template <class U>
+    void Reset(const Owned<U>&) = delete;
+
     Owned& operator=(Owned&& other) noexcept {
         Reset(other.Detach());
         return *this;

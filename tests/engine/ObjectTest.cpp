@@ -31,6 +31,12 @@ TEST_F(ObjectTest, DeferredDestructionWaitsForTheEndOfTheFrame) {
     EXPECT_FALSE(child);
 }
 
+TEST_F(ObjectTest, OwnershipMovesToAnOwnerOfTheBase) {
+    static_assert(!std::is_constructible_v<Owned<Object>, Owned<Node>&>);
+    const Owned<Object> owner = Owned<Node>(Node::Create());
+    EXPECT_TRUE(owner);
+}
+
 TEST_F(ObjectTest, OwnerDestroysAtOnceOnlyOnTheMainThread) {
     Owned<Node> owned = Node::Create();
     const Handle<Node> replaced = owned;

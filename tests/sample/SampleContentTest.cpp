@@ -69,6 +69,32 @@ bool Decodes(const Ref<ADE::TextureDataEntity>& texture) {
     return texture->holdsPixels();
 }
 
+/// The share of the texels in use that lie inside more than one triangle.
+double OverlapOfLayout(ADE::MeshDataEntity& mesh) {
+    constexpr int kSize = 256;
+    std::vector<int> layers(std::size_t{kSize} * kSize);
+    const auto uv = mesh.uv();
+    const auto groups = mesh.trianglesGroup();
+    const auto turnsLeft = [](Vec2 from, Vec2 to) { return from.x * to.y > from.y * to.x; };
+    for (const auto& indices : groups) {
+        for (std::size_t i = 0; i < indices.size(); i += 3) {
+            const auto corner = [&](std::size_t k) { return uv[indices[i + k]] * float{kSize}; };
+            const Vec2 a = corner(0), b = corner(1), c = corner(2);
+            const glm::ivec2 low = glm::max(glm::ivec2(glm::min(a, glm::min(b, c))), 0);
+            const glm::ivec2 high = glm::min(glm::ivec2(glm::max(a, glm::max(b, c))), kSize - 1);
+            for (int y = low.y; y <= high.y; ++y) {
+                for (int x = low.x; x <= high.x; ++x) {
+                    const Vec2 p = Vec2(x, y) + 0.5f;
+                    const bool way = turnsLeft(a - p, b - p);
+                    layers[y * kSize + x] += turnsLeft(b - p, c - p) == way && turnsLeft(c - p, a - p) == way;
+                }
+            }
+        }
+    }
+    const auto over = [&](int count) { return std::ranges::count_if(layers, [&](int n) { return n > count; }); };
+    return static_cast<double>(over(1)) / static_cast<double>(over(0));
+}
+
 class SampleContent : public test::EngineTest {
 protected:
     void SetUp() override {
@@ -134,6 +160,39 @@ TEST_F(SampleContent, StandardMeshesAreBoundAndTheNeckSeamIsClosed) {
         const auto twin = std::ranges::find_if(body, [&](Vec3 other) { return glm::distance(point, other) < 1e-5f; });
         ASSERT_NE(twin, body.end());
         EXPECT_GT(glm::dot(Mesh(Kind::BodySkinMesh)->normals()[twin - body.begin()], seam->normals()[i]), 0.9999f);
+    }
+}
+
+TEST_F(SampleContent, EveryMeasuringBoneMovesSkin) {
+    std::map<std::int32_t, float> strongest;
+    for (const Kind kind : {Kind::BodySkinMesh, Kind::HeadMesh}) {
+        const auto mesh = Mesh(kind);
+        for (const auto& weights : mesh->boneWeights()) {
+            for (int slot = 0; slot < 4; ++slot) {
+                float& share = strongest[mesh->boneNames()[weights.GetBoneIndex(slot)]];
+                share = std::max(share, weights.GetWeight(slot));
+            }
+        }
+    }
+    std::vector<std::string> names{"NeckLine", "Chest", "WaistLine", "HipsLine", "Head_crash1"};
+    for (const std::string side : {"Left", "Right"})
+        for (const char* bone : {"Breast", "Arm_up", "Arm_up1", "Arm_low", "Leg_up", "Leg_down", "Foot_arch"})
+            names.push_back(side + bone);
+    for (const std::string& name : names)
+        EXPECT_GT(strongest[NameHash(name)], 0.3f) << name;
+}
+
+TEST_F(SampleContent, LayoutsThatTakeMasksDoNotOverlapThemselves) {
+    // A stray sliver may; a mirrored or stacked island would cover far more.
+    constexpr double kMostOverlap = 0.002;
+    EXPECT_LT(OverlapOfLayout(*Mesh(Kind::BodySkinMesh)), kMostOverlap);
+    EXPECT_LT(OverlapOfLayout(*Mesh(Kind::HeadMesh)), kMostOverlap);
+    for (const auto& file : fs::directory_iterator(sample / "server/skus")) {
+        const qn::SKUComponent component = Parse<qn::SKU>(file).GetComponents(0);
+        if (component.HasBodyMaskTextureId()) {
+            EXPECT_LT(OverlapOfLayout(*Read<ADE::MeshDataEntity>(ServerContent(component.MeshId()))), kMostOverlap)
+                << file.path();
+        }
     }
 }
 

@@ -53,7 +53,9 @@ SourceArt::SourceArt(const std::filesystem::path& folder) : m_data(folder / "pub
     }
     m_skin = ReadFaces(figure);
     for (const Json& bone : figure.at("bones")) {
-        m_boneNames.push_back(bone.at("name"));
+        // The art has two entries for a bone: "name____head" carries the weights, and its child "name" the next bones.
+        const std::string name = bone.at("name");
+        m_boneNames.push_back(name.substr(0, name.find("____")));
         m_boneParents.push_back(bone.at("parent"));
     }
     figure.at("metadata").at("joint_pos_idxs").get_to(m_joints);

@@ -302,6 +302,10 @@ Model Tailor::Cut(const Json& pattern) const {
         model = kept;
         model.FitUvs({glm::vec2(0.01f), glm::vec2(0.98f)});
     }
+    // The art lays both shoes of a pair over one another, but masks are drawn in the layout.
+    if (pattern.value("sole", false))
+        for (Vertex& vertex : model.vertices)
+            vertex.uv.x = (vertex.uv.x + (vertex.position.x > 0 ? 1.0f : 0.0f)) / 2;
     if (pattern.contains("narrowest"))
         model = WithoutThreads(model, pattern["narrowest"]);
     if (pattern.value("smooth", false))

@@ -8,9 +8,13 @@
 uniform vec4 _MorphLayerUVParams;
 uniform float _GlobalOpaque;
 
+vec2 regionUv() {
+  return (v_Uv - _MorphLayerUVParams.xy) / _MorphLayerUVParams.zw;
+}
+
 // Triangles reach beyond their region, where a texture may repeat.
 vec4 regionTexel(sampler2D map) {
-  vec2 uv = (v_Uv - _MorphLayerUVParams.xy) / _MorphLayerUVParams.zw;
+  vec2 uv = regionUv();
   return texture(map, uv) * float(uv == clamp(uv, 0.0, 1.0));
 }
 

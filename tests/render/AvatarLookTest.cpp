@@ -66,8 +66,34 @@ TEST_F(AvatarLook, EyeShadowLaysLaterColoursOverEarlierOnes) {
     }
 }
 
+TEST_F(AvatarLook, MakeUpOfOneColourTakesTheFirstOfMany) {
+    for (const char* shader : {"FaceDecal", "FaceOverlay"}) {
+        const auto material = ShowQuad(shader);
+        ASSERT_FALSE(material->HasProperty("_CombineColor1"));
+        for (const char* map : {"_MainTex", "_DecalAlphaMap"})
+            material->SetTexture(map, Solid(Color(1)));
+        material->EnableKeyword("_KEYWORD_DECAL_COLORELEMENT_C8");
+        material->SetColor("_CombineColor1", {0, 1, 0, 1});
+        const Vec3 light = LightAt(Draw(), Vec3(0));
+        EXPECT_NEAR(light.g - light.r, 0.5f, 0.04f) << shader;
+        engine::DestroyImmediate(quad);
+    }
+}
+
+TEST_F(AvatarLook, AnEyebrowTakesItsShapesReliefAndFinish) {
+    const auto eyebrow = ShowQuad("FaceOverlay");
+    eyebrow->SetTexture("_MainTex", Solid({0.5f, 0.5f, 0.5f, 1}));
+    const float plain = LightAt(Draw(), Vec3(0)).b;
+    eyebrow->SetTexture("_GlossMetalSpecMap", Solid({0.7f, 0, 1, 1}));
+    EXPECT_GT(LightAt(Draw(), Vec3(0)).b, 1.5f * plain);
+    // 60 degrees from the light.
+    eyebrow->SetTexture("_NormalTex", Solid({0.933f, 0.5f, 0.75f, 1}));
+    EXPECT_NEAR(LightAt(Draw(), Vec3(0)).b, 0.6f * plain, 0.2f * plain);
+}
+
 TEST_F(AvatarLook, WhatAMaskHidesIsNotDrawn) {
-    for (const char* shader : {"Skin", "Cloth", "ECAvatarHairTwice"}) {
+    for (const char* shader :
+         {"Skin", "Cloth", "ECAvatarHairTwice", "ECAvatarHairTransparent", "ECAvatarHairTransparentOIT"}) {
         const auto material = ShowQuad(shader);
         EXPECT_GT(Draw().center().r, 0.5f) << shader;
         material->SetTexture("_MainTex", Solid({1, 1, 1, 0}));

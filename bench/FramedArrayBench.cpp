@@ -31,15 +31,22 @@ Samples MakeSamples() {
 
 template <class Call>
 void CompareWithFloor(benchmark::State& state, const Samples& samples, const Call& call) {
+    const auto copyAndCheck = [&] {
+        const auto copy = std::make_unique_for_overwrite<Bytef[]>(kByteCount);
+        std::memcpy(copy.get(), samples.values.data(), kByteCount);
+        return crc32_z(0, copy.get(), kByteCount);
+    };
+    // Whichever side first makes the heap grow pays for pages that the other then finds ready.
+    for (int warmUp = 0; warmUp < 2; ++warmUp) {
+        benchmark::DoNotOptimize(call());
+        benchmark::DoNotOptimize(copyAndCheck());
+    }
+
     double ours = 0;
     double floor = 0;
     for ([[maybe_unused]] const auto iteration : state) {
         ours += ProcessorSecondsOf(call);
-        floor += ProcessorSecondsOf([&] {
-            const auto copy = std::make_unique_for_overwrite<Bytef[]>(kByteCount);
-            std::memcpy(copy.get(), samples.values.data(), kByteCount);
-            return crc32_z(0, copy.get(), kByteCount);
-        });
+        floor += ProcessorSecondsOf(copyAndCheck);
     }
     state.counters["ours/floor"] = ours / floor;
 }

@@ -280,6 +280,15 @@ Strand FollowStrand(const Picture& art, const Picture& flow, glm::vec2 uv) {
     return {sum.grain * 2.2f / std::sqrt(2.0f * kSteps), sum.cover / (2 * kSteps)};
 }
 
+/// How high a shoe's underside lies at `z`, bridged over the gaps between its vertices.
+float SoleHeight(const Model& shoe, float z) {
+    constexpr float kSteepestSlope = 0.2f;
+    float lowest = 1;
+    for (const Vertex& vertex : shoe.vertices)
+        lowest = std::min(lowest, vertex.position.y + kSteepestSlope * std::abs(vertex.position.z - z));
+    return lowest;
+}
+
 } // namespace
 
 Tailor::Tailor(const Head& head, Json recipe) : m_head(head), m_recipe(std::move(recipe)) {
@@ -350,11 +359,12 @@ Model Tailor::Heeled(const std::string& pattern) const {
         return heeled;
 
     // The foot is pitched, but the sole stays level and so thickens into a heel.
-    float bottom = 1;
-    for (const Vertex& vertex : flat.vertices)
-        bottom = std::min(bottom, vertex.position.y);
+    const glm::vec3 ball =
+        std::ranges::min(flat.vertices, {}, [](const Vertex& vertex) { return vertex.position.y; }).position;
     for (size_t i = 0; i < flat.vertices.size(); ++i) {
-        const float height = flat.vertices[i].position.y - bottom;
+        // A sole may rise towards its heel; only its toes are allowed to.
+        const glm::vec3 p = flat.vertices[i].position;
+        const float height = p.y - (p.z < ball.z ? SoleHeight(flat, p.z) : ball.y);
         float& y = heeled.vertices[i].position.y;
         y = glm::mix(height - m_heelHeight, y, glm::smoothstep(0.004f, 0.03f, height));
     }

@@ -58,6 +58,9 @@ TEST_F(RequestQueue, RequestsGoOneAtATimeInOrder) {
     ASSERT_TRUE(WaitForResults(3));
     EXPECT_THAT(results, ElementsAre("a+", "b+", "c+"));
     EXPECT_EQ(Asked(), "abc");
+    const auto requests = server.Requests();
+    EXPECT_TRUE(std::ranges::all_of(requests, [&](const auto& r) { return r.peerPort == requests[0].peerPort; }))
+        << "one connection serves them all";
     EXPECT_EQ(Object_GetLiveCount(), objectsBefore);
 }
 
@@ -203,6 +206,21 @@ TEST_F(RequestQueue, OnlyEnvelopedRequestsCarrySessionAndToken) {
                                        Pair("x-encode-type", "0"), Pair("x-session", "0:demo42:1"),
                                        Pair("authorization", "avatar-token"), Pair("merchantno", "shop")}));
     EXPECT_EQ(expiries, 1);
+}
+
+TEST_F(RequestQueue, Status401ReportsAnExpiredTokenForEnvelopedRequestsOnly) {
+    int expiries = 0;
+    client().SetToken("phone", "shop", [&] { ++expiries; });
+    const std::pair<Action, int> cases[] = {{[&] { Ask("a"); }, 0}, {[&] { Login(); }, 1}};
+    for (const auto& [send, expected] : cases) {
+        server.Fail(Fault::Status(401));
+        send();
+        ASSERT_TRUE(WaitForBoxes(1));
+        EXPECT_THAT(host.BoxContents(), ElementsAre("GeneralError"));
+        EXPECT_EQ(expiries, expected);
+        host.sent.clear();
+        NetClient::Initialize();
+    }
 }
 
 TEST_F(RequestQueue, ALineBreakInAHeaderIsNeverSent) {

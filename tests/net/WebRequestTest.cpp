@@ -4,6 +4,8 @@
 #include "io/DataChunk.h"
 #include "tests/net/NetTest.h"
 
+#include <set>
+
 namespace {
 
 namespace NetHub = AModules::NetHub;
@@ -58,6 +60,11 @@ TEST_F(Download, ManyFilesArriveWholeAndOnce) {
 
     EXPECT_THAT(outcomes, testing::Each(NetErrorType::Ok));
     EXPECT_EQ(server.Requests().size(), requests.size());
+    // At most four at a time, and each connection serves the next once it is free.
+    std::set<int> connections;
+    for (const server::Request& request : server.Requests())
+        connections.insert(request.peerPort);
+    EXPECT_LE(connections.size(), 4);
     EXPECT_TRUE(requests.front()->GetResponseAsStream()->AsText() == large);
     EXPECT_TRUE(requests.back()->GetResponseAsDataChunk()->ToBytes() == Bytes(large.begin(), large.end()));
 }

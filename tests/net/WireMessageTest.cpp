@@ -104,6 +104,7 @@ TEST(WireMessage, UnknownFieldsAreDropped) {
 TEST(WireMessage, MalformedInputIsRefused) {
     const std::pair<const char*, const char*> cases[] = {
         {"zero tag", "00"},
+        {"zero tag after an unknown field", "98 06 01 00"},
         {"field number zero", "02 00"},
         {"stray end-group", "0C"},
         {"end-group in a nested message", "A2 01 01 0C"},

@@ -20,7 +20,7 @@ constexpr std::size_t kRequestsPerConnection = 1000;
 constexpr std::size_t kMaxRequestSize = std::size_t{64} << 20;
 
 Request Convert(const httplib::Request& http) {
-    Request request{http.method, http.path, {http.params.begin(), http.params.end()}, {}, http.body};
+    Request request{http.method, http.path, {http.params.begin(), http.params.end()}, {}, http.body, http.remote_port};
     for (auto [key, value] :
          std::vector<std::pair<std::string, std::string>>(http.headers.begin(), http.headers.end())) {
         // The library passes the peer's address along as headers.

@@ -5,6 +5,7 @@
 #include "tests/support/EngineTest.h"
 
 #include <deque>
+#include <thread>
 
 namespace {
 
@@ -188,6 +189,17 @@ TEST(WireMessage, NestedMessagesAndListsOutliveTheirParent) {
     const auto pairs = qn::ResponseGetAvatar::ParseFrom(answer).AvatarData().BPairList();
     ASSERT_EQ(pairs.size(), 1);
     EXPECT_THAT(pairs[0].Value(), ElementsAre(0xAB, 0xCD));
+}
+
+TEST(WireMessage, AParsedMessageCanBeEncodedOnSeveralThreadsAtOnce) {
+    const auto adapter = qn::SKUAdapter::ParseFrom(Hex(kAdapter));
+    std::vector<Bytes> encodings(4);
+    {
+        std::vector<std::jthread> threads;
+        for (Bytes& encoding : encodings)
+            threads.emplace_back([&] { encoding = adapter.ToByteArray(); });
+    }
+    EXPECT_THAT(encodings, testing::Each(Hex(kAdapter)));
 }
 
 TEST(WireMessage, EqualityCountsTypeAndPresence) {

@@ -91,7 +91,7 @@ void CustomLightPostProcess::Start() {
     EnsureMaterial(m_material, Shader::Find(m_shader_name));
 }
 
-void CustomLightPostProcess::SetInputs(Material& material, const Handle<RenderTexture>& source) const {
+void CustomLightPostProcess::SetInputs(Material& material, const Handle<RenderTexture>& source) {
     material.SetTexture("_MainScene", source);
 }
 
@@ -104,8 +104,9 @@ void CustomLightPostProcess::OnRenderImage(Handle<RenderTexture> source, Handle<
     Blit(nullptr, destination, m_material);
 }
 
-void CustomLightPostProcessHP::SetInputs(Material& material, const Handle<RenderTexture>& source) const {
+void CustomLightPostProcessHP::SetInputs(Material& material, const Handle<RenderTexture>& source) {
     const Vec2 size(source->width(), source->height());
+    m_source_texture_size = Vec4(size, 1.0f / size);
     material.SetTexture("_SourceTexture", source);
-    material.SetVector("_SourceTextureSize", Vec4(size, 1.0f / size));
+    material.SetVector("_SourceTextureSize", m_source_texture_size);
 }

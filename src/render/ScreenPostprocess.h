@@ -65,7 +65,7 @@ public:
 
 protected:
     explicit CustomLightPostProcess(std::string_view shaderName) : m_shader_name(shaderName) {}
-    virtual void SetInputs(engine::Material& material, const Handle<engine::RenderTexture>& source) const;
+    virtual void SetInputs(engine::Material& material, const Handle<engine::RenderTexture>& source);
 
 private:
     void Start() override;
@@ -81,8 +81,11 @@ class CustomLightPostProcessHP : public CustomLightPostProcess {
 public:
     CustomLightPostProcessHP() : CustomLightPostProcess("vaneth/Global/PostProcessHP") {}
 
+    /// The last picture's width, height and their inverses.
+    Vec4 m_source_texture_size{0};
+
 private:
-    void SetInputs(engine::Material& material, const Handle<engine::RenderTexture>& source) const override;
+    void SetInputs(engine::Material& material, const Handle<engine::RenderTexture>& source) override;
 };
 
 /// Smooths the steps of aliased edges.

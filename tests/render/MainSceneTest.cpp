@@ -171,11 +171,12 @@ TEST_F(MainSceneTest, AHighDynamicRangeSceneLooksTheSameOnceConverted) {
 }
 
 TEST_F(MainSceneTest, SharpeningAndVolumeLightChangeOnlyWhatTheyShould) {
-    AddEffect<CustomLightPostProcessHP>();
+    const auto sharpening = AddEffect<CustomLightPostProcessHP>();
     AddEffect<CustomLightPostProcessVL>();
     globals().SetTexture("_CustomScreenVL", engine::Texture2D::whiteTexture());
     const Picture picture = Draw();
     EXPECT_TRUE(Near(picture.center(), kBrown));
+    EXPECT_EQ(sharpening->m_source_texture_size, Vec4(64, 64, 1 / 64.0f, 1 / 64.0f));
     // The square's last column has one black neighbour of four.
     EXPECT_NEAR(picture.at(46, 32).r, 0.6f * 1.125f, 0.01f);
 
@@ -216,6 +217,24 @@ TEST_F(MainSceneTest, TheBackgroundLiesBehindFadesAndShelters) {
     background->UpdateData();
     EXPECT_TRUE(Near(Draw().center(), kBrown));
     EXPECT_TRUE(Near(Draw().at(1, 1), Color(1)));
+}
+
+TEST_F(MainSceneTest, ThePreviewBackgroundIsDrawnOnlyFromItsOwnMaterial) {
+    const Owned<engine::RenderTexture> target = engine::Create<engine::RenderTexture>(engine::RenderTextureDesc{8, 8});
+    const auto drawPreview = [&] {
+        const engine::Graphics::TargetScope scope(target);
+        engine::Graphics::Clear(false, true, Color(0));
+        ScreenBackground::ManuallyRenderPreviewBackground();
+        return ReadPixels(target).center();
+    };
+    const auto background = Node::Create("SceneBackground")->AddComponent<ScreenBackground>();
+    EXPECT_TRUE(Near(drawPreview(), Color(0))) << "a background without a material of its own";
+
+    background->material = MakeMaterial("Util/SimpleScreenQuad");
+    background->material->SetColor("_Color", kBlue);
+    EXPECT_TRUE(Near(drawPreview(), kBlue));
+    background->node()->setName("Other");
+    EXPECT_TRUE(Near(drawPreview(), Color(0)));
 }
 
 } // namespace

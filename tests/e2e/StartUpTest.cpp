@@ -182,3 +182,24 @@ TEST_F(Shutdown, TheHostMayQuitFromInsideTheRequestToDoSo) {
     module->Pause(false);
     EXPECT_THAT(Frames(2), IsEmpty());
 }
+
+TEST_F(Shutdown, CommandsThatMeetNoCameraControllerRaiseTheBoxOnlyWhileRunning) {
+    // Before start-up has finished there is no camera controller.
+    Send("CosmetState+Enter", 1);
+    Create();
+    EXPECT_THAT(Until("Box"), ElementsAre("onAttachContext", CriticalBox("GeneralError")));
+    module->Quit();
+
+    // After a teardown in the same batch nothing is there, and no box may be raised. What the failed command leaves
+    // of its batch waits for the resumed module.
+    Start();
+    Send("System+Shutdown", 3);
+    Send("CosmetState+Enter", 4);
+    Send("StateManager+EnterState", 5, {{"stateName", "HomeState"}});
+    EXPECT_THAT(Ask("System+GetConfigValueInAppInfo", 6, {{"version", 0}}), ElementsAre("onDetachContext"));
+    EXPECT_THAT(Frames(1), ElementsAre("System+Shutdown#3 {}"));
+    module->Pause(false);
+    EXPECT_THAT(Until("on3DInitialized"),
+                ElementsAre("onAttachContext", "StateManager+EnterState#5 {}",
+                            R"(System+GetConfigValueInAppInfo#6 {"version":"1.0.0"})", "on3DInitialized"));
+}

@@ -203,3 +203,17 @@ TEST_F(Shutdown, CommandsThatMeetNoCameraControllerRaiseTheBoxOnlyWhileRunning) 
                 ElementsAre("onAttachContext", "StateManager+EnterState#5 {}",
                             R"(System+GetConfigValueInAppInfo#6 {"version":"1.0.0"})", "on3DInitialized"));
 }
+
+TEST_F(Shutdown, AConfigurationThatArrivesAfterAResumeStartsTheModuleOnce) {
+    server.Fail(Fault::Stall());
+    Create();
+    while (server.Requests().empty())
+        Frames(1);
+    Ask("System+Shutdown", 1);
+    Frames(1);
+    module->Pause(false);
+    EXPECT_THAT(Frames(1), ElementsAre("onAttachContext"));
+    server.ReleaseStalled();
+    EXPECT_THAT(Until("on3DInitialized"), ElementsAre("on3DInitialized"));
+    EXPECT_THAT(Frames(10), IsEmpty());
+}

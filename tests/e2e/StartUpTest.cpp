@@ -217,3 +217,12 @@ TEST_F(Shutdown, AConfigurationThatArrivesAfterAResumeStartsTheModuleOnce) {
     EXPECT_THAT(Until("on3DInitialized"), ElementsAre("on3DInitialized"));
     EXPECT_THAT(Frames(10), IsEmpty());
 }
+
+TEST_F(StartUp, ABasicBundleThatNeverLoadsIsGivenUpOnAfterThreeFetches) {
+    package.Write(kAssetFolder + std::string("basic_resources.kolmar3d"), "not a bundle");
+    server.folder.Write("res/basic_resources.kolmar3d", "not a bundle either");
+    Create();
+    EXPECT_THAT(Until("on3DInitialized"), ElementsAre("onAttachContext", "on3DInitialized"));
+    EXPECT_EQ(server.Requests("basic_resources.kolmar3d").size(), 3u);
+    EXPECT_THAT(Frames(3), IsEmpty());
+}

@@ -1,5 +1,6 @@
 #include "core/GameInit.h"
 
+#include "content/assets/AssetManager.h"
 #include "core/AppMain.h"
 #include "engine/audio/AudioSource.h"
 #include "tests/support/GraphicsTest.h"
@@ -61,4 +62,18 @@ TEST_F(GameInitTest, DelayedWorkThatThrowsRaisesTheBoxWhenItIsDue) {
     EXPECT_TRUE(host.BoxContents().empty());
     Frames(3, 0.75f);
     EXPECT_THAT(host.BoxContents(), ElementsAre("GeneralError"));
+}
+
+TEST_F(GameInitTest, WithoutANameOnlyTheNativeSideRunsAndAPauseStillCollects) {
+    gameInit->appName.clear();
+    package.Write("streaming/corvanta/kolmar/a.bytes", "a");
+    Frames(2);
+    EXPECT_TRUE(GameInit::isInitialized());
+    EXPECT_FALSE(AppMain::instance());
+    EXPECT_TRUE(host.notifications.empty());
+
+    const AssetReferencePtr unused = AssetManager::AsyncLoadAssetBundle("a", AssetResourceType::RawBytes, {});
+    EXPECT_TRUE(unused->isBundleReady());
+    runningEngine->SetPaused(true);
+    EXPECT_TRUE(unused->isUnloaded());
 }

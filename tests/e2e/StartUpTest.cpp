@@ -182,3 +182,47 @@ TEST_F(Shutdown, TheHostMayQuitFromInsideTheRequestToDoSo) {
     module->Pause(false);
     EXPECT_THAT(Frames(2), IsEmpty());
 }
+
+TEST_F(Shutdown, CommandsThatMeetNoCameraControllerRaiseTheBoxOnlyWhileRunning) {
+    // Before start-up has finished there is no camera controller.
+    Send("CosmetState+Enter", 1);
+    Create();
+    EXPECT_THAT(Until("Box"), ElementsAre("onAttachContext", CriticalBox("GeneralError")));
+    module->Quit();
+
+    // After a teardown in the same batch nothing is there, and no box may be raised. What the failed command leaves
+    // of its batch waits for the resumed module.
+    Start();
+    Send("System+Shutdown", 3);
+    Send("CosmetState+Enter", 4);
+    Send("StateManager+EnterState", 5, {{"stateName", "HomeState"}});
+    EXPECT_THAT(Ask("System+GetConfigValueInAppInfo", 6, {{"version", 0}}), ElementsAre("onDetachContext"));
+    EXPECT_THAT(Frames(1), ElementsAre("System+Shutdown#3 {}"));
+    module->Pause(false);
+    EXPECT_THAT(Until("on3DInitialized"),
+                ElementsAre("onAttachContext", "StateManager+EnterState#5 {}",
+                            R"(System+GetConfigValueInAppInfo#6 {"version":"1.0.0"})", "on3DInitialized"));
+}
+
+TEST_F(Shutdown, AConfigurationThatArrivesAfterAResumeStartsTheModuleOnce) {
+    server.Fail(Fault::Stall());
+    Create();
+    while (server.Requests().empty())
+        Frames(1);
+    Ask("System+Shutdown", 1);
+    Frames(1);
+    module->Pause(false);
+    EXPECT_THAT(Frames(1), ElementsAre("onAttachContext"));
+    server.ReleaseStalled();
+    EXPECT_THAT(Until("on3DInitialized"), ElementsAre("on3DInitialized"));
+    EXPECT_THAT(Frames(10), IsEmpty());
+}
+
+TEST_F(StartUp, ABasicBundleThatNeverLoadsIsGivenUpOnAfterThreeFetches) {
+    package.Write(kAssetFolder + std::string("basic_resources.kolmar3d"), "not a bundle");
+    server.folder.Write("res/basic_resources.kolmar3d", "not a bundle either");
+    Create();
+    EXPECT_THAT(Until("on3DInitialized"), ElementsAre("onAttachContext", "on3DInitialized"));
+    EXPECT_EQ(server.Requests("basic_resources.kolmar3d").size(), 3u);
+    EXPECT_THAT(Frames(3), IsEmpty());
+}

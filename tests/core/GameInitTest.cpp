@@ -2,12 +2,28 @@
 
 #include "content/assets/AssetManager.h"
 #include "core/AppMain.h"
+#include "core/JsonValueUtil.h"
 #include "engine/audio/AudioSource.h"
+#include "host/SdkClient.h"
 #include "tests/support/GraphicsTest.h"
 
 using testing::ElementsAre;
 
 namespace {
+
+struct ProbeRuns {
+    std::vector<int> ids;
+};
+
+/// Notes its id, or fails when its body asks it to.
+struct Probe : SdkInvokes::SdkInvokeBase {
+    Probe() : SdkInvokeBase("Test", "Probe", false) {}
+    void HandleInvoke(const Json& body) override {
+        if (JsonValueUtil::GetBool(body, "fail"))
+            throw std::runtime_error("probe failed");
+        Global<ProbeRuns>().ids.push_back(instanceId);
+    }
+};
 
 /// With no URL to fetch, start-up goes no further than attaching.
 class GameInitTest : public test::GraphicsTest {
@@ -76,4 +92,31 @@ TEST_F(GameInitTest, WithoutANameOnlyTheNativeSideRunsAndAPauseStillCollects) {
     EXPECT_TRUE(unused->isBundleReady());
     runningEngine->SetPaused(true);
     EXPECT_TRUE(unused->isUnloaded());
+}
+
+TEST_F(GameInitTest, AFailedHostEventRaisesTheBoxAndLosesNothingElseOfItsBatch) {
+    Frame();
+    SdkApp::SdkClient::RegisterSDKInvoke<Probe>();
+    std::vector<int>& ran = Global<ProbeRuns>().ids;
+    const std::function<void()> failures[] = {
+        [this] { host.QueueText(R"({"type":"Test","method":"Probe","instanceId":1})"); },
+        [this] {
+            host.Queue("Test", "Probe", 1, {{"fail", true}});
+        },
+    };
+    for (const auto& queueFailure : failures) {
+        ran.clear();
+        const std::size_t boxes = host.BoxContents().size();
+        queueFailure();
+        host.Queue("Test", "Probe", 2);
+        host.Queue("Test", "Probe", 3);
+        // The start-up component's own poll, without the fixture's.
+        runningEngine->Frame(kFrameTime);
+        EXPECT_EQ(host.BoxContents().size(), boxes + 1);
+        EXPECT_EQ(host.BoxContents().back(), "GeneralError");
+        // The box polls the host, and that poll takes up the rest of the batch.
+        EXPECT_THAT(ran, ElementsAre(2, 3));
+        runningEngine->Frame(kFrameTime);
+        EXPECT_THAT(ran, ElementsAre(2, 3));
+    }
 }

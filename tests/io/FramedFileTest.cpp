@@ -3,6 +3,7 @@
 #include "io/Crc32.h"
 #include "io/VNSerializationExtensions.h"
 #include "tests/io/IoTest.h"
+#include "tests/io/LargestAllocation.h"
 
 namespace {
 
@@ -240,6 +241,9 @@ TEST_F(FramedFileTest, FalseCountsRaiseAtOnce) {
 }
 
 TEST_F(FramedFileTest, EveryCutAndEveryChangedByteIsRefused) {
+    // Far above what these small files may take, and above the growth of the test's own log; far below what a count
+    // taken on trust asks for.
+    constexpr std::size_t kAllowance = std::size_t{1} << 20;
     for (const Method method : {Method::None, Method::SevenZip}) {
         const Bytes file = FileOf(*FullRecord(), method);
         for (std::size_t at = 0; at < file.size(); ++at) {
@@ -250,11 +254,13 @@ TEST_F(FramedFileTest, EveryCutAndEveryChangedByteIsRefused) {
 
             // Behind a matching CRC the change may pass, or else must be an ordinary error.
             Reseal(changed);
+            LargestAllocation::Reset();
             try {
                 Utility::ReadFromFileBytes<Record>(changed);
             } catch (const FormatError&) {
             } catch (const InvalidDataError&) {
             }
+            EXPECT_LE(LargestAllocation::Get(), kAllowance) << at;
         }
     }
 }

@@ -4,11 +4,11 @@
 #include "avatar/animation/VNAnimationClip.h"
 #include "avatar/animation/VNAnimator.h"
 #include "avatar/data/entities/SkeletonDataEntity.h"
-#include "bench/Allocations.h"
 #include "bench/Stopwatch.h"
 #include "engine/base/NameHash.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/Node.h"
+#include "tests/support/Allocations.h"
 
 namespace {
 
@@ -114,9 +114,9 @@ void PoseSkeleton(benchmark::State& state, bool crossfading) {
     double baseline = 0;
     std::size_t allocations = 0;
     for ([[maybe_unused]] const auto iteration : state) {
-        const std::size_t before = AllocationCount();
+        const std::size_t before = test::Allocations::Count();
         ours += SecondsOf([&] { return animated.Pose(); });
-        allocations += AllocationCount() - before;
+        allocations += test::Allocations::Count() - before;
         baseline += SecondsOf([&] { return plain.Pose(); });
     }
     state.counters["ours/plain"] = ours / baseline;

@@ -3,7 +3,7 @@
 #include "io/Crc32.h"
 #include "io/VNSerializationExtensions.h"
 #include "tests/io/IoTest.h"
-#include "tests/io/LargestAllocation.h"
+#include "tests/support/Allocations.h"
 
 namespace {
 
@@ -254,13 +254,13 @@ TEST_F(FramedFileTest, EveryCutAndEveryChangedByteIsRefused) {
 
             // Behind a matching CRC the change may pass, or else must be an ordinary error.
             Reseal(changed);
-            LargestAllocation::Reset();
+            test::Allocations::ResetLargest();
             try {
                 Utility::ReadFromFileBytes<Record>(changed);
             } catch (const FormatError&) {
             } catch (const InvalidDataError&) {
             }
-            EXPECT_LE(LargestAllocation::Get(), kAllowance) << at;
+            EXPECT_LE(test::Allocations::Largest(), kAllowance) << at;
         }
     }
 }

@@ -1,4 +1,4 @@
-#include "tests/io/LargestAllocation.h"
+#include "tests/support/Allocations.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -6,34 +6,42 @@
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 
-namespace test::LargestAllocation {
+namespace test::Allocations {
 
-void Reset() {}
-std::size_t Get() {
+std::size_t Count() {
     return 0;
 }
+std::size_t Largest() {
+    return 0;
+}
+void ResetLargest() {}
 
-} // namespace test::LargestAllocation
+} // namespace test::Allocations
 
 #else
 
 namespace {
+thread_local std::size_t t_count = 0;
 thread_local std::size_t t_largest = 0;
-}
+} // namespace
 
-namespace test::LargestAllocation {
+namespace test::Allocations {
 
-void Reset() {
-    t_largest = 0;
+std::size_t Count() {
+    return t_count;
 }
-std::size_t Get() {
+std::size_t Largest() {
     return t_largest;
 }
+void ResetLargest() {
+    t_largest = 0;
+}
 
-} // namespace test::LargestAllocation
+} // namespace test::Allocations
 
 // The other forms of new, arrays and the non-throwing ones, come here through this one.
 void* operator new(std::size_t size) {
+    ++t_count;
     t_largest = std::max(t_largest, size);
     if (void* memory = std::malloc(size ? size : 1))
         return memory;

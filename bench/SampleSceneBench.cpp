@@ -3,10 +3,12 @@
 #include "bench/PlainCamera.h"
 #include "core/AvatarScene.h"
 #include "core/Json.h"
+#include "engine/base/Object.h"
 #include "engine/graphics/GraphicsDevice.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/Node.h"
 #include "render/PlatformRenderDriver.h"
+#include "tessil/api/core.h"
 #include "tools/server/AvatarServer.h"
 
 #include <benchmark/benchmark.h>
@@ -187,6 +189,7 @@ void SampleMemory(benchmark::State& state) {
     state.counters["one avatar MB"] = PeakMegabytes();
     std::vector<double> held;
     double atTenth = 0;
+    std::pair<std::size_t, std::int64_t> objectsAtTenth;
     for ([[maybe_unused]] const auto turn : state) {
         scene.Load("avatar-2");
         scene.Frame();
@@ -194,14 +197,20 @@ void SampleMemory(benchmark::State& state) {
         scene.Frame();
         const auto heap = mallinfo2();
         held.push_back(static_cast<double>(heap.uordblks + heap.hblkhd));
-        if (held.size() == 10)
+        if (held.size() == 10) {
             atTenth = PeakMegabytes();
+            objectsAtTenth = {engine::LiveObjectCount(), Object_GetLiveCount()};
+        }
     }
     state.counters["round 10 MB"] = atTenth;
     state.counters["growth to 50 %"] = 100 * (PeakMegabytes() / atTenth - 1);
-    // The peak also depends on which decodes happen to coincide. A leak shows here, in the least of five rounds.
+    // The peak also depends on which decodes happen to coincide. A leak shows here, in the least of five rounds, and
+    // exactly in the objects that the rounds leave behind.
     const auto heldBy = [&](int round) { return *std::min_element(held.begin() + round - 5, held.begin() + round); };
     state.counters["heap growth %"] = 100 * (heldBy(50) / heldBy(10) - 1);
+    state.counters["engine objects left"] =
+        static_cast<double>(engine::LiveObjectCount()) - static_cast<double>(objectsAtTenth.first);
+    state.counters["native objects left"] = static_cast<double>(Object_GetLiveCount() - objectsAtTenth.second);
 }
 
 BENCHMARK(SampleMemory)->Iterations(50)->Unit(benchmark::kMillisecond);

@@ -34,5 +34,31 @@ TEST_F(GestureTest, SecondFingerTurnsASwipeIntoAPinch) {
     EXPECT_EQ(trace->text, "start(30) swipe drag swipe end in(80,20) out pinched ");
 }
 
+TEST_F(GestureTest, SwitchesLeaveOutPinchesOrLetTwistsPinch) {
+    using enum TouchPhase;
+    // The second finger closes in along the fingers' line, then moves across it.
+    const Touch script[] = {{0, Began, {0, 0}},   {1, Began, {130, 0}}, {1, Moved, {110, 0}},
+                            {1, Moved, {110, 9}}, {1, Ended, {110, 9}}, {0, Ended, {0, 0}}};
+    const struct {
+        bool enablePinch;
+        bool enableTwist;
+        const char* events;
+    } cases[] = {{true, true, "in(110,20) pinched "}, {true, false, "in(110,20) out pinched "}, {false, true, ""}};
+    GestureRecognizer& recognizer = GestureRecognizer::instance();
+    for (const auto& [enablePinch, enableTwist, events] : cases) {
+        const auto trace = std::make_shared<Trace>();
+        recognizer.AddListener(trace);
+        recognizer.enablePinch = enablePinch;
+        recognizer.enableTwist = enableTwist;
+        for (const Touch& touch : script) {
+            Input::PushTouch(touch.fingerId, touch.phase, touch.position);
+            Frame();
+        }
+        EXPECT_EQ(trace->text, events) << enablePinch << enableTwist;
+        recognizer.RemoveListener(trace.get());
+    }
+    recognizer.enablePinch = recognizer.enableTwist = true;
+}
+
 } // namespace
 } // namespace engine

@@ -182,6 +182,14 @@ TEST_F(EntityFormatTest, GarmentsOfEveryVersionAreRead) {
     const auto still = Load<AvatarClothesDataEntity>(GarmentFile(5, false));
     EXPECT_FALSE(still->clothAnimSet());
     EXPECT_EQ(still->bodyMaskTextureData()->width(), 2);
+
+    // Unlike a hair, a garment builds no group for an empty one.
+    HandBytes bare;
+    bare.Ints({1, 50}).Floats({1, 2, 3, 0.4f, 0.1f, 0.2f, 0.3f}).Embed(FileOf(MeshOf())).Embed(FileOf(QuadSkeleton()));
+    const auto plain = Load<AvatarClothesDataEntity>(bare.Flag(false).Framed("lcloth__", 0));
+    EXPECT_FALSE(plain->materialArrayData());
+    plain->setMaterialArrayData(GroupOf({}));
+    EXPECT_FALSE(MakeRef<AvatarClothesData>(plain)->materialData());
 }
 
 TEST_F(EntityFormatTest, DecorationsGainedLightingInVersionOne) {

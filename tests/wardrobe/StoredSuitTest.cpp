@@ -75,6 +75,19 @@ TEST_F(StoredSuitTest, DamagedFilesAreRefused) {
     test::ExpectSurvivesDamage(*ReadSuit(3));
 }
 
+TEST_F(StoredSuitTest, LayersBeyondTheSlotsAreDroppedAndWhatFollowsIsReadInPlace) {
+    HandMadeFile file("csti____", 3);
+    file(7);
+    for (const char* id : {"bra", "brief", "under", "pants", "dress", "coat", "eighth"})
+        file(true).Obsolete(id)(1, 0, 0, 0);
+    file(0, true).Obsolete("sock")(2, 0, 0, 0);
+    file(false, 0, 0);
+    const auto suit = file.ReadAs<Suit>();
+    EXPECT_EQ(suit->clothLayers[5]->id, "coat");
+    EXPECT_EQ(suit->sockItem->id, "sock");
+    EXPECT_EQ(suit->getNextStamp(), 3);
+}
+
 TEST_F(StoredSuitTest, CloneSharesTheBytesAndOutlivesItsSource) {
     auto suit = ReadSuit(3);
     suit->shoeHelperData = {.dirty = true, .ownerItemId = "shoe"};

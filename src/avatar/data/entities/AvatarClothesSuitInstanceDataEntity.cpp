@@ -60,14 +60,18 @@ ItemPtr ReadClothesItem(AvatarModelCategory category, int slotIndex, AIO::ABinar
     return item;
 }
 
-/// Slots beyond the stored count keep their items.
+/// Slots beyond the stored count keep their items. Stored items beyond the slots are read and dropped, so that
+/// what follows them is read from its own place.
 void ReadClothesItems(AvatarModelCategory category, std::span<ItemPtr> items, AIO::ABinaryReader& reader,
                       const AIO::FileInfo& header) {
     const std::size_t count = reader.ReadCount();
     if (category == AvatarModelCategory::Decoration && count > items.size())
         throw engine::InvalidDataError("A suit has too many decorations. File corrupted!");
-    for (std::size_t i = 0; i < std::min(count, items.size()); ++i)
-        items[i] = ReadClothesItem(category, static_cast<int>(i), reader, header);
+    for (std::size_t i = 0; i < count; ++i) {
+        ItemPtr item = ReadClothesItem(category, static_cast<int>(i < items.size() ? i : 0), reader, header);
+        if (i < items.size())
+            items[i] = std::move(item);
+    }
 }
 
 } // namespace

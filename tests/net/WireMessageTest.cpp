@@ -213,6 +213,17 @@ TEST(WireMessage, EqualityCountsTypeAndPresence) {
     EXPECT_EQ(qn::SKU::CreateBuilder().MessageBeingBuilt(), qn::SKU::DefaultInstance());
 }
 
+TEST(WireMessage, FloatsCompareAsNumbers) {
+    const auto pair = [](float value) { return qn::KeyValueFloat::CreateBuilder().SetKey(1).SetValue(value).Build(); };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(pair(0.0f), pair(-0.0f));
+    EXPECT_EQ(pair(0.0f).GetHashCode(), pair(-0.0f).GetHashCode());
+    EXPECT_EQ(pair(nan), pair(-nan));
+    EXPECT_EQ(pair(nan).GetHashCode(), pair(-nan).GetHashCode());
+    EXPECT_NE(pair(1.0f), pair(nan));
+    EXPECT_NE(pair(1.0f), pair(std::nextafter(1.0f, 2.0f)));
+}
+
 TEST(WireMessage, TextFormMasksCredentials) {
     EXPECT_EQ(
         qn::RequestLogin::CreateBuilder().SetAccountName("ann").SetPassword("pw").SetDeviceCode("d").Build().ToString(),

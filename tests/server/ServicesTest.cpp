@@ -41,6 +41,9 @@ TEST_F(ServerServices, ConfigurationPointsAtTheServerAndCanBePatched) {
     EXPECT_EQ(configuration["res_url"], "http://here/");
     EXPECT_EQ(configuration["clearFlags"], "content");
     EXPECT_FALSE(configuration.contains("min_version"));
+
+    folder.Write("root/config.json", R"({"res_url": )");
+    EXPECT_EQ(Handle({"GET", "/config.json"}).status, 500);
 }
 
 TEST_F(ServerServices, ServesFilesButNothingOutsideItsRoot) {

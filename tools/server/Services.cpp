@@ -15,6 +15,7 @@ namespace {
 namespace qn = com::corvantad::qn;
 
 constexpr int kNotFound = 404;
+constexpr int kServerError = 500;
 constexpr std::string_view kGetAvatarId = "20001";
 
 /// Ends a request with a server error code.
@@ -93,8 +94,13 @@ Answer Services::Configuration(const Request& /*request*/) const {
     nlohmann::ordered_json configuration = {{"res_url", m_baseUrl}, {"server_url", m_baseUrl},
                                             {"resource", "1"},      {"resource_crc", "0"},
                                             {"version", "1.0.0"},   {"min_version", "1.0.0"}};
-    if (const auto patch = m_data.Read({"config.json"}))
-        configuration.merge_patch(nlohmann::ordered_json::parse(*patch));
+    if (const auto patch = m_data.Read({"config.json"})) {
+        const auto parsed = nlohmann::ordered_json::parse(*patch, nullptr, false);
+        // A server error rather than an exception: the client tries again once the file is mended.
+        if (parsed.is_discarded())
+            return {.status = kServerError, .body = "config.json in the data folder is not JSON"};
+        configuration.merge_patch(parsed);
+    }
     return {.body = configuration.dump()};
 }
 

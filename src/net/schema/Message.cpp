@@ -8,6 +8,8 @@
 #include <google/protobuf/io/zero_copy_stream_impl_lite.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <ostream>
 
 namespace wire {
@@ -25,15 +27,34 @@ const T* Find(const MessageType& type, const RecordPtr& record, int field, int i
     throw std::out_of_range(fmt::format("{}.{} has no element {}", type.fullName, type.fields[field].name, index));
 }
 
+/// Floats compare as numbers, so that 0 equals -0, except that NaN equals NaN: a message equals its copy.
+bool AreEqualFloats(const Value& x, const Value& y) {
+    const auto a = std::bit_cast<float>(std::get<std::uint32_t>(x));
+    const auto b = std::bit_cast<float>(std::get<std::uint32_t>(y));
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
+
+/// The same bits for floats that compare equal.
+Value HashedForm(FieldType type, const Value& value) {
+    if (type != FieldType::Float)
+        return value;
+    const auto number = std::bit_cast<float>(std::get<std::uint32_t>(value));
+    if (std::isnan(number))
+        return std::bit_cast<std::uint32_t>(std::numeric_limits<float>::quiet_NaN());
+    return std::bit_cast<std::uint32_t>(number == 0 ? 0.0f : number);
+}
+
 bool AreEqual(const MessageType& type, const RecordPtr& left, const RecordPtr& right) {
     if (left == right)
         return true;
     const RecordPtr a = Record::OrEmpty(type, left);
     const RecordPtr b = Record::OrEmpty(type, right);
     for (std::size_t field = 0; field < type.fields.size(); ++field) {
-        const MessageType* nested = type.fields[field].nested;
-        const auto equalValues = [nested](const Value& x, const Value& y) {
-            return nested ? AreEqual(*nested, std::get<RecordPtr>(x), std::get<RecordPtr>(y)) : x == y;
+        const FieldInfo& info = type.fields[field];
+        const auto equalValues = [&info](const Value& x, const Value& y) {
+            if (info.nested)
+                return AreEqual(*info.nested, std::get<RecordPtr>(x), std::get<RecordPtr>(y));
+            return info.type == FieldType::Float ? AreEqualFloats(x, y) : x == y;
         };
         if (!std::ranges::equal(a->fields[field], b->fields[field], equalValues))
             return false;
@@ -46,7 +67,8 @@ std::size_t Hash(const MessageType& type, const RecordPtr& record) {
     if (!record)
         return hash;
     record->ForEachValue([&](const FieldInfo& info, const Value& value) {
-        hash ^= info.nested ? Hash(*info.nested, std::get<RecordPtr>(value)) : std::hash<Value>()(value);
+        hash ^= info.nested ? Hash(*info.nested, std::get<RecordPtr>(value))
+                            : std::hash<Value>()(HashedForm(info.type, value));
     });
     return hash;
 }

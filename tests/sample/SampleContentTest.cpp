@@ -1,3 +1,4 @@
+#include "avatar/AvatarHelper.h"
 #include "avatar/BoneHashNameHelper.h"
 #include "avatar/animation/ECAnimationOptionsData.h"
 #include "avatar/animation/VNAnimationClip.h"
@@ -9,6 +10,7 @@
 #include "avatar/data/entities/BlendShapeDataEntities.h"
 #include "avatar/data/entities/ClothesItem.h"
 #include "avatar/data/entities/ControlVertexShapeDataEntity.h"
+#include "avatar/data/entities/IDParameterTable.h"
 #include "avatar/data/entities/MaterialDataEntity.h"
 #include "avatar/data/entities/MeshDataEntity.h"
 #include "avatar/data/entities/MeshDiffDataEntity.h"
@@ -29,6 +31,7 @@
 #include "shaping/AvatarFaceShape.h"
 #include "shaping/BodyFormBones.h"
 #include "shaping/HeelGrades.h"
+#include "shaping/Shapers.h"
 #include "tests/support/EngineTest.h"
 #include "wardrobe/AvatarClothesSuitSlotTraits.h"
 #include "wardrobe/SkuAdapter.h"
@@ -95,6 +98,25 @@ double OverlapOfLayout(ADE::MeshDataEntity& mesh) {
     return static_cast<double>(over(1)) / static_cast<double>(over(0));
 }
 
+/// How far each vertex of the head moves under one blend shape at full weight.
+std::vector<Vec3> MovesOf(ADE::MeshDataEntity& head, const ADE::BlendShapeMeshDataEntity& shapes,
+                          const std::string& name) {
+    ADE::MeshChannels rest;
+    rest.vertices.assign(head.vertices().begin(), head.vertices().end());
+    const auto unshaped = MakeRef<ADE::MeshDiffDataEntity>();
+    unshaped->Assign(0, rest);
+    const auto weights = MakeRef<ADE::IDParameterTable>();
+    weights->SetByteParam(NameHash(name), 100);
+    const auto baker = MakeRef<AModules::BlendShape>();
+    const auto shaped = MakeRef<ADE::MeshDiffDataEntity>();
+    EXPECT_TRUE(baker->InitializeMesh(head, shapes, *weights, false) && baker->BakeAndAccumMesh(*shaped, *unshaped));
+    shaped->UpdateFromNative();
+    std::vector<Vec3> moves;
+    for (std::size_t i = 0; i < rest.vertices.size(); ++i)
+        moves.push_back(shaped->vertices()[i] - rest.vertices[i]);
+    return moves;
+}
+
 class SampleContent : public test::EngineTest {
 protected:
     void SetUp() override {
@@ -142,6 +164,35 @@ TEST_F(SampleContent, SkeletonHasEveryKnownBoneWhereTheBodyFormPutsIt) {
             path.insert(0, bones->at(parent).boneName + "/");
         EXPECT_EQ(path, BodyFormBones::PathOf(base.name));
     }
+}
+
+TEST_F(SampleContent, BonesHaveTheAxesThatTheBodyFormMovesThemAlong) {
+    const auto bones = Skeleton()->bonesMap();
+    const auto world = [&](const std::string& name) {
+        Quat turn(1, 0, 0, 0);
+        for (auto hash = NameHash(name); hash != NameHash("Root"); hash = bones->at(hash).parentBoneNameHash)
+            turn = bones->at(hash).rotation * turn;
+        return turn;
+    };
+    const Vec3 up(0, 1, 0), down(0, -1, 0), forward(0, 0, 1), x(1, 0, 0), y(0, 1, 0);
+    const auto expectAxis = [&](const std::string& name, Vec3 local, Vec3 expected, float tolerance) {
+        EXPECT_GT(glm::dot(world(name) * local, expected), std::cos(glm::radians(tolerance))) << name;
+    };
+    for (const char* name : {"Hips", "Spine", "Spine1", "Spine2", "Spine3", "HipsLine", "Chest", "HeadLine"}) {
+        expectAxis(name, -x, up, 1);
+        expectAxis(name, -y, forward, 1);
+    }
+    // The neck leans forward a little, and the shin is not quite plumb.
+    expectAxis("Neck", -x, up, 12);
+    for (const std::string side : {"Left", "Right"}) {
+        for (const char* bone : {"UpLeg", "Leg"})
+            expectAxis(side + bone, -x, down, 6);
+        expectAxis(side + "Arm", side == "Left" ? -x : x,
+                   glm::normalize(Vec3(side == "Left" ? -0.57f : 0.57f, -0.82f, 0)), 3);
+    }
+    for (const char* name : {"globalscale", "Pelvis_up", "Shoulder", "WaistLine", "LeftFoot_sole", "RightFootLine",
+                             "LefteyeT", "RighteyeT", "Toothup", "Toothdown"})
+        EXPECT_LT(glm::angle(world(name)), 1e-3f) << name;
 }
 
 TEST_F(SampleContent, StandardMeshesAreBoundAndTheNeckSeamIsClosed) {
@@ -225,6 +276,47 @@ TEST_F(SampleContent, FaceVocabularyResolves) {
     const auto colliders = SpringDynamics::SpringCollidersData::LoadFromResource("Face/hair_colliders");
     for (const auto& collider : colliders->bones)
         EXPECT_TRUE(Skeleton()->bonesMap()->contains(collider.boneNameHash));
+}
+
+TEST_F(SampleContent, EveryFaceShapeMovesItsOwnFeatureAndLittleElse) {
+    // Far enough from its feature to be another one: the chin is 12 cm below the brows.
+    constexpr float kReach = 0.06f;
+    // Below it in the head's layout lie the mouth's lining, teeth and tongue, which follow the lips in bulk.
+    constexpr float kLowestOfTheFace = 0.15f;
+    AvatarHelper::Initialize();
+    const auto head = Mesh(Kind::HeadMesh);
+    const auto shapes = ReadResource<ADE::BlendShapeMeshDataEntity>("Face/medical_beauty_blendshape");
+    const auto places = ReadResource<ADE::NamedMeshVertTableData>("Face/MedicalBeautyNamedVertTable");
+    std::vector<std::pair<std::string_view, std::vector<Vec3>>> seen;
+    for (const auto& item : FaceShape::shapeParamItems) {
+        for (const std::string_view name : {item.minBlendShapeName, item.maxBlendShapeName}) {
+            if (name.empty())
+                continue;
+            SCOPED_TRACE(name);
+            const std::vector<Vec3> moves = MovesOf(*head, *shapes, std::string(name));
+            const float most = glm::length(*std::ranges::max_element(moves, {}, [](Vec3 v) { return glm::length(v); }));
+            EXPECT_GT(most, 0.0008f) << "too slight to see";
+            const Vec3 at = Require(places->FindVertInfo(std::string(item.displayName)), "its feature").pos;
+            float farthest = 0;
+            std::size_t moved = 0;
+            for (std::size_t i = 0; i < moves.size(); ++i) {
+                if (glm::length(moves[i]) < most / 4)
+                    continue;
+                const Vec3 p = head->vertices()[i];
+                farthest = std::max(farthest, std::min(glm::distance(p, at), glm::distance(p * Vec3(-1, 1, 1), at)));
+                moved += head->uv()[i].y > kLowestOfTheFace;
+            }
+            EXPECT_LT(farthest, kReach);
+            EXPECT_LT(moved, moves.size() / 10);
+            for (const auto& [other, theirs] : seen) {
+                float apart = 0;
+                for (std::size_t i = 0; i < moves.size(); ++i)
+                    apart = std::max(apart, glm::distance(moves[i], theirs[i]));
+                EXPECT_GT(apart, most / 4) << "like " << other;
+            }
+            seen.emplace_back(name, moves);
+        }
+    }
 }
 
 TEST_F(SampleContent, EveryPackagedShapeLoadsAndNoTwoMasksAreAlike) {

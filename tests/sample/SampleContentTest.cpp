@@ -332,7 +332,13 @@ TEST_F(SampleContent, EveryPackagedShapeLoadsAndNoTwoMasksAreAlike) {
         } else if (row.dataType == Type::ShapeTexture) {
             const auto mask = Read<ADE::TextureDataEntity>(path);
             ASSERT_TRUE(Decodes(mask));
-            EXPECT_TRUE(masks.insert(mask->textureBuffer()->ToBytes()).second);
+            const Bytes texels = mask->textureBuffer()->ToBytes();
+            EXPECT_TRUE(masks.insert(texels).second);
+            // A stroke that reaches the edge of its region would be cut off there.
+            const int width = mask->width(), height = mask->height();
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; x += y == 0 || y == height - 1 ? 1 : width - 1)
+                    ASSERT_EQ(texels.at((std::size_t(y) * width + x) * 4 + 3), 0) << x << ", " << y;
         }
     }
 }

@@ -249,7 +249,10 @@ TEST_F(SampleContent, LayoutsThatTakeMasksDoNotOverlapThemselves) {
 
 TEST_F(SampleContent, FaceVocabularyResolves) {
     const auto vertices = ReadResource<ADE::NamedMeshVertTableData>("Face/MedicalBeautyNamedVertTable");
-    std::vector<std::string_view> names{"LeftEyeUpperMid", "RightEyeOutterCorner"};
+    // The head part fits the lashes to the eyes by these.
+    std::vector<std::string_view> names{"LeftEyeLowerMid",     "LeftEyeUpperMid",     "RightEyeLowerMid",
+                                        "RightEyeUpperMid",    "LeftEyeInnerCorner",  "LeftEyeOutterCorner",
+                                        "RightEyeInnerCorner", "RightEyeOutterCorner"};
     int shapes = 0;
     for (const auto& item : FaceShape::shapeParamItems) {
         names.push_back(item.displayName);

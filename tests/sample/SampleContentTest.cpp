@@ -355,7 +355,10 @@ TEST_F(SampleContent, EveryOptionHasABodyClipAndAnEyeClipOfItsOwnBones) {
     for (std::size_t i = 0; i < body->clips.size(); ++i) {
         names.push_back(body->clips[i]->name);
         EXPECT_EQ(eyes->clips[i]->name, names.back());
-        EXPECT_FALSE(eyes->clips[i]->initPose()->bonesMap()->contains(NameHash("Head")));
+        const auto eyeBones = eyes->clips[i]->initPose()->bonesMap();
+        EXPECT_FALSE(eyeBones->contains(NameHash("Head")));
+        for (const auto& node : eyes->clips[i]->nodeCurves)
+            EXPECT_TRUE(eyeBones->contains(NameHash(node.name))) << node.name;
         for (const auto& node : body->clips[i]->nodeCurves)
             EXPECT_TRUE(node.name == "Hips" || !(node.translateX || node.translateY || node.translateZ)) << node.name;
     }

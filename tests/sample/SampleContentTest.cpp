@@ -145,6 +145,22 @@ protected:
             ASSERT_LT(glm::distance(skinned[i], bound[i]), 1e-4f) << mesh.guid() << " vertex " << i;
     }
 
+    /// The winding agrees with the normals: nothing is inside out. A fold of the cloth may turn a sliver over.
+    static void ExpectFacingOutward(ADE::MeshDataEntity& mesh) {
+        const auto positions = mesh.vertices();
+        const auto normals = mesh.normals();
+        std::size_t triangles = 0, reversed = 0;
+        for (const auto& indices : mesh.trianglesGroup()) {
+            for (std::size_t i = 0; i + 2 < indices.size(); i += 3) {
+                const auto [a, b, c] = std::array{indices[i], indices[i + 1], indices[i + 2]};
+                const Vec3 wound = glm::cross(positions[b] - positions[a], positions[c] - positions[a]);
+                ++triangles;
+                reversed += glm::dot(wound, normals[a] + normals[b] + normals[c]) < 0;
+            }
+        }
+        EXPECT_LT(reversed, triangles / 200 + 1) << mesh.guid();
+    }
+
     const fs::path sample = fs::canonical("/proc/self/exe").parent_path() / "../../sample";
     const fs::path assets = sample / "package/streaming/corvanta/kolmar";
 };
@@ -195,10 +211,12 @@ TEST_F(SampleContent, BonesHaveTheAxesThatTheBodyFormMovesThemAlong) {
         EXPECT_LT(glm::angle(world(name)), 1e-3f) << name;
 }
 
-TEST_F(SampleContent, StandardMeshesAreBoundAndTheNeckSeamIsClosed) {
+TEST_F(SampleContent, StandardMeshesAreBoundAndFaceOutwardAndTheNeckSeamIsClosed) {
     for (const Kind kind : {Kind::BodySkinMesh, Kind::HeadMesh, Kind::HeadGenFaceStandardSkeletonMeshData,
-                            Kind::EyeMesh, Kind::EyeShadowMesh, Kind::NailMesh, Kind::EyelashDefaultMesh})
+                            Kind::EyeMesh, Kind::EyeShadowMesh, Kind::NailMesh, Kind::EyelashDefaultMesh}) {
         ExpectBoundToSkeleton(*Mesh(kind));
+        ExpectFacingOutward(*Mesh(kind));
+    }
     EXPECT_TRUE(
         Archives::LoadStandardAvatarMeshVertMatchData(Kind::HeadVertMatchData, Mesh(Kind::HeadMesh)->meshCode(),
                                                       Mesh(Kind::HeadGenFaceStandardSkeletonMeshData)->meshCode()));
@@ -385,6 +403,7 @@ TEST_F(SampleContent, EveryProductLoadsAndShoesStandOnTheFloor) {
         }
         const auto mesh = Read<ADE::MeshDataEntity>(ServerContent(component.MeshId()));
         ExpectBoundToSkeleton(*mesh);
+        ExpectFacingOutward(*mesh);
         EXPECT_EQ(Read<ADE::MaterialArrayDataEntity>(ServerContent(component.MaterialId()))->Length(), 1);
         if (component.HasBodyMaskTextureId()) {
             EXPECT_TRUE(Decodes(Read<ADE::TextureDataEntity>(ServerContent(component.BodyMaskTextureId()))));

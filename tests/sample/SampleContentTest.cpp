@@ -1,3 +1,4 @@
+#include "avatar/AvatarHelper.h"
 #include "avatar/BoneHashNameHelper.h"
 #include "avatar/animation/ECAnimationOptionsData.h"
 #include "avatar/animation/VNAnimationClip.h"
@@ -9,6 +10,7 @@
 #include "avatar/data/entities/BlendShapeDataEntities.h"
 #include "avatar/data/entities/ClothesItem.h"
 #include "avatar/data/entities/ControlVertexShapeDataEntity.h"
+#include "avatar/data/entities/IDParameterTable.h"
 #include "avatar/data/entities/MaterialDataEntity.h"
 #include "avatar/data/entities/MeshDataEntity.h"
 #include "avatar/data/entities/MeshDiffDataEntity.h"
@@ -29,6 +31,7 @@
 #include "shaping/AvatarFaceShape.h"
 #include "shaping/BodyFormBones.h"
 #include "shaping/HeelGrades.h"
+#include "shaping/Shapers.h"
 #include "tests/support/EngineTest.h"
 #include "wardrobe/AvatarClothesSuitSlotTraits.h"
 #include "wardrobe/SkuAdapter.h"
@@ -95,6 +98,25 @@ double OverlapOfLayout(ADE::MeshDataEntity& mesh) {
     return static_cast<double>(over(1)) / static_cast<double>(over(0));
 }
 
+/// How far each vertex of the head moves under one blend shape at full weight.
+std::vector<Vec3> MovesOf(ADE::MeshDataEntity& head, const ADE::BlendShapeMeshDataEntity& shapes,
+                          const std::string& name) {
+    ADE::MeshChannels rest;
+    rest.vertices.assign(head.vertices().begin(), head.vertices().end());
+    const auto unshaped = MakeRef<ADE::MeshDiffDataEntity>();
+    unshaped->Assign(0, rest);
+    const auto weights = MakeRef<ADE::IDParameterTable>();
+    weights->SetByteParam(NameHash(name), 100);
+    const auto baker = MakeRef<AModules::BlendShape>();
+    const auto shaped = MakeRef<ADE::MeshDiffDataEntity>();
+    EXPECT_TRUE(baker->InitializeMesh(head, shapes, *weights, false) && baker->BakeAndAccumMesh(*shaped, *unshaped));
+    shaped->UpdateFromNative();
+    std::vector<Vec3> moves;
+    for (std::size_t i = 0; i < rest.vertices.size(); ++i)
+        moves.push_back(shaped->vertices()[i] - rest.vertices[i]);
+    return moves;
+}
+
 class SampleContent : public test::EngineTest {
 protected:
     void SetUp() override {
@@ -123,6 +145,22 @@ protected:
             ASSERT_LT(glm::distance(skinned[i], bound[i]), 1e-4f) << mesh.guid() << " vertex " << i;
     }
 
+    /// The winding agrees with the normals: nothing is inside out. A fold of the cloth may turn a sliver over.
+    static void ExpectFacingOutward(ADE::MeshDataEntity& mesh) {
+        const auto positions = mesh.vertices();
+        const auto normals = mesh.normals();
+        std::size_t triangles = 0, reversed = 0;
+        for (const auto& indices : mesh.trianglesGroup()) {
+            for (std::size_t i = 0; i + 2 < indices.size(); i += 3) {
+                const auto [a, b, c] = std::array{indices[i], indices[i + 1], indices[i + 2]};
+                const Vec3 wound = glm::cross(positions[b] - positions[a], positions[c] - positions[a]);
+                ++triangles;
+                reversed += glm::dot(wound, normals[a] + normals[b] + normals[c]) < 0;
+            }
+        }
+        EXPECT_LT(reversed, triangles / 200 + 1) << mesh.guid();
+    }
+
     const fs::path sample = fs::canonical("/proc/self/exe").parent_path() / "../../sample";
     const fs::path assets = sample / "package/streaming/corvanta/kolmar";
 };
@@ -144,10 +182,41 @@ TEST_F(SampleContent, SkeletonHasEveryKnownBoneWhereTheBodyFormPutsIt) {
     }
 }
 
-TEST_F(SampleContent, StandardMeshesAreBoundAndTheNeckSeamIsClosed) {
+TEST_F(SampleContent, BonesHaveTheAxesThatTheBodyFormMovesThemAlong) {
+    const auto bones = Skeleton()->bonesMap();
+    const auto world = [&](const std::string& name) {
+        Quat turn(1, 0, 0, 0);
+        for (auto hash = NameHash(name); hash != NameHash("Root"); hash = bones->at(hash).parentBoneNameHash)
+            turn = bones->at(hash).rotation * turn;
+        return turn;
+    };
+    const Vec3 up(0, 1, 0), down(0, -1, 0), forward(0, 0, 1), x(1, 0, 0), y(0, 1, 0);
+    const auto expectAxis = [&](const std::string& name, Vec3 local, Vec3 expected, float tolerance) {
+        EXPECT_GT(glm::dot(world(name) * local, expected), std::cos(glm::radians(tolerance))) << name;
+    };
+    for (const char* name : {"Hips", "Spine", "Spine1", "Spine2", "Spine3", "HipsLine", "Chest", "HeadLine"}) {
+        expectAxis(name, -x, up, 1);
+        expectAxis(name, -y, forward, 1);
+    }
+    // The neck leans forward a little, and the shin is not quite plumb.
+    expectAxis("Neck", -x, up, 12);
+    for (const std::string side : {"Left", "Right"}) {
+        for (const char* bone : {"UpLeg", "Leg"})
+            expectAxis(side + bone, -x, down, 6);
+        expectAxis(side + "Arm", side == "Left" ? -x : x,
+                   glm::normalize(Vec3(side == "Left" ? -0.57f : 0.57f, -0.82f, 0)), 3);
+    }
+    for (const char* name : {"globalscale", "Pelvis_up", "Shoulder", "WaistLine", "LeftFoot_sole", "RightFootLine",
+                             "LefteyeT", "RighteyeT", "Toothup", "Toothdown"})
+        EXPECT_LT(glm::angle(world(name)), 1e-3f) << name;
+}
+
+TEST_F(SampleContent, StandardMeshesAreBoundAndFaceOutwardAndTheNeckSeamIsClosed) {
     for (const Kind kind : {Kind::BodySkinMesh, Kind::HeadMesh, Kind::HeadGenFaceStandardSkeletonMeshData,
-                            Kind::EyeMesh, Kind::EyeShadowMesh, Kind::NailMesh, Kind::EyelashDefaultMesh})
+                            Kind::EyeMesh, Kind::EyeShadowMesh, Kind::NailMesh, Kind::EyelashDefaultMesh}) {
         ExpectBoundToSkeleton(*Mesh(kind));
+        ExpectFacingOutward(*Mesh(kind));
+    }
     EXPECT_TRUE(
         Archives::LoadStandardAvatarMeshVertMatchData(Kind::HeadVertMatchData, Mesh(Kind::HeadMesh)->meshCode(),
                                                       Mesh(Kind::HeadGenFaceStandardSkeletonMeshData)->meshCode()));
@@ -198,7 +267,10 @@ TEST_F(SampleContent, LayoutsThatTakeMasksDoNotOverlapThemselves) {
 
 TEST_F(SampleContent, FaceVocabularyResolves) {
     const auto vertices = ReadResource<ADE::NamedMeshVertTableData>("Face/MedicalBeautyNamedVertTable");
-    std::vector<std::string_view> names{"LeftEyeUpperMid", "RightEyeOutterCorner"};
+    // The head part fits the lashes to the eyes by these.
+    std::vector<std::string_view> names{"LeftEyeLowerMid",     "LeftEyeUpperMid",     "RightEyeLowerMid",
+                                        "RightEyeUpperMid",    "LeftEyeInnerCorner",  "LeftEyeOutterCorner",
+                                        "RightEyeInnerCorner", "RightEyeOutterCorner"};
     int shapes = 0;
     for (const auto& item : FaceShape::shapeParamItems) {
         names.push_back(item.displayName);
@@ -227,6 +299,47 @@ TEST_F(SampleContent, FaceVocabularyResolves) {
         EXPECT_TRUE(Skeleton()->bonesMap()->contains(collider.boneNameHash));
 }
 
+TEST_F(SampleContent, EveryFaceShapeMovesItsOwnFeatureAndLittleElse) {
+    // Far enough from its feature to be another one: the chin is 12 cm below the brows.
+    constexpr float kReach = 0.06f;
+    // Below it in the head's layout lie the mouth's lining, teeth and tongue, which follow the lips in bulk.
+    constexpr float kLowestOfTheFace = 0.15f;
+    AvatarHelper::Initialize();
+    const auto head = Mesh(Kind::HeadMesh);
+    const auto shapes = ReadResource<ADE::BlendShapeMeshDataEntity>("Face/medical_beauty_blendshape");
+    const auto places = ReadResource<ADE::NamedMeshVertTableData>("Face/MedicalBeautyNamedVertTable");
+    std::vector<std::pair<std::string_view, std::vector<Vec3>>> seen;
+    for (const auto& item : FaceShape::shapeParamItems) {
+        for (const std::string_view name : {item.minBlendShapeName, item.maxBlendShapeName}) {
+            if (name.empty())
+                continue;
+            SCOPED_TRACE(name);
+            const std::vector<Vec3> moves = MovesOf(*head, *shapes, std::string(name));
+            const float most = glm::length(*std::ranges::max_element(moves, {}, [](Vec3 v) { return glm::length(v); }));
+            EXPECT_GT(most, 0.0008f) << "too slight to see";
+            const Vec3 at = Require(places->FindVertInfo(std::string(item.displayName)), "its feature").pos;
+            float farthest = 0;
+            std::size_t moved = 0;
+            for (std::size_t i = 0; i < moves.size(); ++i) {
+                if (glm::length(moves[i]) < most / 4)
+                    continue;
+                const Vec3 p = head->vertices()[i];
+                farthest = std::max(farthest, std::min(glm::distance(p, at), glm::distance(p * Vec3(-1, 1, 1), at)));
+                moved += head->uv()[i].y > kLowestOfTheFace;
+            }
+            EXPECT_LT(farthest, kReach);
+            EXPECT_LT(moved, moves.size() / 10);
+            for (const auto& [other, theirs] : seen) {
+                float apart = 0;
+                for (std::size_t i = 0; i < moves.size(); ++i)
+                    apart = std::max(apart, glm::distance(moves[i], theirs[i]));
+                EXPECT_GT(apart, most / 4) << "like " << other;
+            }
+            seen.emplace_back(name, moves);
+        }
+    }
+}
+
 TEST_F(SampleContent, EveryPackagedShapeLoadsAndNoTwoMasksAreAlike) {
     using Type = AContent::LocalContentTable::ContentDataType;
     std::set<Bytes> masks;
@@ -240,7 +353,13 @@ TEST_F(SampleContent, EveryPackagedShapeLoadsAndNoTwoMasksAreAlike) {
         } else if (row.dataType == Type::ShapeTexture) {
             const auto mask = Read<ADE::TextureDataEntity>(path);
             ASSERT_TRUE(Decodes(mask));
-            EXPECT_TRUE(masks.insert(mask->textureBuffer()->ToBytes()).second);
+            const Bytes texels = mask->textureBuffer()->ToBytes();
+            EXPECT_TRUE(masks.insert(texels).second);
+            // A stroke that reaches the edge of its region would be cut off there.
+            const int width = mask->width(), height = mask->height();
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; x += y == 0 || y == height - 1 ? 1 : width - 1)
+                    ASSERT_EQ(texels.at((std::size_t(y) * width + x) * 4 + 3), 0) << x << ", " << y;
         }
     }
 }
@@ -254,7 +373,10 @@ TEST_F(SampleContent, EveryOptionHasABodyClipAndAnEyeClipOfItsOwnBones) {
     for (std::size_t i = 0; i < body->clips.size(); ++i) {
         names.push_back(body->clips[i]->name);
         EXPECT_EQ(eyes->clips[i]->name, names.back());
-        EXPECT_FALSE(eyes->clips[i]->initPose()->bonesMap()->contains(NameHash("Head")));
+        const auto eyeBones = eyes->clips[i]->initPose()->bonesMap();
+        EXPECT_FALSE(eyeBones->contains(NameHash("Head")));
+        for (const auto& node : eyes->clips[i]->nodeCurves)
+            EXPECT_TRUE(eyeBones->contains(NameHash(node.name))) << node.name;
         for (const auto& node : body->clips[i]->nodeCurves)
             EXPECT_TRUE(node.name == "Hips" || !(node.translateX || node.translateY || node.translateZ)) << node.name;
     }
@@ -281,6 +403,7 @@ TEST_F(SampleContent, EveryProductLoadsAndShoesStandOnTheFloor) {
         }
         const auto mesh = Read<ADE::MeshDataEntity>(ServerContent(component.MeshId()));
         ExpectBoundToSkeleton(*mesh);
+        ExpectFacingOutward(*mesh);
         EXPECT_EQ(Read<ADE::MaterialArrayDataEntity>(ServerContent(component.MaterialId()))->Length(), 1);
         if (component.HasBodyMaskTextureId()) {
             EXPECT_TRUE(Decodes(Read<ADE::TextureDataEntity>(ServerContent(component.BodyMaskTextureId()))));

@@ -37,6 +37,19 @@ void AddPush(const Head& head, const Json& push, std::vector<glm::vec3>& moves) 
     }
 }
 
+/// Fades a shape out between half its radius and its radius from a landmark and its mirror image, so that a source
+/// shape which reaches further than its feature leaves the rest of the face alone.
+void Confine(const Head& head, const Json& within, std::vector<glm::vec3>& moves) {
+    const glm::vec3 centre = head.PositionOf(within.at("at"));
+    const float radius = within.at("radius").get<float>() / 1000;
+    for (size_t i = 0; i < moves.size(); ++i) {
+        const glm::vec3 position = head.model().vertices[i].position;
+        const float away =
+            std::min(glm::distance(position, centre), glm::distance(position * glm::vec3(-1, 1, 1), centre));
+        moves[i] *= 1 - glm::smoothstep(radius / 2, radius, away);
+    }
+}
+
 } // namespace
 
 HeadShape ShapeHead(const Head& head, const Json& recipe, float amount) {
@@ -49,6 +62,8 @@ HeadShape ShapeHead(const Head& head, const Json& recipe, float amount) {
         AddLook(head, recipe["look"], shape.positions);
     if (recipe.contains("push"))
         AddPush(head, recipe["push"], shape.positions);
+    if (recipe.contains("within"))
+        Confine(head, recipe["within"], shape.positions);
 
     Model after = before;
     const int count = static_cast<int>(before.vertices.size());
@@ -71,9 +86,13 @@ std::vector<std::pair<std::string, HeadShape>> FaceBlendShapes(const Head& head,
             shapes.emplace_back(name, ShapeHead(head, recipe));
             continue;
         }
-        shapes.emplace_back(std::string(name).replace(sign, 4, "n"), recipe.contains("n")
-                                                                         ? ShapeHead(head, {{"mix", recipe["n"]}})
-                                                                         : ShapeHead(head, recipe, -1));
+        Json negative = recipe;
+        if (recipe.contains("n")) {
+            negative["mix"] = negative["n"];
+            negative.erase("n");
+        }
+        shapes.emplace_back(std::string(name).replace(sign, 4, "n"),
+                            ShapeHead(head, negative, recipe.contains("n") ? 1.0f : -1.0f));
         shapes.emplace_back(std::string(name).replace(sign, 4, "p"), ShapeHead(head, recipe));
     }
     return shapes;

@@ -11,7 +11,7 @@ struct HeadShape {
 };
 
 /// Makes a shape from its recipe: "mix" (source shapes), "look" (source shapes of the whole head, with the eyes held
-/// in place) and "push" (a soft dent or bulge around a landmark), all times `amount`.
+/// in place) and "push" (a soft dent or bulge around a landmark), all times `amount` and confined to "within".
 HeadShape ShapeHead(const Head& head, const Json& recipe, float amount = 1);
 
 /// The blend shapes by name. A recipe whose name holds "{np}" gives a negative and a positive shape.

@@ -30,6 +30,11 @@ TEST_F(LightManagerTest, ShadowGoesToPixelLightsThenByKindThenByIntensityThenByA
     const auto spot = Caster<CustomLightSpot>();
     const auto equalSpot = Caster<CustomLightSpot>();
     const auto brightSpot = Caster<CustomLightSpot>(2);
+    Handle<CustomLight> chosen;
+    int index = 0;
+    EXPECT_TRUE(CustomLightManager::calculateShadowData(chosen, index));
+    EXPECT_EQ(chosen, spot);
+    EXPECT_EQ(index, 3);
     // The bright spot is the fourth pixel light, and counts only once it has moved up into a slot.
     for (const auto& expected : {spot, brightSpot, equalSpot, directional, vertexRect}) {
         EXPECT_EQ(CustomLightManager::takeShadowLight(), expected);
@@ -38,6 +43,9 @@ TEST_F(LightManagerTest, ShadowGoesToPixelLightsThenByKindThenByIntensityThenByA
     }
     CustomLightManager::setShadowOpendd(false);
     EXPECT_FALSE(CustomLightManager::takeShadowLight());
+    EXPECT_FALSE(CustomLightManager::calculateShadowData(chosen, index));
+    EXPECT_FALSE(chosen);
+    EXPECT_EQ(index, -1);
 }
 
 TEST_F(LightManagerTest, SlotsFollowTheLightsThatAreEnabled) {

@@ -33,7 +33,7 @@ public:
     void GarbageCollection();
     void RenderCameraShadow();
     RenderStage renderStage() const { return _RenderStage; }
-    /// The cameras of the shadow passes, as found at set-up, for drawing the objects into them.
+    /// The cameras of the shadow passes, as found at set-up.
     const std::vector<Handle<engine::Camera>>& shadowMapCameras() const { return _ShadowMapCameras; }
     const Handle<engine::Camera>& screenShadowCamera() const { return _ScreenShadowCamera; }
     /// Of the last render.

@@ -43,7 +43,8 @@ vec3 environmentSheen(vec3 direction) {
 // The same from the cubemap, for any roughness.
 vec3 environmentRadiance(vec3 direction, float roughness) {
   vec4 texel = textureLod(_CustomCubeMap, toEnvironment(direction), roughness * (_CustomCubeMapMipNumber - 1.0));
-  return texel.rgb * (_CustomCubeMapHDR.x * mix(1.0, texel.a, _CustomCubeMapHDR.w));
+  // The probe's decoding values: x * pow(mix(1, a, w), y) scales the colour.
+  return texel.rgb * (_CustomCubeMapHDR.x * pow(max(mix(1.0, texel.a, _CustomCubeMapHDR.w), 0.0), _CustomCubeMapHDR.y));
 }
 
 // The share of the surroundings that a surface reflects.

@@ -102,6 +102,14 @@ Handle<CustomLight> CustomLightManager::takeShadowLight() {
     return isShadowOpened() ? CustomLightSlots::calculateShadowLight(Live()->m_lights) : nullptr;
 }
 
+bool CustomLightManager::calculateShadowData(Handle<CustomLight>& light, int& index) {
+    light = takeShadowLight();
+    index = -1;
+    if (light)
+        index = static_cast<int>(std::ranges::find(Live()->m_lights, light) - Live()->m_lights.begin());
+    return static_cast<bool>(light);
+}
+
 Handle<Component> CustomLightManager::takeGenerator(GeneratorKind kind) {
     if (Live()) {
         for (const Handle<Component>& generator : Live()->generatorsOf(kind)) {

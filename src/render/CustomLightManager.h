@@ -63,6 +63,8 @@ public:
 
     /// Chooses anew; none while shadows are off.
     static Handle<CustomLight> takeShadowLight();
+    /// The same choice with the light's place among the registered lights; false, none and -1 while shadows are off.
+    static bool calculateShadowData(Handle<CustomLight>& light, int& index);
     /// The first live generator of a kind.
     static Handle<engine::Component> takeGenerator(GeneratorKind kind);
     static std::vector<Handle<CustomLightShadowMapGenerator>> takeShadowMapGenerators();

@@ -38,12 +38,15 @@ void GPUImageProcessor_SimpleBlur::ProcessImage(const Handle<engine::RenderTextu
         engine::Create<engine::Material>(engine::Shader::Find("ImageProcessor/SimpleBlur"));
     material->SetVector("_MainTex_TexelSize", {1.0f / inputSize, 0, 0});
 
-    const engine::TemporaryTexture half(Reduced(*tex, 2));
     const engine::TemporaryTexture scratch(Reduced(*tex, 4));
     const engine::TemporaryTexture quarter(Reduced(*tex, 4));
-    Graphics::Blit(tex, half.get(), material, kDownSample);
-    Graphics::Blit(half.get(), scratch.get(), material, kDownSample);
-    Graphics::Blit(scratch.get(), quarter.get(), material, kDownSample);
+    {
+        // Given back as soon as the picture is down to a quarter.
+        const engine::TemporaryTexture half(Reduced(*tex, 2));
+        Graphics::Blit(tex, half.get(), material, kDownSample);
+        Graphics::Blit(half.get(), scratch.get(), material, kDownSample);
+        Graphics::Blit(scratch.get(), quarter.get(), material, kDownSample);
+    }
 
     const Vec2 step = spreadForPass / Vec2(quarter.get()->width(), quarter.get()->height());
     for (int i = 0; i < bloomBlurIterations; ++i) {

@@ -6,6 +6,8 @@
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/Screen.h"
 #include "engine/scene/Node.h"
+#include "render/CustomLightScreenShadowGenerator.h"
+#include "render/CustomLightShadowMapGenerator.h"
 #include "render/RenderLayers.h"
 #include "render/RenderSupport.h"
 
@@ -110,7 +112,21 @@ void OITManager::CheckInitialize() {
     if (!_OITCamera)
         _OITCamera = node()->GetOrAddComponent<engine::Camera>();
     _OITCamera->setEnabled(false);
+    FindShadowCameras();
     _Initialized = true;
+}
+
+void OITManager::FindShadowCameras() {
+    for (const Handle<Node>& root : Node::roots()) {
+        for (const auto& generator : root->GetComponentsInChildren<CustomLightShadowMapGenerator>()) {
+            // Set up again after a re-enable, it finds the same cameras.
+            if (const Handle<engine::Camera>& camera = generator->peekCamera();
+                camera && std::ranges::find(_ShadowMapCameras, camera) == _ShadowMapCameras.end())
+                _ShadowMapCameras.push_back(camera);
+        }
+    }
+    if (const auto screenShadow = Node::FindComponentInScene<CustomLightScreenShadowGenerator>())
+        _ScreenShadowCamera = screenShadow->peekCamera();
 }
 
 void OITManager::Uninitialize() {
@@ -159,6 +175,7 @@ void OITManager::Render(const DRRenderParams& params, const Handle<engine::Rende
         return;
     const glm::ivec2 size = sceneRT ? glm::ivec2(sceneRT->width(), sceneRT->height())
                                     : glm::ivec2(engine::Screen::width(), engine::Screen::height());
+    _ScreenSize = size;
     if (!CheckResources(size.x * size.y))
         return;
 

@@ -33,6 +33,11 @@ public:
     void GarbageCollection();
     void RenderCameraShadow();
     RenderStage renderStage() const { return _RenderStage; }
+    /// The cameras of the shadow passes, as found at set-up.
+    const std::vector<Handle<engine::Camera>>& shadowMapCameras() const { return _ShadowMapCameras; }
+    const Handle<engine::Camera>& screenShadowCamera() const { return _ScreenShadowCamera; }
+    /// Of the last render.
+    glm::ivec2 screenSize() const { return _ScreenSize; }
 
     /// Taken from the basic resource bundle when they are none.
     Handle<engine::ComputeShader> clearShader;
@@ -48,6 +53,7 @@ private:
     void OnDestroy() override { Uninitialize(); }
 
     void CheckInitialize();
+    void FindShadowCameras();
     void Uninitialize();
     void ReleaseBuffers();
     bool CheckResources(int pixelCount);
@@ -62,7 +68,10 @@ private:
     Handle<engine::Camera> _OITCamera;
     int _ClearLeadPixelNodeTableKernelId = -1;
     int _FrameStamp = 0;
+    glm::ivec2 _ScreenSize{0};
     RenderStage _RenderStage = RenderStage::None;
+    std::vector<Handle<engine::Camera>> _ShadowMapCameras;
+    Handle<engine::Camera> _ScreenShadowCamera;
 };
 
 /// Keeps its node registered with the transparency manager until it is destroyed.

@@ -1,5 +1,6 @@
 #include "render/CustomLightDefaultTextureProvider.h"
 #include "render/CustomLightGPassGenerator.h"
+#include "render/CustomLightRectLTCData.h"
 #include "render/CustomLightScreenShadowGenerator.h"
 #include "render/CustomLightShadowMapGenerator.h"
 #include "tests/render/RenderTest.h"
@@ -30,6 +31,11 @@ TEST_F(LightManagerTest, ShadowGoesToPixelLightsThenByKindThenByIntensityThenByA
     const auto spot = Caster<CustomLightSpot>();
     const auto equalSpot = Caster<CustomLightSpot>();
     const auto brightSpot = Caster<CustomLightSpot>(2);
+    Handle<CustomLight> chosen;
+    int index = 0;
+    EXPECT_TRUE(CustomLightManager::calculateShadowData(chosen, index));
+    EXPECT_EQ(chosen, spot);
+    EXPECT_EQ(index, 3);
     // The bright spot is the fourth pixel light, and counts only once it has moved up into a slot.
     for (const auto& expected : {spot, brightSpot, equalSpot, directional, vertexRect}) {
         EXPECT_EQ(CustomLightManager::takeShadowLight(), expected);
@@ -38,6 +44,9 @@ TEST_F(LightManagerTest, ShadowGoesToPixelLightsThenByKindThenByIntensityThenByA
     }
     CustomLightManager::setShadowOpendd(false);
     EXPECT_FALSE(CustomLightManager::takeShadowLight());
+    EXPECT_FALSE(CustomLightManager::calculateShadowData(chosen, index));
+    EXPECT_FALSE(chosen);
+    EXPECT_EQ(index, -1);
 }
 
 TEST_F(LightManagerTest, SlotsFollowTheLightsThatAreEnabled) {
@@ -108,6 +117,10 @@ TEST_F(LightManagerTest, DefaultTexturesAreSharedAndRemade) {
     EXPECT_TRUE(Near(table.at(0, 0), {1, 0, 0, 2e-5f}, 1e-8f));
     EXPECT_TRUE(Near(table.at(1, 0), {1, 0, 0, 2.0f / (63 * 63)}, 1e-8f));
     EXPECT_EQ(ReadPixels(Textures::takeRGBAFloatLTCAmp()).at(0, 0), Color(1, 0, 0, 1));
+    using CustomLightRectLTCData::LTC_Amp, CustomLightRectLTCData::LTC_Mat;
+    EXPECT_EQ(std::vector(LTC_Mat.begin(), LTC_Mat.begin() + 8),
+              (std::vector<double>{1, 0, 0, 2e-5, 1, 0, 0, 0.000503905}));
+    EXPECT_EQ(std::vector(LTC_Amp.begin(), LTC_Amp.begin() + 4), (std::vector<double>{1, 0, 0, 0}));
 }
 
 } // namespace

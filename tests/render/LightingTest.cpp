@@ -205,13 +205,13 @@ protected:
         probe = assistor->node()->AddComponent<engine::ReflectionProbe>();
     }
 
-    /// A new map that is red towards +x and black elsewhere.
-    void UseMap(const std::string& name, const std::string& coefficients) {
+    /// A new map that is red towards +x and black elsewhere; `alpha` is its shared multiplier where it is red.
+    void UseMap(const std::string& name, const std::string& coefficients, float alpha = 1) {
         const auto map = engine::Create<engine::Cubemap>(1);
         map->setName(name);
         map->setFilterMode(engine::FilterMode::Point);
         for (int face = 0; face < 6; ++face)
-            map->SetPixels(std::array{Color(face == 0 ? 0.5f : 0, 0, 0, 1)}, face);
+            map->SetPixels(std::array{Color(face == 0 ? 0.5f : 0, 0, 0, face == 0 ? alpha : 1)}, face);
         probe->setTexture(map);
         assistor->envMapConfigs.push_back(
             {name + ".config", R"({"AverageColor": "0.2, 0.4, 0.8", "Coeffs": ")" + coefficients + R"("})"});
@@ -236,6 +236,12 @@ TEST_F(EnvironmentTest, HarmonicsAndReflectionTurnWithTheAssistorAndFollowANewMa
     EXPECT_NEAR(Brightness(), 0.3f + 0.3f * 2 / 3, 0.015f);
     wall->setSharedMaterial(Lit(Color(1), 0, 1));
     EXPECT_TRUE(Near(LightAt(Draw(), Vec3(0)), {0.5f, 0, 0}, 0.01f));
+
+    // Decoded as x * pow(mix(1, alpha, w), y): 0.5 * 2 * 0.5^2.
+    UseMap("third", kBrightTowardsX, 0.5f);
+    Frame();
+    globals().SetVector("_CustomCubeMapHDR", {2, 2, 0, 1});
+    EXPECT_NEAR(LightAt(Draw(), Vec3(0)).r, 0.25f, 0.01f);
 }
 
 TEST_F(EnvironmentTest, AReflectanceTableIsReadByViewAngleAndRoughness) {

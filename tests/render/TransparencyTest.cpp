@@ -1,3 +1,5 @@
+#include "render/CustomLightScreenShadowGenerator.h"
+#include "render/CustomLightShadowMapGenerator.h"
 #include "render/LastFrameSceneRT.h"
 #include "render/OITManager.h"
 #include "render/ScreenPostprocess.h"
@@ -90,6 +92,19 @@ TEST_F(TransparencyTest, SeeThroughObjectsAreFrozenAndGradedWithTheRest) {
     Frame();
     pane->SetActive(false);
     EXPECT_NEAR(Draw().center().r, 0.8f, 0.015f);
+}
+
+TEST_F(TransparencyTest, SetUpFindsTheShadowPassCamerasOnce) {
+    const auto map = Add<CustomLightShadowMapGenerator>();
+    const auto screen = Add<CustomLightScreenShadowGenerator>();
+    Pane(kRed, 0);
+    Frame();
+    OITManager& manager = *OITManager::instance();
+    EXPECT_EQ(manager.screenSize(), glm::ivec2(70, 66));
+    manager.setEnabled(false);
+    manager.setEnabled(true);
+    EXPECT_THAT(manager.shadowMapCameras(), testing::ElementsAre(map->peekCamera()));
+    EXPECT_EQ(manager.screenShadowCamera(), screen->peekCamera());
 }
 
 TEST_F(TransparencyTest, WithoutObjectsThereIsNoWorkAndWithoutProgramsPlainBlending) {

@@ -83,7 +83,12 @@ TEST_F(ReferenceHost, ABadLineOrOptionGetsAReasonAndExitCode2) {
         EXPECT_EQ(Run(line), 2) << line;
         EXPECT_THAT(Read("err"), HasSubstr("avatar-host: line 1: "));
     }
-    EXPECT_EQ(Run("", "--headless --size 0x5"), 2);
+    const std::pair<const char*, const char*> options[] = {{"--size 0x5", "WxH"},
+                                                           {"--fixed-step 0", "positive number of seconds"}};
+    for (const auto& [option, reason] : options) {
+        EXPECT_EQ(Run("", fmt::format("--headless {}", option)), 2) << option;
+        EXPECT_THAT(Read("err"), HasSubstr(reason));
+    }
 }
 
 TEST_F(ReferenceHost, WithoutOpenGLItSaysSo) {

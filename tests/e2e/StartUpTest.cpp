@@ -226,3 +226,21 @@ TEST_F(StartUp, ABasicBundleThatNeverLoadsIsGivenUpOnAfterThreeFetches) {
     EXPECT_EQ(server.Requests("basic_resources.kolmar3d").size(), 3u);
     EXPECT_THAT(Frames(3), IsEmpty());
 }
+
+TEST_F(Shutdown, TakenByABoxThatTheStartQueueRaisesItStopsThatStartUp) {
+    // The box polls the host from inside the queue's answer, so the teardown runs in the middle of the start-up.
+    const fs::path archive = package.path() / kAssetFolder / "ad/be_agl3.bytes";
+    const std::string good = test::ReadFile(archive);
+    package.Write(kAssetFolder + std::string("ad/be_agl3.bytes"), "not an archive");
+    listener = [&](const std::string& line) {
+        if (line.find("Box") != std::string::npos)
+            Send("System+Shutdown", 1);
+    };
+    Create();
+    EXPECT_THAT(Until("System+Shutdown#1"), testing::Contains("onDetachContext"));
+    listener = nullptr;
+    package.Write(kAssetFolder + std::string("ad/be_agl3.bytes"), good);
+    EXPECT_THAT(Frames(3), IsEmpty());
+    module->Pause(false);
+    EXPECT_THAT(Until("on3DInitialized"), ElementsAre("onAttachContext", "on3DInitialized"));
+}

@@ -1,5 +1,6 @@
 #include "core/GameInit.h"
 #include "core/Types.h"
+#include "host/HostCalls.h"
 #include "host/PageEventHub.h"
 #include "host/SdkClient.h"
 #include "tests/support/EngineTest.h"
@@ -121,6 +122,43 @@ TEST_F(HostChannelTest, ShutdownSilencesOnlyTheCriticalBox) {
     TipCriticalErrorWindow::ShowQuitAppTip();
     BasicTipWindow::ShowDialog(BasicTipActionType::Ok, "IOException");
     EXPECT_THAT(host.BoxContents(), ElementsAre("IOException"));
+}
+
+TEST_F(HostChannelTest, CallsCarryTheirBodiesAndAnAnswerToOneRaisesNothing) {
+    using namespace SdkInvokes;
+    using Reason = CreateAvatarState_OnCreationFailed::FailReason;
+    CallHost<SceneLoadingState_OnSceneLoaded>();
+    CallHost<LoadAvatarState_OnAvatarLoaded>(-1);
+    CallHost<CreateAvatarState_OnAvatarCreated>();
+    CallHost<CreateAvatarState_OnCreationFailed>(Reason::SideImageWrong);
+    CallHost<User_OnTokenExpired>();
+    CallHost<CloudStationState_OtherAvatarNotify>("peer", 4);
+    CallHost<CloudStationState_OtherAvatarNotify>("", 2);
+
+    std::vector<std::string> sent;
+    for (const Json& envelope : host.sent)
+        sent.push_back(envelope.dump());
+    EXPECT_THAT(sent,
+                ElementsAre(R"({"type":"SceneLoadingState","method":"OnSceneLoaded","instanceId":-2,"body":{}})",
+                            R"({"type":"LoadAvatarState","method":"OnAvatarLoaded","instanceId":-3,)"
+                            R"("body":{"resultCode":-1}})",
+                            R"({"type":"CreateAvatarState","method":"OnAvatarCreated","instanceId":-4,"body":{}})",
+                            R"({"type":"CreateAvatarState","method":"OnCreationFailed","instanceId":-5,)"
+                            R"("body":{"reason":2}})",
+                            R"({"type":"User","method":"OnTokenExpired","instanceId":-6,"body":{}})",
+                            R"({"type":"CloudStationState","method":"OtherAvatarNotify","instanceId":-7,)"
+                            R"("body":{"resultCode":4,"formUserId":"peer"}})",
+                            R"({"type":"CloudStationState","method":"OtherAvatarNotify","instanceId":-8,)"
+                            R"("body":{"resultCode":2,"formUserId":""}})"));
+
+    // Only the co-editing notice waits for an answer, and any body will do; a second answer finds nothing to run.
+    const std::vector<Json> calls = host.sent;
+    for (int round = 0; round < 2; ++round) {
+        for (const Json& call : calls)
+            host.Queue(call["type"], call["method"], call["instanceId"], {{"resultCode", 7}});
+        Frame();
+    }
+    EXPECT_EQ(host.sent.size(), calls.size());
 }
 
 } // namespace

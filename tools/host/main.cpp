@@ -7,6 +7,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <regex>
 #include <thread>
@@ -32,6 +33,21 @@ void ParseSize(const std::string& text, corvanta::Options& options) {
     options.height = std::stoi(match[2]);
 }
 
+/// CLI11's own check names the whole range of a double, which says nothing to a reader.
+const CLI::Validator kPositiveSeconds(
+    [](const std::string& text) -> std::string {
+        std::size_t used = 0;
+        double seconds = 0;
+        try {
+            seconds = std::stod(text, &used);
+        } catch (const std::exception&) {
+            used = 0;
+        }
+        return used == text.size() && std::isfinite(seconds) && seconds > 0 ? ""
+                                                                            : "expected a positive number of seconds";
+    },
+    "SECONDS");
+
 /// None when only the help was asked for.
 std::optional<Settings> ParseCommandLine(int argc, char** argv) {
     Settings settings;
@@ -43,11 +59,9 @@ std::optional<Settings> ParseCommandLine(int argc, char** argv) {
     app.add_option_function<std::string>(
         "--size", [&options](const std::string& text) { ParseSize(text, options); }, "WxH in pixels");
     app.add_flag("--headless", settings.headless, "Open no window, and quit at the end of input");
-    app.add_option("--fixed-step", options.fixedStep, "Seconds that every frame counts for")
-        ->check(CLI::PositiveNumber);
+    app.add_option("--fixed-step", options.fixedStep, "Seconds that every frame counts for")->check(kPositiveSeconds);
     app.add_option("--seed", options.seed, "The seed of the random choices");
-    app.add_option("--net-timeout", options.netTimeout, "Seconds until a transfer times out")
-        ->check(CLI::PositiveNumber);
+    app.add_option("--net-timeout", options.netTimeout, "Seconds until a transfer times out")->check(kPositiveSeconds);
     app.add_option("--gpu-name", options.gpuName, "Grade the GPU by this name");
     try {
         app.parse(argc, argv);

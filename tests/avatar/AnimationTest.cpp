@@ -158,6 +158,42 @@ TEST_F(AnimationTest, ManagerNeverDrawsALastStateNorTwoUnusualClipsInARow) {
     EXPECT_NEAR(HipsAfter(0), 1, 1e-5f);
 }
 
+TEST_F(AnimationTest, WeightsLeaveRoomForNothingAndBoundEyeGroupsDecideAlone) {
+    const auto group = [](float weight, std::vector<std::string> states, std::string mainClipName = {},
+                          bool randomPlay = false) {
+        return GroupOptionDesc{std::move(mainClipName), weight, GroupOptionEnum::Eye, std::move(states), randomPlay};
+    };
+    const GroupOptionDesc lone = group(0, {"a", "b"}), first = group(0.3f, {"a"}), second = group(0.3f, {"b"});
+    EXPECT_EQ(ECGeneralAnimationManager::SelectState({&lone}), "a");
+    int nothing = 0;
+    for (int draw = 0; draw < 2000; ++draw)
+        nothing += ECGeneralAnimationManager::SelectState({&first, &second}).empty();
+    EXPECT_NEAR(nothing / 2000.0, 0.4, 0.05);
+
+    for (const char* name : {"m", "x", "y"})
+        Clip(name, 0, 1);
+    const std::pair<std::vector<GroupOptionDesc>, const char*> cases[] = {
+        {{group(1, {"m"}, "m")}, "m"},
+        {{group(1, {"x", "y"}, "m", true)}, "x"},
+        {{group(0, {"m"}, "m"), group(1, {"m"})}, nullptr},
+        // Unbound to this clip, the first group that the draw reaches serves, whatever clip it goes with.
+        {{group(1, {"x", "y"}, "other", true), group(1, {"m"})}, "x"},
+        {{group(0, {"x"}, "other"), group(1, {"m"})}, "m"},
+        {{group(1, {"x"})}, nullptr},
+        {{group(1, {"m"}, "m"), group(1, {"x", "y"}, "m", true)}, "x"},
+        {{group(1, {"x", "y"}, "m", true), group(0, {"m"}, "m")}, "x"},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        auto options = std::make_shared<ECAnimationOptionsData>();
+        options->groups = cases[i].first;
+        const auto manager = ECGeneralAnimationManager::Create(animator, set, set, options);
+        animator->Stop();
+        manager->PlayEyeAnimation("m");
+        const char* expected = cases[i].second;
+        EXPECT_EQ(animator->GetCurrentAnimatorStateInfo(1).shortNameHash, expected ? NameHash(expected) : 0) << i;
+    }
+}
+
 /// A file whose body a test writes field by field.
 template <class Body>
 Ref<AIO::Stream> File(std::string_view tag, std::uint32_t version, Body body) {

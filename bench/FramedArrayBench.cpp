@@ -1,6 +1,10 @@
 // Writes and reads 16 MB of floats through a frame in memory, turn by turn with a plain copy into new memory and a
 // CRC-32 of the same bytes. The counter "ours/floor" should stay at or below 2.
+//
+// Reads a list of names, turn by turn with copying the same names in memory. Each name read should cost one
+// allocation, its own: "allocations/name" near 1.
 
+#include "bench/Allocations.h"
 #include "bench/Stopwatch.h"
 #include "io/ABinaryWriter.h"
 #include "io/Utility.h"
@@ -63,5 +67,47 @@ void ReadFloatArray(benchmark::State& state) {
     CompareWithFloor(state, samples, [&] { return ABase::Utility::ReadFromFileBytes<Samples>(file)->values.back(); });
 }
 BENCHMARK(ReadFloatArray)->Unit(benchmark::kMillisecond);
+
+struct Names final : AIO::IVNSerialization {
+    AIO::FileTag headerTag() const override { return AIO::FileInfo::MakeTag("names"); }
+    std::uint32_t latestVersion() const override { return 0; }
+    void WriteTo(AIO::ABinaryWriter& writer) const override { writer.WriteArray(values); }
+    void ReadFrom(AIO::ABinaryReader& reader, const AIO::FileInfo&) override {
+        values.reserve(count);
+        for (std::size_t left = reader.ReadCount(4); left > 0; --left)
+            values.push_back(reader.ReadString());
+    }
+
+    std::size_t count = 0;
+    std::vector<std::string> values;
+};
+
+void ReadStrings(benchmark::State& state) {
+    Names names;
+    for (int i = 0; i < 10'000; ++i)
+        names.values.push_back(fmt::format("Bip01_Spine{}_Twist_Helper_Left_{:05}", i % 3, i));
+    const Ref<AIO::DataChunk> file = ABase::Utility::WriteToDataChunk(names);
+    Names read;
+    read.count = names.values.size();
+
+    double ours = 0;
+    double floor = 0;
+    std::size_t allocations = 0;
+    for ([[maybe_unused]] const auto iteration : state) {
+        read.values.clear();
+        read.values.shrink_to_fit();
+        const std::size_t before = AllocationCount();
+        ours += SecondsOf([&] {
+            ABase::Utility::ReadFromFileBytes(read, file);
+            return read.values.size();
+        });
+        allocations += AllocationCount() - before;
+        floor += SecondsOf([&] { return std::vector(names.values).size(); });
+    }
+    state.counters["ours/floor"] = ours / floor;
+    state.counters["allocations/name"] =
+        static_cast<double>(allocations) / static_cast<double>(state.iterations() * names.values.size());
+}
+BENCHMARK(ReadStrings)->Unit(benchmark::kMicrosecond);
 
 } // namespace

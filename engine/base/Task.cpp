@@ -24,6 +24,8 @@ struct detail::TaskState {
     double waitStart = 0;
 
     std::atomic<bool> onWorker = false;
+    /// A worker began the wait, without access to the clock.
+    bool waitBegunOnWorker = false;
     bool ended = false;
 
     bool cancelled() const { return ended || (owner.id() != 0 && !owner); }
@@ -72,6 +74,8 @@ public:
             State& state = *m_tasks[i];
             if (state.onWorker.load(std::memory_order_acquire))
                 continue;
+            if (std::exchange(state.waitBegunOnWorker, false))
+                StampWait(state);
             if (state.cancelled() || state.root.m_frame.done())
                 End(state);
             else if (IsDue(state, endOfFrame))
@@ -103,10 +107,15 @@ private:
         }
     }
 
-    static void Step(State& state) {
-        state.waiting.resume();
+    /// A wait counts from the frame in which the main thread sees it begin.
+    static void StampWait(State& state) {
         state.waitFrame = Time::frameCount();
         state.waitStart = Time::detail::preciseTime();
+    }
+
+    static void Step(State& state) {
+        state.waiting.resume();
+        StampWait(state);
         if (state.cancelled() || state.root.m_frame.done()) {
             End(state);
         } else if (state.waitKind == Wait::Kind::Worker) {
@@ -156,6 +165,7 @@ void Wait::await_suspend(Task::Frame frame) const noexcept {
     state.waiting = frame;
     state.waitKind = m_kind;
     state.waitSeconds = m_seconds;
+    state.waitBegunOnWorker = !IsMainThread();
 }
 
 bool TaskHandle::isRunning() const {

@@ -18,6 +18,13 @@ TessilHandle NewOverData(std::shared_ptr<Bytes> data, int offset, int size, bool
     return AIO_Stream_NewWithSharedData(bytes.data() + offset, size, detail::NativeOwnerOf(std::move(data)));
 }
 
+/// Positions and offsets cross as signed 32-bit numbers too; cut short, one would name another place.
+std::int32_t NativeOffset(std::int64_t offset) {
+    if (offset < INT32_MIN || offset > INT32_MAX)
+        throw engine::OutOfRangeError("Streams and chunks hold less than 2 GiB.");
+    return static_cast<std::int32_t>(offset);
+}
+
 TessilHandle OpenHandle(const NativeRef& native, const char* operation) {
     if (!native)
         throw engine::NullReferenceError(std::string(operation) + " _NativeHandle is null. Maybe has been closed");
@@ -84,7 +91,7 @@ std::int64_t Stream::Length() const {
 }
 
 void Stream::SetLength(std::int64_t length) {
-    AIO_Stream_SetSize(OpenHandle(_NativeHandle, "SetLength"), static_cast<std::int32_t>(length));
+    AIO_Stream_SetSize(OpenHandle(_NativeHandle, "SetLength"), NativeOffset(length));
 }
 
 std::int64_t Stream::Position() const {
@@ -97,7 +104,7 @@ void Stream::SetPosition(std::int64_t position) {
 
 std::int64_t Stream::Seek(std::int64_t offset, SeekOrigin origin) {
     const auto seek = isReadMode() ? AIO_Stream_Seekg : AIO_Stream_Seekp;
-    seek(OpenHandle(_NativeHandle, "Position"), static_cast<std::int32_t>(offset), static_cast<std::int32_t>(origin));
+    seek(OpenHandle(_NativeHandle, "Position"), NativeOffset(offset), static_cast<std::int32_t>(origin));
     return Position();
 }
 

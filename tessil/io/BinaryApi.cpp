@@ -45,9 +45,10 @@ T ReadNumber(TessilHandle reader) {
     return With<ReaderHandle>(reader, [](BinaryReader& source) { return source.Read<T>(); });
 }
 
-int32_t PreRead(TessilHandle reader, std::string (BinaryReader::*read)()) {
+int32_t PreRead(TessilHandle reader, void (BinaryReader::*read)(std::string&)) {
     const auto length = With<ReaderHandle>(reader, [&](ReaderHandle& source) {
-        source.lastString = (source.*read)();
+        // Into the same string each time, so that reading many makes no buffer for each.
+        (source.*read)(source.lastString);
         return source.ok() ? std::optional(static_cast<int32_t>(source.lastString.size())) : std::nullopt;
     });
     return length.value_or(-1);

@@ -58,13 +58,29 @@ Ptr<Stream> BinaryReader::ReadDecompressed() {
 }
 
 std::string BinaryReader::ReadString() {
-    const auto bytes = ReadArray<char>();
-    return ToValidUtf8({bytes.data(), bytes.size()});
+    std::string text;
+    ReadString(text);
+    return text;
 }
 
 std::string BinaryReader::ReadObsoleteString() {
-    const auto units = ReadArray<char16_t>();
-    return ToUtf8({units.data(), units.size()});
+    std::string text;
+    ReadObsoleteString(text);
+    return text;
+}
+
+void BinaryReader::ReadString(std::string& text) {
+    m_stringBytes.resize(ReadCount(sizeof(char)));
+    ReadElements(m_stringBytes.data(), m_stringBytes.size(), sizeof(char));
+    text.clear();
+    AppendValidUtf8({m_stringBytes.data(), m_stringBytes.size()}, text);
+}
+
+void BinaryReader::ReadObsoleteString(std::string& text) {
+    m_stringUnits.resize(ReadCount(sizeof(char16_t)));
+    ReadElements(m_stringUnits.data(), m_stringUnits.size(), sizeof(char16_t));
+    text.clear();
+    AppendUtf8(m_stringUnits, text);
 }
 
 size_t BinaryReader::ReadCount(size_t minItemSize) {

@@ -30,6 +30,9 @@ public:
     bool ReadBool() { return Read<uint8_t>() != 0; }
     std::string ReadString();
     std::string ReadObsoleteString();
+    /// The same into `text`, whose memory is reused, as is the reader's own for the stored bytes.
+    void ReadString(std::string& text);
+    void ReadObsoleteString(std::string& text);
 
     template <Plain T>
     std::vector<T> ReadArray() {
@@ -62,6 +65,9 @@ private:
 
     Ptr<Stream> m_stream;
     std::vector<OpenFrame> m_frames;
+    /// What the last string was stored as.
+    std::vector<char> m_stringBytes;
+    std::u16string m_stringUnits;
     /// How many compressed frames lie around the stream.
     int m_compressionDepth = 0;
 };

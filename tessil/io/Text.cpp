@@ -1,5 +1,6 @@
 #include "tessil/io/Text.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 
@@ -72,11 +73,16 @@ void Append(std::u16string& text, char32_t code) {
 }
 
 template <class Result, class View>
-Result Convert(View text) {
-    Result result;
-    result.reserve(text.size());
+void AppendConverted(View text, Result& result) {
+    result.reserve(result.size() + text.size());
     while (!text.empty())
         Append(result, TakeCodePoint(text));
+}
+
+template <class Result, class View>
+Result Convert(View text) {
+    Result result;
+    AppendConverted(text, result);
     return result;
 }
 
@@ -100,7 +106,26 @@ std::string ToUtf8(std::u16string_view utf16) {
 }
 
 std::string ToValidUtf8(std::string_view utf8) {
-    return Convert<std::string>(utf8);
+    std::string text;
+    AppendValidUtf8(utf8, text);
+    return text;
+}
+
+void AppendValidUtf8(std::string_view utf8, std::string& text) {
+    text.reserve(text.size() + utf8.size());
+    while (!utf8.empty()) {
+        // Names are mostly ASCII, which is copied a run at a time.
+        const auto ascii =
+            static_cast<size_t>(std::ranges::find_if(utf8, [](char c) { return (c & 0x80) != 0; }) - utf8.begin());
+        text.append(utf8.substr(0, ascii));
+        utf8.remove_prefix(ascii);
+        if (!utf8.empty())
+            Append(text, TakeCodePoint(utf8));
+    }
+}
+
+void AppendUtf8(std::u16string_view utf16, std::string& text) {
+    AppendConverted(utf16, text);
 }
 
 std::string DecodeText(ByteView bytes) {

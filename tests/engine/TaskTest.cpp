@@ -26,6 +26,24 @@ TEST_F(TaskTest, TimedWaitRunsOnScaledTime) {
     EXPECT_FALSE(task.isRunning());
 }
 
+Task SleepAfterWork(std::shared_future<void> gate, float seconds) {
+    co_await ToWorker();
+    gate.wait();
+    co_await WaitSeconds(seconds);
+}
+
+TEST_F(TaskTest, TimedWaitBegunOnAWorkerCountsFromItsBeginning) {
+    std::promise<void> open;
+    const TaskHandle task = StartTask(SleepAfterWork(open.get_future().share(), 0.5f));
+    Frames(10, 0.1f);
+    open.set_value();
+    ThreadPool::WaitIdle();
+    Frames(5, 0.1f);
+    EXPECT_TRUE(task.isRunning());
+    Frame(0.1f);
+    EXPECT_FALSE(task.isRunning());
+}
+
 Task FailOnWorker(std::vector<bool>* onMain) {
     co_await ToWorker();
     onMain->push_back(IsMainThread());

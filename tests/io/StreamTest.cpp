@@ -29,6 +29,12 @@ TEST_F(StreamTest, ModeChoosesBetweenTwoPositions) {
     EXPECT_EQ(stream.ReadByte(), 'Z');
     stream.SetLength(5);
     EXPECT_EQ(stream.AsText(), "abcdX");
+
+    // Beyond 32 bits a position is refused, rather than cut to one that exists.
+    EXPECT_THROW(stream.Seek((std::int64_t{1} << 32) + 2, SeekOrigin::Begin), engine::OutOfRangeError);
+    EXPECT_THROW(stream.SetLength((std::int64_t{1} << 32) + 2), engine::OutOfRangeError);
+    EXPECT_EQ(stream.Position(), 5);
+    EXPECT_EQ(stream.Length(), 5);
 }
 
 TEST_F(StreamTest, ReadingPastTheEndSetsAFlagThatResetClears) {

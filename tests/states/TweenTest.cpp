@@ -54,6 +54,31 @@ TEST(Easing, KindsHaveTheirShapes) {
         EXPECT_NEAR(TweenHelper::easing(kind)(time, 0, 1, 1), expected, 1e-4f) << static_cast<int>(kind);
 }
 
+TEST(Easing, EveryKindFollowsTheStandardEquationInBothHalves) {
+    // Worked out apart from the code, from the published equations, at 0.3 and 0.7 of the way; each family in the
+    // order in, in-out, out, out-in.
+    // clang-format off
+    constexpr std::array<std::pair<float, float>, 41> kExpected{{
+        {0.30000f, 0.70000f},  // Linear
+        {-0.08020f, 0.09287f}, {-0.07883f, 1.07883f}, {0.90713f, 1.08020f}, {0.54968f, 0.45032f},  // Back
+        {0.06937f, 0.31937f}, {0.04500f, 0.95500f}, {0.68062f, 0.93063f}, {0.38625f, 0.61375f},  // Bounce
+        {0.04606f, 0.28586f}, {0.10000f, 0.90000f}, {0.71414f, 0.95394f}, {0.45826f, 0.54174f},  // Circular
+        {0.02700f, 0.34300f}, {0.10800f, 0.89200f}, {0.65700f, 0.97300f}, {0.46800f, 0.53200f},  // Cubic
+        {-0.00391f, 0.12500f}, {0.02394f, 0.97606f}, {0.87500f, 1.00391f}, {0.49219f, 0.50781f},  // Elastic
+        {0.00781f, 0.12500f}, {0.03125f, 0.96875f}, {0.87500f, 0.99219f}, {0.49219f, 0.50781f},  // Exponential
+        {0.09000f, 0.49000f}, {0.18000f, 0.82000f}, {0.51000f, 0.91000f}, {0.42000f, 0.58000f},  // Quadratic
+        {0.00810f, 0.24010f}, {0.06480f, 0.93520f}, {0.75990f, 0.99190f}, {0.48720f, 0.51280f},  // Quartic
+        {0.00243f, 0.16807f}, {0.03888f, 0.96112f}, {0.83193f, 0.99757f}, {0.49488f, 0.50512f},  // Quintic
+        {0.10899f, 0.54601f}, {0.20611f, 0.79389f}, {0.45399f, 0.89101f}, {0.40451f, 0.59549f},  // Sine
+    }};
+    // clang-format on
+    for (std::size_t kind = 0; kind < kExpected.size(); ++kind) {
+        const engine::EasingFunction ease = TweenHelper::easing(static_cast<EaseKind>(kind));
+        EXPECT_NEAR(ease(0.6f, 0, 1, 2), kExpected[kind].first, 1e-4f) << kind;
+        EXPECT_NEAR(ease(1.4f, 0, 1, 2), kExpected[kind].second, 1e-4f) << kind;
+    }
+}
+
 TEST_F(TweenTest, EndsOnItsExactValueAndCompletesOnce) {
     Run(1, 2, 4);
     Frames(5, 0.375f);

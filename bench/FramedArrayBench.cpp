@@ -4,10 +4,10 @@
 // Reads a list of names, turn by turn with copying the same names in memory. Each name read should cost one
 // allocation, its own: "allocations/name" near 1.
 
-#include "bench/Allocations.h"
 #include "bench/Stopwatch.h"
 #include "io/ABinaryWriter.h"
 #include "io/Utility.h"
+#include "tests/support/Allocations.h"
 
 #include <zlib.h>
 
@@ -96,12 +96,12 @@ void ReadStrings(benchmark::State& state) {
     for ([[maybe_unused]] const auto iteration : state) {
         read.values.clear();
         read.values.shrink_to_fit();
-        const std::size_t before = AllocationCount();
+        const std::size_t before = test::Allocations::Count();
         ours += SecondsOf([&] {
             ABase::Utility::ReadFromFileBytes(read, file);
             return read.values.size();
         });
-        allocations += AllocationCount() - before;
+        allocations += test::Allocations::Count() - before;
         floor += SecondsOf([&] { return std::vector(names.values).size(); });
     }
     state.counters["ours/floor"] = ours / floor;

@@ -130,8 +130,8 @@ void GameInit::DoShutdown() {
         OITManager::Shutdown,
         [clearEverything] { TessilEnvironment::Shutdown(clearEverything); },
         MainSceneRTCamera::Shutdown,
-        [clearEverything] { AvatarHelper::Shutdown(clearEverything); },
         EngineHelper::Shutdown,
+        [clearEverything] { AvatarHelper::Shutdown(clearEverything); },
     };
     // No box can be raised now, and a step that fails must not leave the module half alive.
     for (const Action& step : steps)

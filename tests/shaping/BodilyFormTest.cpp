@@ -76,6 +76,9 @@ TEST_F(BodilyFormTest, HeightAndWeightAreInterpolatedAndTheWeightClamped) {
 }
 
 TEST_F(BodilyFormTest, LongerLegsTakeTheirLengthFromTheTorso) {
+    // With the default shares, which add up to 1, a standard head gives k = 1, so the legs take Rl = 1.05 and the hips
+    // rise by Rhi = (0.0059 + 0.0059 + 1.05 x 0.5141) / (0.0059 + 0.0059 + 0.5141) = 1.048878:
+    // 0.9358003 x 1.048878 = 0.98154 and -0.4008677 x 1.05 = -0.420911.
     adjuster.setParamValue(EBFAT_LegLength, 1050);
     EXPECT_NEAR(applied("globalscale").localPosition().y, 0.98154f, 1e-5f);
     EXPECT_NEAR(applied("LeftLeg").localPosition().x, -0.420911f, 1e-6f);

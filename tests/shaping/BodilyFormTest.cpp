@@ -64,6 +64,47 @@ TEST_F(BodilyFormTest, StandardBodyKeepsEveryBoneInPlace) {
     EXPECT_FALSE(Logged("not found"));
 }
 
+TEST(BodilyFormConfig, StoredFormsRoundToTheirSteps) {
+    using Config = BodilyFormConfig;
+    const struct {
+        int (*convert)(int);
+        int from;
+        int to;
+    } cases[] = {
+        {Config::braCup2Value, 0, 88},       {Config::braCup2Value, 6, 216},      {Config::braCup2Value, 7, 88},
+        {Config::braCup2Value, -1, 88},      {Config::braValue2Cup, 216, 6},      {Config::braValue2Cup, 215, 5},
+        {Config::braValue2Cup, 109, 1},      {Config::braValue2Cup, 108, 0},      {Config::braValue2Cup, -5, 0},
+        {Config::braValueAdjust, 150, 131},  {Config::braValueAdjust, 195, 195},  {Config::shoeSize2Value, 40, 250},
+        {Config::shoeValue2Size, 250, 40},   {Config::shoeValue2Size, 252, 40},   {Config::shoeValue2Size, 254, 40},
+        {Config::shoeValueAdjust, 237, 235}, {Config::shoeValueAdjust, 234, 230}, {Config::shoeValueAdjust, 240, 240},
+    };
+    for (const auto& [convert, from, to] : cases)
+        EXPECT_EQ(convert(from), to) << from;
+}
+
+TEST_F(BodilyFormTest, BlendsTruncateClampAndKeepWhatBothSidesHave) {
+    using Config = BodilyFormConfig;
+    Config::BFCItem item;
+    item.lerpFrom({.m_default_value = 10}, {.m_default_value = 20}, 0.55f);
+    EXPECT_EQ(item.m_default_value, 15);
+    item.lerpFrom({.m_default_value = 10}, {.m_default_value = 20}, 1.7f);
+    EXPECT_EQ(item.m_default_value, 20);
+
+    Config::BFCData low{{.m_height = 1600, .m_root_ratio = 1}}, high{{.m_height = 1800, .m_root_ratio = 2}};
+    low.m_standard_datas = {{EBFAT_Bra, 100}, {EBFAT_Shoe, 200}};
+    high.m_standard_datas = {{EBFAT_Bra, 201}};
+    low.m_weight_datas = {{40}, {50}, {60}, {70}};
+    high.m_weight_datas = {{50}, {60}, {70}};
+    Config::BFCData blend;
+    blend.lerpFromHeight(low, high, 1650);
+    EXPECT_EQ(blend.m_height, 1650);
+    EXPECT_FLOAT_EQ(blend.m_root_ratio, 1.25f);
+    EXPECT_EQ(blend.m_standard_datas, (Config::ByType<int>{{EBFAT_Bra, 125}}));
+    ASSERT_EQ(blend.m_weight_datas.size(), 3u);
+    EXPECT_EQ(blend.m_weight_datas[2].m_weight, 62) << "paired by position";
+    EXPECT_TRUE(Logged("Height lerp weight error: left(1600:4) right(1800:3) not matched"));
+}
+
 TEST_F(BodilyFormTest, HeightAndWeightAreInterpolatedAndTheWeightClamped) {
     adjuster.setParamHW(1800, 55);
     EXPECT_TRUE(Near(applied("Root").localScale(), Vec3(1.1f)));

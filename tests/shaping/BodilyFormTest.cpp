@@ -132,6 +132,19 @@ TEST_F(BodilyFormTest, LongerLegsTakeTheirLengthFromTheTorso) {
     EXPECT_NEAR(applied("globalscale").localPosition().y, 0.9358003f * 0.5359f / 0.5259f, 1e-5f);
 }
 
+TEST_F(BodilyFormTest, ALongerHeadShortensTorsoAndLegsAlikeButIsNotScaled) {
+    // k = (1 - 1.1 x 0.1041 - 0.0900 - 0.0118) / 0.7941 = 0.986891 scales torso and legs, and the hips come down to
+    // (0.0118 + k x 0.5141) / 0.5259 = 0.987185 of their height.
+    adjuster.setParamValue(EBFAT_HeadLength, 1100);
+    EXPECT_NEAR(applied("Spine1").localPosition().x, -0.1225604f, 1e-6f);
+    EXPECT_NEAR(applied("LeftLeg").localPosition().x, -0.3956127f, 1e-6f);
+    EXPECT_NEAR(applied("globalscale").localPosition().y, 0.9238080f, 1e-6f);
+    EXPECT_TRUE(Near(applied("HeadLine").localPosition(), {-0.02843006f, -0.003998596f, 0}));
+    EXPECT_TRUE(Near(applied("HeadLine").localScale(), Vec3(1)));
+    EXPECT_TRUE(Near(applied("Neck").localScale(), Vec3(1)));
+    EXPECT_NEAR(adjuster.getAdjustAction().legScale(), 0.986891f, 1e-5f);
+}
+
 TEST_F(BodilyFormTest, EachMeasurementScalesItsBones) {
     const struct {
         EBodilyFormAdjustType type;

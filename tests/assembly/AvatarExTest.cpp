@@ -35,6 +35,31 @@ protected:
         return other;
     }
 
+    /// Where the bones put each vertex of every skinned piece, by the piece's name.
+    std::map<std::string, std::vector<Vec3>> SkinnedPieces() const {
+        avatar->ForceUpdate();
+        std::vector<Handle<engine::SkinnedMeshRenderer>> skinned;
+        std::vector<Handle<engine::MeshRenderer>> plain;
+        avatar->takeMeshRenderers(skinned, plain);
+        std::map<std::string, std::vector<Vec3>> pieces;
+        for (const auto& piece : skinned) {
+            const engine::Mesh& mesh = *piece->sharedMesh();
+            std::vector<Mat4> palette;
+            for (std::size_t i = 0; i < mesh.bindPoses().size(); ++i) {
+                const Handle<Node> bone = i < piece->bones().size() ? piece->bones()[i] : nullptr;
+                palette.push_back((bone ? bone : piece->node())->localToWorldMatrix() * mesh.bindPoses()[i]);
+            }
+            std::vector<Vec3>& vertices = pieces[piece->node()->name().substr(std::size("__Mesh_") - 1)];
+            for (int v = 0; v < mesh.vertexCount() && !palette.empty(); ++v) {
+                Mat4 skin(0);
+                for (int slot = 0; slot < 4; ++slot)
+                    skin += palette.at(mesh.boneWeights()[v].boneIndex[slot]) * mesh.boneWeights()[v].weight[slot];
+                vertices.push_back(engine::TransformPoint(skin, mesh.vertices()[v]));
+            }
+        }
+        return pieces;
+    }
+
     static float HiddenShare(const Handle<engine::Texture>& mask) {
         const std::vector<Color> pixels = mask->GetPixels();
         const auto hidden = std::ranges::count_if(pixels, [](const Color& pixel) { return pixel.a < 0.5f; });
@@ -130,6 +155,54 @@ TEST_F(AvatarExTest, BareDocumentsGetAFaceOfTheirOwnAndABodyFormFromTheirPrimary
     Frame();
     EXPECT_TRUE(face && second->GetMaterialFaceTexture());
     engine::DestroyImmediate(second->node());
+}
+
+TEST_F(AvatarExTest, EveryMeasurementReshapesTheSkinAndTheClothesOverIt) {
+    using enum EBodilyFormAdjustType;
+    const struct {
+        EBodilyFormAdjustType type;
+        std::vector<std::string> moved;
+    } cases[] = {
+        {EBFAT_HeadLength, {"BodySkin", "Dress", "Pants"}},
+        {EBFAT_NeckCircumference, {"BodySkin", "Head", "Dress"}},
+        {EBFAT_SkullCircumference, {"Head", "__StaticMeshHair"}},
+        {EBFAT_ShoulderWidth, {"BodySkin", "Dress", "Nail"}},
+        {EBFAT_ChestCircumference, {"BodySkin", "Dress"}},
+        {EBFAT_Bra, {"BodySkin", "Dress"}},
+        {EBFAT_WaistCircumference, {"BodySkin", "Dress", "Pants"}},
+        {EBFAT_HipCircumference, {"BodySkin", "Pants"}},
+        {EBFAT_ArmLength, {"BodySkin", "Dress", "Nail"}},
+        {EBFAT_ArmCircumference, {"BodySkin", "Dress"}},
+        {EBFAT_LegLength, {"BodySkin", "Pants", "Shoe"}},
+        {EBFAT_ThighCircumference, {"BodySkin", "Pants"}},
+        {EBFAT_ShankCircumference, {"BodySkin", "Pants"}},
+        {EBFAT_HandLength, {"BodySkin", "Nail"}},
+        {EBFAT_Shoe, {"BodySkin", "Shoe"}},
+        {EBFAT_FootHeight, {"BodySkin", "Shoe"}},
+    };
+    BodilyFormAdjuster& form = *avatar->bodilyFormAdjuster();
+    const auto standing = SkinnedPieces();
+    const auto farthest = [&](const std::string& piece, const auto& pieces) {
+        float most = 0;
+        for (std::size_t i = 0; i < pieces.at(piece).size(); ++i)
+            most = std::max(most, glm::distance(pieces.at(piece)[i], standing.at(piece)[i]));
+        return most;
+    };
+    for (const auto& [type, moved] : cases) {
+        SCOPED_TRACE(BodilyFormConfig::kParameters.at(static_cast<std::size_t>(type) - 1).key);
+        const int value = form.getParamValue(type).value();
+        // A fifth more, two cups more, or three sizes larger.
+        const int larger = type == EBFAT_Bra ? value + 2 : type == EBFAT_Shoe ? value + 3 : value * 6 / 5;
+        ASSERT_TRUE(form.setParamValue(type, larger));
+        const auto reshaped = SkinnedPieces();
+        for (const std::string& piece : moved)
+            EXPECT_GT(farthest(piece, reshaped), 0.003f) << piece;
+
+        form.setParamValue(type, value);
+        const auto restored = SkinnedPieces();
+        for (const auto& [piece, vertices] : restored)
+            EXPECT_LT(farthest(piece, restored), 1e-5f) << piece;
+    }
 }
 
 TEST_F(AvatarExTest, ATallerBodyFormLiftsTheHeadAboveTheAnimatedPose) {

@@ -93,6 +93,33 @@ TEST_F(AvatarCommands, FlagsChooseThePropertiesThatAreSetAndRead) {
     EXPECT_EQ(get(8), R"({"visible":false,"flags":8})");
 }
 
+TEST_F(AvatarCommands, InTheCosmeticsStateTheHostsTouchesTurnTheAvatarUpToItsLimit) {
+    StartAndLogIn();
+    ASSERT_TRUE(Loads());
+    const auto yaw = [this] {
+        const Json properties = Json::parse(Call("Avatar+GetProperties", {{"id", "avatar-1"}, {"flags", 2}}));
+        return properties.at("rotation").at("y").get<float>();
+    };
+    const auto drag = [this] {
+        for (int step = 0; step < 8; ++step) {
+            const auto phase = step == 0   ? corvanta::TouchPhase::Began
+                               : step == 7 ? corvanta::TouchPhase::Ended
+                                           : corvanta::TouchPhase::Moved;
+            module->Touch(0, phase, static_cast<float>(1 + 5 * step), 32);
+            Frames(1);
+        }
+        Frames(60);
+    };
+    drag();
+    EXPECT_EQ(yaw(), 0) << "nothing listens before the state is entered";
+
+    Send("CosmetState+Enter", NextId());
+    Frames(1);
+    drag();
+    // A drag to the right turns the avatar to its left, as far as the first stage allows.
+    EXPECT_NEAR(yaw(), 360 - 33, 0.01);
+}
+
 TEST_F(AvatarCommands, ASkuIsAskedForOnceAndAnUnknownOneEveryTime) {
     StartAndLogIn();
     const auto load = [this](const char* spuId, const char* skuId) {

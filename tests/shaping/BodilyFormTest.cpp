@@ -64,6 +64,47 @@ TEST_F(BodilyFormTest, StandardBodyKeepsEveryBoneInPlace) {
     EXPECT_FALSE(Logged("not found"));
 }
 
+TEST(BodilyFormConfig, StoredFormsRoundToTheirSteps) {
+    using Config = BodilyFormConfig;
+    const struct {
+        int (*convert)(int);
+        int from;
+        int to;
+    } cases[] = {
+        {Config::braCup2Value, 0, 88},       {Config::braCup2Value, 6, 216},      {Config::braCup2Value, 7, 88},
+        {Config::braCup2Value, -1, 88},      {Config::braValue2Cup, 216, 6},      {Config::braValue2Cup, 215, 5},
+        {Config::braValue2Cup, 109, 1},      {Config::braValue2Cup, 108, 0},      {Config::braValue2Cup, -5, 0},
+        {Config::braValueAdjust, 150, 131},  {Config::braValueAdjust, 195, 195},  {Config::shoeSize2Value, 40, 250},
+        {Config::shoeValue2Size, 250, 40},   {Config::shoeValue2Size, 252, 40},   {Config::shoeValue2Size, 254, 40},
+        {Config::shoeValueAdjust, 237, 235}, {Config::shoeValueAdjust, 234, 230}, {Config::shoeValueAdjust, 240, 240},
+    };
+    for (const auto& [convert, from, to] : cases)
+        EXPECT_EQ(convert(from), to) << from;
+}
+
+TEST_F(BodilyFormTest, BlendsTruncateClampAndKeepWhatBothSidesHave) {
+    using Config = BodilyFormConfig;
+    Config::BFCItem item;
+    item.lerpFrom({.m_default_value = 10}, {.m_default_value = 20}, 0.55f);
+    EXPECT_EQ(item.m_default_value, 15);
+    item.lerpFrom({.m_default_value = 10}, {.m_default_value = 20}, 1.7f);
+    EXPECT_EQ(item.m_default_value, 20);
+
+    Config::BFCData low{{.m_height = 1600, .m_root_ratio = 1}}, high{{.m_height = 1800, .m_root_ratio = 2}};
+    low.m_standard_datas = {{EBFAT_Bra, 100}, {EBFAT_Shoe, 200}};
+    high.m_standard_datas = {{EBFAT_Bra, 201}};
+    low.m_weight_datas = {{40}, {50}, {60}, {70}};
+    high.m_weight_datas = {{50}, {60}, {70}};
+    Config::BFCData blend;
+    blend.lerpFromHeight(low, high, 1650);
+    EXPECT_EQ(blend.m_height, 1650);
+    EXPECT_FLOAT_EQ(blend.m_root_ratio, 1.25f);
+    EXPECT_EQ(blend.m_standard_datas, (Config::ByType<int>{{EBFAT_Bra, 125}}));
+    ASSERT_EQ(blend.m_weight_datas.size(), 3u);
+    EXPECT_EQ(blend.m_weight_datas[2].m_weight, 62) << "paired by position";
+    EXPECT_TRUE(Logged("Height lerp weight error: left(1600:4) right(1800:3) not matched"));
+}
+
 TEST_F(BodilyFormTest, HeightAndWeightAreInterpolatedAndTheWeightClamped) {
     adjuster.setParamHW(1800, 55);
     EXPECT_TRUE(Near(applied("Root").localScale(), Vec3(1.1f)));
@@ -76,6 +117,9 @@ TEST_F(BodilyFormTest, HeightAndWeightAreInterpolatedAndTheWeightClamped) {
 }
 
 TEST_F(BodilyFormTest, LongerLegsTakeTheirLengthFromTheTorso) {
+    // With the default shares, which add up to 1, a standard head gives k = 1, so the legs take Rl = 1.05 and the hips
+    // rise by Rhi = (0.0059 + 0.0059 + 1.05 x 0.5141) / (0.0059 + 0.0059 + 0.5141) = 1.048878:
+    // 0.9358003 x 1.048878 = 0.98154 and -0.4008677 x 1.05 = -0.420911.
     adjuster.setParamValue(EBFAT_LegLength, 1050);
     EXPECT_NEAR(applied("globalscale").localPosition().y, 0.98154f, 1e-5f);
     EXPECT_NEAR(applied("LeftLeg").localPosition().x, -0.420911f, 1e-6f);
@@ -86,6 +130,19 @@ TEST_F(BodilyFormTest, LongerLegsTakeTheirLengthFromTheTorso) {
     rig->traits.heelGrade = 10;
     adjuster.setParamValue(EBFAT_LegLength, 1000);
     EXPECT_NEAR(applied("globalscale").localPosition().y, 0.9358003f * 0.5359f / 0.5259f, 1e-5f);
+}
+
+TEST_F(BodilyFormTest, ALongerHeadShortensTorsoAndLegsAlikeButIsNotScaled) {
+    // k = (1 - 1.1 x 0.1041 - 0.0900 - 0.0118) / 0.7941 = 0.986891 scales torso and legs, and the hips come down to
+    // (0.0118 + k x 0.5141) / 0.5259 = 0.987185 of their height.
+    adjuster.setParamValue(EBFAT_HeadLength, 1100);
+    EXPECT_NEAR(applied("Spine1").localPosition().x, -0.1225604f, 1e-6f);
+    EXPECT_NEAR(applied("LeftLeg").localPosition().x, -0.3956127f, 1e-6f);
+    EXPECT_NEAR(applied("globalscale").localPosition().y, 0.9238080f, 1e-6f);
+    EXPECT_TRUE(Near(applied("HeadLine").localPosition(), {-0.02843006f, -0.003998596f, 0}));
+    EXPECT_TRUE(Near(applied("HeadLine").localScale(), Vec3(1)));
+    EXPECT_TRUE(Near(applied("Neck").localScale(), Vec3(1)));
+    EXPECT_NEAR(adjuster.getAdjustAction().legScale(), 0.986891f, 1e-5f);
 }
 
 TEST_F(BodilyFormTest, EachMeasurementScalesItsBones) {

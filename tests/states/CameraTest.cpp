@@ -76,6 +76,30 @@ TEST_F(CameraTest, SwipeTurnsTheAvatarInTwoStages) {
     EXPECT_TRUE(Near(camera->forward(), engine::Normalize(rig->node()->forward() * 0.0636f - Vec3(0, 0, 2)), 1e-4f));
 }
 
+TEST_F(CameraTest, SwipesThatAreNeitherOneFingerSidewaysNorFarEnoughUpStartNothing) {
+    const struct {
+        int touchCount;
+        Vec2 start;
+    } cases[] = {{2, {30, 0}}, {1, {25, 25}}, {1, {0, 19}}};
+    for (const auto& [touchCount, start] : cases) {
+        controller->On_SwipeStart({.fingerIndex = 1, .touchCount = touchCount, .deltaPosition = start});
+        for (int step = 1; step < 10; ++step) {
+            controller->On_Swipe({.fingerIndex = 1, .touchCount = touchCount, .position = start * float(step)});
+            Run(1);
+        }
+        controller->On_SwipeEnd({});
+        Run(30);
+        EXPECT_EQ(yaw(), 0) << start.x;
+        EXPECT_EQ(controller->headPitch(), 0) << start.x;
+    }
+    // A second start from the finger that already swipes is not a new swipe.
+    controller->On_SwipeStart({.fingerIndex = 2, .touchCount = 2, .deltaPosition = {30, 0}});
+    controller->On_SwipeStart({.fingerIndex = 2, .touchCount = 1, .deltaPosition = {30, 0}});
+    controller->On_Swipe({.fingerIndex = 2, .touchCount = 1, .position = {60, 0}});
+    Run(30);
+    EXPECT_EQ(yaw(), 0);
+}
+
 TEST_F(CameraTest, AnAvatarThatIsBuiltAfterTheResetIsTurnedWithoutTheCameraDroppingToItsFeet) {
     controller->Stop();
     controller = std::make_shared<CosmeticCameraController>();

@@ -190,8 +190,9 @@ TEST_F(AvatarLoad, BadDataFailsOnceAndGoodDataLoadsAfterwards) {
     StartAndLogIn();
     const corvanta::Picture emptyStage = Look();
     const qn::AvatarData avatar = Stored("avatar-1");
-    // The primary data, the head mesh, the face texture, and the shop message of the hair.
-    for (const int field : {0, 3, 5, 15}) {
+    // The primary data, the head mesh, the face texture, the shop message of the hair, and the hair's settings, which
+    // only the avatar's build reads.
+    for (const int field : {0, 3, 5, 15, 16}) {
         server.Store("avatars/avatar-1.pb", With(avatar, field, "junk that is no file of any kind"));
         EXPECT_FALSE(Loads()) << field;
     }

@@ -215,6 +215,14 @@ TEST_F(AvatarLoad, AMissingResourceFailsOnceAndLeavesNoItemWithoutItInTheCache) 
     EXPECT_EQ(Fetches("jeans-mesh"), 2);
 }
 
+TEST_F(AvatarLoad, ADamagedResourceFailsOnceAndIsFetchedAgain) {
+    StartAndLogIn();
+    server.Fail(Fault::Reply({.body = "junk that is no mesh"}), 1, "jeans-mesh");
+    EXPECT_FALSE(Loads());
+    EXPECT_TRUE(Loads());
+    EXPECT_EQ(Fetches("jeans-mesh"), 2);
+}
+
 TEST_F(AvatarLoad, AnIdThatWouldLeaveTheCacheFailsAndTouchesNoFile) {
     StartAndLogIn("../x");
     data.Write("corvanta/avatar/roles/x/primaryData.obj", "not the module's");

@@ -5,8 +5,6 @@
 #include "core/OutsideInput.h"
 #include "io/Utility.h"
 
-#include <filesystem>
-
 namespace {
 
 /// A file of this size or more stays on disk.
@@ -45,16 +43,6 @@ void RawFileContent::AsyncUncompressAndReopenFromCacheFile(const ResultBoxPtr& r
                 self->setBinaryData(data);
             callback();
         });
-}
-
-void RawFileContent::RejectData() {
-    if (const StatePtr managed = state())
-        managed->SetNotAvailableForAnyReason();
-    const CacheFiles files = cacheFiles();
-    for (const std::string* path : {&files.path, &files.crcPath}) {
-        if (std::error_code error; !std::filesystem::remove(*path, error) && error)
-            Log::Warning("Failed to remove the cache file {}: {}", *path, error.message());
-    }
 }
 
 void RawFileContent::OnDestroy() {

@@ -16,10 +16,6 @@ public:
     std::string remoteURL() const override;
     void AsyncSetBinaryData(const ResultBoxPtr& resultBox, const Ref<AIO::DataChunk>& data,
                             Action finishCallback) override;
-    /// For bytes that their user cannot read. The content fails, and its cache files go, so that the next request
-    /// fetches the file again instead of serving the damaged one for good.
-    void RejectData();
-
     /// The cache file is written as the data is set.
     void AsyncCacheToLocal() override {}
     void OnDestroy() override;

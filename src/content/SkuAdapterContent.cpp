@@ -74,10 +74,12 @@ private:
             m_resultBox, *m_content, {}, resourceId,
             [self = shared_from_this(), typeName, use = std::move(use)](const FilePtr& file) {
                 if (self->m_content->state() && file->isAvailable()) {
-                    if (IsNullOrEmpty(file->binaryData()))
+                    if (IsNullOrEmpty(file->binaryData())) {
                         Log::Error("{} data not configured. id:{}", typeName, file->id());
-                    else
+                    } else {
+                        self->m_content->_ResourceFiles.push_back(file);
                         use(file);
+                    }
                 }
                 self->m_waitCounter.RemoveWaitCount();
             });
@@ -188,7 +190,7 @@ void SkuAdapterContent::DoBuildClothesDataFromLocalData(const ResultBoxPtr& resu
         if (!self->state() || resultBox->shouldHalt() || GameInit::isShutdowning())
             return done();
         try {
-            self->_SKUAdapter = *adapter;
+            self->setSkuAdapter(*adapter);
             (*adapter)->AsyncLoadDependencyFromContent(resultBox, *self, done);
         } catch (...) {
             Log::Error("ECClosetItemContent.AsyncStartLoadBySelf DoBuildClothesDataFromLocalData id:{}, "
@@ -213,7 +215,8 @@ void SkuAdapterContent::AsyncSetBinaryData(const ResultBoxPtr& resultBox, const 
     std::shared_ptr<ResourceLoads> loads;
     try {
         const qn::SKU sku = std::any_cast<const qn::SKUAdapter&>(appData()).Sku();
-        _SKUAdapter = MakeRef<AShop::SkuAdapter>(sku);
+        _ResourceFiles.clear();
+        setSkuAdapter(MakeRef<AShop::SkuAdapter>(sku));
         loads = std::make_shared<ResourceLoads>(*this, resultBox);
         std::size_t index = 0;
         for (const qn::SKUComponent& component : sku.ComponentsList())
@@ -263,5 +266,22 @@ void SkuAdapterContent::DoCacheToLocalT(const CacheFiles& files, const std::any&
 void SkuAdapterContent::OnDestroy() {
     ContentBase::OnDestroy();
     _SKUAdapter = nullptr;
+    _ResourceFiles.clear();
     _AsyncWorkSet.StopAll();
+}
+
+void SkuAdapterContent::setSkuAdapter(Ref<AShop::SkuAdapter> adapter) {
+    if (adapter) {
+        adapter->onDataUnusable = [weak = std::weak_ptr(ABase::Shared(this))] {
+            if (const auto self = weak.lock())
+                self->RejectData();
+        };
+    }
+    _SKUAdapter = std::move(adapter);
+}
+
+void SkuAdapterContent::RejectData() {
+    ContentBase::RejectData();
+    for (const std::shared_ptr<RawFileContent>& file : std::exchange(_ResourceFiles, {}))
+        file->RejectData();
 }

@@ -216,11 +216,21 @@ TEST_F(AvatarLoad, AMissingResourceFailsOnceAndLeavesNoItemWithoutItInTheCache) 
 }
 
 TEST_F(AvatarLoad, ADamagedResourceFailsOnceAndIsFetchedAgain) {
-    StartAndLogIn();
-    server.Fail(Fault::Reply({.body = "junk that is no mesh"}), 1, "jeans-mesh");
-    EXPECT_FALSE(Loads());
-    EXPECT_TRUE(Loads());
-    EXPECT_EQ(Fetches("jeans-mesh"), 2);
+    // Read as the item is built, as it is put on, and as its make-up is read.
+    for (const std::string resource : {"jeans-mesh", "hair-ponytail-base", "lipstick-rose-base"}) {
+        module.reset();
+        ForgetCaches();
+        StartAndLogIn();
+        const std::size_t before = Fetches(resource);
+        server.Fail(Fault::Reply({.body = "junk that is no file"}), 1, resource);
+        EXPECT_FALSE(Loads()) << resource;
+        EXPECT_TRUE(Loads()) << resource;
+        // What the good load has cached serves the next process.
+        module.reset();
+        StartAndLogIn();
+        EXPECT_TRUE(Loads()) << resource;
+        EXPECT_EQ(Fetches(resource) - before, 2) << resource;
+    }
 }
 
 TEST_F(AvatarLoad, AnIdThatWouldLeaveTheCacheFailsAndTouchesNoFile) {

@@ -27,6 +27,13 @@ void LogCacheFailure(std::string_view what, const std::string& path) {
     Log::Error("{} fileName:{} exception:{} stack:{}", what, path, error.message, error.stack);
 }
 
+void RemoveFiles(std::initializer_list<std::string> paths) {
+    for (const std::string& path : paths) {
+        if (std::error_code error; !std::filesystem::remove(path, error) && error)
+            Log::Warning("Failed to remove the cache file {}: {}", path, error.message());
+    }
+}
+
 std::string CacheFileName(const std::string& basePathName, std::string_view extension) {
     return fmt::format("{}_{}_{}.{}", basePathName, ContentBase::techniqueLevelName(),
                        AssetManager::resourcePlatformName(), extension);
@@ -162,7 +169,18 @@ void ContentBase::AsyncCacheToLocal() {
             LogCacheFailure("ContentBase.CoroutineAsyncCacheToLocal error.", files.path);
         }
     };
-    AsyncWorkSet().StartThreadWork(nullptr, write, {});
+    AsyncWorkSet().StartThreadWork(nullptr, write, [self = Ref<ContentBase>(this), files = cacheFiles()] {
+        if (self->_IsDataRejected)
+            RemoveFiles({files.path, files.crcPath});
+    });
+}
+
+void ContentBase::RejectData() {
+    _IsDataRejected = true;
+    if (const StatePtr managed = state())
+        managed->SetNotAvailableForAnyReason();
+    const CacheFiles files = cacheFiles();
+    RemoveFiles({files.path, files.crcPath});
 }
 
 void ContentBase::WriteLocalCacheFileT(const CacheFiles& files, AIO::Stream& stream, bool closeStream) {

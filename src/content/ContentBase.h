@@ -108,6 +108,9 @@ public:
     void AsyncLoadFromCache(const std::string& filePath, const std::string& crcFilePath, SuccessCallback callback);
     /// Runs DoCacheToLocalT on a worker, holding the content meanwhile. A failure is only logged.
     virtual void AsyncCacheToLocal();
+    /// For data that turned out unusable after the load: the content fails, and its cache files go, also those of a
+    /// write under way, so that the next request loads it afresh instead of serving the same data for good.
+    virtual void RejectData();
 
 protected:
     /// A cache file and its CRC side file.
@@ -133,6 +136,7 @@ private:
     const ContentTypeAttribute* _TypeAttribute = nullptr;
     int _ReferenceCount = 0;
     int _InstanceId;
+    bool _IsDataRejected = false;
 };
 
 /// Names a class of content and makes its objects.

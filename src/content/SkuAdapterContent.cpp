@@ -63,20 +63,23 @@ private:
 
     SkuComponent& component(std::size_t index) const { return m_adapter->sku.value().components.at(index); }
 
-    /// Runs `use` with the file's bytes, unless there are none to be had.
-    void LoadFile(const std::string& resourceId, const char* typeName,
-                  std::function<void(const Ref<AIO::DataChunk>&)> use) {
+    using FilePtr = std::shared_ptr<RawFileContent>;
+
+    /// Runs `use` with the file, unless it has no bytes to be had.
+    void LoadFile(const std::string& resourceId, const char* typeName, std::function<void(const FilePtr&)> use) {
         if (resourceId.empty() || !m_content->state())
             return;
         m_waitCounter.AddWaitCount();
         ContentManager::instance().AsyncRequestDependantContent<RawFileContent>(
             m_resultBox, *m_content, {}, resourceId,
-            [self = shared_from_this(), typeName, use = std::move(use)](const std::shared_ptr<RawFileContent>& file) {
+            [self = shared_from_this(), typeName, use = std::move(use)](const FilePtr& file) {
                 if (self->m_content->state() && file->isAvailable()) {
-                    if (IsNullOrEmpty(file->binaryData()))
+                    if (IsNullOrEmpty(file->binaryData())) {
                         Log::Error("{} data not configured. id:{}", typeName, file->id());
-                    else
-                        use(file->binaryData());
+                    } else {
+                        self->m_content->_ResourceFiles.push_back(file);
+                        use(file);
+                    }
                 }
                 self->m_waitCounter.RemoveWaitCount();
             });
@@ -84,16 +87,16 @@ private:
 
     void LoadBytes(std::size_t index, const std::string& resourceId, Field<AIO::DataChunk> field,
                    const char* typeName) {
-        LoadFile(resourceId, typeName, [self = shared_from_this(), index, field](const Ref<AIO::DataChunk>& bytes) {
-            self->component(index).*field = bytes;
+        LoadFile(resourceId, typeName, [self = shared_from_this(), index, field](const FilePtr& file) {
+            self->component(index).*field = file->binaryData();
         });
     }
 
     template <class Entity>
     void LoadEntity(std::size_t index, const std::string& resourceId, Field<Entity> field, const char* typeName,
                     Size size) {
-        LoadFile(resourceId, typeName, [=, self = shared_from_this()](const Ref<AIO::DataChunk>& bytes) {
-            self->ReadEntity(typeid(Entity), bytes, size, [self, index, field](const auto& read) {
+        LoadFile(resourceId, typeName, [=, self = shared_from_this()](const FilePtr& file) {
+            self->ReadEntity(typeid(Entity), file, size, [self, index, field](const auto& read) {
                 const auto entity = read.template As<Entity>();
                 self->component(index).*field = entity;
                 // Never given back: the last release would free the clips under the item's users.
@@ -105,17 +108,20 @@ private:
         });
     }
 
-    void ReadEntity(const std::type_info& type, const Ref<AIO::DataChunk>& bytes, Size size,
+    void ReadEntity(const std::type_info& type, const FilePtr& file, Size size,
                     std::function<void(const Ref<AvatarAccessoryDataEntityBase>&)> store) {
+        const Ref<AIO::DataChunk> bytes = file->binaryData();
         const auto entity = std::make_shared<Ref<AvatarAccessoryDataEntityBase>>();
         m_waitCounter.AddWaitCount();
         m_content->_AsyncWorkSet.StartThreadWork(
             nullptr, [entity, type = &type, bytes] { *entity = AvatarDefHelper::ReadDataEntity(*type, bytes); },
-            [self = shared_from_this(), entity, store = std::move(store)] {
-                if (*entity)
+            [self = shared_from_this(), entity, file, store = std::move(store)] {
+                if (*entity) {
                     store(*entity);
-                else
+                } else {
                     self->m_resultBox->SetError(nullptr, "NetGeneralError");
+                    file->RejectData();
+                }
                 self->m_waitCounter.RemoveWaitCount();
             },
             size == Size::MayBeLarge && bytes->length() > kMaxBytesReadInline);
@@ -184,7 +190,7 @@ void SkuAdapterContent::DoBuildClothesDataFromLocalData(const ResultBoxPtr& resu
         if (!self->state() || resultBox->shouldHalt() || GameInit::isShutdowning())
             return done();
         try {
-            self->_SKUAdapter = *adapter;
+            self->setSkuAdapter(*adapter);
             (*adapter)->AsyncLoadDependencyFromContent(resultBox, *self, done);
         } catch (...) {
             Log::Error("ECClosetItemContent.AsyncStartLoadBySelf DoBuildClothesDataFromLocalData id:{}, "
@@ -209,7 +215,8 @@ void SkuAdapterContent::AsyncSetBinaryData(const ResultBoxPtr& resultBox, const 
     std::shared_ptr<ResourceLoads> loads;
     try {
         const qn::SKU sku = std::any_cast<const qn::SKUAdapter&>(appData()).Sku();
-        _SKUAdapter = MakeRef<AShop::SkuAdapter>(sku);
+        _ResourceFiles.clear();
+        setSkuAdapter(MakeRef<AShop::SkuAdapter>(sku));
         loads = std::make_shared<ResourceLoads>(*this, resultBox);
         std::size_t index = 0;
         for (const qn::SKUComponent& component : sku.ComponentsList())
@@ -259,5 +266,22 @@ void SkuAdapterContent::DoCacheToLocalT(const CacheFiles& files, const std::any&
 void SkuAdapterContent::OnDestroy() {
     ContentBase::OnDestroy();
     _SKUAdapter = nullptr;
+    _ResourceFiles.clear();
     _AsyncWorkSet.StopAll();
+}
+
+void SkuAdapterContent::setSkuAdapter(Ref<AShop::SkuAdapter> adapter) {
+    if (adapter) {
+        adapter->onDataUnusable = [weak = std::weak_ptr(ABase::Shared(this))] {
+            if (const auto self = weak.lock())
+                self->RejectData();
+        };
+    }
+    _SKUAdapter = std::move(adapter);
+}
+
+void SkuAdapterContent::RejectData() {
+    ContentBase::RejectData();
+    for (const std::shared_ptr<RawFileContent>& file : std::exchange(_ResourceFiles, {}))
+        file->RejectData();
 }

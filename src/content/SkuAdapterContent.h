@@ -3,6 +3,8 @@
 #include "content/ContentBase.h"
 #include "core/AsyncWorkSet.h"
 
+class RawFileContent;
+
 namespace AShop {
 class SkuAdapter;
 }
@@ -29,6 +31,8 @@ public:
     void AsyncRebuildWithContentDataReady(const ResultBoxPtr& resultBox, Action selfFinishCallback) override;
     void OnReady() override;
     void OnDestroy() override;
+    /// Also rejects the resource files that the item was built from.
+    void RejectData() override;
 
 private:
     class ResourceLoads;
@@ -43,8 +47,11 @@ private:
 
     std::any dataToCache() const override;
     void DoCacheToLocalT(const CacheFiles& files, const std::any& data) const override;
+    void setSkuAdapter(Ref<AShop::SkuAdapter> adapter);
 
     Ref<AShop::SkuAdapter> _SKUAdapter;
+    /// Those that the item was last built from. Their memory only: the manager collects them as ever.
+    std::vector<std::shared_ptr<RawFileContent>> _ResourceFiles;
     AsyncWorkSet _AsyncWorkSet;
     /// Built from the message, and so not in the cache yet.
     bool _LoadFromServer = true;

@@ -103,10 +103,16 @@ bool ShowContent(const ResultBoxPtr& resultBox, const Handle<AvatarEx>& avatar, 
     if (avatar == registry()._MainAvatar)
         ECUser::instance().curRole().RebuildRoleAvatar(document, content);
     ShowAvatar(resultBox, avatar, document);
+    if (!resultBox->hasError())
+        return bool(avatar);
+    // Some fields are read only by the build. Served again as it is, the content would fail every later load of the
+    // avatar, however the server's data have been mended.
+    if (const ContentBase::StatePtr state = content->state())
+        state->SetNotAvailableForAnyReason();
     // Left with the document, a half-built avatar would pass for a shown one at the next load.
-    if (avatar && resultBox->hasError())
+    if (avatar)
         avatar->Clear();
-    return avatar && !resultBox->hasError();
+    return false;
 }
 
 } // namespace

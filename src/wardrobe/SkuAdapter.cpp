@@ -145,6 +145,8 @@ void SkuAdapter::AsyncLoadDependencyFromContent(const ResultBoxPtr& resultBox, C
                 entity->AsyncLoadDependencyFromContents(resultBox, dependent, waitCounter);
         } catch (...) {
             resultBox->SetError(std::current_exception(), kBadProductTip);
+            if (onDataUnusable)
+                onDataUnusable();
         }
     }
     waitCounter->WaitAll(std::move(safeCallback));
@@ -219,6 +221,8 @@ void SkuAdapter::SetModelDataToClothesSuitInstanceRuntimeData(
                 BuildRuntimeData(itemModel, *slot, sku ? sku->colorValues() : std::vector<Color32>()));
     } catch (...) {
         resultBox->SetError(std::current_exception(), kBadProductTip, slot->clothesItem->id);
+        if (onDataUnusable)
+            onDataUnusable();
     }
 }
 

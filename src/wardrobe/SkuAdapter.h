@@ -53,6 +53,9 @@ public:
     void ReadFrom(AIO::ABinaryReader& reader, const AIO::FileInfo& header) override;
 
     std::optional<Sku> sku;
+    /// Called when a component cannot be put on or its make-up cannot be read. Set by whoever can fetch the SKU's
+    /// files again, so that the next load does not meet the same data.
+    Action onDataUnusable;
 
 private:
     bool hasComponents() const { return sku && !sku->components.empty(); }

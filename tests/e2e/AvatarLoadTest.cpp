@@ -190,8 +190,9 @@ TEST_F(AvatarLoad, BadDataFailsOnceAndGoodDataLoadsAfterwards) {
     StartAndLogIn();
     const corvanta::Picture emptyStage = Look();
     const qn::AvatarData avatar = Stored("avatar-1");
-    // The primary data, the head mesh, the face texture, and the shop message of the hair.
-    for (const int field : {0, 3, 5, 15}) {
+    // The primary data, the head mesh, the face texture, the shop message of the hair, and the hair's settings, which
+    // only the avatar's build reads.
+    for (const int field : {0, 3, 5, 15, 16}) {
         server.Store("avatars/avatar-1.pb", With(avatar, field, "junk that is no file of any kind"));
         EXPECT_FALSE(Loads()) << field;
     }
@@ -212,6 +213,24 @@ TEST_F(AvatarLoad, AMissingResourceFailsOnceAndLeavesNoItemWithoutItInTheCache) 
 
     EXPECT_TRUE(Loads());
     EXPECT_EQ(Fetches("jeans-mesh"), 2);
+}
+
+TEST_F(AvatarLoad, ADamagedResourceFailsOnceAndIsFetchedAgain) {
+    // Read as the item is built, as it is put on, and as its make-up is read.
+    for (const std::string resource : {"jeans-mesh", "hair-ponytail-base", "lipstick-rose-base"}) {
+        module.reset();
+        ForgetCaches();
+        StartAndLogIn();
+        const std::size_t before = Fetches(resource);
+        server.Fail(Fault::Reply({.body = "junk that is no file"}), 1, resource);
+        EXPECT_FALSE(Loads()) << resource;
+        EXPECT_TRUE(Loads()) << resource;
+        // What the good load has cached serves the next process.
+        module.reset();
+        StartAndLogIn();
+        EXPECT_TRUE(Loads()) << resource;
+        EXPECT_EQ(Fetches(resource) - before, 2) << resource;
+    }
 }
 
 TEST_F(AvatarLoad, AnIdThatWouldLeaveTheCacheFailsAndTouchesNoFile) {

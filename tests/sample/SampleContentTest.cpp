@@ -117,6 +117,43 @@ std::vector<Vec3> MovesOf(ADE::MeshDataEntity& head, const ADE::BlendShapeMeshDa
     return moves;
 }
 
+/// The point of a triangle nearest to `p`.
+Vec3 NearestOnTriangle(Vec3 p, Vec3 a, Vec3 b, Vec3 c) {
+    const Vec3 ab = b - a, ac = c - a, normal = glm::cross(ab, ac);
+    const Vec3 inPlane = p - normal * (glm::dot(p - a, normal) / glm::dot(normal, normal));
+    const auto inside = [&](Vec3 from, Vec3 to) {
+        return glm::dot(glm::cross(to - from, inPlane - from), normal) >= 0;
+    };
+    if (inside(a, b) && inside(b, c) && inside(c, a))
+        return inPlane;
+    const auto onEdge = [&](Vec3 from, Vec3 to) {
+        return from +
+               (to - from) * glm::clamp(glm::dot(p - from, to - from) / glm::dot(to - from, to - from), 0.0f, 1.0f);
+    };
+    const Vec3 candidates[] = {onEdge(a, b), onEdge(b, c), onEdge(c, a)};
+    return *std::ranges::min_element(candidates, {}, [&](Vec3 q) { return glm::distance(p, q); });
+}
+
+/// How far a point lies outside a surface, or inside it when negative, by the surface's nearest triangle.
+float HeightAbove(ADE::MeshDataEntity& surface, Vec3 p) {
+    const auto positions = surface.vertices();
+    float nearest = std::numeric_limits<float>::max();
+    float height = 0;
+    for (const auto& indices : surface.trianglesGroup()) {
+        for (std::size_t i = 0; i + 2 < indices.size(); i += 3) {
+            const Vec3 a = positions[indices[i]], b = positions[indices[i + 1]], c = positions[indices[i + 2]];
+            if (glm::distance(a, p) > 0.05f)
+                continue;
+            const Vec3 q = NearestOnTriangle(p, a, b, c);
+            if (const float distance = glm::distance(p, q); distance < nearest) {
+                nearest = distance;
+                height = glm::dot(p - q, glm::cross(b - a, c - a)) < 0 ? -distance : distance;
+            }
+        }
+    }
+    return height;
+}
+
 class SampleContent : public test::EngineTest {
 protected:
     void SetUp() override {
@@ -441,6 +478,39 @@ TEST_F(SampleContent, BornSuitAndAvatarsAreFullyDressed) {
                   Mesh(Kind::HeadMesh)->vertices().size());
         EXPECT_TRUE(Decodes(LoadFromBytes<ADE::TextureDataEntity>(fields.at(Field::HeadTexOriginal))));
         EXPECT_EQ(qn::AvatarBodilyFormParam::ParseFrom(fields.at(Field::BodilyFormParam)).PartsCount(), 16);
+    }
+}
+
+TEST_F(SampleContent, TheTeeCollarHugsTheNeckAllRound) {
+    // Standing off further, the collar shows its inside beside the neck; closer, the skin shows through it.
+    constexpr float kLeast = 0.0005f, kMost = 0.003f;
+    const qn::SKUComponent component = Parse<qn::SKU>(sample / "server/skus/tee-breton.pb").GetComponents(0);
+    const auto tee = Read<ADE::MeshDataEntity>(ServerContent(component.MeshId()));
+    const auto body = Mesh(Kind::BodySkinMesh);
+    const auto positions = tee->vertices();
+    // The neckline is the highest of the open edges. Texture seams split points into copies, so edges go by position.
+    using Point = std::array<float, 3>;
+    std::map<std::pair<Point, Point>, int> edges;
+    for (const auto& indices : tee->trianglesGroup()) {
+        for (std::size_t i = 0; i + 2 < indices.size(); i += 3) {
+            for (int k = 0; k < 3; ++k) {
+                const Vec3 a = positions[indices[i + k]], b = positions[indices[i + (k + 1) % 3]];
+                const Point from{a.x, a.y, a.z}, to{b.x, b.y, b.z};
+                ++edges[from < to ? std::pair{from, to} : std::pair{to, from}];
+            }
+        }
+    }
+    const float top = std::ranges::max(positions, {}, [](Vec3 v) { return v.y; }).y;
+    std::vector<Vec3> neckline;
+    for (const auto& [edge, count] : edges)
+        for (const Point& end : {edge.first, edge.second})
+            if (count == 1 && end[1] > top - 0.08f)
+                neckline.emplace_back(end[0], end[1], end[2]);
+    ASSERT_GT(neckline.size(), 40U);
+    for (const Vec3 p : neckline) {
+        const float height = HeightAbove(*body, p);
+        EXPECT_GT(height, kLeast) << p.x << ", " << p.y << ", " << p.z;
+        EXPECT_LT(height, kMost) << p.x << ", " << p.y << ", " << p.z;
     }
 }
 

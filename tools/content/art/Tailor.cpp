@@ -155,22 +155,64 @@ void Drape(Model& garment, float top, float bottom, float share) {
     }
 }
 
-/// Lifts the collar, above the height `from`, clear of the skin and makes it move as the skin under it does.
-void SeatCollar(Model& garment, const Model& skin, float from, float gap) {
+/// Seats the collar, above the height `from`, `gap` clear of the skin and makes it move as the skin under it does. A
+/// band that stood off the neck would show its inside beside it, so within `band` of the neckline the collar is drawn
+/// in until it lies only `hug` clear, and its edge half that. The layers of a folded band move together, by what the
+/// innermost one needs.
+void SeatCollar(Model& garment, const Model& skin, float from, float gap, float band, float hug) {
+    constexpr float kLayers = 0.008f;
+    struct Seat {
+        Vertex& vertex;
+        glm::vec3 normal;
+        Hit under;
+        float clearance;
+        float move = 0;
+    };
     const RayCaster caster(skin);
+    std::vector<glm::vec3> neckline = garment.Rim();
+    std::erase_if(neckline, [&](glm::vec3 point) { return point.y < from; });
+    std::vector<Seat> seats;
     for (Vertex& vertex : garment.vertices) {
         if (vertex.position.y < from)
             continue;
         const glm::vec3 normal = skin.Nearest(vertex.position).normal;
-        const auto under = caster.Cast(vertex.position + normal * kSunk, -normal, 3 * kSunk);
-        if (!under)
-            continue;
-        vertex.position += normal * std::max(gap - (under->distance - kSunk), 0.0f);
+        if (const auto under = caster.Cast(vertex.position + normal * kSunk, -normal, 3 * kSunk))
+            seats.push_back({vertex, normal, *under, under->distance - kSunk});
+    }
+    const auto near = [&](const Seat& seat, const Seat& other) {
+        return std::max(1 - glm::distance(seat.vertex.position, other.vertex.position) / kLayers, 0.0f);
+    };
+    std::vector<float> least; // How far out each point must go at least.
+    std::vector<float> moves;
+    for (const Seat& seat : seats) {
+        float innermost = seat.clearance;
+        for (const Seat& other : seats)
+            if (near(seat, other) > 0)
+                innermost = std::min(innermost, other.clearance);
+        const float apart = DistanceToNearest(neckline, seat.vertex.position);
+        const float away = glm::smoothstep(band / 2, band, apart);
+        const float target = glm::mix(hug * glm::mix(0.5f, 1.0f, glm::smoothstep(0.0f, band / 4, apart)), gap, away);
+        least.push_back(target - seat.clearance);
+        moves.push_back(glm::mix(target - innermost, std::max(least.back(), 0.0f), away));
+    }
+    // Averaged over the neighbourhood, so that the neckline stays a smooth curve; never closer than it must be.
+    for (size_t i = 0; i < seats.size(); ++i) {
+        Seat& seat = seats[i];
+        float sum = 0;
+        float total = 0;
+        for (size_t j = 0; j < seats.size(); ++j) {
+            sum += moves[j] * near(seat, seats[j]);
+            total += near(seat, seats[j]);
+        }
+        seat.move = std::max(sum / total, least[i]);
+    }
+    for (Seat& seat : seats) {
+        seat.vertex.position += seat.normal * seat.move;
         Weights weights;
         for (int corner = 0; corner < 3; ++corner)
-            for (const auto& [bone, share] : skin.vertices[under->point.corners[corner]].weights)
-                weights[bone] += share * under->point.shares[corner];
-        vertex.weights = Strongest(weights);
+            for (const auto& [bone, share] : skin.vertices[seat.under.point.corners[corner]].weights)
+                weights[bone] += share * seat.under.point.shares[corner];
+        seat.vertex.weights = Strongest(weights);
     }
 }
 
@@ -347,7 +389,8 @@ Model Tailor::Cut(const Json& pattern) const {
     if (pattern.contains("drape"))
         Drape(model, pattern["drape"].at("top"), pattern["drape"].at("bottom"), pattern["drape"].at("share"));
     if (pattern.contains("collar"))
-        SeatCollar(model, m_head.figure().skin(), pattern["collar"].at("from"), m_recipe.at("gap"));
+        SeatCollar(model, m_head.figure().skin(), pattern["collar"].at("from"), m_recipe.at("gap"),
+                   pattern["collar"].at("band"), pattern["collar"].at("hug"));
     model.ComputeNormals();
     return model;
 }

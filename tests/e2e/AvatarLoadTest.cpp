@@ -338,4 +338,96 @@ std::string NameOf(const TestParamInfo<Interruption>& test) {
 INSTANTIATE_TEST_SUITE_P(By, InterruptedLoad,
                          Values(Interruption::Reload, Interruption::Unload, Interruption::Shutdown), NameOf);
 
+/// Two loads of one avatar that overlap, named by their commands in the order in which the host sends them.
+enum class Overlap { OtherTwice, MainThenOther, OtherThenMain };
+
+class OverlappingLoads : public AvatarLoad, public WithParamInterface<Overlap> {
+protected:
+    static constexpr const char* kId = "avatar-2";
+    static constexpr int kFramesAfter = 20;
+
+    /// A clean load of the avatar, on its own, as the main avatar when a main load takes part.
+    void SetUp() override {
+        AvatarLoad::SetUp();
+        StartAndLogIn(kId);
+        emptyStage = Look();
+        ASSERT_TRUE(GetParam() == Overlap::OtherTwice ? Loads(kLoadOther, OtherBody()) : Loads());
+        // The pose goes on from the reply, so pictures to compare are taken as many frames after it.
+        Frames(kFramesAfter);
+        alone = Look();
+        ASSERT_GT(Difference(alone, emptyStage), kVisible);
+    }
+
+    /// Sends the second load `frameCount` frames after the first, in a fresh process with empty caches. False when the
+    /// first had answered by then.
+    bool SecondAfter(int frameCount) {
+        module.reset();
+        ForgetCaches();
+        StartAndLogIn(kId);
+        const int first = NextId();
+        const int second = NextId();
+        const auto isReply = [](int id) {
+            return [head = fmt::format("#{} ", id)](const std::string& line) {
+                return line.find(head) != std::string::npos;
+            };
+        };
+        const bool mainFirst = GetParam() == Overlap::MainThenOther;
+        const bool mainSecond = GetParam() == Overlap::OtherThenMain;
+        Send(mainFirst ? kLoadMain : kLoadOther, first, mainFirst ? Json::object() : OtherBody());
+        Lines said;
+        for (int frame = 0; frame < frameCount; ++frame) {
+            const Lines more = Frames(1);
+            said.insert(said.end(), more.begin(), more.end());
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        if (std::ranges::any_of(said, isReply(first)))
+            return false;
+        Send(mainSecond ? kLoadMain : kLoadOther, second, mainSecond ? Json::object() : OtherBody());
+        while (std::ranges::none_of(said, isReply(first)) || std::ranges::none_of(said, isReply(second))) {
+            const Lines more = Until("#");
+            said.insert(said.end(), more.begin(), more.end());
+        }
+        const Lines later = Frames(kFramesAfter);
+        said.insert(said.end(), later.begin(), later.end());
+        EXPECT_THAT(said, UnorderedElementsAre(EndsWith(fmt::format("#{} {{\"resultCode\":0}}", first)),
+                                               EndsWith(fmt::format("#{} {{\"resultCode\":0}}", second))));
+        return true;
+    }
+
+    /// Whole, and one object: hidden or removed by its id, nothing of it is left in sight.
+    void ExpectShownOnce() {
+        EXPECT_LT(Difference(Look(), alone), kSame);
+        Ask("Avatar+SetProperties", 1, {{"id", kId}, {"flags", 8}, {"visible", false}});
+        EXPECT_LT(Difference(Look(), emptyStage), kSame);
+        Ask("Avatar+SetProperties", 1, {{"id", kId}, {"flags", 8}, {"visible", true}});
+        EXPECT_GT(Difference(Look(), emptyStage), kVisible);
+        EXPECT_EQ(Call(kUnload, {{"avatarId", kId}}), "{}");
+        EXPECT_FALSE(IsRegistered(kId));
+        EXPECT_LT(Difference(Look(), emptyStage), kSame);
+    }
+
+    static Json OtherBody() { return {{"roleId", "demo"}, {"avatarId", kId}}; }
+
+    corvanta::Picture emptyStage;
+    corvanta::Picture alone;
+};
+
+// From one batch on, the frames grow by half from round to round, until the first load ends before the second starts.
+TEST_P(OverlappingLoads, EachAnswersOnceAndTheAvatarIsShownOnceAndWhole) {
+    for (int frameCount = 0;; frameCount += 1 + frameCount / 2) {
+        SCOPED_TRACE(frameCount);
+        if (!SecondAfter(frameCount))
+            break;
+        ExpectShownOnce();
+        ASSERT_TRUE(Loads(kLoadOther, OtherBody()));
+    }
+}
+
+std::string OverlapName(const TestParamInfo<Overlap>& test) {
+    return std::array{"OtherTwice", "MainThenOther", "OtherThenMain"}.at(test.index);
+}
+
+INSTANTIATE_TEST_SUITE_P(By, OverlappingLoads,
+                         Values(Overlap::OtherTwice, Overlap::MainThenOther, Overlap::OtherThenMain), OverlapName);
+
 } // namespace

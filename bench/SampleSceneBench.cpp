@@ -29,6 +29,8 @@ constexpr int kTurns = 20;
 
 /// As in avatar-host, and before any thread starts.
 const int kOneHeap = mallopt(M_ARENA_MAX, 1);
+const int kLargeBlocksMapped = mallopt(M_MMAP_THRESHOLD, 1 << 20);
+const int kHeapTopKept = mallopt(M_TRIM_THRESHOLD, 8 << 20);
 
 fs::path SampleFolder() {
     return fs::canonical("/proc/self/exe").parent_path() / "../../sample";

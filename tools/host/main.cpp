@@ -110,6 +110,11 @@ void Run(Settings settings) {
 int main(int argc, char** argv) {
     // With a heap for each thread, every worker keeps the memory of the largest picture that it ever decoded.
     mallopt(M_ARENA_MAX, 1);
+    // Blocks of 1 MB and more (pictures, decode buffers, the driver's textures) get pages of their own, which go back
+    // to the system when they are freed. Left to the heap, each load of an avatar lays them out around the holes of the
+    // one before, and the heap grows from load to load. The top of the heap stays for the next frame's blocks.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    mallopt(M_TRIM_THRESHOLD, 8 << 20);
     try {
         if (auto settings = ParseCommandLine(argc, argv))
             Run(std::move(*settings));

@@ -96,6 +96,10 @@ void detail::RenderFrame() {
     gl::Context::EndFrame();
 }
 
+void detail::ReleaseCollectedStorage() {
+    gl::Context::RetireDeleted();
+}
+
 void detail::CloseDisplay() {
     gl::Context::Attach(nullptr);
 }

@@ -38,6 +38,8 @@ namespace detail {
 void OpenDisplay(DisplaySettings settings);
 /// The render stage of a frame: the enabled cameras by depth, then the window.
 void RenderFrame();
+/// After the frame's objects are collected: has the driver free what the deleted textures held.
+void ReleaseCollectedStorage();
 /// Comes after the last object is gone.
 void CloseDisplay();
 } // namespace detail

@@ -6,6 +6,7 @@
 #include "engine/base/Task.h"
 #include "engine/base/ThreadPool.h"
 #include "engine/base/Time.h"
+#include "engine/graphics/Screen.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Preferences.h"
 #include "engine/scene/Node.h"
@@ -44,6 +45,7 @@ void RunStages(float elapsed) {
     detail::RenderFrame();
     detail::ResumeEndOfFrameTasks();
     detail::CollectObjects();
+    detail::ReleaseCollectedStorage();
 }
 
 } // namespace

@@ -55,6 +55,8 @@ private:
 // Not Globals: the context must outlast those, which own OpenGL objects.
 Surface* g_surface = nullptr;
 bool g_current = false;
+/// Since the last RetireDeleted.
+bool g_storageDeleted = false;
 
 void GL_APIENTRY LogDriverMessage(GLenum, GLenum type, GLuint, GLenum, GLsizei, const GLchar* message, const void*) {
     if (type == GL_DEBUG_TYPE_ERROR)
@@ -118,6 +120,13 @@ bool Context::CheckErrors() {
     return false;
 }
 
+void Context::RetireDeleted() {
+    // The software driver keeps a deleted texture's storage for as long as queued work refers to it, which can be
+    // several loads later; each avatar's face textures are 10 MB.
+    if (g_current && std::exchange(g_storageDeleted, false))
+        glFinish();
+}
+
 void Context::EndFrame() {
     if (!g_current)
         return;
@@ -151,9 +160,18 @@ Name::~Name() {
         return;
     switch (m_kind) {
     case Buffer: glDeleteBuffers(1, &m_name); break;
-    case Texture: glDeleteTextures(1, &m_name); break;
-    case Renderbuffer: glDeleteRenderbuffers(1, &m_name); break;
-    case Framebuffer: glDeleteFramebuffers(1, &m_name); break;
+    case Texture:
+        glDeleteTextures(1, &m_name);
+        g_storageDeleted = true;
+        break;
+    case Renderbuffer:
+        glDeleteRenderbuffers(1, &m_name);
+        g_storageDeleted = true;
+        break;
+    case Framebuffer:
+        glDeleteFramebuffers(1, &m_name);
+        g_storageDeleted = true;
+        break;
     case VertexArray: glDeleteVertexArrays(1, &m_name); break;
     case Program: glDeleteProgram(m_name); break;
     case VertexShader:

@@ -25,6 +25,8 @@ GLint Limit(GLenum name);
 bool CheckErrors();
 /// Hands the frame's work to the GPU and checks for errors, if the context is in use.
 void EndFrame();
+/// Once textures or render targets were deleted, waits for the work queued before, so that their storage is freed now.
+void RetireDeleted();
 GraphicsCounters& counters();
 
 } // namespace engine::gl::Context

@@ -278,6 +278,16 @@ Model WithoutThreads(const Model& model, float narrowest) {
     return kept;
 }
 
+/// Drops what lies above the height `above` of the pieces narrower than `width`. Ribbons that rise onto the crown over
+/// the cap show their crosswise art there; the cut ends fray like any other open edge.
+Model WithRibbonsBelow(const Model& hair, float width, float above) {
+    Model kept;
+    for (const Model& island : hair.Islands())
+        kept.Append(MeanWidth(island) >= width ? island
+                                               : island.Where([&](const Vertex& v) { return v.position.y < above; }));
+    return kept;
+}
+
 float DistanceToSegment(glm::vec3 point, glm::vec3 from, glm::vec3 to) {
     const glm::vec3 along = to - from;
     const float t = glm::clamp(glm::dot(point - from, along) / std::max(glm::dot(along, along), 1e-12f), 0.0f, 1.0f);
@@ -407,6 +417,8 @@ Model Tailor::Cut(const Json& pattern) const {
             vertex.uv.x = (vertex.uv.x + (vertex.position.x > 0 ? 1.0f : 0.0f)) / 2;
     if (pattern.contains("narrowest"))
         model = WithoutThreads(model, pattern["narrowest"]);
+    if (pattern.contains("ribbons"))
+        model = WithRibbonsBelow(model, pattern["ribbons"].at("narrowerThan"), pattern["ribbons"].at("below"));
     if (pattern.value("smooth", false))
         model = Subdivided(model);
     if (pattern.contains("smoothCap"))

@@ -278,14 +278,21 @@ Model WithoutThreads(const Model& model, float narrowest) {
     return kept;
 }
 
-/// Drops what lies above the height `above` of the pieces narrower than `width`. Ribbons that rise onto the crown over
-/// the cap show their crosswise art there; the cut ends fray like any other open edge.
-Model WithRibbonsBelow(const Model& hair, float width, float above) {
-    Model kept;
-    for (const Model& island : hair.Islands())
-        kept.Append(MeanWidth(island) >= width ? island
-                                               : island.Where([&](const Vertex& v) { return v.position.y < above; }));
-    return kept;
+/// Tucks the pieces narrower than `width` under the others. What of them lies above the height `above` is dropped,
+/// since ribbons that rise onto the crown show their crosswise art over the cap; the cut ends fray like any other open
+/// edge. The wider pieces are let out `gap` over the rest, which would otherwise cross them and show through in bands.
+Model WithRibbonsTucked(const Model& hair, float width, float above, float gap) {
+    Model wide;
+    Model ribbons;
+    for (const Model& island : hair.Islands()) {
+        if (MeanWidth(island) >= width)
+            wide.Append(island);
+        else
+            ribbons.Append(island.Where([&](const Vertex& v) { return v.position.y < above; }));
+    }
+    LetOut(wide, ribbons, gap);
+    wide.Append(ribbons);
+    return wide;
 }
 
 float DistanceToSegment(glm::vec3 point, glm::vec3 from, glm::vec3 to) {
@@ -418,7 +425,8 @@ Model Tailor::Cut(const Json& pattern) const {
     if (pattern.contains("narrowest"))
         model = WithoutThreads(model, pattern["narrowest"]);
     if (pattern.contains("ribbons"))
-        model = WithRibbonsBelow(model, pattern["ribbons"].at("narrowerThan"), pattern["ribbons"].at("below"));
+        model = WithRibbonsTucked(model, pattern["ribbons"].at("narrowerThan"), pattern["ribbons"].at("below"),
+                                  m_recipe.at("gap"));
     if (pattern.value("smooth", false))
         model = Subdivided(model);
     if (pattern.contains("smoothCap"))

@@ -14,12 +14,14 @@
 #include "avatar/data/entities/MaterialDataEntity.h"
 #include "avatar/data/entities/MeshDataEntity.h"
 #include "avatar/data/entities/MeshDiffDataEntity.h"
+#include "avatar/data/entities/MeshHairDataEntity.h"
 #include "avatar/data/entities/MeshVertMatchDataEntity.h"
 #include "avatar/data/entities/NamedMeshVertTableData.h"
 #include "avatar/data/entities/SkeletonDataEntity.h"
 #include "avatar/data/entities/TextureDataEntity.h"
 #include "content/LocalContentTable.h"
 #include "engine/base/NameHash.h"
+#include "engine/graphics/TextureFormat.h"
 #include "engine/platform/Resources.h"
 #include "hair/SpringCollidersData.h"
 #include "io/AResourceManager.h"
@@ -449,6 +451,55 @@ TEST_F(SampleContent, EveryProductLoadsAndShoesStandOnTheFloor) {
             const float sole = std::ranges::min(mesh->vertices(), {}, [](Vec3 v) { return v.y; }).y;
             EXPECT_NEAR(sole + HeelHeightQuery::instance().Query("H100").value_or(0), 0, 0.002f);
         }
+    }
+}
+
+TEST_F(SampleContent, HairFadesOutAtTheOpenEdgesOfItsCards) {
+    // Where the art is painted right up to the edge of a card, that edge shows as a cut line, along the hairline first.
+    constexpr int kEdgePoints = 5;
+    for (const char* sku : {"hair-long", "hair-bob", "hair-ponytail"}) {
+        SCOPED_TRACE(sku);
+        const qn::SKUComponent component =
+            Parse<qn::SKU>(sample / "server/skus" / (std::string(sku) + ".pb")).GetComponents(0);
+        const auto hair = Read<ADE::AvatarHairDataEntity>(ServerContent(component.BaseResourceId()));
+        ADE::MeshDataEntity& cards = *hair->meshHairData()->baseMeshData();
+        const ADE::MaterialDataEntity& material = *hair->materialDatas()->Item(0);
+        const auto texture = (*material.textureTable)[material.textureParams.at(0).second];
+        texture->DecompressNative();
+        ASSERT_EQ(texture->format(), static_cast<std::uint32_t>(engine::TextureFormat::RGBA32));
+        const Bytes pixels = texture->textureBuffer()->ToBytes();
+        const auto alphaAt = [&](Vec2 uv) {
+            const glm::ivec2 size(texture->width(), texture->height());
+            const glm::ivec2 texel = glm::clamp(glm::ivec2(uv * Vec2(size)), glm::ivec2(0), size - 1);
+            return pixels.at((static_cast<std::size_t>(texel.y) * size.x + texel.x) * 4 + 3) / 255.0f;
+        };
+        // Texture seams split points into copies, so edges go by position.
+        const auto positions = cards.vertices();
+        const auto uvs = cards.uv();
+        using Point = std::array<float, 3>;
+        std::map<std::pair<Point, Point>, std::vector<std::pair<Vec2, Vec2>>> edges;
+        for (const auto& indices : cards.trianglesGroup()) {
+            for (std::size_t i = 0; i + 2 < indices.size(); i += 3) {
+                for (int k = 0; k < 3; ++k) {
+                    const std::int32_t a = indices[i + k], b = indices[i + (k + 1) % 3];
+                    const Point from{positions[a].x, positions[a].y, positions[a].z};
+                    const Point to{positions[b].x, positions[b].y, positions[b].z};
+                    edges[from < to ? std::pair{from, to} : std::pair{to, from}].emplace_back(uvs[a], uvs[b]);
+                }
+            }
+        }
+        int points = 0;
+        int solid = 0;
+        for (const auto& [edge, sides] : edges) {
+            if (sides.size() != 1)
+                continue;
+            for (int step = 0; step < kEdgePoints; ++step) {
+                ++points;
+                solid += alphaAt(glm::mix(sides[0].first, sides[0].second, (step + 0.5f) / kEdgePoints)) > 0.5f;
+            }
+        }
+        ASSERT_GT(points, 100);
+        EXPECT_LT(solid, points / 20) << solid << " of " << points << " points on the open edges are solid";
     }
 }
 

@@ -255,24 +255,89 @@ private:
     float m_contrast;
 };
 
+/// The width of a piece, taken as a strip: its area over its length.
+float MeanWidth(const Model& piece) {
+    float area = 0;
+    float reach = 0;
+    const glm::vec3 centre = piece.Centre();
+    for (const glm::ivec3 t : piece.triangles) {
+        const glm::vec3 corner = piece.vertices[t.x].position;
+        area +=
+            glm::length(glm::cross(piece.vertices[t.y].position - corner, piece.vertices[t.z].position - corner)) / 2;
+        reach = std::max(reach, glm::distance(corner, centre));
+    }
+    return area / (2 * reach);
+}
+
 /// Drops the pieces whose mean width is below `narrowest`: thinner than a pixel, they would show as broken lines.
 Model WithoutThreads(const Model& model, float narrowest) {
     Model kept;
-    for (const Model& island : model.Islands()) {
-        float area = 0;
-        float reach = 0;
-        const glm::vec3 centre = island.Centre();
-        for (const glm::ivec3 t : island.triangles) {
-            const glm::vec3 corner = island.vertices[t.x].position;
-            area += glm::length(
-                        glm::cross(island.vertices[t.y].position - corner, island.vertices[t.z].position - corner)) /
-                    2;
-            reach = std::max(reach, glm::distance(corner, centre));
-        }
-        if (area / (2 * reach) >= narrowest)
+    for (const Model& island : model.Islands())
+        if (MeanWidth(island) >= narrowest)
             kept.Append(island);
-    }
     return kept;
+}
+
+/// Tucks the pieces narrower than `width` under the others. What of them lies above the height `above` is dropped,
+/// since ribbons that rise onto the crown show their crosswise art over the cap; the cut ends fray like any other open
+/// edge. The wider pieces are let out `gap` over the rest, which would otherwise cross them and show through in bands.
+Model WithRibbonsTucked(const Model& hair, float width, float above, float gap) {
+    Model wide;
+    Model ribbons;
+    for (const Model& island : hair.Islands()) {
+        if (MeanWidth(island) >= width)
+            wide.Append(island);
+        else
+            ribbons.Append(island.Where([&](const Vertex& v) { return v.position.y < above; }));
+    }
+    LetOut(wide, ribbons, gap);
+    wide.Append(ribbons);
+    return wide;
+}
+
+float DistanceToSegment(glm::vec3 point, glm::vec3 from, glm::vec3 to) {
+    const glm::vec3 along = to - from;
+    const float t = glm::clamp(glm::dot(point - from, along) / std::max(glm::dot(along, along), 1e-12f), 0.0f, 1.0f);
+    return glm::distance(point, from + t * along);
+}
+
+/// In the layout of the cards: how far each point lies from the open edges of its own piece, from 0 on an edge to 1 at
+/// `reach` (or at a third of the width of a narrower piece) and beyond. Other pieces are left out, because the layers
+/// of hair lie only millimetres apart.
+Picture NearnessToEdges(const Model& cards, float reach) {
+    std::set<std::pair<int, int>> open;
+    for (const glm::ivec3 triangle : cards.triangles)
+        for (int corner = 0; corner < 3; ++corner) {
+            const int from = cards.vertices[triangle[corner]].weld;
+            const int to = cards.vertices[triangle[(corner + 1) % 3]].weld;
+            if (open.erase({to, from}) == 0)
+                open.insert({from, to});
+        }
+    Model pieces;
+    std::vector<int> pieceOf;
+    std::vector<std::vector<std::pair<glm::vec3, glm::vec3>>> edges;
+    std::vector<float> reaches;
+    for (const Model& island : cards.Islands()) {
+        auto& edge = edges.emplace_back();
+        for (const glm::ivec3 triangle : island.triangles)
+            for (int corner = 0; corner < 3; ++corner) {
+                const Vertex& from = island.vertices[triangle[corner]];
+                const Vertex& to = island.vertices[triangle[(corner + 1) % 3]];
+                if (open.contains({from.weld, to.weld}))
+                    edge.emplace_back(from.position, to.position);
+            }
+        reaches.push_back(std::min(reach, MeanWidth(island) / 3));
+        pieceOf.resize(pieceOf.size() + island.vertices.size(), static_cast<int>(edges.size()) - 1);
+        pieces.Append(island);
+    }
+    return pieces.Bake({512, 512}, [&](const SurfacePoint& point) {
+        const int piece = pieceOf[point.corners.x];
+        const glm::vec3 position = pieces.At(point, &Vertex::position);
+        float nearest = reaches[piece];
+        for (const auto& [from, to] : edges[piece])
+            nearest = std::min(nearest, DistanceToSegment(position, from, to));
+        return glm::vec4(nearest / reaches[piece]);
+    });
 }
 
 /// The direction across the strands, in which brightness changes fastest. Gradients are averaged with their angles
@@ -359,6 +424,9 @@ Model Tailor::Cut(const Json& pattern) const {
             vertex.uv.x = (vertex.uv.x + (vertex.position.x > 0 ? 1.0f : 0.0f)) / 2;
     if (pattern.contains("narrowest"))
         model = WithoutThreads(model, pattern["narrowest"]);
+    if (pattern.contains("ribbons"))
+        model = WithRibbonsTucked(model, pattern["ribbons"].at("narrowerThan"), pattern["ribbons"].at("below"),
+                                  m_recipe.at("gap"));
     if (pattern.value("smooth", false))
         model = Subdivided(model);
     if (pattern.contains("smoothCap"))
@@ -473,12 +541,14 @@ std::optional<Picture> Tailor::Normals(const std::string& pattern, const Json& f
 
 Picture HairTexture(Picture art, const Model& cards) {
     constexpr float kMeanGrey = 0.68f;
+    constexpr float kFrayedEdge = 0.015f;
     art.BleedColor();
     for (glm::vec4& pixel : art.pixels())
         pixel = glm::vec4(glm::vec3(Luminance(pixel) + 0.03f), pixel.a);
     // Dividing by the surroundings takes out the highlights painted into the art and keeps the locks.
     const Picture surroundings = art.Blurred(10);
     const Picture flow = StrandFlow(art);
+    const Picture nearEdge = NearnessToEdges(cards, kFrayedEdge);
     std::vector<glm::vec3> seams;
     std::set<int> welds;
     for (const Vertex& vertex : cards.vertices)
@@ -497,8 +567,12 @@ Picture HairTexture(Picture art, const Model& cards) {
         const float kept =
             std::max(onSeam.Sample(uv).r,
                      glm::smoothstep(0.3f, 1.0f, strand.cover - (1 - strand.cover) * (0.4f - 0.8f * strand.grain)));
+        // Strands also thin out towards the open edges of the cards, so that no cut edge shows where the art is
+        // painted right up to it. The lighter ones, which lie on top, reach furthest.
+        const float end = glm::mix(0.3f, 0.7f, glm::clamp(0.5f - 0.5f * strand.grain, 0.0f, 1.0f));
+        const float frayed = glm::smoothstep(end - 0.3f, end + 0.3f, nearEdge.Sample(uv).r);
         return glm::vec4(glm::vec3(kMeanGrey * (glm::mix(1.0f, lock, 0.8f) + 0.13f * strand.grain)),
-                         glm::clamp(pixel.a * kept, 0.0f, 1.0f));
+                         glm::clamp(pixel.a * kept * frayed, 0.0f, 1.0f));
     });
 }
 

@@ -89,7 +89,7 @@ void WriteArchives(const Studio& studio, const Output& output) {
     add("HeadNormal", skin.HeadNormals());
     add("HeadGMSA", skin.HeadSurface());
     add("SkinMask", skin.HeadMask("bareSkin"));
-    add("EyebrowMask", skin.HeadMask("eyebrows"));
+    add("EyebrowMask", skin.EyebrowsMask());
     add("BodyTexture", skin.BodyColor(complexion));
     output.Asset("ad/be_agl3.bytes", beauty.ToBytes());
 

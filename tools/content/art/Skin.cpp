@@ -162,4 +162,22 @@ Picture SkinPainter::HeadMask(const std::string& name) const {
     return BakeFace([&](glm::vec3 point) { return glm::vec4(mask(point)); });
 }
 
+Picture SkinPainter::EyebrowsMask() const {
+    std::vector<Mask> brows;
+    for (const auto& [name, complexion] : m_recipe.at("complexions").items())
+        brows.push_back(EyebrowMask(m_head, complexion.at("eyebrow").at("proxy")));
+    const Picture hairs = BakeFace([&](glm::vec3 point) {
+        float cover = 0;
+        for (const Mask& brow : brows)
+            cover = std::max(cover, brow(point));
+        return glm::vec4(cover);
+    });
+    const Json& spread = m_recipe.at("eyebrowSpread");
+    Picture mask = hairs.Blurred(spread.at("pixels"));
+    const float gain = spread.at("gain");
+    for (glm::vec4& pixel : mask.pixels())
+        pixel = glm::vec4(std::min(pixel.r * gain, 1.0f));
+    return mask;
+}
+
 } // namespace Sample

@@ -24,6 +24,10 @@ public:
     /// A grey picture in the head's layout of the recipe's mask of that name.
     Picture HeadMask(const std::string& name) const;
 
+    /// A grey picture in the head's layout of where the face's own eyebrows grow, in any complexion, spread a little
+    /// beyond their hairs.
+    Picture EyebrowsMask() const;
+
 private:
     struct Complexion;
     Complexion Prepare(const std::string& name) const;

@@ -488,7 +488,7 @@ std::vector<Vec3> NecklineOf(ADE::MeshDataEntity& garment, bool folded, float de
     const float top = std::ranges::max(positions, {}, [](Vec3 v) { return v.y; }).y;
     std::vector<Vec3> neckline;
     if (folded) {
-        constexpr int kDirections = 48;
+        constexpr int kDirections = 24;
         std::map<int, Vec3> highest;
         for (const Vec3 p : positions) {
             const int direction =
@@ -536,7 +536,7 @@ TEST_F(SampleContent, EveryNecklineHugsTheNeckAllRound) {
             Parse<qn::SKU>(sample / "server/skus" / (std::string(garment.sku) + ".pb")).GetComponents(0);
         const auto mesh = Read<ADE::MeshDataEntity>(ServerContent(component.MeshId()));
         const std::vector<Vec3> neckline = NecklineOf(*mesh, garment.folded, garment.depth);
-        ASSERT_GT(neckline.size(), 20U);
+        ASSERT_GT(neckline.size(), 12U);
         for (const Vec3 p : neckline) {
             const float height = HeightAbove(*body, p);
             EXPECT_GT(height, garment.least) << p.x << ", " << p.y << ", " << p.z;

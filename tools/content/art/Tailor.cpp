@@ -157,9 +157,9 @@ void Drape(Model& garment, float top, float bottom, float share) {
     }
 }
 
-/// The highest point of the garment above the height `from` in each direction round the neck: where a collar that is
-/// folded over meets the neck.
-std::vector<glm::vec3> UpperOutline(const Model& garment, float from) {
+/// The highest point of the garment above the height `from` in each direction round the neck, where a collar that is
+/// folded over meets the neck. Where that lies more than `depth` below the top, the collar has ended.
+std::vector<glm::vec3> Fold(const Model& garment, float from, float depth) {
     constexpr int kDirections = 48;
     glm::vec3 centre(0);
     int count = 0;
@@ -180,19 +180,24 @@ std::vector<glm::vec3> UpperOutline(const Model& garment, float from) {
         if (!added && vertex.position.y > top->second.y)
             top->second = vertex.position;
     }
-    std::vector<glm::vec3> outline;
+    float top = from;
     for (const auto& [direction, point] : highest)
-        outline.push_back(point);
-    return outline;
+        top = std::max(top, point.y);
+    std::vector<glm::vec3> fold;
+    for (const auto& [direction, point] : highest)
+        if (point.y > top - depth)
+            fold.push_back(point);
+    return fold;
 }
 
 /// Seats the collar, above the height `from`, `gap` clear of the skin and makes it move as the skin under it does. A
 /// band that stood off the neck would show its inside beside it, so within `band` of the neckline the collar is drawn
-/// in until it lies only `hug` clear, and its edge half that. The neckline is the open edge, or the fold of a `folded`
-/// collar. Whatever lies over another layer of the garment, the outside of a fold or a collar laid over the shoulders,
-/// moves with the layer beneath it; within `close` of the neckline it closes up on that layer, `hug` over it.
-void SeatCollar(Model& garment, const Model& skin, float from, float gap, float band, float hug, bool folded,
-                float close) {
+/// in until it lies only `hug` clear, and its edge half that. The neckline is the open edge, or the `fold` of a collar
+/// folded over, which lies within that depth of its top. Whatever lies over another layer of the garment, the outside
+/// of a fold or a collar laid over the shoulders, moves with the layer beneath it; within `close` of the neckline it
+/// closes up on that layer, `hug` over it.
+void SeatCollar(Model& garment, const Model& skin, float from, float gap, float band, float hug,
+                std::optional<float> fold, float close) {
     constexpr float kNeighbours = 0.008f;
     constexpr float kOwnSurface = 0.0003f; // Rays start this far in, so as not to meet their own corner.
     struct Seat {
@@ -206,7 +211,7 @@ void SeatCollar(Model& garment, const Model& skin, float from, float gap, float 
     };
     const RayCaster caster(skin);
     const RayCaster layers(garment);
-    std::vector<glm::vec3> neckline = folded ? UpperOutline(garment, from) : garment.Rim();
+    std::vector<glm::vec3> neckline = fold ? Fold(garment, from, *fold) : garment.Rim();
     std::erase_if(neckline, [&](glm::vec3 point) { return point.y < from; });
     std::vector<Seat> seats;
     std::map<int, size_t> seatOf;
@@ -450,10 +455,12 @@ Model Tailor::Cut(const Json& pattern) const {
         LetOut(model, under == "skin" ? m_head.figure().skin() : m_patterns.at(under), m_recipe.at("gap"));
     if (pattern.contains("drape"))
         Drape(model, pattern["drape"].at("top"), pattern["drape"].at("bottom"), pattern["drape"].at("share"));
-    if (pattern.contains("collar"))
-        SeatCollar(model, m_head.figure().skin(), pattern["collar"].at("from"), m_recipe.at("gap"),
-                   pattern["collar"].at("band"), pattern["collar"].at("hug"), pattern["collar"].value("folded", false),
-                   pattern["collar"].value("close", 0.0f));
+    if (pattern.contains("collar")) {
+        const Json& collar = pattern["collar"];
+        SeatCollar(model, m_head.figure().skin(), collar.at("from"), m_recipe.at("gap"), collar.at("band"),
+                   collar.at("hug"), collar.contains("fold") ? std::optional<float>(collar["fold"]) : std::nullopt,
+                   collar.value("close", 0.0f));
+    }
     model.ComputeNormals();
     return model;
 }

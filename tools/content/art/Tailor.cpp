@@ -508,6 +508,8 @@ Picture Tailor::Color(const std::string& pattern, const Json& fabric) const {
     const Picture art = source.ReadPicture(fabric.at("art"));
     const Picture shade =
         fabric.contains("shade") ? source.ReadPicture(fabric["shade"]) : Picture({1, 1}, glm::vec4(1));
+    // The shade was baked for the art's own shape; a collar seated afresh would carry it in the wrong places.
+    const float shadedBelow = fabric.value("shadedBelow", 2.0f);
     const std::optional<Dye> dye = fabric.contains("dye") ? std::optional(Dye(fabric["dye"])) : std::nullopt;
     const glm::vec3 tint = ToColor(fabric.value("tint", "#ffffff"));
     const float weave = fabric.value("weave", 0.0f);
@@ -526,7 +528,8 @@ Picture Tailor::Color(const std::string& pattern, const Json& fabric) const {
             const float phase = std::abs(glm::fract((stripedBelow - position.y) / period) - 0.5f);
             color = glm::mix(stripeColor, color, glm::smoothstep(0.1f, 0.22f, phase));
         }
-        color *= glm::mix(1.0f, shade.Sample(uv).r, 0.5f) * (1 + weave * Noise(position * 700.0f));
+        const float shading = 0.5f * (1 - glm::smoothstep(shadedBelow - 0.01f, shadedBelow + 0.01f, position.y));
+        color *= glm::mix(1.0f, shade.Sample(uv).r, shading) * (1 + weave * Noise(position * 700.0f));
         return glm::vec4(color, 1);
     });
 }

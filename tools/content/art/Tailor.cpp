@@ -270,7 +270,8 @@ void SeatCollar(Model& garment, const Model& skin, float from, float gap, float 
             if (const auto beneath = seatOf.find(seat->layer->point.corners[corner]); beneath != seatOf.end())
                 move += seats[beneath->second].move * seat->layer->point.shares[corner];
         const float apart = seat->layer->distance + kOwnSurface;
-        const float closing = 1 - glm::smoothstep(close / 2, close, DistanceToNearest(neckline, seat->vertex.position));
+        const float closing =
+            close > 0 ? 1 - glm::smoothstep(close / 2, close, DistanceToNearest(neckline, seat->vertex.position)) : 0;
         seat->move = std::max(move - std::max(apart - hug, 0.0f) * closing, seat->target - seat->clearance);
     }
     for (Seat& seat : seats) {

@@ -532,17 +532,30 @@ TEST_F(SampleContent, BornSuitAndAvatarsAreFullyDressed) {
     }
 }
 
-TEST_F(SampleContent, TheTeeCollarHugsTheNeckAllRound) {
-    // Standing off further, the collar shows its inside beside the neck; closer, the skin shows through it.
-    constexpr float kLeast = 0.0005f, kMost = 0.003f;
-    const qn::SKUComponent component = Parse<qn::SKU>(sample / "server/skus/tee-breton.pb").GetComponents(0);
-    const auto tee = Read<ADE::MeshDataEntity>(ServerContent(component.MeshId()));
-    const auto body = Mesh(Kind::BodySkinMesh);
-    const auto positions = tee->vertices();
-    // The neckline is the highest of the open edges. Texture seams split points into copies, so edges go by position.
+/// Where a garment meets the neck, within `depth` of its top: the open edges there, or for a folded collar its fold,
+/// which is the highest point in each direction round the neck.
+std::vector<Vec3> NecklineOf(ADE::MeshDataEntity& garment, bool folded, float depth) {
+    const auto positions = garment.vertices();
+    const float top = std::ranges::max(positions, {}, [](Vec3 v) { return v.y; }).y;
+    std::vector<Vec3> neckline;
+    if (folded) {
+        constexpr int kDirections = 24;
+        std::map<int, Vec3> highest;
+        for (const Vec3 p : positions) {
+            const int direction =
+                static_cast<int>(std::floor((std::atan2(p.x, p.z) / glm::pi<float>() + 1) * kDirections / 2));
+            if (auto [point, added] = highest.try_emplace(direction, p); !added && p.y > point->second.y)
+                point->second = p;
+        }
+        for (const auto& [direction, p] : highest)
+            if (p.y > top - depth)
+                neckline.push_back(p);
+        return neckline;
+    }
+    // Texture seams split points into copies, so edges go by position.
     using Point = std::array<float, 3>;
     std::map<std::pair<Point, Point>, int> edges;
-    for (const auto& indices : tee->trianglesGroup()) {
+    for (const auto& indices : garment.trianglesGroup()) {
         for (std::size_t i = 0; i + 2 < indices.size(); i += 3) {
             for (int k = 0; k < 3; ++k) {
                 const Vec3 a = positions[indices[i + k]], b = positions[indices[i + (k + 1) % 3]];
@@ -551,17 +564,35 @@ TEST_F(SampleContent, TheTeeCollarHugsTheNeckAllRound) {
             }
         }
     }
-    const float top = std::ranges::max(positions, {}, [](Vec3 v) { return v.y; }).y;
-    std::vector<Vec3> neckline;
     for (const auto& [edge, count] : edges)
         for (const Point& end : {edge.first, edge.second})
-            if (count == 1 && end[1] > top - 0.08f)
+            if (count == 1 && end[1] > top - depth)
                 neckline.emplace_back(end[0], end[1], end[2]);
-    ASSERT_GT(neckline.size(), 40U);
-    for (const Vec3 p : neckline) {
-        const float height = HeightAbove(*body, p);
-        EXPECT_GT(height, kLeast) << p.x << ", " << p.y << ", " << p.z;
-        EXPECT_LT(height, kMost) << p.x << ", " << p.y << ", " << p.z;
+    return neckline;
+}
+
+TEST_F(SampleContent, EveryNecklineHugsTheNeckAllRound) {
+    // Standing off further, a collar shows its inside beside the neck; closer, the skin shows through it. A folded
+    // collar is measured at its fold, which is as thick as the fold is round.
+    struct Case {
+        const char* sku;
+        bool folded;
+        float depth, least, most;
+    };
+    const auto body = Mesh(Kind::BodySkinMesh);
+    for (const Case& garment :
+         {Case{"tee-breton", false, 0.08f, 0.0005f, 0.003f}, Case{"blouse-ivory", true, 0.025f, 0.0005f, 0.006f}}) {
+        SCOPED_TRACE(garment.sku);
+        const qn::SKUComponent component =
+            Parse<qn::SKU>(sample / "server/skus" / (std::string(garment.sku) + ".pb")).GetComponents(0);
+        const auto mesh = Read<ADE::MeshDataEntity>(ServerContent(component.MeshId()));
+        const std::vector<Vec3> neckline = NecklineOf(*mesh, garment.folded, garment.depth);
+        ASSERT_GT(neckline.size(), 12U);
+        for (const Vec3 p : neckline) {
+            const float height = HeightAbove(*body, p);
+            EXPECT_GT(height, garment.least) << p.x << ", " << p.y << ", " << p.z;
+            EXPECT_LT(height, garment.most) << p.x << ", " << p.y << ", " << p.z;
+        }
     }
 }
 

@@ -3,6 +3,8 @@
 #include "tools/content/art/Dent.h"
 #include "tools/content/art/RayCaster.h"
 
+#include <glm/gtc/constants.hpp>
+
 #include <algorithm>
 #include <set>
 
@@ -155,45 +157,94 @@ void Drape(Model& garment, float top, float bottom, float share) {
     }
 }
 
+/// The highest point of the garment above the height `from` in each direction round the neck, where a collar that is
+/// folded over meets the neck. Where that lies more than `depth` below the top, the collar has ended.
+std::vector<glm::vec3> Fold(const Model& garment, float from, float depth) {
+    constexpr int kDirections = 48;
+    glm::vec3 centre(0);
+    int count = 0;
+    for (const Vertex& vertex : garment.vertices)
+        if (vertex.position.y >= from) {
+            centre += vertex.position;
+            ++count;
+        }
+    centre /= std::max(count, 1);
+    std::map<int, glm::vec3> highest;
+    for (const Vertex& vertex : garment.vertices) {
+        if (vertex.position.y < from)
+            continue;
+        const glm::vec3 spoke = vertex.position - centre;
+        const int direction =
+            static_cast<int>(std::floor((std::atan2(spoke.x, spoke.z) / glm::pi<float>() + 1) * kDirections / 2));
+        const auto [top, added] = highest.try_emplace(direction, vertex.position);
+        if (!added && vertex.position.y > top->second.y)
+            top->second = vertex.position;
+    }
+    float top = from;
+    for (const auto& [direction, point] : highest)
+        top = std::max(top, point.y);
+    std::vector<glm::vec3> fold;
+    for (const auto& [direction, point] : highest)
+        if (point.y > top - depth)
+            fold.push_back(point);
+    return fold;
+}
+
 /// Seats the collar, above the height `from`, `gap` clear of the skin and makes it move as the skin under it does. A
 /// band that stood off the neck would show its inside beside it, so within `band` of the neckline the collar is drawn
-/// in until it lies only `hug` clear, and its edge half that. The layers of a folded band move together, by what the
-/// innermost one needs.
-void SeatCollar(Model& garment, const Model& skin, float from, float gap, float band, float hug) {
-    constexpr float kLayers = 0.008f;
+/// in until it lies only `hug` clear, and its edge half that. The neckline is the open edge, or the `fold` of a collar
+/// folded over, which lies within that depth of its top. Whatever lies over another layer of the garment, the outside
+/// of a fold or a collar laid over the shoulders, moves with the layer beneath it; within `close` of the neckline it
+/// closes up on that layer, `hug` over it.
+void SeatCollar(Model& garment, const Model& skin, float from, float gap, float band, float hug,
+                std::optional<float> fold, float close) {
+    constexpr float kNeighbours = 0.008f;
+    constexpr float kOwnSurface = 0.0003f; // Rays start this far in, so as not to meet their own corner.
     struct Seat {
         Vertex& vertex;
         glm::vec3 normal;
         Hit under;
         float clearance;
+        std::optional<Hit> layer; // Of the garment itself, beneath this point.
+        float target = 0;
         float move = 0;
     };
     const RayCaster caster(skin);
-    std::vector<glm::vec3> neckline = garment.Rim();
+    const RayCaster layers(garment);
+    std::vector<glm::vec3> neckline = fold ? Fold(garment, from, *fold) : garment.Rim();
     std::erase_if(neckline, [&](glm::vec3 point) { return point.y < from; });
     std::vector<Seat> seats;
-    for (Vertex& vertex : garment.vertices) {
+    std::map<int, size_t> seatOf;
+    for (size_t i = 0; i < garment.vertices.size(); ++i) {
+        Vertex& vertex = garment.vertices[i];
         if (vertex.position.y < from)
             continue;
         const glm::vec3 normal = skin.Nearest(vertex.position).normal;
-        if (const auto under = caster.Cast(vertex.position + normal * kSunk, -normal, 3 * kSunk))
-            seats.push_back({vertex, normal, *under, under->distance - kSunk});
+        const auto under = caster.Cast(vertex.position + normal * kSunk, -normal, 3 * kSunk);
+        if (!under)
+            continue;
+        const float clearance = under->distance - kSunk;
+        seatOf[static_cast<int>(i)] = seats.size();
+        seats.push_back({vertex, normal, *under, clearance,
+                         layers.Cast(vertex.position - normal * kOwnSurface, -normal, clearance - kOwnSurface)});
+        const float apart = DistanceToNearest(neckline, vertex.position);
+        seats.back().target = glm::mix(hug * glm::mix(0.5f, 1.0f, glm::smoothstep(0.0f, band / 4, apart)), gap,
+                                       glm::smoothstep(band / 2, band, apart));
     }
     const auto near = [&](const Seat& seat, const Seat& other) {
-        return std::max(1 - glm::distance(seat.vertex.position, other.vertex.position) / kLayers, 0.0f);
+        return other.layer
+                   ? 0.0f
+                   : std::max(1 - glm::distance(seat.vertex.position, other.vertex.position) / kNeighbours, 0.0f);
     };
-    std::vector<float> least; // How far out each point must go at least.
+    // The innermost layer is drawn in where it is near the neckline, and elsewhere only lifted to its target.
     std::vector<float> moves;
     for (const Seat& seat : seats) {
         float innermost = seat.clearance;
         for (const Seat& other : seats)
             if (near(seat, other) > 0)
                 innermost = std::min(innermost, other.clearance);
-        const float apart = DistanceToNearest(neckline, seat.vertex.position);
-        const float away = glm::smoothstep(band / 2, band, apart);
-        const float target = glm::mix(hug * glm::mix(0.5f, 1.0f, glm::smoothstep(0.0f, band / 4, apart)), gap, away);
-        least.push_back(target - seat.clearance);
-        moves.push_back(glm::mix(target - innermost, std::max(least.back(), 0.0f), away));
+        const float away = glm::smoothstep(band / 2, band, DistanceToNearest(neckline, seat.vertex.position));
+        moves.push_back(glm::mix(seat.target - innermost, std::max(seat.target - seat.clearance, 0.0f), away));
     }
     // Averaged over the neighbourhood, so that the neckline stays a smooth curve; never closer than it must be.
     for (size_t i = 0; i < seats.size(); ++i) {
@@ -204,7 +255,24 @@ void SeatCollar(Model& garment, const Model& skin, float from, float gap, float 
             sum += moves[j] * near(seat, seats[j]);
             total += near(seat, seats[j]);
         }
-        seat.move = std::max(sum / total, least[i]);
+        seat.move = std::max(total > 0 ? sum / total : moves[i], seat.target - seat.clearance);
+    }
+    // Outer layers follow what lies beneath them, inner ones first. Near the neckline they close up on it, or the
+    // inside of the fold would show where the collar ends.
+    std::vector<Seat*> outer;
+    for (Seat& seat : seats)
+        if (seat.layer)
+            outer.push_back(&seat);
+    std::ranges::sort(outer, {}, &Seat::clearance);
+    for (Seat* seat : outer) {
+        float move = 0;
+        for (int corner = 0; corner < 3; ++corner)
+            if (const auto beneath = seatOf.find(seat->layer->point.corners[corner]); beneath != seatOf.end())
+                move += seats[beneath->second].move * seat->layer->point.shares[corner];
+        const float apart = seat->layer->distance + kOwnSurface;
+        const float closing =
+            close > 0 ? 1 - glm::smoothstep(close / 2, close, DistanceToNearest(neckline, seat->vertex.position)) : 0;
+        seat->move = std::max(move - std::max(apart - hug, 0.0f) * closing, seat->target - seat->clearance);
     }
     for (Seat& seat : seats) {
         seat.vertex.position += seat.normal * seat.move;
@@ -456,9 +524,12 @@ Model Tailor::Cut(const Json& pattern) const {
         LetOut(model, under == "skin" ? m_head.figure().skin() : m_patterns.at(under), m_recipe.at("gap"));
     if (pattern.contains("drape"))
         Drape(model, pattern["drape"].at("top"), pattern["drape"].at("bottom"), pattern["drape"].at("share"));
-    if (pattern.contains("collar"))
-        SeatCollar(model, m_head.figure().skin(), pattern["collar"].at("from"), m_recipe.at("gap"),
-                   pattern["collar"].at("band"), pattern["collar"].at("hug"));
+    if (pattern.contains("collar")) {
+        const Json& collar = pattern["collar"];
+        SeatCollar(model, m_head.figure().skin(), collar.at("from"), m_recipe.at("gap"), collar.at("band"),
+                   collar.at("hug"), collar.contains("fold") ? std::optional<float>(collar["fold"]) : std::nullopt,
+                   collar.value("close", 0.0f));
+    }
     model.ComputeNormals();
     return model;
 }
@@ -506,6 +577,8 @@ Picture Tailor::Color(const std::string& pattern, const Json& fabric) const {
     const Picture art = source.ReadPicture(fabric.at("art"));
     const Picture shade =
         fabric.contains("shade") ? source.ReadPicture(fabric["shade"]) : Picture({1, 1}, glm::vec4(1));
+    // The shade was baked for the art's own shape; a collar seated afresh would carry it in the wrong places.
+    const float shadedBelow = fabric.value("shadedBelow", 2.0f);
     const std::optional<Dye> dye = fabric.contains("dye") ? std::optional(Dye(fabric["dye"])) : std::nullopt;
     const glm::vec3 tint = ToColor(fabric.value("tint", "#ffffff"));
     const float weave = fabric.value("weave", 0.0f);
@@ -524,7 +597,8 @@ Picture Tailor::Color(const std::string& pattern, const Json& fabric) const {
             const float phase = std::abs(glm::fract((stripedBelow - position.y) / period) - 0.5f);
             color = glm::mix(stripeColor, color, glm::smoothstep(0.1f, 0.22f, phase));
         }
-        color *= glm::mix(1.0f, shade.Sample(uv).r, 0.5f) * (1 + weave * Noise(position * 700.0f));
+        const float shading = 0.5f * (1 - glm::smoothstep(shadedBelow - 0.01f, shadedBelow + 0.01f, position.y));
+        color *= glm::mix(1.0f, shade.Sample(uv).r, shading) * (1 + weave * Noise(position * 700.0f));
         return glm::vec4(color, 1);
     });
 }

@@ -1,3 +1,5 @@
+#include "core/Types.h"
+#include "engine/graphics/Image.h"
 #include "tests/e2e/SampleTest.h"
 
 namespace {
@@ -118,6 +120,43 @@ TEST_F(AvatarCommands, InTheCosmeticsStateTheHostsTouchesTurnTheAvatarUpToItsLim
     drag();
     // A drag to the right turns the avatar to its left, as far as the first stage allows.
     EXPECT_NEAR(yaw(), 360 - 33, 0.01);
+}
+
+TEST_F(AvatarCommands, SwitchingTheMainAvatarCarriesNothingFromOneToTheOther) {
+    const std::filesystem::path photo = data.path() / "portrait.png";
+    // The view of the cosmetics state and the portrait, each as many frames after the load.
+    const auto show = [&](const std::string& avatarId) {
+        LogIn(avatarId);
+        EXPECT_TRUE(Loads());
+        Frames(20);
+        const corvanta::Picture view = Look();
+        Send("System+DepressRender", 0, {{"renderType", 0}});
+        Send("System+CaptureScreen", NextId(), {{"capturedImagePathName", photo.string()}});
+        Frames(4);
+        Send("System+DepressRender", 0, {{"renderType", 1}});
+        const std::string file = test::ReadFile(photo);
+        const engine::Image portrait = engine::DecodePng(Bytes(file.begin(), file.end()));
+        std::filesystem::remove(photo);
+        return std::pair{view, corvanta::Picture{portrait.width, portrait.height, portrait.rgba}};
+    };
+    const auto inNewProcess = [&](const std::string& avatarId) {
+        module.reset();
+        StartAndLogIn(avatarId);
+        Send("CosmetState+Enter", NextId());
+        return show(avatarId);
+    };
+    const auto [view, portrait] = inNewProcess("avatar-1");
+    const auto [otherView, otherPortrait] = show("avatar-2");
+    ASSERT_GT(Difference(otherView, view), 0.04);
+    ASSERT_GT(Difference(otherPortrait, portrait), 0.04);
+    const auto [viewAgain, portraitAgain] = show("avatar-1");
+    const auto [otherViewAlone, otherPortraitAlone] = inNewProcess("avatar-2");
+
+    // Not the face or the skin, the make-up, the body's shape, the light or the framing.
+    EXPECT_TRUE(viewAgain.pixels == view.pixels);
+    EXPECT_TRUE(portraitAgain.pixels == portrait.pixels);
+    EXPECT_TRUE(otherViewAlone.pixels == otherView.pixels);
+    EXPECT_TRUE(otherPortraitAlone.pixels == otherPortrait.pixels);
 }
 
 TEST_F(AvatarCommands, ASkuIsAskedForOnceAndAnUnknownOneEveryTime) {

@@ -271,23 +271,57 @@ TEST_F(SampleContent, StandardMeshesAreBoundAndFaceOutwardAndTheNeckSeamIsClosed
     }
 }
 
-TEST_F(SampleContent, EveryMeasuringBoneMovesSkin) {
+/// The strongest share that each bone has of any vertex of `mesh`.
+std::map<std::int32_t, float> StrongestShares(ADE::MeshDataEntity& mesh) {
     std::map<std::int32_t, float> strongest;
-    for (const Kind kind : {Kind::BodySkinMesh, Kind::HeadMesh}) {
-        const auto mesh = Mesh(kind);
-        for (const auto& weights : mesh->boneWeights()) {
-            for (int slot = 0; slot < 4; ++slot) {
-                float& share = strongest[mesh->boneNames()[weights.GetBoneIndex(slot)]];
-                share = std::max(share, weights.GetWeight(slot));
-            }
+    for (const auto& weights : mesh.boneWeights()) {
+        for (int slot = 0; slot < 4; ++slot) {
+            float& share = strongest[mesh.boneNames()[weights.GetBoneIndex(slot)]];
+            share = std::max(share, weights.GetWeight(slot));
         }
     }
+    return strongest;
+}
+
+TEST_F(SampleContent, EveryMeasuringBoneMovesSkin) {
+    std::map<std::int32_t, float> strongest = StrongestShares(*Mesh(Kind::BodySkinMesh));
+    for (const auto& [bone, share] : StrongestShares(*Mesh(Kind::HeadMesh)))
+        strongest[bone] = std::max(strongest[bone], share);
     std::vector<std::string> names{"NeckLine", "Chest", "WaistLine", "HipsLine", "Head_crash1"};
     for (const std::string side : {"Left", "Right"})
         for (const char* bone : {"Breast", "Arm_up", "Arm_up1", "Arm_low", "Leg_up", "Leg_down", "Foot_arch"})
             names.push_back(side + bone);
     for (const std::string& name : names)
         EXPECT_GT(strongest[NameHash(name)], 0.3f) << name;
+}
+
+TEST_F(SampleContent, GarmentsFollowTheMeasuringBonesTheyCover) {
+    // Cloth that a measurement does not move would stay put while the body under it grows through it. Cloth takes
+    // blends of the shares of the skin beneath it, so its strongest shares are weaker than the skin's own.
+    const std::vector<std::string> top{"NeckLine", "Chest", "WaistLine", "Breast", "Arm_up", "Arm_up1"};
+    const std::vector<std::string> hips{"HipsLine", "Leg_up"};
+    const std::map<std::string, std::vector<std::string>> covered{
+        {"tee-breton", top},
+        {"tee-sage", top},
+        {"blouse-ivory", top},
+        {"jeans", {"WaistLine", "HipsLine", "Leg_up", "Leg_down"}},
+        {"shorts", hips},
+        {"skirt", hips},
+        {"trainers", {"Foot_arch"}},
+        {"brogues", {"Foot_arch"}},
+    };
+    for (const auto& [sku, bones] : covered) {
+        SCOPED_TRACE(sku);
+        const qn::SKUComponent component = Parse<qn::SKU>(sample / "server/skus" / (sku + ".pb")).GetComponents(0);
+        std::map<std::int32_t, float> strongest =
+            StrongestShares(*Read<ADE::MeshDataEntity>(ServerContent(component.MeshId())));
+        for (const std::string& bone : bones) {
+            const bool sided = bone.find("Line") == std::string::npos && bone != "Chest";
+            for (const std::string& side :
+                 sided ? std::vector<std::string>{"Left", "Right"} : std::vector<std::string>{""})
+                EXPECT_GT(strongest[NameHash(side + bone)], 0.15f) << side + bone;
+        }
+    }
 }
 
 TEST_F(SampleContent, LayoutsThatTakeMasksDoNotOverlapThemselves) {
@@ -382,23 +416,28 @@ TEST_F(SampleContent, EveryFaceShapeMovesItsOwnFeatureAndLittleElse) {
 TEST_F(SampleContent, EveryPackagedShapeLoadsAndNoTwoMasksAreAlike) {
     using Type = AContent::LocalContentTable::ContentDataType;
     std::set<Bytes> masks;
+    // Masks and eyebrow styles alike: each its own, and none reaching the edge of its region, where it would be cut
+    // off.
+    const auto expectOwnAndWhole = [&](const Ref<ADE::TextureDataEntity>& mask) {
+        ASSERT_TRUE(Decodes(mask));
+        const Bytes texels = mask->textureBuffer()->ToBytes();
+        EXPECT_TRUE(masks.insert(texels).second);
+        const int width = mask->width(), height = mask->height();
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; x += y == 0 || y == height - 1 ? 1 : width - 1)
+                ASSERT_EQ(texels.at((std::size_t(y) * width + x) * 4 + 3), 0) << x << ", " << y;
+    };
     for (const auto& row : AContent::LocalContentTable::contentInfos()) {
         SCOPED_TRACE(row.name);
         const fs::path path = assets / fmt::format("content/resfile/{}_t0_agl3.bytes", row.contentId);
         if (row.dataType == Type::ShapeMesh) {
             ExpectBoundToSkeleton(*Read<ADE::MeshDataEntity>(path));
         } else if (row.dataType == Type::ShapeMaterial) {
-            EXPECT_EQ(Read<ADE::MaterialDataEntity>(path)->textureParams.size(), 1U);
+            const auto material = Read<ADE::MaterialDataEntity>(path);
+            ASSERT_EQ(material->textureParams.size(), 1U);
+            expectOwnAndWhole((*material->textureTable)[material->textureParams.at(0).second]);
         } else if (row.dataType == Type::ShapeTexture) {
-            const auto mask = Read<ADE::TextureDataEntity>(path);
-            ASSERT_TRUE(Decodes(mask));
-            const Bytes texels = mask->textureBuffer()->ToBytes();
-            EXPECT_TRUE(masks.insert(texels).second);
-            // A stroke that reaches the edge of its region would be cut off there.
-            const int width = mask->width(), height = mask->height();
-            for (int y = 0; y < height; ++y)
-                for (int x = 0; x < width; x += y == 0 || y == height - 1 ? 1 : width - 1)
-                    ASSERT_EQ(texels.at((std::size_t(y) * width + x) * 4 + 3), 0) << x << ", " << y;
+            expectOwnAndWhole(Read<ADE::TextureDataEntity>(path));
         }
     }
 }

@@ -7,10 +7,16 @@ foreach(folder assets tools/content engine/assets src/avatar/data/entities src/i
   file(GLOB_RECURSE files ${ROOT}/${folder}/*)
   list(APPEND inputs ${files})
 endforeach()
-foreach(file scripts/fetch-sample-art src/avatar/animation/VNAnimationClip.cpp src/hair/HairParam.cpp
-             src/wardrobe/Sku.cpp src/wardrobe/SkuComponent.cpp src/wardrobe/SlotDocData.cpp
-             tessil/texture/TextureEntity.cpp)
-  list(APPEND inputs ${ROOT}/${file})
+# Single files that fix a stored name, key or layout; each pattern takes a source and its header.
+foreach(pattern scripts/fetch-sample-art src/avatar/animation/VNAnimationClip.*
+                src/avatar/animation/ECAnimationOptionsData.* src/content/LocalContentTable.*
+                src/content/assets/BasicResourceBundle.* src/core/AvatarScene.* src/hair/HairParam.*
+                src/hair/HairColorParamTable.* src/hair/SpringCollidersData.* src/wardrobe/Sku.*
+                src/wardrobe/SkuComponent.* src/wardrobe/SkuAdapter.* src/wardrobe/SlotDocData.*
+                src/wardrobe/AvatarClothesSuitSlotTraits.* engine/base/NameHash.* tessil/texture/TextureEntity.*)
+  file(GLOB files ${ROOT}/${pattern})
+  list(SORT files)
+  list(APPEND inputs ${files})
 endforeach()
 
 set(fingerprint "")

@@ -304,6 +304,27 @@ Model WithSmoothCap(const Model& hair, float from) {
     return cap;
 }
 
+/// Hands the weights of the bones `bones`, and of those below them, to the bones above them, so that what rests on
+/// the shoulders does not swing with the arms.
+void FreeOf(Model& model, const Rig& rig, const std::vector<std::string>& bones) {
+    std::set<int> freedBones;
+    for (const std::string& name : bones)
+        freedBones.insert(rig.IndexOf(name));
+    std::vector<int> heir(rig.bones.size());
+    for (int bone = 0; bone < static_cast<int>(rig.bones.size()); ++bone) {
+        const int parent = rig.bones[bone].parent;
+        const bool freed = freedBones.contains(bone);
+        const bool belowFreed = parent >= 0 && heir[parent] != parent;
+        heir[bone] = freed || belowFreed ? heir[parent] : bone;
+    }
+    for (Vertex& vertex : model.vertices) {
+        Weights weights;
+        for (const auto& [bone, share] : vertex.weights)
+            weights[heir[bone]] += share;
+        vertex.weights = Strongest(weights);
+    }
+}
+
 /// Recolours two-tone art: its reddish parts take the second colour, the rest the first, keeping light and shade.
 class Dye {
 public:
@@ -499,6 +520,8 @@ Model Tailor::Cut(const Json& pattern) const {
         model = Subdivided(model);
     if (pattern.contains("smoothCap"))
         model = WithSmoothCap(model, pattern["smoothCap"].at("from"));
+    if (pattern.contains("freeOf"))
+        FreeOf(model, m_head.figure().rig(), pattern["freeOf"]);
     if (pattern.contains("lengthen"))
         Lengthen(model, m_head.figure().skin(), pattern["lengthen"].at("from"), pattern["lengthen"].at("by"));
     if (pattern.contains("sewVent"))

@@ -429,6 +429,14 @@ Picture NearnessToEdges(const Model& cards, float reach) {
     });
 }
 
+/// The direction in which a picture's red grows fastest, or nothing where it is flat.
+glm::vec2 Gradient(const Picture& picture, glm::vec2 uv) {
+    const glm::vec2 step = 2.0f / glm::vec2(picture.size());
+    const glm::vec2 rise(picture.Sample(uv + glm::vec2(step.x, 0)).r - picture.Sample(uv - glm::vec2(step.x, 0)).r,
+                         picture.Sample(uv + glm::vec2(0, step.y)).r - picture.Sample(uv - glm::vec2(0, step.y)).r);
+    return glm::length(rise) > 1e-4f ? glm::normalize(rise) : glm::vec2(0);
+}
+
 /// The direction across the strands, in which brightness changes fastest. Gradients are averaged with their angles
 /// doubled, so that opposite ones agree.
 Picture StrandFlow(const Picture& hair) {
@@ -669,8 +677,12 @@ Picture HairTexture(Picture art, const Model& cards) {
             std::max(onSeam.Sample(uv).r,
                      glm::smoothstep(0.3f, 1.0f, strand.cover - (1 - strand.cover) * (0.4f - 0.8f * strand.grain)));
         // Strands also thin out towards the open edges of the cards, so that no cut edge shows where the art is
-        // painted right up to it. The lighter ones, which lie on top, reach furthest.
-        const float end = glm::mix(0.3f, 0.7f, glm::clamp(0.5f - 0.5f * strand.grain, 0.0f, 1.0f));
+        // painted right up to it. Where an edge cuts across them, the lighter ones, which lie on top, reach furthest;
+        // along an edge that runs with them, they all thin out alike, since single strands there would be drawn lines.
+        const float across =
+            glm::smoothstep(0.3f, 0.8f, std::abs(glm::dot(Gradient(nearEdge, uv), StrandDirection(flow, uv))));
+        const float end =
+            glm::mix(0.5f, glm::mix(0.3f, 0.7f, glm::clamp(0.5f - 0.5f * strand.grain, 0.0f, 1.0f)), across);
         const float frayed = glm::smoothstep(end - 0.3f, end + 0.3f, nearEdge.Sample(uv).r);
         return glm::vec4(glm::vec3(kMeanGrey * (glm::mix(1.0f, lock, 0.8f) + 0.13f * strand.grain)),
                          glm::clamp(pixel.a * kept * frayed, 0.0f, 1.0f));

@@ -304,6 +304,27 @@ Model WithSmoothCap(const Model& hair, float from) {
     return cap;
 }
 
+/// Hands the weights of the bones `bones`, and of those below them, to the bones above them, so that what rests on
+/// the shoulders does not swing with the arms.
+void FreeOf(Model& model, const Rig& rig, const std::vector<std::string>& bones) {
+    std::set<int> freedBones;
+    for (const std::string& name : bones)
+        freedBones.insert(rig.IndexOf(name));
+    std::vector<int> heir(rig.bones.size());
+    for (int bone = 0; bone < static_cast<int>(rig.bones.size()); ++bone) {
+        const int parent = rig.bones[bone].parent;
+        const bool freed = freedBones.contains(bone);
+        const bool belowFreed = parent >= 0 && heir[parent] != parent;
+        heir[bone] = freed || belowFreed ? heir[parent] : bone;
+    }
+    for (Vertex& vertex : model.vertices) {
+        Weights weights;
+        for (const auto& [bone, share] : vertex.weights)
+            weights[heir[bone]] += share;
+        vertex.weights = Strongest(weights);
+    }
+}
+
 /// Recolours two-tone art: its reddish parts take the second colour, the rest the first, keeping light and shade.
 class Dye {
 public:
@@ -408,6 +429,14 @@ Picture NearnessToEdges(const Model& cards, float reach) {
     });
 }
 
+/// The direction in which a picture's red grows fastest, or nothing where it is flat.
+glm::vec2 Gradient(const Picture& picture, glm::vec2 uv) {
+    const glm::vec2 step = 2.0f / glm::vec2(picture.size());
+    const glm::vec2 rise(picture.Sample(uv + glm::vec2(step.x, 0)).r - picture.Sample(uv - glm::vec2(step.x, 0)).r,
+                         picture.Sample(uv + glm::vec2(0, step.y)).r - picture.Sample(uv - glm::vec2(0, step.y)).r);
+    return glm::length(rise) > 1e-4f ? glm::normalize(rise) : glm::vec2(0);
+}
+
 /// The direction across the strands, in which brightness changes fastest. Gradients are averaged with their angles
 /// doubled, so that opposite ones agree.
 Picture StrandFlow(const Picture& hair) {
@@ -499,6 +528,8 @@ Model Tailor::Cut(const Json& pattern) const {
         model = Subdivided(model);
     if (pattern.contains("smoothCap"))
         model = WithSmoothCap(model, pattern["smoothCap"].at("from"));
+    if (pattern.contains("freeOf"))
+        FreeOf(model, m_head.figure().rig(), pattern["freeOf"]);
     if (pattern.contains("lengthen"))
         Lengthen(model, m_head.figure().skin(), pattern["lengthen"].at("from"), pattern["lengthen"].at("by"));
     if (pattern.contains("sewVent"))
@@ -619,8 +650,12 @@ Picture HairTexture(Picture art, const Model& cards) {
     art.BleedColor();
     for (glm::vec4& pixel : art.pixels())
         pixel = glm::vec4(glm::vec3(Luminance(pixel) + 0.03f), pixel.a);
-    // Dividing by the surroundings takes out the highlights painted into the art and keeps the locks.
-    const Picture surroundings = art.Blurred(10);
+    // Dividing by the surroundings takes out the highlights painted into the art and keeps the locks. Only what the
+    // cards show counts: between its pieces the art paints a dark parting, which would light up their edges, and so
+    // the seams of the layout.
+    const Picture surroundings =
+        cards.Bake(art.size(), [&](const SurfacePoint& point) { return art.Sample(cards.At(point, &Vertex::uv)); })
+            .Blurred(10);
     const Picture flow = StrandFlow(art);
     const Picture nearEdge = NearnessToEdges(cards, kFrayedEdge);
     std::vector<glm::vec3> seams;
@@ -642,8 +677,12 @@ Picture HairTexture(Picture art, const Model& cards) {
             std::max(onSeam.Sample(uv).r,
                      glm::smoothstep(0.3f, 1.0f, strand.cover - (1 - strand.cover) * (0.4f - 0.8f * strand.grain)));
         // Strands also thin out towards the open edges of the cards, so that no cut edge shows where the art is
-        // painted right up to it. The lighter ones, which lie on top, reach furthest.
-        const float end = glm::mix(0.3f, 0.7f, glm::clamp(0.5f - 0.5f * strand.grain, 0.0f, 1.0f));
+        // painted right up to it. Where an edge cuts across them, the lighter ones, which lie on top, reach furthest;
+        // along an edge that runs with them, they all thin out alike, since single strands there would be drawn lines.
+        const float across =
+            glm::smoothstep(0.3f, 0.8f, std::abs(glm::dot(Gradient(nearEdge, uv), StrandDirection(flow, uv))));
+        const float end =
+            glm::mix(0.5f, glm::mix(0.3f, 0.7f, glm::clamp(0.5f - 0.5f * strand.grain, 0.0f, 1.0f)), across);
         const float frayed = glm::smoothstep(end - 0.3f, end + 0.3f, nearEdge.Sample(uv).r);
         return glm::vec4(glm::vec3(kMeanGrey * (glm::mix(1.0f, lock, 0.8f) + 0.13f * strand.grain)),
                          glm::clamp(pixel.a * kept * frayed, 0.0f, 1.0f));

@@ -619,8 +619,12 @@ Picture HairTexture(Picture art, const Model& cards) {
     art.BleedColor();
     for (glm::vec4& pixel : art.pixels())
         pixel = glm::vec4(glm::vec3(Luminance(pixel) + 0.03f), pixel.a);
-    // Dividing by the surroundings takes out the highlights painted into the art and keeps the locks.
-    const Picture surroundings = art.Blurred(10);
+    // Dividing by the surroundings takes out the highlights painted into the art and keeps the locks. Only what the
+    // cards show counts: between its pieces the art paints a dark parting, which would light up their edges, and so
+    // the seams of the layout.
+    const Picture surroundings =
+        cards.Bake(art.size(), [&](const SurfacePoint& point) { return art.Sample(cards.At(point, &Vertex::uv)); })
+            .Blurred(10);
     const Picture flow = StrandFlow(art);
     const Picture nearEdge = NearnessToEdges(cards, kFrayedEdge);
     std::vector<glm::vec3> seams;

@@ -493,52 +493,108 @@ TEST_F(SampleContent, EveryProductLoadsAndShoesStandOnTheFloor) {
     }
 }
 
-TEST_F(SampleContent, HairFadesOutAtTheOpenEdgesOfItsCards) {
-    // Where the art is painted right up to the edge of a card, that edge shows as a cut line, along the hairline first.
-    constexpr int kEdgePoints = 5;
-    for (const char* sku : {"hair-long", "hair-bob", "hair-ponytail"}) {
-        SCOPED_TRACE(sku);
-        const qn::SKUComponent component =
-            Parse<qn::SKU>(sample / "server/skus" / (std::string(sku) + ".pb")).GetComponents(0);
-        const auto hair = Read<ADE::AvatarHairDataEntity>(ServerContent(component.BaseResourceId()));
+/// A hair SKU's cards, with their edges by position (texture seams split points into copies) and their texture.
+struct HairCards {
+    using Point = std::array<float, 3>;
+    /// Where an edge lies in the layout, and the corner of its triangle opposite it.
+    struct Side {
+        Vec2 from, to, opposite;
+    };
+    /// One side for an open edge, two for the others; the two differ on a seam of the layout.
+    std::map<std::pair<Point, Point>, std::vector<Side>> edges;
+    glm::ivec2 size{0};
+    Bytes pixels;
+
+    HairCards(const fs::path& sample, const std::string& sku) {
+        const qn::SKUComponent component = Parse<qn::SKU>(sample / "server/skus" / (sku + ".pb")).GetComponents(0);
+        const auto hair = Read<ADE::AvatarHairDataEntity>(sample / "server/content/resfile" /
+                                                          (component.BaseResourceId() + ".bytes"));
         ADE::MeshDataEntity& cards = *hair->meshHairData()->baseMeshData();
         const ADE::MaterialDataEntity& material = *hair->materialDatas()->Item(0);
         const auto texture = (*material.textureTable)[material.textureParams.at(0).second];
         texture->DecompressNative();
-        ASSERT_EQ(texture->format(), static_cast<std::uint32_t>(engine::TextureFormat::RGBA32));
-        const Bytes pixels = texture->textureBuffer()->ToBytes();
-        const auto alphaAt = [&](Vec2 uv) {
-            const glm::ivec2 size(texture->width(), texture->height());
-            const glm::ivec2 texel = glm::clamp(glm::ivec2(uv * Vec2(size)), glm::ivec2(0), size - 1);
-            return pixels.at((static_cast<std::size_t>(texel.y) * size.x + texel.x) * 4 + 3) / 255.0f;
-        };
-        // Texture seams split points into copies, so edges go by position.
+        EXPECT_EQ(texture->format(), static_cast<std::uint32_t>(engine::TextureFormat::RGBA32));
+        size = {texture->width(), texture->height()};
+        pixels = texture->textureBuffer()->ToBytes();
         const auto positions = cards.vertices();
         const auto uvs = cards.uv();
-        using Point = std::array<float, 3>;
-        std::map<std::pair<Point, Point>, std::vector<std::pair<Vec2, Vec2>>> edges;
         for (const auto& indices : cards.trianglesGroup()) {
             for (std::size_t i = 0; i + 2 < indices.size(); i += 3) {
                 for (int k = 0; k < 3; ++k) {
                     const std::int32_t a = indices[i + k], b = indices[i + (k + 1) % 3];
                     const Point from{positions[a].x, positions[a].y, positions[a].z};
                     const Point to{positions[b].x, positions[b].y, positions[b].z};
-                    edges[from < to ? std::pair{from, to} : std::pair{to, from}].emplace_back(uvs[a], uvs[b]);
+                    edges[from < to ? std::pair{from, to} : std::pair{to, from}].push_back(
+                        {uvs[a], uvs[b], uvs[indices[i + (k + 2) % 3]]});
                 }
             }
         }
+    }
+
+    /// Red, green, blue and alpha, from 0 to 1.
+    Vec4 At(Vec2 uv) const {
+        const glm::ivec2 texel = glm::clamp(glm::ivec2(uv * Vec2(size)), glm::ivec2(0), size - 1);
+        const std::size_t at = (static_cast<std::size_t>(texel.y) * size.x + texel.x) * 4;
+        return Vec4(pixels.at(at), pixels.at(at + 1), pixels.at(at + 2), pixels.at(at + 3)) / 255.0f;
+    }
+};
+
+TEST_F(SampleContent, HairFadesOutAtTheOpenEdgesOfItsCards) {
+    // Where the art is painted right up to the edge of a card, that edge shows as a cut line, along the hairline first.
+    constexpr int kEdgePoints = 5;
+    for (const char* sku : {"hair-long", "hair-bob", "hair-ponytail"}) {
+        SCOPED_TRACE(sku);
+        const HairCards hair(sample, sku);
         int points = 0;
         int solid = 0;
-        for (const auto& [edge, sides] : edges) {
+        for (const auto& [edge, sides] : hair.edges) {
             if (sides.size() != 1)
                 continue;
             for (int step = 0; step < kEdgePoints; ++step) {
                 ++points;
-                solid += alphaAt(glm::mix(sides[0].first, sides[0].second, (step + 0.5f) / kEdgePoints)) > 0.5f;
+                solid += hair.At(glm::mix(sides[0].from, sides[0].to, (step + 0.5f) / kEdgePoints)).a > 0.5f;
             }
         }
         ASSERT_GT(points, 100);
         EXPECT_LT(solid, points / 20) << solid << " of " << points << " points on the open edges are solid";
+    }
+}
+
+TEST_F(SampleContent, HairIsNoLighterAlongTheSeamsOfItsLayout) {
+    // A seam that is lighter than the rest of the hair shows as a line down it.
+    constexpr int kEdgePoints = 5;
+    for (const char* sku : {"hair-long", "hair-bob", "hair-ponytail"}) {
+        SCOPED_TRACE(sku);
+        const HairCards hair(sample, sku);
+        const auto grey = [&](Vec2 uv) { return glm::dot(Vec3(hair.At(uv)), Vec3(1.0f / 3)); };
+        // Each triangle, once for each of its edges.
+        float middles = 0;
+        int triangles = 0;
+        float seams = 0;
+        int points = 0;
+        for (const auto& [edge, sides] : hair.edges) {
+            for (const HairCards::Side& side : sides) {
+                if (const Vec2 middle = (side.from + side.to + side.opposite) / 3.0f; hair.At(middle).a > 0.5f) {
+                    middles += grey(middle);
+                    ++triangles;
+                }
+            }
+            if (sides.size() != 2 || sides[0].from == sides[1].to)
+                continue;
+            for (const HairCards::Side& side : sides) {
+                for (int step = 0; step < kEdgePoints; ++step) {
+                    if (const Vec2 uv = glm::mix(side.from, side.to, (step + 0.5f) / kEdgePoints);
+                        hair.At(uv).a > 0.5f) {
+                        seams += grey(uv);
+                        ++points;
+                    }
+                }
+            }
+        }
+        ASSERT_GT(triangles, 100);
+        if (points > 0) {
+            EXPECT_LT(seams / points, middles / triangles * 1.1f) << "over " << points << " points on the seams";
+        }
     }
 }
 

@@ -691,4 +691,31 @@ TEST_F(SampleContent, EveryNecklineHugsTheNeckAllRound) {
     }
 }
 
+TEST_F(SampleContent, PonytailTextureCarriesOnPastTheSeamsOfItsLayout) {
+    // A filtered read at a seam reaches past the edge of each piece; what lies there must be that piece's own hair, or
+    // the seam shows as a line. Compared with as long a step within the piece, since the strands change from texel to
+    // texel.
+    const HairCards hair(sample, "hair-ponytail");
+    const Vec2 texel = 1.5f / Vec2(hair.size);
+    int points = 0;
+    float across = 0;
+    float within = 0;
+    for (const auto& [edge, sides] : hair.edges) {
+        if (sides.size() != 2 || glm::distance(sides[0].from, sides[1].to) < 4 * texel.x)
+            continue;
+        for (const HairCards::Side& side : sides) {
+            const Vec2 middle = (side.from + side.to) / 2.0f;
+            const Vec2 step = glm::normalize(side.opposite - middle) * texel;
+            const Vec4 inside = hair.At(middle + step);
+            if (inside.a < 0.5f || hair.At(middle + 3.0f * step).a < 0.5f)
+                continue;
+            ++points;
+            across += glm::length(hair.At(middle - step) - inside);
+            within += glm::length(hair.At(middle + 3.0f * step) - inside);
+        }
+    }
+    ASSERT_GT(points, 50);
+    EXPECT_LT(across, 1.25f * within) << "over " << points << " points beside the seams";
+}
+
 } // namespace

@@ -123,7 +123,8 @@ private:
 
     Bytes HairFile() const {
         Model cards = m_studio.tailor.Heeled(m_recipe.at("pattern"));
-        const Picture texture = HairTexture(m_studio.art.ReadPicture(m_recipe.at("art")), cards);
+        const Picture texture =
+            HairTexture(m_studio.art.ReadPicture(m_recipe.at("art")), cards, m_recipe.value("matchSeams", false));
         CombHair(cards, texture);
         const auto mesh = MakeRef<ADE::MeshHairDataEntity>();
         mesh->Assign(ToMesh(m_id, cards, m_studio.rig), nullptr, BindHair(cards, m_studio.head));

@@ -437,6 +437,22 @@ glm::vec2 Gradient(const Picture& picture, glm::vec2 uv) {
     return glm::length(rise) > 1e-4f ? glm::normalize(rise) : glm::vec2(0);
 }
 
+/// Fills a border of a few texels round the pieces of the cards' layout from the nearest point inside, colour and
+/// coverage alike, so that a filtered read across the edge of a piece finds the same hair. Along a seam it would find
+/// the art between the pieces instead, and draw a line where the two sides meet. Further out the art stays, for the
+/// slivers of the layout that are too thin to be painted.
+Picture WithGutters(const Picture& texture, const Model& cards) {
+    constexpr float kBorder = 3;
+    const Picture nearestInside = cards.Bake(
+        texture.size(), [&](const SurfacePoint& point) { return glm::vec4(cards.At(point, &Vertex::uv), 0, 1); });
+    return Picture::Painted(texture.size(), [&](glm::vec2 uv) {
+        const glm::ivec2 pixel(uv * glm::vec2(texture.size()));
+        const glm::vec2 inside(nearestInside.Clamped(pixel.x, pixel.y));
+        const bool near = glm::length((inside - uv) * glm::vec2(texture.size())) <= kBorder;
+        return texture.Sample(near ? inside : uv);
+    });
+}
+
 /// The direction across the strands, in which brightness changes fastest. Gradients are averaged with their angles
 /// doubled, so that opposite ones agree.
 Picture StrandFlow(const Picture& hair) {
@@ -644,7 +660,7 @@ std::optional<Picture> Tailor::Normals(const std::string& pattern, const Json& f
     });
 }
 
-Picture HairTexture(Picture art, const Model& cards) {
+Picture HairTexture(Picture art, const Model& cards, bool matchSeams) {
     constexpr float kMeanGrey = 0.68f;
     constexpr float kFrayedEdge = 0.015f;
     art.BleedColor();
@@ -668,9 +684,11 @@ Picture HairTexture(Picture art, const Model& cards) {
         return glm::vec4(1 -
                          glm::smoothstep(0.012f, 0.022f, DistanceToNearest(seams, cards.At(point, &Vertex::position))));
     });
-    return Picture::Painted(art.size() * 2, [&](glm::vec2 uv) {
+    const Picture painted = Picture::Painted(art.size() * 2, [&](glm::vec2 uv) {
         const glm::vec4 pixel = art.Sample(uv);
-        const float lock = pixel.r / surroundings.Sample(uv).r;
+        // Art whose two sides of a seam were painted apart, with a dark parting between them or a light swirl where
+        // the hair is tied, would not match there: its locks are left out along the seams.
+        const float lock = glm::mix(pixel.r / surroundings.Sample(uv).r, 1.0f, matchSeams ? onSeam.Sample(uv).r : 0.0f);
         const Strand strand = FollowStrand(art, flow, uv);
         // Each strand ends at a place of its own, which frays the hairline and the tips.
         const float kept =
@@ -687,6 +705,7 @@ Picture HairTexture(Picture art, const Model& cards) {
         return glm::vec4(glm::vec3(kMeanGrey * (glm::mix(1.0f, lock, 0.8f) + 0.13f * strand.grain)),
                          glm::clamp(pixel.a * kept * frayed, 0.0f, 1.0f));
     });
+    return matchSeams ? WithGutters(painted, cards) : painted;
 }
 
 void CombHair(Model& hair, const Picture& texture) {

@@ -35,8 +35,9 @@ private:
 };
 
 /// Hair art turned grey and even in brightness, so that any hair colour can be multiplied onto it, and
-/// drawn out into finer strands at twice the size.
-Picture HairTexture(Picture art, const Model& cards);
+/// drawn out into finer strands at twice the size. `matchSeams` makes it agree across the seams of the layout, for art
+/// whose pieces were painted apart: the locks are left out along them, and each piece carries on past its edges.
+Picture HairTexture(Picture art, const Model& cards, bool matchSeams = false);
 
 /// Turns the tangents of hair cards along the strands that their texture shows, from the root towards the tip.
 void CombHair(Model& hair, const Picture& texture);

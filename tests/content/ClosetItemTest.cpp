@@ -28,14 +28,15 @@ protected:
 
 TEST_F(ClosetItemTest, AnItemIsBuiltOnceAndRepairedFromWhatIsStillCached) {
     constexpr int kVertices = 100'000; // More than is parsed on the main thread.
+    const std::string base = MeshFile(1);
     Serve("mesh", MeshFile(kVertices));
-    Serve("base", "base bytes");
+    Serve("base", base);
     const auto load = [&] {
         NewProcess();
         const ItemRequest item = AskItem(ItemMessage("coat", 1050, "mesh", "base"));
         EXPECT_TRUE(Succeeds(item));
         EXPECT_EQ(ComponentOf(item).meshData->vertices().size(), kVertices);
-        EXPECT_EQ(TextOf(ComponentOf(item).baseResourceData), "base bytes");
+        EXPECT_EQ(TextOf(ComponentOf(item).baseResourceData), base);
         AwaitCacheWrite(item);
         return Fetches();
     };
@@ -60,14 +61,12 @@ TEST_F(ClosetItemTest, AListedItemIsUnpackedFromThePackageIntoTheCache) {
     EXPECT_EQ(test::ReadFile(item.content->localCacheFilePath()), TextOf(WriteToDataChunk(packaged)));
 }
 
-TEST_F(ClosetItemTest, AFailedItemIsNeverCachedButOneWithAnEmptyResourceIs) {
+TEST_F(ClosetItemTest, AFailedItemIsNeverCached) {
     Serve("junk", "no mesh");
     Serve("empty", "");
-    const std::any messages[] = {ItemMessage("coat", 1050, "missing"),
-                                 ItemMessage("coat", 1050, "junk"),
-                                 ItemMessage("coat", 1050, "../x"),
-                                 ItemMessage("coat", 3020, "", "junk"),
-                                 {}};
+    const std::any messages[] = {ItemMessage("coat", 1050, "missing"),  ItemMessage("coat", 1050, "junk"),
+                                 ItemMessage("coat", 1050, "empty"),    ItemMessage("coat", 1050, "../x"),
+                                 ItemMessage("coat", 3020, "", "junk"), {}};
     for (const std::any& message : messages) {
         const ItemRequest item = Ask<SkuAdapterContent>("coat", message);
         EXPECT_FALSE(Succeeds(item));
@@ -75,12 +74,6 @@ TEST_F(ClosetItemTest, AFailedItemIsNeverCachedButOneWithAnEmptyResourceIs) {
         AwaitCacheWrite(item);
         EXPECT_FALSE(std::filesystem::exists(CacheFile("ecclosetitem", "coat")));
     }
-
-    const ItemRequest item = AskItem(ItemMessage("coat", 1050, "empty"));
-    ASSERT_TRUE(Succeeds(item));
-    EXPECT_TRUE(Logged("MeshDataEntity data not configured. id:empty"));
-    AwaitCacheWrite(item);
-    EXPECT_TRUE(std::filesystem::exists(CacheFile("ecclosetitem", "coat")));
 }
 
 TEST_F(ClosetItemTest, AMeshCancelledUnderAnotherItemFailsThisOneToo) {

@@ -2,6 +2,7 @@
 #include "avatar/data/entities/AvatarFaceDecalContainerDataEntity.h"
 #include "content/LocalContentTable.h"
 #include "content/SkuAdapterContent.h"
+#include "io/Crc32.h"
 #include "tests/content/ContentTest.h"
 #include "wardrobe/SkuAdapter.h"
 
@@ -73,6 +74,35 @@ TEST_F(ClosetItemTest, AFailedItemIsNeverCached) {
         EXPECT_FALSE(item.content->skuAdapter());
         AwaitCacheWrite(item);
         EXPECT_FALSE(std::filesystem::exists(CacheFile("ecclosetitem", "coat")));
+    }
+}
+
+TEST_F(ClosetItemTest, ACachedItemThatCannotBeReadIsRemovedAndBuiltOnceMore) {
+    Serve("mesh", MeshFile(3));
+    const std::string path = CacheFile("ecclosetitem", "coat");
+    const std::string crcPath = std::filesystem::path(path).replace_extension(".crc");
+    AwaitCacheWrite(AskItem(ItemMessage("coat", 1050, "mesh")));
+    const std::string intact = test::ReadFile(path);
+
+    // The mesh's source fails as well in the second round, so that only the cache could serve the item.
+    for (const bool freshCopyLoads : {true, false}) {
+        SCOPED_TRACE(freshCopyLoads);
+        NewProcess();
+        // A whole frame with a matching side file, of a kind that the item's reader refuses.
+        const std::string file = MeshFile(3);
+        const auto mesh = MakeRef<AIO::DataChunk>(Bytes(file.begin(), file.end()));
+        mesh->SaveToFile(path);
+        ASSERT_NE(GameKit::Crc32::SaveFileBytesCrcFile(*mesh->OpenReadStream(), crcPath), GameKit::Crc32::kSaveFailed);
+        if (!freshCopyLoads) {
+            Serve("mesh", "");
+            std::filesystem::remove_all(ContentBase::contentCacheFolderPath() + "resfile");
+        }
+        const ItemRequest item = AskItem(ItemMessage("coat", 1050, "mesh"));
+        EXPECT_EQ(Succeeds(item), freshCopyLoads);
+        EXPECT_TRUE(Logged("The cached closet item " + path + " cannot be read, so it is fetched again: "));
+        AwaitCacheWrite(item);
+        EXPECT_EQ(std::filesystem::exists(path) ? test::ReadFile(path) : "", freshCopyLoads ? intact : "");
+        EXPECT_EQ(std::filesystem::exists(crcPath), freshCopyLoads);
     }
 }
 

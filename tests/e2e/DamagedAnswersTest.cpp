@@ -1,5 +1,7 @@
 #include "tests/e2e/SampleTest.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 
 namespace {
@@ -34,6 +36,33 @@ std::vector<std::string> Differences(const std::map<std::string, std::string>& a
             paths.push_back(path);
     }
     return paths;
+}
+
+std::uint32_t Crc32Of(std::string_view bytes, std::uint32_t before = 0) {
+    return crc32_z(before, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size());
+}
+
+std::string LittleEndian(std::uint32_t value) {
+    std::string bytes(4, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(value >> (8 * i));
+    return bytes;
+}
+
+std::size_t Occurrences(const std::string& text, std::string_view word) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + word.size()))
+        ++count;
+    return count;
+}
+
+/// `file`, a framed file, with its head's CRC made to match whatever its bytes are now.
+std::string Resealed(std::string file) {
+    constexpr std::size_t kCrcOffset = 28;
+    const std::uint32_t crc =
+        Crc32Of(std::string_view(file).substr(kCrcOffset + 4), Crc32Of(std::string_view(file).substr(0, kCrcOffset)));
+    file.replace(kCrcOffset, 4, LittleEndian(crc));
+    return file;
 }
 
 /// What the server's answers do to a resource's bytes.
@@ -148,6 +177,46 @@ TEST_F(DamagedAnswers, DamagedBodiesForSeveralResourcesAtOnceLeaveNothingThatALa
             ASSERT_EQ(Fetches(resource), fetches[resource] + 1) << resource;
 
         ExpectWholeAgain(clean);
+    }
+}
+
+TEST_F(DamagedAnswers, AnUnreadableCachedClosetItemIsLoggedRemovedAndFetchedAgainOnce) {
+    const Clean clean = CleanLoad();
+    const std::string item = "ecclosetitem/jeans_t0_agl3.bytes";
+    const fs::path path = persist / "content" / item;
+    const std::string intact = clean.contents.at(item);
+    ASSERT_GT(intact.size(), 32);
+
+    const struct {
+        const char* name;
+        std::string file;
+        const char* reason;
+    } cases[] = {
+        {"a version that the reader does not know",
+         Resealed(intact.substr(0, 16) + LittleEndian(9999) + intact.substr(20)), "format not match data"},
+        {"a body that does not parse", Resealed(intact.substr(0, 32) + std::string(intact.size() - 32, '\x7f')),
+         "File corrupted"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        module.reset();
+        data.Write("corvanta/avatar/content/" + item, c.file);
+        data.Write("corvanta/avatar/content/" + fs::path(item).replace_extension(".crc").string(),
+                   LittleEndian(Crc32Of(c.file)));
+        const std::size_t fetches = server.Requests("loadResource").size();
+
+        internal::CaptureStderr();
+        const corvanta::Picture picture = LoadInNewProcess();
+        module.reset();
+        const std::string log = internal::GetCapturedStderr();
+
+        EXPECT_LT(Difference(picture, clean.picture), kSame);
+        EXPECT_THAT(log, HasSubstr(fmt::format("The cached closet item {} cannot be read", path.string())));
+        EXPECT_THAT(log, HasSubstr(c.reason));
+        EXPECT_EQ(Occurrences(log, "cannot be read"), 1);
+        // Rebuilt from its message and the resources that are cached.
+        EXPECT_EQ(test::ReadFile(path), intact);
+        EXPECT_EQ(server.Requests("loadResource").size(), fetches);
     }
 }
 

@@ -68,7 +68,7 @@ TEST_F(RawFileTest, WhatCannotBeHadFailsWithoutTouchingTheCache) {
     EXPECT_FALSE(Succeeds(Ask("missing")));
     EXPECT_FALSE(Succeeds(Ask("missing too")));
     EXPECT_THAT(host.BoxContents(), testing::ElementsAre("GeneralError"));
-    EXPECT_TRUE(Logged("ConetentManager: Not supported curl error:Unknown"));
+    EXPECT_TRUE(Logged("The server answered 404 to " + server.baseUrl() + "/loadResource?resourceId=missing&"));
     EXPECT_FALSE(std::filesystem::exists(ContentBase::contentCacheFolderPath()));
 }
 

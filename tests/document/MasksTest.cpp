@@ -2,7 +2,11 @@
 #include "avatar/data/entities/MeshDataEntity.h"
 #include "avatar/data/entities/SkeletonDataEntity.h"
 #include "io/TextureFamily.h"
+#include "tessil/api/image_processors.h"
+#include "tessil/api/texture.h"
+#include "tessil/api/wardrobe.h"
 #include "tests/document/DocumentTest.h"
+#include "tests/support/GlState.h"
 #include "wardrobe/AvatarClothesSuitInstance.h"
 #include "wardrobe/AvatarClothesSuitSlotTraits.h"
 
@@ -152,4 +156,47 @@ TEST_F(Masks, AGarmentWithoutALayoutToMaskInFailsAndKeepsNoMask) {
     EXPECT_THAT(host.BoxContents(), testing::ElementsAre("MemoryError", "MemoryError"));
     // Nothing covers it: the whole garment shows, with or without a layout.
     EXPECT_TRUE(Near(At(ReadPixels(MaskUnder({.overlayMask = 0}, 2, {.layout = std::nullopt})), 0.5f, 0.5f), kShown));
+}
+
+TEST_F(Masks, EveryPassOfTheSuitGivesTheStateOfOpenGLBack) {
+    const auto key = static_cast<std::uint32_t>(AvatarClothesSuitSlotTraits::traits()[1].clothesMaskTextureFieldId());
+    const auto family = suit->nativeTextureFamily();
+    const auto target = family->MakeRenderTarget("target", key, 16, 16)->nativeTexture();
+    const auto body = family->MakeRenderTarget("body", 159, 16, 16)->nativeTexture();
+    const auto skeleton = MakeRef<ADE::SkeletonDataEntity>();
+    skeleton->setBones({{"a", 1, 0, Vec3(0), Quat(1, 0, 0, 0), Vec3(1)}});
+    Generator::ResetForClothesMask(*skeleton);
+    Generator::AddClothesData(1, *MeshOf({.layout = Vec2(0.5f)}), 2);
+    Generator::AddClothesData(2, *MeshOf({.z = 0.005f}), 2);
+    const auto cover = Painted(8, [](Vec2 uv) { return Color(uv.x > 0.5f); });
+    const std::array layers{2U};
+    const TessilHandle covers[] = {cover->nativeHandle(), cover->nativeHandle()};
+    const float grey[] = {0.5f, 0.5f, 0.5f, 1};
+
+    test::ExpectEachGivesTheStateBack({
+        {"the body under garments",
+         [&] {
+             return AModules_ClothesSuitInstance_UpdateBodyMaskTexture(suit->nativeHandle(), 159,
+                                                                       colour->nativeTexture(), covers, 2);
+         }},
+        {"colour and alpha",
+         [&] {
+             return AModules_ClothesSuitInstance_UpdateMaskTextureWithColorAndAlpha(suit->nativeHandle(), 159,
+                                                                                    colour->nativeTexture(), body);
+         }},
+        {"a garment under another",
+         [&] {
+             return AModules_ClothesSuitInstance_UpdateClothesMaskTexture(suit->nativeHandle(), key, 1,
+                                                                          colour->nativeTexture(), layers.data(), 1);
+         }},
+        {"a clear", [&] { return AModules_GpuImageProcessors_ClearRenderTexture(target, grey) == target; }},
+        {"a copy", [&] { return AModules_TextureFamily_UpdateTexture(family->nativeHandle(), key, body); }},
+        {"a load",
+         [&] {
+             return AModules_TextureFamily_LoadTextureWithDataEntity(family->nativeHandle(), 7, cover->nativeHandle(),
+                                                                     false)
+                        .texHandle != 0;
+         }},
+    });
+    Generator::ClearClothesMaskGenerator();
 }

@@ -6,7 +6,9 @@
 #include "io/ResourceArchiveWriter.h"
 #include "io/TextureFamily.h"
 #include "shaping/AvatarFaceShape.h"
+#include "tessil/api/document.h"
 #include "tests/document/DocumentTest.h"
+#include "tests/support/GlState.h"
 
 namespace {
 
@@ -192,4 +194,35 @@ TEST_F(Skin, WithoutTheStandardSkinABuildRaisesTheBox) {
     document->GetTexture(Index::HeadImage);
     EXPECT_THAT(host.BoxContents(), testing::ElementsAre("MemoryError"));
     EXPECT_FALSE(AvatarData::dirtyMembers().hasDirtyMembers());
+}
+
+TEST_F(Skin, EveryPassOfTheDocumentGivesTheStateOfOpenGLBack) {
+    AddNeck();
+    BeginWithEyebrow();
+    document->primaryData()->SetFloat(PrimaryField::DemobrasionBilateral, 1);
+    document->primaryData()->SetFloat(PrimaryField::Whiten, 0.5f);
+    const TessilHandle native = document->nativeHandle();
+    AModules_AvatarData_SetRuntimeFlags(native, TessilDocumentFlag_HideEyebrow);
+    const auto face = document->GetTexture(Index::HeadOriginalTex)->nativeTexture();
+    document->BuildShapeTextureExcludeEyebrow(ShapeTextureIndex::FaceFoundation,
+                                              document->GetTexture(Index::HeadOriginalTex));
+    const auto eyelid = inputs->MakeRenderTarget("eyelid", 1, 16, 16)->nativeTexture();
+
+    std::vector<test::GlPass> passes;
+    for (const Index index : {Index::HeadImage, Index::HeadCurrentTex, Index::BodyCurrentTex, Index::HeadNormalTex,
+                              Index::HeadSpecTex, Index::HeadGlossTex, Index::HeadGMSA}) {
+        document->GetTexture(index);
+        passes.push_back(
+            {"texture " + std::to_string(static_cast<int>(index)), [=] {
+                 return AModules_AvatarData_BuildTexture(native, static_cast<std::uint32_t>(index)).texHandle != 0;
+             }});
+    }
+    passes.push_back({"a shape without eyebrows", [=] {
+                          return AModules_AvatarData_BuildShapeTextureExcludeEyebrow(
+                                     native, TessilDocumentTexture_FirstShape + 1, face)
+                                     .texHandle != 0;
+                      }});
+    passes.push_back({"the eyelid", [=] { return AModules_AvatarData_UpdateEyelidRT(native, eyelid, face); }});
+
+    test::ExpectEachGivesTheStateBack(passes);
 }

@@ -17,7 +17,8 @@ namespace {
 constexpr auto kBodyMaskKey = static_cast<std::uint32_t>(AvatarServerFieldID::BodySkinMaskTex);
 constexpr const char* kBodyMaskName = "bodyMaskTex";
 
-/// Makes the key's target and has `draw` fill it; `source` stands in when either fails.
+/// Makes the key's target and has `draw` fill it; `source` stands in when either fails. A target that was not drawn is
+/// taken away again, since a mask found under its key counts as made.
 Handle<Texture> DrawMask(AvatarClothesSuitInstance& suit, std::uint32_t key, const std::string& name,
                          Handle<Texture> source, const std::function<bool()>& draw) {
     const Ref<AModules::TextureFamily> family = suit.nativeTextureFamily();
@@ -27,6 +28,8 @@ Handle<Texture> DrawMask(AvatarClothesSuitInstance& suit, std::uint32_t key, con
         return source;
     if (draw())
         return mask;
+    Log::Error("The mask {} could not be drawn.", name);
+    family->RemoveNativeTexture(key);
     TipCriticalErrorWindow::ShowMe(nullptr, BootStringTable::Get("MemoryError"),
                                    TipCriticalErrorWindow::ActionType::QuitApp);
     return source;

@@ -4,7 +4,10 @@
 #include <glm/matrix.hpp>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <optional>
+#include <stdexcept>
 
 namespace tessil {
 namespace {
@@ -16,17 +19,26 @@ class Map {
 public:
     explicit Map(int size) : m_size(size), m_texels(static_cast<size_t>(size) * size) {}
 
-    /// Paints the texels whose centres lie in the triangle.
-    void Fill(glm::ivec3 triangle, const std::vector<glm::vec2>& uvs,
+    /// Paints the texels whose centres lie in the triangle. In a map that `wraps`, the triangle is first moved by whole
+    /// tiles to where its centre lies in the unit square, and what overhangs an edge goes on at the opposite one.
+    void Fill(glm::ivec3 triangle, const std::vector<glm::vec2>& uvs, bool wraps,
               const std::function<glm::vec4(const SurfacePoint&)>& paint) {
-        const auto corner = [&](int i) { return uvs[triangle[i]] * static_cast<float>(m_size) - 0.5f; };
+        const std::array uv{uvs[triangle[0]], uvs[triangle[1]], uvs[triangle[2]]};
+        if (!std::ranges::all_of(uv,
+                                 [](glm::vec2 corner) { return std::isfinite(corner.x) && std::isfinite(corner.y); }))
+            return;
+        const glm::vec2 tile = wraps ? glm::floor((uv[0] + uv[1] + uv[2]) / 3.0f) : glm::vec2(0);
+        const auto corner = [&](int i) { return (uv[i] - tile) * static_cast<float>(m_size) - 0.5f; };
         const glm::vec2 a = corner(0), b = corner(1), c = corner(2);
         const glm::mat2 edges(b - a, c - a);
         if (std::abs(glm::determinant(edges)) < 1e-6f)
             return;
         const glm::mat2 toShares = glm::inverse(edges);
-        const glm::ivec2 first = glm::max(glm::ivec2(glm::ceil(glm::min(a, glm::min(b, c)))), 0);
-        const glm::ivec2 last = glm::min(glm::ivec2(glm::floor(glm::max(a, glm::max(b, c)))), m_size - 1);
+        // A triangle that spans more tiles than these only repeats what it paints; the bound keeps the work finite.
+        const auto lowest = static_cast<float>(wraps ? -m_size : 0);
+        const auto highest = static_cast<float>(wraps ? 2 * m_size - 1 : m_size - 1);
+        const glm::ivec2 first(glm::clamp(glm::ceil(glm::min(a, glm::min(b, c))), lowest, highest + 1));
+        const glm::ivec2 last(glm::clamp(glm::floor(glm::max(a, glm::max(b, c))), lowest - 1, highest));
         for (int y = first.y; y <= last.y; ++y) {
             for (int x = first.x; x <= last.x; ++x) {
                 const glm::vec2 shares = toShares * (glm::vec2(x, y) - a);
@@ -34,10 +46,14 @@ public:
                 if (std::min({weights.x, weights.y, weights.z}) < -1e-4f)
                     continue;
                 const glm::vec4 value = paint({triangle, weights});
-                at(x, y) = glm::max(at(x, y).value_or(value), value);
+                Texel& texel = at((x + m_size) % m_size, (y + m_size) % m_size);
+                texel = glm::max(texel.value_or(value), value);
+                m_painted = true;
             }
         }
     }
+
+    bool painted() const { return m_painted; }
 
     /// Grows the islands by one texel.
     void Pad() {
@@ -83,6 +99,7 @@ private:
 
     int m_size;
     std::vector<Texel> m_texels;
+    bool m_painted = false;
 };
 
 bool InUnitSquare(glm::vec2 uv) {
@@ -102,13 +119,18 @@ std::vector<glm::ivec3> TrianglesOf(const Mesh& mesh) {
 
 Pixels BakeLayoutMap(const Mesh& mesh, uint32_t size, glm::vec4 background,
                      const std::function<glm::vec4(const SurfacePoint&)>& paint) {
+    const std::vector<glm::vec2>& uvs = mesh.uvs[0];
+    if (uvs.empty())
+        throw std::runtime_error("the mesh has no texture coordinates");
+    // A layout that keeps to the unit square is painted as it is, so that nothing at one edge reaches the other.
+    const bool wraps = !std::ranges::all_of(uvs, InUnitSquare);
     Map map(static_cast<int>(size));
-    if (const auto& uvs = mesh.uvs[0]; !uvs.empty() && std::ranges::all_of(uvs, InUnitSquare)) {
-        for (const glm::ivec3& triangle : TrianglesOf(mesh))
-            map.Fill(triangle, uvs, paint);
-        for (int ring = 0; ring < kPadding; ++ring)
-            map.Pad();
-    }
+    for (const glm::ivec3& triangle : TrianglesOf(mesh))
+        map.Fill(triangle, uvs, wraps, paint);
+    if (!map.painted())
+        throw std::runtime_error("the mesh's texture coordinates cover no texel");
+    for (int ring = 0; ring < kPadding; ++ring)
+        map.Pad();
     return map.ToPixels(background);
 }
 

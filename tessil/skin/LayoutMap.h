@@ -10,8 +10,9 @@ namespace tessil {
 
 /// Paints a square map in the layout of a mesh's first uv set, with values from 0 to 1.
 ///
-/// Where the layout overlaps itself the larger value stays. Islands are padded, so that filtering does not reach
-/// `background`. The whole map is background for a mesh without a layout, or with one that repeats.
+/// A layout that leaves the unit square is taken as repeating, each triangle in the tile of its centre, and the map as
+/// one tile of it. Where the layout overlaps itself the larger value stays. Islands are padded, so that filtering does
+/// not reach `background`. Throws std::runtime_error for a mesh without a layout, or with one that covers no texel.
 Pixels BakeLayoutMap(const Mesh& mesh, uint32_t size, glm::vec4 background,
                      const std::function<glm::vec4(const SurfacePoint&)>& paint);
 

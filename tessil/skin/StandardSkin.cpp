@@ -53,8 +53,11 @@ Neck LoadNeck() {
     const auto line = LoadStandard<Mesh>(Data::NeckSeam);
     const auto head = LoadStandard<Mesh>(Data::HeadMesh);
     const auto body = LoadStandard<Mesh>(Data::BodyMesh);
-    if (!line || !head || !body || head->value().uvs[0].empty())
-        return {};
+    if (!line || !head || !body)
+        throw std::runtime_error("no resource archive holds the neck seam, the head and the body");
+    if (line->value().channels.vertices.empty() || head->value().channels.vertices.empty() ||
+        head->value().uvs[0].empty())
+        throw std::runtime_error("the standard neck seam or head is empty, so the body cannot match the head");
 
     Neck neck{.body = body->value()};
     const PointTree headVertices = PointTree::Of(head->value().channels.vertices);

@@ -32,7 +32,7 @@ struct Neck {
     Mesh body;
 };
 
-/// Without the standard meshes it has no seam.
+/// Throws std::runtime_error when the archives lack the seam or the meshes it joins; it is looked for again next time.
 const Neck& neck();
 
 } // namespace tessil::StandardSkin

@@ -145,6 +145,8 @@ float Cover::Visibility(glm::vec3 position, glm::vec3 normal) const {
 }
 
 Pixels VisibilityMap(const Mesh& garment, std::span<const Cover* const> covers) {
+    if (covers.empty())
+        return Pixels{{kMapSize, kMapSize}, Bytes(TextureShape{kMapSize, kMapSize}.byteSize(), 255)};
     return BakeLayoutMap(garment, kMapSize, glm::vec4(1), [&](const SurfacePoint& point) {
         const glm::vec3 position = point.Sample(garment.channels.vertices);
         float visibility = 1;

@@ -36,7 +36,8 @@ private:
     float m_margin;
 };
 
-/// The least visibility that any of the covers leaves, as a grey map in the garment's layout.
+/// The least visibility that any of the covers leaves, as a grey map in the garment's layout. Throws
+/// std::runtime_error when something covers a garment whose layout cannot hold the map.
 Pixels VisibilityMap(const Mesh& garment, std::span<const Cover* const> covers);
 
 } // namespace tessil

@@ -56,7 +56,12 @@ Pixels LayerVisibility(uint32_t targetLayer, std::span<const uint32_t> upperLaye
         if (layer.covers)
             covers.push_back(layer.cover ? &*layer.cover : &layer.cover.emplace(layer.mesh, layer.margin));
     }
-    return VisibilityMap(g_generator.At(targetLayer).mesh, covers);
+    try {
+        return VisibilityMap(g_generator.At(targetLayer).mesh, covers);
+    } catch (const std::runtime_error& error) {
+        throw std::runtime_error("The garment of layer " + std::to_string(targetLayer) +
+                                 " cannot be masked: " + error.what());
+    }
 }
 
 } // namespace tessil

@@ -7,7 +7,8 @@
 namespace tessil {
 
 /// A grey map in the layout of the generator's `targetLayer`, below one half where the upper layers hide it. Throws for
-/// a layer that the generator does not hold. Main thread only.
+/// a layer that the generator does not hold, and std::runtime_error, naming the layer, for one whose layout cannot hold
+/// the map. Main thread only.
 Pixels LayerVisibility(uint32_t targetLayer, std::span<const uint32_t> upperLayers);
 
 } // namespace tessil

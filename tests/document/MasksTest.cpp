@@ -2,7 +2,11 @@
 #include "avatar/data/entities/MeshDataEntity.h"
 #include "avatar/data/entities/SkeletonDataEntity.h"
 #include "io/TextureFamily.h"
+#include "tessil/api/image_processors.h"
+#include "tessil/api/texture.h"
+#include "tessil/api/wardrobe.h"
 #include "tests/document/DocumentTest.h"
+#include "tests/support/GlState.h"
 #include "wardrobe/AvatarClothesSuitInstance.h"
 #include "wardrobe/AvatarClothesSuitSlotTraits.h"
 
@@ -20,6 +24,10 @@ struct Sheet {
     /// Bone 2 stands 20 cm to the right of bone 1.
     int bone = 1;
     std::uint32_t overlayMask = 2;
+    /// Where the unit square of its layout is moved to; none leaves it without coordinates.
+    std::optional<Vec2> layout = Vec2(0);
+    /// Shrinks the layout to a point.
+    bool collapsed = false;
 };
 
 /// 40 cm square in the plane z, as two triangles that share no vertices.
@@ -29,7 +37,8 @@ Ref<ADE::MeshDataEntity> MeshOf(const Sheet& sheet) {
     for (const Vec2 uv : {Vec2(0, 0), Vec2(1, 0), Vec2(0, 1), Vec2(1, 0), Vec2(1, 1), Vec2(0, 1)}) {
         contents.channels.vertices.emplace_back(uv * 0.4f, sheet.z);
         contents.channels.normals.emplace_back(0, 0, sheet.facing);
-        contents.uvs[0].push_back(uv);
+        if (sheet.layout)
+            contents.uvs[0].push_back((sheet.collapsed ? Vec2(0.5f) : uv) + *sheet.layout);
         contents.skin.boneWeights.push_back({.weight0 = 1});
     }
     auto mesh = MakeRef<ADE::MeshDataEntity>();
@@ -40,12 +49,12 @@ Ref<ADE::MeshDataEntity> MeshOf(const Sheet& sheet) {
 class Masks : public test::GraphicsTest {
 protected:
     /// The mask of a sheet at z = 0.
-    Handle<engine::Texture> MaskUnder(const Sheet& upper, std::uint32_t upperLayer = 2) {
+    Handle<engine::Texture> MaskUnder(const Sheet& upper, std::uint32_t upperLayer = 2, const Sheet& lower = {}) {
         const auto skeleton = MakeRef<ADE::SkeletonDataEntity>();
         skeleton->setBones({{"a", 1, 0, Vec3(0), Quat(1, 0, 0, 0), Vec3(1)},
                             {"b", 2, 1, Vec3(0.2f, 0, 0), Quat(1, 0, 0, 0), Vec3(1)}});
         Generator::ResetForClothesMask(*skeleton);
-        Generator::AddClothesData(1, *MeshOf({}), 2);
+        Generator::AddClothesData(1, *MeshOf(lower), 2);
         Generator::AddClothesData(2, *MeshOf(upper), upper.overlayMask);
         const auto mask =
             suit->UpdateClothesMaskTexture(AvatarClothesSuitSlotTraits::traits()[1], 1, colour, std::array{upperLayer});
@@ -104,4 +113,90 @@ TEST_F(Masks, AFailureRaisesTheBoxAndLeavesTheSourceInUse) {
     EXPECT_EQ(MaskUnder({}, 9), colour);
     EXPECT_EQ(suit->UpdateBodyMaskTexture(colour, std::array{MakeRef<ADE::TextureDataEntity>()}), colour);
     EXPECT_THAT(host.BoxContents(), testing::ElementsAre("MemoryError", "MemoryError"));
+}
+
+TEST_F(Masks, AGarmentWhoseLayoutLeavesTheUnitSquareIsHiddenWhereItIsCovered) {
+    // Two triangles of the sheet; a layout moved by half a tile lays them across the edges of the map.
+    const struct {
+        const char* what;
+        Vec2 layout;
+        Vec2 uv;
+        bool hidden;
+    } cases[] = {
+        {"moved by whole tiles, the middle", {3, -2}, {0.5f, 0.5f}, true},
+        {"moved by whole tiles, a centimetre inside the edge", {3, -2}, {0.025f, 0.5f}, false},
+        {"across the edges, the middle of the sheet", {0.5f, 0.5f}, {0.002f, 0.002f}, true},
+        {"across the edges, four centimetres inside", {0.5f, 0.5f}, {0.6f, 0.002f}, true},
+        {"across the edges, a centimetre inside", {0.5f, 0.5f}, {0.525f, 0.002f}, false},
+        {"across the edges, a centimetre inside the other side", {0.5f, 0.5f}, {0.475f, 0.002f}, false},
+        {"across the edges, where they meet", {0.5f, 0.5f}, {0.998f, 0.998f}, true},
+    };
+    for (const auto& c : cases) {
+        const auto mask = MaskUnder({.z = 0.005f}, 2, {.layout = c.layout});
+        ASSERT_NE(mask, colour) << c.what;
+        EXPECT_TRUE(Near(At(ReadPixels(mask), c.uv.x, c.uv.y), c.hidden ? kHidden : kShown)) << c.what;
+    }
+    EXPECT_TRUE(host.BoxContents().empty());
+}
+
+TEST_F(Masks, AGarmentWithoutALayoutToMaskInFailsAndKeepsNoMask) {
+    const struct {
+        const char* what;
+        Sheet lower;
+        const char* reason;
+    } cases[] = {
+        {"no coordinates", {.layout = std::nullopt}, "the mesh has no texture coordinates"},
+        {"coordinates that cover no texel", {.collapsed = true}, "the mesh's texture coordinates cover no texel"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MaskUnder({.z = 0.005f}, 2, c.lower), colour) << c.what;
+        EXPECT_FALSE(suit->GetMaskTexture(AvatarServerFieldID::ClothLayer1ExtraFileData)) << c.what;
+        EXPECT_TRUE(Logged(std::string("layer 1 cannot be masked: ").append(c.reason))) << c.what;
+    }
+    EXPECT_THAT(host.BoxContents(), testing::ElementsAre("MemoryError", "MemoryError"));
+    // Nothing covers it: the whole garment shows, with or without a layout.
+    EXPECT_TRUE(Near(At(ReadPixels(MaskUnder({.overlayMask = 0}, 2, {.layout = std::nullopt})), 0.5f, 0.5f), kShown));
+}
+
+TEST_F(Masks, EveryPassOfTheSuitGivesTheStateOfOpenGLBack) {
+    const auto key = static_cast<std::uint32_t>(AvatarClothesSuitSlotTraits::traits()[1].clothesMaskTextureFieldId());
+    const auto family = suit->nativeTextureFamily();
+    const auto target = family->MakeRenderTarget("target", key, 16, 16)->nativeTexture();
+    const auto body = family->MakeRenderTarget("body", 159, 16, 16)->nativeTexture();
+    const auto skeleton = MakeRef<ADE::SkeletonDataEntity>();
+    skeleton->setBones({{"a", 1, 0, Vec3(0), Quat(1, 0, 0, 0), Vec3(1)}});
+    Generator::ResetForClothesMask(*skeleton);
+    Generator::AddClothesData(1, *MeshOf({.layout = Vec2(0.5f)}), 2);
+    Generator::AddClothesData(2, *MeshOf({.z = 0.005f}), 2);
+    const auto cover = Painted(8, [](Vec2 uv) { return Color(uv.x > 0.5f); });
+    const std::array layers{2U};
+    const TessilHandle covers[] = {cover->nativeHandle(), cover->nativeHandle()};
+    const float grey[] = {0.5f, 0.5f, 0.5f, 1};
+
+    test::ExpectEachGivesTheStateBack({
+        {"the body under garments",
+         [&] {
+             return AModules_ClothesSuitInstance_UpdateBodyMaskTexture(suit->nativeHandle(), 159,
+                                                                       colour->nativeTexture(), covers, 2);
+         }},
+        {"colour and alpha",
+         [&] {
+             return AModules_ClothesSuitInstance_UpdateMaskTextureWithColorAndAlpha(suit->nativeHandle(), 159,
+                                                                                    colour->nativeTexture(), body);
+         }},
+        {"a garment under another",
+         [&] {
+             return AModules_ClothesSuitInstance_UpdateClothesMaskTexture(suit->nativeHandle(), key, 1,
+                                                                          colour->nativeTexture(), layers.data(), 1);
+         }},
+        {"a clear", [&] { return AModules_GpuImageProcessors_ClearRenderTexture(target, grey) == target; }},
+        {"a copy", [&] { return AModules_TextureFamily_UpdateTexture(family->nativeHandle(), key, body); }},
+        {"a load",
+         [&] {
+             return AModules_TextureFamily_LoadTextureWithDataEntity(family->nativeHandle(), 7, cover->nativeHandle(),
+                                                                     false)
+                        .texHandle != 0;
+         }},
+    });
+    Generator::ClearClothesMaskGenerator();
 }

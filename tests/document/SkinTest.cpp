@@ -6,7 +6,9 @@
 #include "io/ResourceArchiveWriter.h"
 #include "io/TextureFamily.h"
 #include "shaping/AvatarFaceShape.h"
+#include "tessil/api/document.h"
 #include "tests/document/DocumentTest.h"
+#include "tests/support/GlState.h"
 
 namespace {
 
@@ -45,6 +47,22 @@ protected:
     void BeginWithEyebrow() {
         Begin([](Vec2 uv) { return OnEyebrow(uv) ? kHair : kOwn; });
     }
+    /// A strip of body that hangs 20 cm down from y = 0, at v = 1, and the seam at `seamHeight`. The head has the seam
+    /// low in its layout. A seam far above leaves the body's colours alone.
+    void AddNeck(float seamHeight = 0) {
+        const auto add = [&](StandardAvatarDataType kind, const ADE::MeshDataEntity::Contents& contents) {
+            const auto mesh = MakeRef<ADE::MeshDataEntity>();
+            mesh->Assign(contents);
+            archive.AddStandardData(kind, 0, FileOf(mesh));
+        };
+        const ADE::MeshChannels seam{.vertices = {{0, seamHeight, 0}, {0.1f, seamHeight, 0}}};
+        add(StandardAvatarDataType::NeckSeamLine, {.channels = seam});
+        add(StandardAvatarDataType::HeadMesh, {.channels = seam, .uvs = {{{{0.2f, 0.1f}, {0.8f, 0.1f}}}}});
+        add(StandardAvatarDataType::BodySkinMesh,
+            {.channels = {.vertices = {{0, -0.2f, 0}, {0.1f, -0.2f, 0}, {0, 0, 0}, {0.1f, 0, 0}}},
+             .uvs = {{{{0, 0}, {1, 0}, {0, 1}, {1, 1}}}},
+             .trianglesGroup = {{0, 1, 2, 1, 3, 2}}});
+    }
     test::Picture Drawn(Index index) { return ReadPixels(document->GetTexture(index)); }
     Handle<engine::Texture> Upload(std::uint32_t key, Color colour) {
         return inputs->LoadNativeTexture(key, Plain(colour));
@@ -57,6 +75,7 @@ protected:
 } // namespace
 
 TEST_F(Skin, TheBodyAndTheEyelidTakeTheToneOfTheBareFace) {
+    AddNeck(1);
     Begin([](Vec2 uv) { return uv.y > 0.2f ? kOwn : kHair; });
     document->primaryData()->SetFloat(PrimaryField::FaceBrightMultiply, 1.5f);
     document->primaryData()->SetFloat(PrimaryField::BodyBrightMultiply, 2);
@@ -67,24 +86,26 @@ TEST_F(Skin, TheBodyAndTheEyelidTakeTheToneOfTheBareFace) {
 }
 
 TEST_F(Skin, TheBodyContinuesTheNeckEvenWhereThatDiffersFromTheFace) {
-    // A strip of body that hangs 20 cm down from the seam, at v = 1. The head has the seam low in its layout.
-    const auto add = [&](StandardAvatarDataType kind, const ADE::MeshDataEntity::Contents& contents) {
-        const auto mesh = MakeRef<ADE::MeshDataEntity>();
-        mesh->Assign(contents);
-        archive.AddStandardData(kind, 0, FileOf(mesh));
-    };
-    const ADE::MeshChannels seam{.vertices = {{0, 0, 0}, {0.1f, 0, 0}}};
-    add(StandardAvatarDataType::NeckSeamLine, {.channels = seam});
-    add(StandardAvatarDataType::HeadMesh, {.channels = seam, .uvs = {{{{0.2f, 0.1f}, {0.8f, 0.1f}}}}});
-    add(StandardAvatarDataType::BodySkinMesh,
-        {.channels = {.vertices = {{0, -0.2f, 0}, {0.1f, -0.2f, 0}, {0, 0, 0}, {0.1f, 0, 0}}},
-         .uvs = {{{{0, 0}, {1, 0}, {0, 1}, {1, 1}}}},
-         .trianglesGroup = {{0, 1, 2, 1, 3, 2}}});
+    AddNeck();
     Begin([](Vec2 uv) { return uv.y > 0.2f ? kOwn : kStandard; });
 
     const test::Picture body = Drawn(Index::BodyCurrentTex);
     EXPECT_TRUE(Near(At(body, 0.5f, 0.999f), {0.6f, 0.4f, 0.6f, 1}));
     EXPECT_TRUE(Near(At(body, 0.5f, 0), {0.3f, 0.4f, 0.4f, 1}));
+}
+
+TEST_F(Skin, ABodyWithoutTheNeckSeamFailsAndTheSeamIsLookedForAgain) {
+    Begin([](Vec2 uv) { return uv.y > 0.2f ? kOwn : kStandard; });
+    document->BuildNativeTexture(Index::BodyCurrentTex);
+    EXPECT_THAT(host.BoxContents(), testing::ElementsAre("MemoryError"));
+    EXPECT_TRUE(Logged("no resource archive holds the neck seam"));
+
+    AddNeck();
+    AModules::AResourceManager::AddResourceArchive(
+        "neck", *MakeRef<AIO::DataChunk>(archive.ToBytes())->OpenReadStream(), false);
+    document->BuildNativeTexture(Index::BodyCurrentTex);
+    EXPECT_TRUE(Near(At(Drawn(Index::BodyCurrentTex), 0.5f, 0.999f), {0.6f, 0.4f, 0.6f, 1}));
+    EXPECT_EQ(host.BoxContents().size(), 1U);
 }
 
 TEST_F(Skin, AnEyebrowStylePaintsTheOwnEyebrowOutOfTheTextureThatIsShown) {
@@ -101,6 +122,7 @@ TEST_F(Skin, AnEyebrowStylePaintsTheOwnEyebrowOutOfTheTextureThatIsShown) {
 
 TEST_F(Skin, SmoothingEvensOutABlemishAndKeepsEdgesAndWhiteningLiftsBoth) {
     const Color blemish = kOwn - Color(0.06f, 0.06f, 0.06f, 0);
+    AddNeck(1);
     Begin([&](Vec2 uv) { return uv.x > 0.75f ? kHair : glm::distance(uv, Vec2(0.502f)) < 0.002f ? blemish : kOwn; });
     EXPECT_LT(At(Drawn(Index::HeadCurrentTex), 0.502f, 0.502f).r, kOwn.r - 0.04f);
 
@@ -172,4 +194,35 @@ TEST_F(Skin, WithoutTheStandardSkinABuildRaisesTheBox) {
     document->GetTexture(Index::HeadImage);
     EXPECT_THAT(host.BoxContents(), testing::ElementsAre("MemoryError"));
     EXPECT_FALSE(AvatarData::dirtyMembers().hasDirtyMembers());
+}
+
+TEST_F(Skin, EveryPassOfTheDocumentGivesTheStateOfOpenGLBack) {
+    AddNeck();
+    BeginWithEyebrow();
+    document->primaryData()->SetFloat(PrimaryField::DemobrasionBilateral, 1);
+    document->primaryData()->SetFloat(PrimaryField::Whiten, 0.5f);
+    const TessilHandle native = document->nativeHandle();
+    AModules_AvatarData_SetRuntimeFlags(native, TessilDocumentFlag_HideEyebrow);
+    const auto face = document->GetTexture(Index::HeadOriginalTex)->nativeTexture();
+    document->BuildShapeTextureExcludeEyebrow(ShapeTextureIndex::FaceFoundation,
+                                              document->GetTexture(Index::HeadOriginalTex));
+    const auto eyelid = inputs->MakeRenderTarget("eyelid", 1, 16, 16)->nativeTexture();
+
+    std::vector<test::GlPass> passes;
+    for (const Index index : {Index::HeadImage, Index::HeadCurrentTex, Index::BodyCurrentTex, Index::HeadNormalTex,
+                              Index::HeadSpecTex, Index::HeadGlossTex, Index::HeadGMSA}) {
+        document->GetTexture(index);
+        passes.push_back(
+            {"texture " + std::to_string(static_cast<int>(index)), [=] {
+                 return AModules_AvatarData_BuildTexture(native, static_cast<std::uint32_t>(index)).texHandle != 0;
+             }});
+    }
+    passes.push_back({"a shape without eyebrows", [=] {
+                          return AModules_AvatarData_BuildShapeTextureExcludeEyebrow(
+                                     native, TessilDocumentTexture_FirstShape + 1, face)
+                                     .texHandle != 0;
+                      }});
+    passes.push_back({"the eyelid", [=] { return AModules_AvatarData_UpdateEyelidRT(native, eyelid, face); }});
+
+    test::ExpectEachGivesTheStateBack(passes);
 }

@@ -42,10 +42,16 @@ bool IsFrame(std::span<const std::uint8_t> bytes) {
 
 void Seal(std::span<std::uint8_t> frame, int depth);
 
-/// An archive's body: a count, then a name and a chunk for each file.
-void SealArchiveBody(Numbers body, int depth) {
+bool IsArchive(std::span<const std::uint8_t> frame) {
+    return IsFrame(frame) && frame[5] == 0 &&
+           std::equal(frame.begin() + 8, frame.begin() + 16, tessil::MakeTag("archive").begin());
+}
+
+/// An archive's body is a count, then a name and a chunk for each file. Each run of bytes goes to `visit` as long as
+/// the layout can be followed.
+template <class Visit>
+void ForEachFile(Numbers body, Visit visit) {
     std::size_t at = 4;
-    /// The next counted run of bytes; nothing once the layout cannot be followed.
     const auto next = [&]() -> std::optional<std::span<std::uint8_t>> {
         if (at + 4 > body.bytes.size() || body.Get(at) > body.bytes.size() - at - 4)
             return std::nullopt;
@@ -60,7 +66,7 @@ void SealArchiveBody(Numbers body, int depth) {
         const auto file = name ? next() : std::nullopt;
         if (!file)
             return;
-        Seal(*file, depth + 1);
+        visit(*name, *file);
     }
 }
 
@@ -73,8 +79,10 @@ void Seal(std::span<std::uint8_t> frame, int depth) {
     const bool compressed = frame[5] != 0;
     if (!compressed)
         head.Put(24, stored);
-    if (!compressed && std::equal(frame.begin() + 8, frame.begin() + 16, tessil::MakeTag("archive").begin()))
-        SealArchiveBody({frame.subspan(kHeadSize), head.littleEndian}, depth);
+    if (IsArchive(frame)) {
+        ForEachFile({frame.subspan(kHeadSize), head.littleEndian},
+                    [&](std::span<std::uint8_t>, std::span<std::uint8_t> file) { Seal(file, depth + 1); });
+    }
     // Each file in an archive is whole, with a CRC of its own.
     head.Put(28, Crc32(frame.subspan(kHeadSize), Crc32(frame.first(28))));
 }
@@ -83,6 +91,25 @@ void Seal(std::span<std::uint8_t> frame, int depth) {
 
 void SealFrame(Bytes& file) {
     Seal(file, 0);
+}
+
+std::vector<Bytes> SplitArchive(Bytes archive) {
+    std::vector<Bytes> parts;
+    if (!IsArchive(archive))
+        return parts;
+    const Numbers body{std::span(archive).subspan(kHeadSize), archive[4] == 1};
+    ForEachFile(body, [&](std::span<std::uint8_t> name, std::span<std::uint8_t> file) {
+        Bytes& part = parts.emplace_back(archive.begin(), archive.begin() + kHeadSize);
+        part.resize(kHeadSize + 12 + name.size() + file.size());
+        const Numbers numbers{std::span(part).subspan(kHeadSize), body.littleEndian};
+        numbers.Put(0, 1);
+        numbers.Put(4, static_cast<std::uint32_t>(name.size()));
+        std::ranges::copy(name, part.begin() + kHeadSize + 8);
+        numbers.Put(8 + name.size(), static_cast<std::uint32_t>(file.size()));
+        std::ranges::copy(file, part.begin() + kHeadSize + 12 + name.size());
+        SealFrame(part);
+    });
+    return parts;
 }
 
 void SealBundle(Bytes& bundle) {

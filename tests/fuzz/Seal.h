@@ -13,6 +13,9 @@ using Bytes = std::vector<std::uint8_t>;
 /// files that it holds as data chunks are sealed first, however deep, as long as the layout can be followed.
 void SealFrame(Bytes& file);
 
+/// An archive of each file of `archive`, alone: small seeds, which the reader gets through far sooner than whole ones.
+std::vector<Bytes> SplitArchive(Bytes archive);
+
 /// An asset bundle's CRC.
 void SealBundle(Bytes& bundle);
 

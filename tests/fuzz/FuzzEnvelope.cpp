@@ -24,10 +24,17 @@ public:
 
 private:
     std::vector<corvanta::PageEvent> ReadEvents() override { return std::exchange(m_queued, {}); }
-    void onEvent(int, const std::string& envelope, const std::optional<std::string>&) override {
+    void onEvent(int, const std::string& text, const std::optional<std::string>&) override {
         // Whatever it was sent, the module answers in envelopes.
-        if (!Json::accept(envelope))
+        Json envelope = Json::parse(text, nullptr, false);
+        if (!envelope.is_object())
             __builtin_trap();
+        // A box is confirmed, as a user would, so that the next input finds the module free.
+        const auto type = envelope.find("type");
+        if (type != envelope.end() && type->is_string() && type->get<std::string>().ends_with("Box")) {
+            envelope["body"] = {{"okActionNotified", 1}};
+            Queue(envelope.dump());
+        }
     }
     void on3DInitialized() override { started = true; }
     void onDetachContext() override { detached = true; }
@@ -60,6 +67,9 @@ public:
                      {{"roleId", "demo"}, {"lastAvatarId", "avatar-1"}, {"avatarToken", "key"}});
         m_module->Frame();
     }
+
+    /// Shuts the module down in order, while what it uses is still there.
+    void Quit() { m_module->Quit(); }
 
     void Run(std::string envelope) {
         m_host.Queue(std::move(envelope));
@@ -100,8 +110,13 @@ private:
 };
 
 Running& Module() {
-    // Never destroyed: a fuzzer ends with exit(), and a module that quits then would outlive its server.
-    static Running* const running = new Running();
+    // Never destroyed, for the server has to outlive the module's transfers; but quit when the fuzzer exits, before
+    // the statics that the module made go, so that what it holds is freed.
+    static Running* const running = [] {
+        auto* made = new Running();
+        std::atexit([] { Module().Quit(); });
+        return made;
+    }();
     return *running;
 }
 

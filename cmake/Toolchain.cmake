@@ -19,6 +19,14 @@ set(CORVANTA_SANITIZERS "" CACHE STRING "Value of -fsanitize=; empty for none")
 if(CORVANTA_SANITIZERS)
   add_compile_options(-fsanitize=${CORVANTA_SANITIZERS} -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=${CORVANTA_SANITIZERS})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # As with GCC, the shared libraries and the executables share one runtime, which the libraries cannot do without.
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-runtime-dir OUTPUT_VARIABLE runtime_dir
+                    OUTPUT_STRIP_TRAILING_WHITESPACE)
+    add_link_options(-shared-libsan -Wl,-rpath,${runtime_dir})
+    # Clang 14 cannot emit the function-type checks of coroutines that carry coverage counters.
+    add_compile_options(-fno-sanitize=function)
+  endif()
 endif()
 
 find_program(CCACHE ccache)

@@ -4,7 +4,16 @@
 #include <cstdlib>
 #include <new>
 
+// GCC names the sanitizers by macros, clang by features.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define UNDER_SANITIZER
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define UNDER_SANITIZER
+#endif
+#endif
+
+#ifdef UNDER_SANITIZER
 
 namespace test::Allocations {
 

@@ -1,0 +1,151 @@
+// The stored data entities, each read through its own reader. The tag in the head picks the class; a tag that no
+// class has is replaced by one that the byte after the magic chooses, so that every class sees every input.
+#include "avatar/animation/ECAnimationOptionsData.h"
+#include "avatar/animation/VNAnimationClip.h"
+#include "avatar/data/entities/AvatarAnimationSetDataEntity.h"
+#include "avatar/data/entities/AvatarClothAnimationSetDataEntity.h"
+#include "avatar/data/entities/AvatarClothesDataEntity.h"
+#include "avatar/data/entities/AvatarClothesSuitDataEntity.h"
+#include "avatar/data/entities/AvatarClothesSuitInstanceDataEntity.h"
+#include "avatar/data/entities/AvatarDecorationDataEntity.h"
+#include "avatar/data/entities/AvatarFaceDecalDataEntity.h"
+#include "avatar/data/entities/AvatarFaceDecalMeshTrianglesDataEntity.h"
+#include "avatar/data/entities/AvatarHairDataEntity.h"
+#include "avatar/data/entities/AvatarLightingDataEntity.h"
+#include "avatar/data/entities/AvatarPrimaryDataEntity.h"
+#include "avatar/data/entities/AvatarStrandHairDataEntity.h"
+#include "avatar/data/entities/BlendShapeDataEntities.h"
+#include "avatar/data/entities/ControlVertexShapeDataEntity.h"
+#include "avatar/data/entities/DetectedFaceShapeDataEntity.h"
+#include "avatar/data/entities/IDParameterTable.h"
+#include "avatar/data/entities/MaterialDataEntity.h"
+#include "avatar/data/entities/MeshDataEntity.h"
+#include "avatar/data/entities/MeshDiffDataEntity.h"
+#include "avatar/data/entities/MeshHairDataEntity.h"
+#include "avatar/data/entities/MeshVertMatchDataEntity.h"
+#include "avatar/data/entities/MotionFaceEyelashRelation.h"
+#include "avatar/data/entities/NamedMeshVertTableData.h"
+#include "avatar/data/entities/SingleMaterialOrnaments.h"
+#include "avatar/data/entities/SkeletonDataEntity.h"
+#include "avatar/data/entities/SkinnedClothBlueprintDataEntity.h"
+#include "avatar/data/entities/TextureDataEntity.h"
+#include "hair/HairParam.h"
+#include "hair/HairSimCollisionAsset.h"
+#include "hair/RandomWindBase.h"
+#include "hair/SpringCollidersData.h"
+#include "hair/SpringManagerData.h"
+#include "io/ASerialization.h"
+#include "io/ResourceTable.h"
+#include "io/Utility.h"
+#include "tests/fuzz/Seal.h"
+#include "tests/fuzz/Session.h"
+#include "wardrobe/SkuAdapter.h"
+
+namespace {
+
+using namespace ADE;
+using Bytes = fuzz::Bytes;
+
+constexpr std::size_t kTagOffset = 8;
+constexpr std::size_t kTagSize = 8;
+
+struct Kind {
+    std::string tag;
+    void (*read)(ByteView file);
+};
+
+template <class T>
+Kind KindOf() {
+    if constexpr (std::derived_from<T, NativeDataEntity>) {
+        // The tag of a class that tessil stores is the one that it writes.
+        const Bytes empty = AIO::ASerialization::SaveToDataChunk(MakeRef<T>())->ToBytes();
+        return {{empty.begin() + kTagOffset, empty.begin() + kTagOffset + kTagSize},
+                [](ByteView file) { AIO::ASerialization::LoadFromBytes<T>(file); }};
+    } else {
+        return {T().headerTag(), [](ByteView file) { ABase::Utility::ReadFromFileBytes<T>(file); }};
+    }
+}
+
+const std::vector<Kind>& Kinds() {
+    static const std::vector<Kind> kinds = [] {
+        fuzz::Session::Get();
+        return std::vector{KindOf<MaterialDataEntity>(),
+                           KindOf<MaterialArrayDataEntity>(),
+                           KindOf<AvatarClothesDataEntity>(),
+                           KindOf<AvatarDecorationDataEntity>(),
+                           KindOf<AvatarAnimationSetDataEntity>(),
+                           KindOf<AvatarLightingDataEntity>(),
+                           KindOf<AvatarHairDataEntity>(),
+                           KindOf<AvatarStrandHairDataEntity>(),
+                           KindOf<AvatarEyeballDataEntity>(),
+                           KindOf<AvatarEyelashDataEntity>(),
+                           KindOf<AvatarNailDataEntity>(),
+                           KindOf<NamedMeshVertTableData>(),
+                           KindOf<MotionFaceEyelashRelationDataEntity>(),
+                           KindOf<AvatarFaceDecalDataEntity>(),
+                           KindOf<AvatarClothesSuitInstanceDataEntity>(),
+                           KindOf<AvatarClothesSuitDataEntity>(),
+                           KindOf<VNAnimationClip>(),
+                           KindOf<ECAnimationOptionsData>(),
+                           KindOf<ResourceTable>(),
+                           KindOf<HairParam>(),
+                           KindOf<HairSim::HairSimCollisionAsset>(),
+                           KindOf<SpringDynamics::SpringCollidersData>(),
+                           KindOf<SpringDynamics::SpringManagerData>(),
+                           KindOf<SpringDynamics::RandomWindBase>(),
+                           KindOf<AShop::SkuAdapter>(),
+                           KindOf<AvatarFaceDecalMeshTrianglesDataEntity>(),
+                           KindOf<ControlVertexShapeDataEntity>(),
+                           KindOf<MeshVertMatchDataEntity>(),
+                           KindOf<MeshDataEntity>(),
+                           KindOf<IDParameterTable>(),
+                           KindOf<AvatarPrimaryDataEntity>(),
+                           KindOf<SkeletonDataEntity>(),
+                           KindOf<MeshDiffDataEntity>(),
+                           KindOf<DetectedFaceShapeDataEntity>(),
+                           KindOf<AvatarClothAnimationSetDataEntity>(),
+                           KindOf<SkinnedClothBlueprintDataEntity>(),
+                           KindOf<BlendShapeMeshDataEntity>(),
+                           KindOf<BlendShapeTextureDataEntity>(),
+                           KindOf<MeshHairDataEntity>(),
+                           KindOf<TextureDataEntity>()};
+    }();
+    return kinds;
+}
+
+/// Several classes may share a tag; the platform byte chooses among them.
+const Kind& Pick(Bytes& file) {
+    const std::vector<Kind>& kinds = Kinds();
+    const std::string tag(file.begin() + kTagOffset, file.begin() + kTagOffset + kTagSize);
+    std::vector<const Kind*> matches;
+    for (const Kind& kind : kinds) {
+        if (kind.tag == tag)
+            matches.push_back(&kind);
+    }
+    if (!matches.empty())
+        return *matches[file[6] % matches.size()];
+    const Kind& chosen = kinds[file[4] % kinds.size()];
+    std::ranges::copy(chosen.tag, file.begin() + kTagOffset);
+    return chosen;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    Kinds();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    Bytes file(data, data + size);
+    if (file.size() < kTagOffset + kTagSize)
+        return 0;
+    const Kind& kind = Pick(file);
+    fuzz::SealFrame(file);
+    try {
+        kind.read(file);
+    } catch (const std::exception&) {
+        // Refusing damaged bytes is what a reader should do.
+    }
+    return 0;
+}

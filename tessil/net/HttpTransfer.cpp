@@ -1,5 +1,9 @@
 #include "tessil/net/HttpTransfer.h"
 
+#include "tessil/core/Environment.h"
+
+#include <fmt/format.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -50,6 +54,17 @@ NetError OutcomeOfStatus(long status) {
     if (status / 100 == 2)
         return NetError::Ok;
     return status / 100 == 5 ? NetError::ServerDown : NetError::Unknown;
+}
+
+std::string_view NameOf(NetError outcome) {
+    static constexpr std::string_view kNames[] = {"Ok",      "NetNotReachable", "ServerDown", "NetTransferError",
+                                                  "Timeout", "OutOfMemory",     "Shutdown",   "Unknown"};
+    return kNames[static_cast<std::size_t>(outcome)];
+}
+
+/// Leaves out the query, which is not the log's business.
+std::string_view ServicePath(std::string_view url) {
+    return url.substr(0, url.find_first_of("?#"));
 }
 
 } // namespace
@@ -144,6 +159,18 @@ NetError HttpTransfer::OutcomeOf(CURLcode result) const {
 }
 
 HttpResponse HttpTransfer::Finish(CURLcode result) {
+    HttpResponse response = Judge(result);
+    if (response.outcome != NetError::Ok) {
+        const std::string cause = result != CURLE_OK
+                                      ? curl_easy_strerror(result)
+                                      : fmt::format("HTTP {}, error code {}", response.status, response.errorCode);
+        LogError(fmt::format("{} {} failed: {} ({})", isDownload() ? "GET" : "POST", ServicePath(m_request.url),
+                             NameOf(response.outcome), cause));
+    }
+    return response;
+}
+
+HttpResponse HttpTransfer::Judge(CURLcode result) {
     if (result != CURLE_OK)
         return HttpResponse(OutcomeOf(result));
     const auto errorCode = ServerErrorCode(handle());

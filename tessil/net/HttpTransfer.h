@@ -22,7 +22,7 @@ public:
 
     /// True once no byte has moved either way for the request's time-out. Call it regularly.
     bool HasStalled();
-    /// Judges the transfer that libcurl ended with `result`.
+    /// Judges the transfer that libcurl ended with `result`, and logs it when it failed.
     HttpResponse Finish(CURLcode result);
 
 private:
@@ -31,6 +31,7 @@ private:
     static std::size_t OnBodyBytes(char* bytes, std::size_t size, std::size_t count, void* self) noexcept;
     void AddHeader(const std::string& key, const std::string& value);
     NetError OutcomeOf(CURLcode result) const;
+    HttpResponse Judge(CURLcode result);
 
     HttpRequest m_request;
     std::vector<std::uint8_t> m_body;

@@ -152,8 +152,11 @@ void ContentBase::AsyncFromLocalCache(SuccessCallback callback) {
 void ContentBase::AsyncLoadFromCache(const std::string& filePath, const std::string& crcFilePath,
                                      SuccessCallback callback) {
     const auto chunk = MakeRef<AIO::DataChunk>(filePath);
-    if (chunk->length() == 0 || !GameKit::Crc32::CheckFileBytesCrcFile(*chunk->OpenReadStream(), crcFilePath))
+    if (chunk->length() == 0 || !GameKit::Crc32::CheckFileBytesCrcFile(*chunk->OpenReadStream(), crcFilePath)) {
+        // Left in place, a pair that the next source fails to replace would be read again at every start.
+        RemoveFiles({filePath, crcFilePath});
         return callback(false);
+    }
     // A box of its own, so that the request can still succeed from another source.
     const auto resultBox = std::make_shared<AsyncResultBox>(AsyncResultBox::ErrorActionType::CustomCallback);
     AsyncSetBinaryData(resultBox, chunk, [self = ABase::Shared(this), resultBox, callback = std::move(callback)] {
@@ -179,6 +182,10 @@ void ContentBase::RejectData() {
     _IsDataRejected = true;
     if (const StatePtr managed = state())
         managed->SetNotAvailableForAnyReason();
+    RemoveCacheFiles();
+}
+
+void ContentBase::RemoveCacheFiles() const {
     const CacheFiles files = cacheFiles();
     RemoveFiles({files.path, files.crcPath});
 }

@@ -103,7 +103,8 @@ public:
     /// Overrides begin by calling this.
     virtual void OnDestroy();
 
-    /// Files that are missing or damaged give false. So does data that the type rejects, after an error box.
+    /// Files that are missing or damaged give false, and damaged ones are deleted. So does data that the type rejects,
+    /// after an error box.
     void AsyncFromLocalCache(SuccessCallback callback);
     void AsyncLoadFromCache(const std::string& filePath, const std::string& crcFilePath, SuccessCallback callback);
     /// Runs DoCacheToLocalT on a worker, holding the content meanwhile. A failure is only logged.
@@ -122,6 +123,8 @@ protected:
     };
 
     CacheFiles cacheFiles() const { return {localCacheFilePath(), localCacheCrcFilePath()}; }
+    /// Deletes both, so that the next load fetches the content afresh.
+    void RemoveCacheFiles() const;
 
     /// What a cache write stores. The write holds it, because the content may be destroyed while the worker runs.
     virtual std::any dataToCache() const { return {}; }

@@ -20,9 +20,13 @@ std::string RawFileContent::remoteURL() const {
 
 void RawFileContent::AsyncSetBinaryData(const ResultBoxPtr& resultBox, const Ref<AIO::DataChunk>& data,
                                         Action finishCallback) {
-    if (!ABase::Utility::IsNullOrEmpty(data)) {
-        if (!data->isFileStream() || data->GetCompressed())
-            return AsyncUncompressAndReopenFromCacheFile(resultBox, data, std::move(finishCallback));
+    if (ABase::Utility::IsNullOrEmpty(data)) {
+        // No bytes are no file: taken for one, they would let a closet item be built and cached without it.
+        Log::Error("The resource {} came without bytes.", id());
+        resultBox->SetError(nullptr, "IOException");
+    } else if (!data->isFileStream() || data->GetCompressed()) {
+        return AsyncUncompressAndReopenFromCacheFile(resultBox, data, std::move(finishCallback));
+    } else {
         setBinaryData(data);
     }
     finishCallback();
@@ -30,17 +34,28 @@ void RawFileContent::AsyncSetBinaryData(const ResultBoxPtr& resultBox, const Ref
 
 void RawFileContent::AsyncUncompressAndReopenFromCacheFile(const ResultBoxPtr& resultBox,
                                                            const Ref<AIO::DataChunk>& data, Action callback) {
-    const auto reopened = std::make_shared<bool>(false);
+    enum class Outcome { Skipped, Refused, Cached };
+    const auto outcome = std::make_shared<Outcome>(Outcome::Skipped);
     AsyncWorkSet().StartThreadWork(
         nullptr,
-        [data, reopened, files = cacheFiles()] {
-            *reopened = data->DecompressAndReopenFromCacheFile(files.path, files.crcPath, kReadFromFileThreshold);
+        [resultBox, data, outcome, files = cacheFiles()] {
+            // A load that has ended leaves nobody to check these bytes before a later load trusts them.
+            if (resultBox->shouldHalt())
+                return;
+            const bool cached =
+                data->DecompressAndReopenFromCacheFile(files.path, files.crcPath, kReadFromFileThreshold);
+            *outcome = cached ? Outcome::Cached : Outcome::Refused;
         },
-        [self = ABase::Shared(this), resultBox, data, reopened, callback = std::move(callback)] {
-            if (!*reopened)
+        [self = ABase::Shared(this), resultBox, data, outcome, callback = std::move(callback)] {
+            if (*outcome == Outcome::Refused) {
+                Log::Error("The resource {} was not loaded, as its bytes could not be cached.", self->id());
                 resultBox->SetError(nullptr, "IOException");
-            if (self->state() && !resultBox->shouldHalt())
-                self->setBinaryData(data);
+            } else if (*outcome == Outcome::Cached && self->state()) {
+                if (resultBox->shouldHalt())
+                    self->RemoveCacheFiles();
+                else
+                    self->setBinaryData(data);
+            }
             callback();
         });
 }

@@ -145,17 +145,35 @@ void SkuAdapterContent::AsyncStartLoadBySelf(const ResultBoxPtr& resultBox, Succ
 }
 
 void SkuAdapterContent::DoLoadFromCache(const ResultBoxPtr& resultBox, const Action& done) {
-    const auto file = std::make_shared<Ref<AIO::DataChunk>>();
+    struct Read {
+        Ref<AShop::SkuAdapter> adapter;
+        /// Why the file was of no use.
+        std::string failure;
+    };
+    const auto read = std::make_shared<Read>();
+    // The load's box records nothing of this, so that a file which cannot be read is only fetched again.
     ECHelper::AsyncLoadLocalFile(
-        &_AsyncWorkSet, resultBox, localCacheFilePath(), localCacheCrcFilePath(),
-        [file](const Ref<AIO::DataChunk>& read) { *file = read; },
-        [self = ABase::Shared(this), resultBox, file, done] {
+        &_AsyncWorkSet, nullptr, localCacheFilePath(), localCacheCrcFilePath(),
+        [read](const Ref<AIO::DataChunk>& file) {
+            if (IsNullOrEmpty(file)) {
+                read->failure = "it is missing or does not match its CRC side file";
+                return;
+            }
+            try {
+                read->adapter = ABase::Utility::ReadFromFileBytes<AShop::SkuAdapter>(file);
+            } catch (...) {
+                read->failure = engine::Describe().message;
+            }
+        },
+        [self = ABase::Shared(this), resultBox, read, done] {
             if (!self->state())
-                done();
-            else if (!IsNullOrEmpty(*file))
-                self->DoBuildClothesDataFromLocalData(resultBox, *file, done);
-            else
-                self->DoLoadFromStreamingAssetsOrServer(resultBox, done);
+                return done();
+            if (read->adapter)
+                return self->BuildFromAdapter(resultBox, read->adapter, done);
+            Log::Error("The cached closet item {} cannot be read, so it is fetched again: {}",
+                       self->localCacheFilePath(), read->failure);
+            self->RemoveCacheFiles();
+            self->DoLoadFromStreamingAssetsOrServer(resultBox, done);
         });
 }
 
@@ -186,22 +204,27 @@ void SkuAdapterContent::DoLoadFromPackagedBytes(const ResultBoxPtr& resultBox, A
 void SkuAdapterContent::DoBuildClothesDataFromLocalData(const ResultBoxPtr& resultBox, const Ref<AIO::DataChunk>& file,
                                                         const Action& done) {
     const auto adapter = std::make_shared<Ref<AShop::SkuAdapter>>();
-    const auto build = [self = ABase::Shared(this), resultBox, adapter, done] {
-        if (!self->state() || resultBox->shouldHalt() || GameInit::isShutdowning())
-            return done();
-        try {
-            self->setSkuAdapter(*adapter);
-            (*adapter)->AsyncLoadDependencyFromContent(resultBox, *self, done);
-        } catch (...) {
-            Log::Error("ECClosetItemContent.AsyncStartLoadBySelf DoBuildClothesDataFromLocalData id:{}, "
-                       "ECHelper.AsyncReadFromBytes<ECClosetItemData> wrong! exception:{}",
-                       self->id(), engine::Describe().message);
-            resultBox->SetError(std::current_exception(), "GeneralError");
-            done();
-        }
-    };
     ECHelper::AsyncReadFromBytes<AShop::SkuAdapter>(
-        &_AsyncWorkSet, resultBox, file, [adapter](const auto& read) { *adapter = read; }, build);
+        &_AsyncWorkSet, resultBox, file, [adapter](const auto& read) { *adapter = read; },
+        [self = ABase::Shared(this), resultBox, adapter, done] { self->BuildFromAdapter(resultBox, *adapter, done); });
+}
+
+void SkuAdapterContent::BuildFromAdapter(const ResultBoxPtr& resultBox, const Ref<AShop::SkuAdapter>& adapter,
+                                         const Action& done) {
+    if (!state() || resultBox->shouldHalt() || GameInit::isShutdowning())
+        return done();
+    try {
+        setSkuAdapter(adapter);
+        adapter->AsyncLoadDependencyFromContent(resultBox, *this, done);
+    } catch (...) {
+        Log::Error("ECClosetItemContent.AsyncStartLoadBySelf DoBuildClothesDataFromLocalData id:{}, "
+                   "ECHelper.AsyncReadFromBytes<ECClosetItemData> wrong! exception:{}",
+                   id(), engine::Describe().message);
+        // Left in place, the file would fail every later load the same way.
+        RemoveCacheFiles();
+        resultBox->SetError(std::current_exception(), "GeneralError");
+        done();
+    }
 }
 
 void SkuAdapterContent::DoLoadFromServer(const ResultBoxPtr& resultBox, const Action& done) {

@@ -42,6 +42,7 @@ private:
     void DoLoadFromPackagedBytes(const ResultBoxPtr& resultBox, AIO::Stream& bytes, const Action& done);
     void DoBuildClothesDataFromLocalData(const ResultBoxPtr& resultBox, const Ref<AIO::DataChunk>& file,
                                          const Action& done);
+    void BuildFromAdapter(const ResultBoxPtr& resultBox, const Ref<AShop::SkuAdapter>& adapter, const Action& done);
     void DoLoadFromServer(const ResultBoxPtr& resultBox, const Action& done);
     void OnResourcesLoaded(const ResultBoxPtr& resultBox, const Action& done);
 

@@ -34,6 +34,14 @@ constexpr std::array<FatalCode, 4> kFatalCodes = {{
     {ErrorCode::LoginSessionExpired, "SessionExpired", ActionType::Relogin_QuitApp},
 }};
 
+/// Whether the head stays where it is, holding the rest back: until the tip is confirmed, or until the shutdown under
+/// way fails it.
+bool IsWorthWaitingFor(NetHub::NetErrorType netError) {
+    using enum NetHub::NetErrorType;
+    return netError == NetNotReachable || netError == ServerDown || netError == NetTransferError ||
+           netError == Timeout || netError == Shutdown;
+}
+
 void ShowBox(const char* key, ActionType action) {
     TipCriticalErrorWindow::ShowMe({}, BootStringTable::Get(key), action);
 }
@@ -173,9 +181,22 @@ void NetClient::HandleAnswer(const Item& item, NetErrorType netError, ErrorCode 
         Finish(item, serverError, body);
     } else if (netError == NetErrorType::Timeout && item->sentTimes < kMaxSends) {
         NativeResendMessage(item);
-    } else {
+    } else if (IsWorthWaitingFor(netError)) {
+        // It stays at the head, and goes again once the tip is confirmed.
         NetHub::ShowNetErrorTip(netError);
+    } else {
+        GiveUp(item, netError);
     }
+}
+
+void NetClient::GiveUp(const Item& item, NetErrorType netError) {
+    std::erase(_SendingMessages, item);
+    const bool handled = item->msg->ProcessFailed();
+    if (netError != NetErrorType::Rejected)
+        NetHub::ShowNetErrorTip(netError);
+    else if (!handled)
+        ShowBox("NetGeneralError", ActionType::Relogin_QuitApp);
+    DispatchNextMessage();
 }
 
 void NetClient::Finish(const Item& item, ErrorCode serverError, const Ref<AIO::Stream>& body) {

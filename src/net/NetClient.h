@@ -14,8 +14,8 @@ class Stream;
 }
 class NetMessage;
 
-/// Sends server requests strictly one after the other, and turns each failure into a resend, the network error tip or
-/// a critical error box. Survives a shutdown. Main thread only.
+/// Sends server requests strictly one after the other, and turns each failure into a resend, the network error tip, a
+/// critical error box, or the failure of that request alone. Survives a shutdown. Main thread only.
 class NetClient {
 public:
     /// Runs at every start-up, before anything is sent.
@@ -62,6 +62,8 @@ private:
                                   TessilHandle stream);
     void HandleAnswer(const Item& item, NetErrorType netError, ErrorCode serverError, const Ref<AIO::Stream>& body);
     void Finish(const Item& item, ErrorCode serverError, const Ref<AIO::Stream>& body);
+    /// Fails a request that no resend can help, and goes on with the next.
+    void GiveUp(const Item& item, NetErrorType netError);
 
     std::deque<Item> _SendingMessages;
     /// Only ever the head of the queue, while its answer is awaited.

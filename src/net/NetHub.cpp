@@ -24,14 +24,15 @@ void Restore() {
 }
 
 void ShowConfirmableTip(const std::string& key) {
-    BasicTipWindow::ShowDialog(BasicTipActionType::Ok, BootStringTable::Get(key), {}, {}, {}, Restore);
+    if (!std::exchange(Global<State>().isErrorTipShown, true))
+        BasicTipWindow::ShowDialog(BasicTipActionType::Ok, BootStringTable::Get(key), {}, {}, {}, Restore);
 }
 
 } // namespace
 
 std::string NameOf(NetErrorType type) {
-    static constexpr std::array kNames = {"Ok",      "NetNotReachable", "ServerDown", "NetTransferError",
-                                          "Timeout", "OutOfMemory",     "Shutdown",   "Unknown"};
+    static constexpr std::array kNames = {"Ok",          "NetNotReachable", "ServerDown", "NetTransferError", "Timeout",
+                                          "OutOfMemory", "Shutdown",        "Unknown",    "Rejected"};
     const auto index = static_cast<std::size_t>(type);
     return index < kNames.size() ? kNames[index] : std::to_string(index);
 }
@@ -68,15 +69,13 @@ void setIsErrorTipShown(bool shown) {
 }
 
 void ShowNetErrorTip(NetErrorType type) {
-    if (std::exchange(Global<State>().isErrorTipShown, true))
-        return;
     switch (type) {
     case NetErrorType::NetNotReachable: ShowConfirmableTip("NetNotAvailable"); break;
     case NetErrorType::ServerDown:
     case NetErrorType::NetTransferError:
     case NetErrorType::Timeout: ShowConfirmableTip("NetGeneralError"); break;
-    case NetErrorType::Shutdown: break;
-    default: TipCriticalErrorWindow::ShowQuitAppTip(); break;
+    case NetErrorType::Shutdown: setIsErrorTipShown(true); break;
+    default: ShowGivenUpTip(); break;
     }
 }
 

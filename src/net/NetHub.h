@@ -18,7 +18,9 @@ enum class NetErrorType : std::uint32_t {
     Timeout,
     OutOfMemory,
     Shutdown,
-    Unknown
+    Unknown,
+    /// The server turned the request down, or it cannot be sent as it stands. Another try would fail alike.
+    Rejected
 };
 
 /// The enumerator's name, or the number when it has none.
@@ -45,12 +47,12 @@ private:
 /// What runs when the tip is confirmed.
 RestoreCallbacks& OnNetTryRestoreCallbacks();
 
-/// True until the tip is confirmed. After an error whose box cannot be confirmed, true until the next start-up.
+/// True from a tip until its confirmation, and from Shutdown until the next start-up.
 bool isErrorTipShown();
 void setIsErrorTipShown(bool shown);
 
-/// Raises the message box for an error that is worth another try, nothing for Shutdown, and the quit box for the rest.
-/// Does nothing while a tip is up.
+/// Raises the message box for an error that is worth another try, and nothing for Shutdown. Does nothing while a tip is
+/// up. For the rest it is ShowGivenUpTip: a box that cannot be confirmed must not hold back what is asked after it.
 void ShowNetErrorTip(NetErrorType type);
 /// Raises the quit box for one transfer that has been given up, and holds no other back. Does nothing while a tip is up
 /// or this box has been raised already.

@@ -143,7 +143,9 @@ TESSIL_API TessilHandle AIO_DataChunk_GetMemoryStream(TessilHandle chunk, bool r
 TESSIL_API bool AIO_DataChunk_IsFileStream(TessilHandle chunk);
 TESSIL_API bool AIO_DataChunk_IsCompressed(TessilHandle chunk);
 /* Writes the bytes, unpacked if they are compressed, to a file with its CRC side file and returns a chunk of them,
- * which reads from that file if it has at least `fileThreshold` bytes and is held in memory otherwise. */
+ * which reads from that file if it has at least `fileThreshold` bytes and is held in memory otherwise. Bytes that are
+ * not one intact framed file (its head's length and CRC), or do not unpack to one, are refused with a logged reason
+ * and write nothing. */
 TESSIL_API TessilChunk AIO_DataChunk_DecompressAndReopenFromCacheFile(TessilHandle chunk, const char* path,
                                                                       const char* crcPath, int32_t fileThreshold);
 /* The file is replaced whole or not at all. */

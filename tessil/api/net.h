@@ -4,8 +4,8 @@
  * shutdown cuts off and one made while the library is shut down. Until then the transport holds its own reference on
  * the request. Callbacks and login data are kept across a shutdown; the post-shutdown forgets them.
  *
- * An outcome is 0 Ok, 1 NetNotReachable, 2 ServerDown, 3 NetTransferError, 4 Timeout, 5 OutOfMemory, 6 Shutdown or
- * 7 Unknown.
+ * An outcome is 0 Ok, 1 NetNotReachable, 2 ServerDown, 3 NetTransferError, 4 Timeout, 5 OutOfMemory, 6 Shutdown,
+ * 7 Unknown or 8 Rejected.
  */
 #pragma once
 

@@ -22,7 +22,8 @@ public:
 
     /// Writes the bytes, unpacked if they are compressed, to a cache file with its CRC side file,
     /// and returns a chunk of what was written: read from that file when it has at least
-    /// `fileThreshold` bytes, otherwise held in memory. Null on failure.
+    /// `fileThreshold` bytes, otherwise held in memory. Throws, writing nothing, unless the bytes
+    /// and what they unpack to are each one intact frame.
     Ptr<DataChunk> UnpackToCacheFile(const std::string& path, const std::string& crcPath, size_t fileThreshold) const;
 
 private:

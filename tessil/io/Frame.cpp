@@ -65,6 +65,18 @@ std::optional<uint32_t> FrameHead::ComputeCrc(const Storage& storage, size_t bod
     return Crc32(storage, bodyOffset, storedLength, Crc32(ByteView(bytes).first(kCrcOffset)));
 }
 
+std::string WholeFrameDamage(const Storage& storage) {
+    const std::optional<FrameHead> head = FrameHead::ReadAt(storage, 0);
+    if (!head)
+        return storage.size() == 0 ? "there are no bytes" : "the bytes do not begin with a frame head";
+    const size_t announced = FrameHead::kSize + head->storedLength;
+    if (storage.size() != announced)
+        return std::to_string(storage.size()) + " bytes where the head announces " + std::to_string(announced);
+    if (head->ComputeCrc(storage, FrameHead::kSize) != head->crc)
+        return "the CRC in the head does not match the bytes";
+    return {};
+}
+
 void SwapByteOrder(std::span<uint8_t> elements, size_t elementSize) {
     if (elementSize < 2)
         return;

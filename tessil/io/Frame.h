@@ -5,6 +5,7 @@
 #include <array>
 #include <bit>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace tessil {
@@ -48,6 +49,10 @@ struct FrameHead {
     /// The CRC that belongs to this head and the body at `bodyOffset`; nothing if that is cut short.
     std::optional<uint32_t> ComputeCrc(const Storage& storage, size_t bodyOffset) const;
 };
+
+/// Why `storage` is not one intact frame with nothing after it; empty when it is. Only the head's CRC is checked,
+/// not what the body means.
+std::string WholeFrameDamage(const Storage& storage);
 
 /// Reverses the bytes of each element.
 void SwapByteOrder(std::span<uint8_t> elements, size_t elementSize);

@@ -83,9 +83,9 @@ private:
             const HttpTransfer& transfer = m_active.try_emplace(id, std::move(request)).first->second;
             if (curl_multi_add_handle(m_multi.get(), transfer.handle()) != CURLM_OK)
                 throw std::bad_alloc();
-        } catch (const std::invalid_argument& reason) {
-            LogError(reason.what());
-            Publish(id, HttpResponse(NetError::Unknown));
+        } catch (const RefusedRequest& refusal) {
+            LogError(refusal.what());
+            Publish(id, HttpResponse(refusal.outcome));
         } catch (const std::bad_alloc&) {
             Publish(id, HttpResponse(NetError::OutOfMemory));
         }

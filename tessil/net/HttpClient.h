@@ -20,7 +20,9 @@ enum class NetError : std::uint32_t {
     Timeout,
     OutOfMemory,
     Shutdown,
-    Unknown
+    Unknown,
+    /// The server turned the request down, or it cannot be sent as it stands: the same request would fail again.
+    Rejected
 };
 
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <limits>
 #include <optional>
-#include <stdexcept>
 #include <string_view>
 
 namespace tessil {
@@ -19,6 +18,12 @@ constexpr const char* kProtocols = "http,https";
 constexpr long kMaxRedirects = 5;
 /// Streams count their bytes in 32 signed bits.
 constexpr std::size_t kMaxBodySize = std::numeric_limits<std::int32_t>::max();
+/// Servers commonly refuse longer header lines, and a value this long is no token that anyone issued.
+constexpr std::size_t kMaxHeaderValueSize = 8 * 1024;
+
+constexpr long kUnauthorized = 401;
+constexpr long kRequestTimeout = 408;
+constexpr long kTooManyRequests = 429;
 
 template <class T>
 T Info(CURL* handle, CURLINFO what) {
@@ -51,9 +56,17 @@ std::string HostsWithoutProxy() {
 }
 
 NetError OutcomeOfStatus(long status) {
-    if (status / 100 == 2)
-        return NetError::Ok;
-    return status / 100 == 5 ? NetError::ServerDown : NetError::Unknown;
+    switch (status / 100) {
+    case 2: return NetError::Ok;
+    case 4:
+        // A server that is busy, or that gave up waiting for us, may take the same request later.
+        if (status == kRequestTimeout || status == kTooManyRequests)
+            return NetError::ServerDown;
+        // The token-expired notice has gone out for this one.
+        return status == kUnauthorized ? NetError::Unknown : NetError::Rejected;
+    case 5: return NetError::ServerDown;
+    default: return NetError::Unknown;
+    }
 }
 
 std::string_view NameOf(NetError outcome) {
@@ -74,7 +87,7 @@ HttpTransfer::HttpTransfer(HttpRequest request) : m_request(std::move(request)) 
         throw std::bad_alloc();
     // Without a scheme libcurl would guess one, and take a bare service path for a host name.
     if (m_request.url.find("://") == std::string::npos)
-        throw std::invalid_argument("the URL has no scheme");
+        Refuse(NetError::Unknown, "The URL has no scheme");
     for (const auto& [key, value] : m_request.headers)
         AddHeader(key, value);
 
@@ -104,15 +117,25 @@ HttpTransfer::HttpTransfer(HttpRequest request) : m_request(std::move(request)) 
 
 // libcurl leaves out a header whose value is empty, its own "Expect" included.
 void HttpTransfer::AddHeader(const std::string& key, const std::string& value) {
-    const std::string line = key + ": " + value;
-    if (key.empty() || key.find(':') != std::string::npos || line.find_first_of("\r\n") != std::string::npos) {
-        throw std::invalid_argument("a header is malformed or holds a line break");
+    // A line break would let a value add headers of its own, or end the head and start a body.
+    if (key.empty() || key.find_first_of(":\r\n") != std::string::npos)
+        Refuse(NetError::Rejected, "A header name is empty or malformed");
+    if (value.find_first_of("\r\n") != std::string::npos)
+        Refuse(NetError::Rejected, fmt::format("The value of the header \"{}\" holds a line break", key));
+    if (value.size() > kMaxHeaderValueSize) {
+        Refuse(NetError::Rejected, fmt::format("The value of the header \"{}\" is {} bytes long, more than {}", key,
+                                               value.size(), kMaxHeaderValueSize));
     }
+    const std::string line = key + ": " + value;
     curl_slist* list = curl_slist_append(m_headers.get(), line.c_str());
     if (!list)
         throw std::bad_alloc();
     if (!m_headers)
         m_headers.reset(list);
+}
+
+void HttpTransfer::Refuse(NetError outcome, const std::string& reason) const {
+    throw RefusedRequest(outcome, fmt::format("{}, so the request to {} is not sent", reason, m_request.url));
 }
 
 std::size_t HttpTransfer::OnBodyBytes(char* bytes, std::size_t size, std::size_t count, void* self) noexcept {
@@ -173,11 +196,13 @@ HttpResponse HttpTransfer::Finish(CURLcode result) {
 HttpResponse HttpTransfer::Judge(CURLcode result) {
     if (result != CURLE_OK)
         return HttpResponse(OutcomeOf(result));
+    const long status = Info<long>(handle(), CURLINFO_RESPONSE_CODE);
+    if (status / 100 != 2)
+        LogError(fmt::format("The server answered {} to {}", status, m_request.url));
     const auto errorCode = ServerErrorCode(handle());
     if (!errorCode)
         return HttpResponse(NetError::NetTransferError);
 
-    const long status = Info<long>(handle(), CURLINFO_RESPONSE_CODE);
     HttpResponse response(OutcomeOfStatus(status));
     response.status = status;
     response.errorCode = *errorCode;

@@ -6,13 +6,22 @@
 
 #include <chrono>
 #include <memory>
+#include <stdexcept>
 
 namespace tessil {
+
+/// A request that is not sent. The text says why and where to, and shows no header value.
+class RefusedRequest : public std::invalid_argument {
+public:
+    RefusedRequest(NetError result, const std::string& reason) : std::invalid_argument(reason), outcome(result) {}
+
+    NetError outcome;
+};
 
 /// One request on one libcurl handle. Lives on the transfer thread.
 class HttpTransfer {
 public:
-    /// Throws std::invalid_argument for a request that must not be sent.
+    /// Throws RefusedRequest for a request that must not be sent.
     explicit HttpTransfer(HttpRequest request);
     HttpTransfer(const HttpTransfer&) = delete;
     HttpTransfer& operator=(const HttpTransfer&) = delete;
@@ -30,6 +39,7 @@ private:
 
     static std::size_t OnBodyBytes(char* bytes, std::size_t size, std::size_t count, void* self) noexcept;
     void AddHeader(const std::string& key, const std::string& value);
+    [[noreturn]] void Refuse(NetError outcome, const std::string& reason) const;
     NetError OutcomeOf(CURLcode result) const;
     HttpResponse Judge(CURLcode result);
 

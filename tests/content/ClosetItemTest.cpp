@@ -2,6 +2,7 @@
 #include "avatar/data/entities/AvatarFaceDecalContainerDataEntity.h"
 #include "content/LocalContentTable.h"
 #include "content/SkuAdapterContent.h"
+#include "io/Crc32.h"
 #include "tests/content/ContentTest.h"
 #include "wardrobe/SkuAdapter.h"
 
@@ -28,14 +29,15 @@ protected:
 
 TEST_F(ClosetItemTest, AnItemIsBuiltOnceAndRepairedFromWhatIsStillCached) {
     constexpr int kVertices = 100'000; // More than is parsed on the main thread.
+    const std::string base = MeshFile(1);
     Serve("mesh", MeshFile(kVertices));
-    Serve("base", "base bytes");
+    Serve("base", base);
     const auto load = [&] {
         NewProcess();
         const ItemRequest item = AskItem(ItemMessage("coat", 1050, "mesh", "base"));
         EXPECT_TRUE(Succeeds(item));
         EXPECT_EQ(ComponentOf(item).meshData->vertices().size(), kVertices);
-        EXPECT_EQ(TextOf(ComponentOf(item).baseResourceData), "base bytes");
+        EXPECT_EQ(TextOf(ComponentOf(item).baseResourceData), base);
         AwaitCacheWrite(item);
         return Fetches();
     };
@@ -60,14 +62,12 @@ TEST_F(ClosetItemTest, AListedItemIsUnpackedFromThePackageIntoTheCache) {
     EXPECT_EQ(test::ReadFile(item.content->localCacheFilePath()), TextOf(WriteToDataChunk(packaged)));
 }
 
-TEST_F(ClosetItemTest, AFailedItemIsNeverCachedButOneWithAnEmptyResourceIs) {
+TEST_F(ClosetItemTest, AFailedItemIsNeverCached) {
     Serve("junk", "no mesh");
     Serve("empty", "");
-    const std::any messages[] = {ItemMessage("coat", 1050, "missing"),
-                                 ItemMessage("coat", 1050, "junk"),
-                                 ItemMessage("coat", 1050, "../x"),
-                                 ItemMessage("coat", 3020, "", "junk"),
-                                 {}};
+    const std::any messages[] = {ItemMessage("coat", 1050, "missing"),  ItemMessage("coat", 1050, "junk"),
+                                 ItemMessage("coat", 1050, "empty"),    ItemMessage("coat", 1050, "../x"),
+                                 ItemMessage("coat", 3020, "", "junk"), {}};
     for (const std::any& message : messages) {
         const ItemRequest item = Ask<SkuAdapterContent>("coat", message);
         EXPECT_FALSE(Succeeds(item));
@@ -75,12 +75,35 @@ TEST_F(ClosetItemTest, AFailedItemIsNeverCachedButOneWithAnEmptyResourceIs) {
         AwaitCacheWrite(item);
         EXPECT_FALSE(std::filesystem::exists(CacheFile("ecclosetitem", "coat")));
     }
+}
 
-    const ItemRequest item = AskItem(ItemMessage("coat", 1050, "empty"));
-    ASSERT_TRUE(Succeeds(item));
-    EXPECT_TRUE(Logged("MeshDataEntity data not configured. id:empty"));
-    AwaitCacheWrite(item);
-    EXPECT_TRUE(std::filesystem::exists(CacheFile("ecclosetitem", "coat")));
+TEST_F(ClosetItemTest, ACachedItemThatCannotBeReadIsRemovedAndBuiltOnceMore) {
+    Serve("mesh", MeshFile(3));
+    const std::string path = CacheFile("ecclosetitem", "coat");
+    const std::string crcPath = std::filesystem::path(path).replace_extension(".crc");
+    AwaitCacheWrite(AskItem(ItemMessage("coat", 1050, "mesh")));
+    const std::string intact = test::ReadFile(path);
+
+    // The mesh's source fails as well in the second round, so that only the cache could serve the item.
+    for (const bool freshCopyLoads : {true, false}) {
+        SCOPED_TRACE(freshCopyLoads);
+        NewProcess();
+        // A whole frame with a matching side file, of a kind that the item's reader refuses.
+        const std::string file = MeshFile(3);
+        const auto mesh = MakeRef<AIO::DataChunk>(Bytes(file.begin(), file.end()));
+        mesh->SaveToFile(path);
+        ASSERT_NE(GameKit::Crc32::SaveFileBytesCrcFile(*mesh->OpenReadStream(), crcPath), GameKit::Crc32::kSaveFailed);
+        if (!freshCopyLoads) {
+            Serve("mesh", "");
+            std::filesystem::remove_all(ContentBase::contentCacheFolderPath() + "resfile");
+        }
+        const ItemRequest item = AskItem(ItemMessage("coat", 1050, "mesh"));
+        EXPECT_EQ(Succeeds(item), freshCopyLoads);
+        EXPECT_TRUE(Logged("The cached closet item " + path + " cannot be read, so it is fetched again: "));
+        AwaitCacheWrite(item);
+        EXPECT_EQ(std::filesystem::exists(path) ? test::ReadFile(path) : "", freshCopyLoads ? intact : "");
+        EXPECT_EQ(std::filesystem::exists(crcPath), freshCopyLoads);
+    }
 }
 
 TEST_F(ClosetItemTest, AMeshCancelledUnderAnotherItemFailsThisOneToo) {

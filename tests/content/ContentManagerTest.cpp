@@ -153,7 +153,7 @@ TEST_F(ContentManagerTest, AShutdownFromACallbackAnswersEverybodyAndTheManagerSt
     EXPECT_THROW(Ask("file"), engine::KeyNotFoundError);
 
     manager().Initialize();
-    Serve("file", "bytes");
+    Serve("file", test::MeshFile(1));
     EXPECT_TRUE(Succeeds(Ask("file")));
 }
 

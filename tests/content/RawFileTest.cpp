@@ -37,14 +37,15 @@ TEST_F(RawFileTest, ADownloadIsCachedUnpackedAndFetchedAgainOnlyWhenDamaged) {
 
 TEST_F(RawFileTest, OnlyListedAndBuiltInIdsComeFromThePackage) {
     const std::string listed(Table::contentInfos().back().contentId);
-    Package("resfile", listed, "packaged");
-    Package("resfile", "unlisted", "packaged");
-    Serve("unlisted", "served");
-    Serve("empty", "");
-    package.Write("resources/Content/resfile/_born1.bytes", "built in");
+    const std::string packaged = MeshFile(1);
+    const std::string served = MeshFile(2);
+    const std::string builtIn = MeshFile(3);
+    Package("resfile", listed, packaged);
+    Package("resfile", "unlisted", packaged);
+    Serve("unlisted", served);
+    package.Write("resources/Content/resfile/_born1.bytes", builtIn);
 
-    const std::pair<std::string, const char*> cases[] = {
-        {listed, "packaged"}, {"unlisted", "served"}, {"_born1", "built in"}, {"empty", ""}};
+    const std::pair<std::string, std::string> cases[] = {{listed, packaged}, {"unlisted", served}, {"_born1", builtIn}};
     for (const auto& [id, expected] : cases) {
         // Nobody holds it while it loads, and a collection runs in every frame.
         const test::Request<RawFileContent> request;
@@ -55,7 +56,7 @@ TEST_F(RawFileTest, OnlyListedAndBuiltInIdsComeFromThePackage) {
         EXPECT_EQ(delivered, expected);
         EXPECT_FALSE(request.box->shouldHalt()) << id;
     }
-    EXPECT_EQ(Fetches(), 2);
+    EXPECT_EQ(Fetches(), 1);
 }
 
 TEST_F(RawFileTest, WhatCannotBeHadFailsWithoutTouchingTheCache) {
@@ -67,14 +68,51 @@ TEST_F(RawFileTest, WhatCannotBeHadFailsWithoutTouchingTheCache) {
     EXPECT_FALSE(Succeeds(Ask("missing")));
     EXPECT_FALSE(Succeeds(Ask("missing too")));
     EXPECT_THAT(host.BoxContents(), testing::ElementsAre("GeneralError"));
-    EXPECT_TRUE(Logged("ConetentManager: Not supported curl error:Unknown"));
+    EXPECT_TRUE(Logged("The server answered 404 to " + server.baseUrl() + "/loadResource?resourceId=missing&"));
     EXPECT_FALSE(std::filesystem::exists(ContentBase::contentCacheFolderPath()));
+}
 
-    Serve("cut", MeshFile(100, AIO::FileInfo::EncryptMethod::SevenZip).substr(0, 80));
-    const auto cut = Ask("cut");
-    EXPECT_FALSE(Succeeds(cut));
-    cut.box->CheckAndProcessError();
-    EXPECT_EQ(host.BoxContents().back(), "IOException");
+TEST_F(RawFileTest, BytesThatAreNoWholeFileFailTheLoadAndAreNotCached) {
+    const std::string plain = MeshFile(100);
+    const std::string packed = MeshFile(100, AIO::FileInfo::EncryptMethod::SevenZip);
+    std::string garbled = plain;
+    garbled[garbled.size() / 2] ^= 1;
+    const struct {
+        const char* id;
+        std::string answer;
+        std::string logged;
+    } cases[] = {
+        {"empty", "", "The resource empty came without bytes."},
+        {"page", "<html>Bad gateway</html>", "the bytes do not begin with a frame head"},
+        {"half", plain.substr(0, plain.size() / 2), fmt::format(" bytes where the head announces {}", plain.size())},
+        {"longer", plain + "more", fmt::format(" bytes where the head announces {}", plain.size())},
+        {"garbled", garbled, "the CRC in the head does not match the bytes"},
+        {"cut", packed.substr(0, 80), " bytes where the head announces "},
+    };
+    for (const auto& c : cases) {
+        Serve(c.id, c.answer);
+        const auto request = Ask(c.id);
+        EXPECT_FALSE(Succeeds(request)) << c.id;
+        EXPECT_FALSE(request.content->binaryData()) << c.id;
+        EXPECT_TRUE(Logged(c.logged)) << c.id;
+        request.box->CheckAndProcessError();
+        EXPECT_EQ(host.BoxContents().back(), "IOException") << c.id;
+        EXPECT_FALSE(std::filesystem::exists(request.content->localCacheFilePath())) << c.id;
+        EXPECT_FALSE(std::filesystem::exists(request.content->localCacheCrcFilePath())) << c.id;
+    }
+}
+
+TEST_F(RawFileTest, ADownloadThatArrivesAfterItsLoadHasEndedWritesNothing) {
+    Serve("late", MeshFile(3));
+    const auto request = Ask("late");
+    request.box->Cancel();
+    EXPECT_FALSE(Succeeds(request));
+    ASSERT_TRUE(UpdateUntil([&] { return Fetches("late") == 1 && request.content->refCount() == 1; }));
+    Frames(5);
+    EXPECT_FALSE(std::filesystem::exists(request.content->localCacheFilePath()));
+
+    EXPECT_TRUE(Succeeds(Ask("late")));
+    EXPECT_TRUE(std::filesystem::exists(request.content->localCacheFilePath()));
 }
 
 TEST_F(RawFileTest, ANetworkFailureWaitsForTheUserAndATimeOutIsTriedThreeTimesFirst) {
@@ -85,7 +123,7 @@ TEST_F(RawFileTest, ANetworkFailureWaitsForTheUserAndATimeOutIsTriedThreeTimesFi
         std::size_t attempts;
     } cases[] = {{"stalled", Fault::Stall(), 3}, {"down", Fault::Status(503), 1}, {"short", Fault::CutShort(), 1}};
     for (const auto& c : cases) {
-        Serve(c.id, "some bytes");
+        Serve(c.id, MeshFile(4));
         server.Fail(c.fault, static_cast<int>(c.attempts), c.id);
         host.sent.clear();
         const auto request = Ask(c.id);
@@ -97,7 +135,7 @@ TEST_F(RawFileTest, ANetworkFailureWaitsForTheUserAndATimeOutIsTriedThreeTimesFi
         server.ReleaseStalled();
         host.Confirm(host.SentOfType("MessageBox").at(0));
         EXPECT_TRUE(Succeeds(request));
-        EXPECT_EQ(TextOf(request.content->binaryData()), "some bytes");
+        EXPECT_EQ(TextOf(request.content->binaryData()), MeshFile(4));
     }
 }
 

@@ -223,12 +223,80 @@ TEST_F(RequestQueue, Status401ReportsAnExpiredTokenForEnvelopedRequestsOnly) {
     }
 }
 
-TEST_F(RequestQueue, ALineBreakInAHeaderIsNeverSent) {
-    client().AddTokenType(0, "authorization", "secret\r\nX-Message-Id: 20003");
-    Login();
-    ASSERT_TRUE(WaitForBoxes(1));
-    EXPECT_THAT(host.BoxContents(), ElementsAre("GeneralError"));
-    EXPECT_THAT(server.Requests(), IsEmpty());
+TEST_F(RequestQueue, EachStatusEndsItsRequestOrHoldsItForTheTip) {
+    struct Row {
+        int status;
+        bool tip;
+        std::vector<std::string> results;
+        std::vector<std::string> boxes;
+    };
+    const Row rows[] = {
+        {400, false, {"a-", "b+"}, {}},
+        {403, false, {"a-", "b+"}, {}},
+        {404, false, {"a-", "b+"}, {}},
+        {410, false, {"a-", "b+"}, {}},
+        {431, false, {"a-", "b+"}, {}},
+        {499, false, {"a-", "b+"}, {}},
+        {408, true, {"a+", "b+"}, {"NetGeneralError"}},
+        {429, true, {"a+", "b+"}, {"NetGeneralError"}},
+        {500, true, {"a+", "b+"}, {"NetGeneralError"}},
+        {503, true, {"a+", "b+"}, {"NetGeneralError"}},
+        // The quit box cannot be confirmed, and holds nothing back.
+        {302, false, {"a-", "b+"}, {"GeneralError"}},
+        {401, false, {"a-", "b+"}, {"GeneralError"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.status);
+        host.sent.clear();
+        results.clear();
+        server.Fail(Fault::Status(row.status));
+        Ask("a");
+        Ask("b");
+        if (row.tip) {
+            ASSERT_TRUE(WaitForBoxes(1));
+            Settle();
+            EXPECT_THAT(results, IsEmpty());
+            ConfirmTip();
+        }
+        ASSERT_TRUE(WaitForResults(2));
+        EXPECT_EQ(results, row.results);
+        EXPECT_EQ(host.BoxContents(), row.boxes);
+        EXPECT_TRUE(Logged(fmt::format("The server answered {} to {}mall/sku", row.status, server.baseUrl())));
+        NetClient::Initialize();
+    }
+}
+
+TEST_F(RequestQueue, ARefusalThatNothingHandlesRaisesABoxThatOffersANewLogin) {
+    server.Fail(Fault::Status(404));
+    const auto unheard = MakeRef<APlainNet::SKURequest>();
+    unheard->skuId = "a";
+    unheard->Send({});
+    Ask("b");
+    ASSERT_TRUE(WaitForResults(1));
+    EXPECT_THAT(results, ElementsAre("b+"));
+    EXPECT_THAT(host.BoxContents(), ElementsAre("NetGeneralError"));
+    EXPECT_EQ(LastAction(), 1);
+}
+
+TEST_F(RequestQueue, AHeaderThatCannotBeSentFailsOnlyItsOwnRequest) {
+    const std::pair<std::string, const char*> rows[] = {
+        {"secret\r\nX-Message-Id: 20003", "holds a line break"},
+        {"secret\nX-Message-Id: 20003", "holds a line break"},
+        {"secret" + std::string(8 * 1024 - 5, 'x'), "is 8193 bytes long"},
+    };
+    for (const auto& [token, reason] : rows) {
+        SCOPED_TRACE(reason);
+        results.clear();
+        client().AddTokenType(0, "authorization", token);
+        Login();
+        Ask("a");
+        ASSERT_TRUE(WaitForResults(2));
+        EXPECT_THAT(results, ElementsAre("login-", "a+"));
+        EXPECT_TRUE(Logged(fmt::format("The value of the header \"authorization\" {}", reason)));
+        EXPECT_TRUE(Logged(fmt::format("so the request to {}avatar/login is not sent", server.baseUrl())));
+    }
+    EXPECT_THAT(server.Requests("login"), IsEmpty());
+    EXPECT_THAT(host.sent, IsEmpty());
     EXPECT_FALSE(Logged("secret"));
 }
 

@@ -45,7 +45,7 @@ protected:
         return FramesUntil([&] { return !texts.empty(); });
     }
 
-    const std::string url = server.baseUrl() + "res/ua-r?name=file";
+    std::string url = server.baseUrl() + "res/ua-r?name=file";
     std::vector<NetErrorType> outcomes;
     std::vector<std::optional<std::string>> texts;
 };
@@ -75,7 +75,11 @@ TEST_F(Download, FailuresHaveTheirOutcomeAndNoBody) {
         {Fault::Drop(), NetErrorType::NetTransferError},
         {Fault::CutShort(), NetErrorType::NetTransferError},
         {Fault::Reply({.status = 503, .body = "busy"}), NetErrorType::ServerDown},
-        {Fault::Reply({.status = 404, .body = "gone"}), NetErrorType::Unknown},
+        {Fault::Status(408), NetErrorType::ServerDown},
+        {Fault::Status(429), NetErrorType::ServerDown},
+        {Fault::Reply({.status = 404, .body = "gone"}), NetErrorType::Rejected},
+        {Fault::Status(403), NetErrorType::Rejected},
+        {Fault::Status(401), NetErrorType::Unknown},
     };
     for (const auto& [fault, outcome] : cases) {
         server.Fail(fault);
@@ -150,14 +154,23 @@ TEST_F(Download, LoaderGivesUpOnShutdownAndOnHopelessErrors) {
     EXPECT_THAT(texts, ElementsAre(std::nullopt));
     EXPECT_THAT(host.sent, IsEmpty());
 
+    // A file that the server does not have is the caller's to report.
     std::filesystem::remove(server.folder.path() / "res/file");
     LoadText();
-    ASSERT_TRUE(WaitForBoxes(1));
-    EXPECT_THAT(texts, ElementsAre(std::nullopt, std::nullopt));
+    ASSERT_TRUE(FramesUntil([&] { return texts.size() == 2; }));
+    EXPECT_THAT(host.sent, IsEmpty());
+    EXPECT_TRUE(Logged("The server answered 404 to " + url));
+
+    url = "ftp://" + server.baseUrl().substr(std::string_view("http://").size());
+    LoadText();
+    LoadText();
+    ASSERT_TRUE(FramesUntil([&] { return texts.size() == 4; }));
+    EXPECT_THAT(texts, testing::Each(std::nullopt));
     EXPECT_TRUE(Logged("NetClient Not supported curl error:Unknown"));
-    // That box cannot be confirmed, so nothing more is shown.
-    NetHub::ShowNetErrorTip(NetErrorType::ServerDown);
     EXPECT_THAT(host.BoxContents(), ElementsAre("GeneralError"));
+    // The quit box holds no later tip back.
+    NetHub::ShowNetErrorTip(NetErrorType::ServerDown);
+    EXPECT_THAT(host.BoxContents(), ElementsAre("GeneralError", "NetGeneralError"));
 }
 
 } // namespace

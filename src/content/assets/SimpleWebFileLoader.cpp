@@ -50,7 +50,9 @@ void SimpleWebFileLoader::OnTransferEnded(const ANet::WebRequest& request, NetEr
         NetHub::ShowNetErrorTip(outcome);
         return;
     case NetErrorType::Ok:
-    case NetErrorType::Shutdown: GiveupLoad(); break;
+    case NetErrorType::Shutdown:
+    // The transport has logged why, and a caller that gets nothing raises its own box.
+    case NetErrorType::Rejected: GiveupLoad(); break;
     default:
         GiveupLoad();
         if (outcome != NetErrorType::OutOfMemory)

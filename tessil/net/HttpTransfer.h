@@ -41,7 +41,6 @@ private:
     void AddHeader(const std::string& key, const std::string& value);
     [[noreturn]] void Refuse(NetError outcome, const std::string& reason) const;
     NetError OutcomeOf(CURLcode result) const;
-    HttpResponse Judge(CURLcode result);
 
     HttpRequest m_request;
     std::vector<std::uint8_t> m_body;

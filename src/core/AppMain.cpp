@@ -156,6 +156,7 @@ void AppMain::OnConfigLoaded(const std::optional<std::string>& text) {
         auto parsed = std::make_shared<const Json>(JsonValueUtil::Parse(*text));
         Global<Process>().config = parsed->is_object() ? std::move(parsed) : nullptr;
     } else if (!appConfig()) {
+        Log::Error("The server configuration came empty or not as text.");
         return TipCriticalErrorWindow::ShowMe({}, BootStringTable::Get("NetGeneralError"), ActionType::Relogin_QuitApp);
     }
 

@@ -69,6 +69,19 @@ NetError OutcomeOfStatus(long status) {
     }
 }
 
+std::string_view NameOf(NetError outcome) {
+    static constexpr std::string_view kNames[] = {"Ok",      "NetNotReachable", "ServerDown", "NetTransferError",
+                                                  "Timeout", "OutOfMemory",     "Shutdown",   "Unknown",
+                                                  "Rejected"};
+    const auto index = static_cast<std::size_t>(outcome);
+    return index < std::size(kNames) ? kNames[index] : "another error";
+}
+
+/// Leaves out the query, which is not the log's business.
+std::string_view ServicePath(std::string_view url) {
+    return url.substr(0, url.find_first_of("?#"));
+}
+
 } // namespace
 
 HttpTransfer::HttpTransfer(HttpRequest request) : m_request(std::move(request)) {
@@ -171,14 +184,19 @@ NetError HttpTransfer::OutcomeOf(CURLcode result) const {
 }
 
 HttpResponse HttpTransfer::Finish(CURLcode result) {
+    const auto fail = [this](NetError outcome, std::string_view cause) {
+        LogError(fmt::format("{} {} failed: {} ({})", isDownload() ? "GET" : "POST", ServicePath(m_request.url),
+                             NameOf(outcome), cause));
+        return HttpResponse(outcome);
+    };
     if (result != CURLE_OK)
-        return HttpResponse(OutcomeOf(result));
+        return fail(OutcomeOf(result), curl_easy_strerror(result));
     const long status = Info<long>(handle(), CURLINFO_RESPONSE_CODE);
     if (status / 100 != 2)
         LogError(fmt::format("The server answered {} to {}", status, m_request.url));
     const auto errorCode = ServerErrorCode(handle());
     if (!errorCode)
-        return HttpResponse(NetError::NetTransferError);
+        return fail(NetError::NetTransferError, "its error code is not a number");
 
     HttpResponse response(OutcomeOfStatus(status));
     response.status = status;

@@ -31,7 +31,7 @@ public:
 
     /// True once no byte has moved either way for the request's time-out. Call it regularly.
     bool HasStalled();
-    /// Judges the transfer that libcurl ended with `result`.
+    /// Judges the transfer that libcurl ended with `result`, and logs it when it failed.
     HttpResponse Finish(CURLcode result);
 
 private:

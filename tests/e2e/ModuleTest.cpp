@@ -82,12 +82,16 @@ ModuleTest::Lines ModuleTest::Frames(int count) {
 }
 
 ModuleTest::Lines ModuleTest::Until(std::string_view text) {
+    const auto matches = [text](const std::string& line) { return line.find(text) != std::string::npos; };
+    return Until([&](const Lines& lines) { return std::ranges::any_of(lines, matches); }, fmt::format("\"{}\"", text));
+}
+
+ModuleTest::Lines ModuleTest::Until(const std::function<bool(const Lines&)>& done, std::string_view awaited) {
     using namespace std::chrono_literals;
     const auto deadline = std::chrono::steady_clock::now() + 2min;
-    const auto matches = [text](const std::string& line) { return line.find(text) != std::string::npos; };
-    while (std::ranges::none_of(m_transcript, matches)) {
+    while (!done(m_transcript)) {
         if (std::chrono::steady_clock::now() > deadline)
-            throw std::runtime_error(fmt::format("No \"{}\" in {}", text, testing::PrintToString(m_transcript)));
+            throw std::runtime_error(fmt::format("No {} in {}", awaited, testing::PrintToString(m_transcript)));
         std::this_thread::sleep_for(1ms);
         module->Frame();
     }

@@ -38,6 +38,8 @@ protected:
     Lines Frames(int count);
     /// Runs frames until a line contains `text`; fails the test after two minutes.
     Lines Until(std::string_view text);
+    /// Runs frames until `done` holds for the transcript so far, which `awaited` describes; fails as Until does.
+    Lines Until(const std::function<bool(const Lines&)>& done, std::string_view awaited);
     /// Send, and the transcript of one frame.
     Lines Ask(std::string_view command, int instanceId, const Json& body = Json::object());
 

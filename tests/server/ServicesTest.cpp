@@ -2,6 +2,8 @@
 
 #include "tests/support/TestServer.h"
 
+#include <httplib.h>
+
 namespace {
 
 using server::Answer;
@@ -72,6 +74,35 @@ TEST_F(ServerServices, SkuIsSentWhenItIsStored) {
     folder.Write("root/skus/s.pb", "\12\1s");
     EXPECT_EQ(Handle({"POST", "/mall/sku", {}, {}, "\12\1s"}).body, std::string("\10\0\22\3\12\1s", 7));
     EXPECT_EQ(Handle({"POST", "/mall/sku", {}, {}, "\12\1t"}).body, "\10\7");
+}
+
+TEST(AvatarServer, FaultsChangeTheRealAnswerOnItsWay) {
+    test::TestServer server;
+    std::string file(256, '\0');
+    for (int i = 0; i < 256; ++i)
+        file[i] = static_cast<char>(i);
+    server.folder.Write("res/file", file);
+    std::string garbled = file;
+    for (const int i : {2, 66, 130, 194})
+        garbled[i] = static_cast<char>(255 - i);
+
+    const struct {
+        const char* name;
+        server::Fault fault;
+        std::optional<std::string> body; ///< None when the transfer breaks off.
+    } cases[] = {
+        {"none", {}, file},
+        {"halved", server::Fault::Halve(), file.substr(0, 128)},
+        {"garbled", server::Fault::Garble(), garbled},
+        {"cut short", server::Fault::CutShort(), std::nullopt},
+        {"dropped", server::Fault::Drop(), std::nullopt},
+    };
+    httplib::Client client("127.0.0.1", server.port());
+    for (const auto& [name, fault, body] : cases) {
+        server.Fail(fault);
+        const httplib::Result result = client.Get("/res/ua-r?name=file");
+        EXPECT_EQ(result ? std::optional(result->body) : std::nullopt, body) << name;
+    }
 }
 
 TEST(AvatarServer, RefusesAPortThatIsTaken) {

@@ -29,6 +29,14 @@ void TestServer::Fail(server::Fault fault, int times, const std::string& text) {
     m_faults.insert(m_faults.end(), times, {text, std::move(fault)});
 }
 
+void TestServer::Lift() {
+    {
+        const std::scoped_lock lock(m_mutex);
+        m_faults.clear();
+    }
+    ReleaseStalled();
+}
+
 std::vector<server::Request> TestServer::Requests(const std::string& text) const {
     const std::scoped_lock lock(m_mutex);
     std::vector<server::Request> found;

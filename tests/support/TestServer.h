@@ -29,6 +29,8 @@ public:
     /// The next `times` requests whose path or query values contain `text` meet `fault`. Earlier calls come first.
     void Fail(server::Fault fault, int times = 1, const std::string& text = {});
     void ReleaseStalled() { m_server.ReleaseStalled(); }
+    /// Forgets the faults still due and lets the stalled requests go on.
+    void Lift();
 
     /// The requests so far whose path or query values contain `text`.
     std::vector<server::Request> Requests(const std::string& text = {}) const;

@@ -32,10 +32,47 @@ Request Convert(const httplib::Request& http) {
     return request;
 }
 
-/// Announces more than `part` and hangs up after it.
-void SendOnly(std::string part, httplib::Response& response) {
-    const std::size_t announced = 2 * part.size() + 1;
-    response.set_content_provider(announced, kBinary,
+std::string Whole(const std::string& body) {
+    return body;
+}
+std::string Nothing(const std::string& /*body*/) {
+    return {};
+}
+std::string FirstHalf(const std::string& body) {
+    return body.substr(0, body.size() / 2);
+}
+/// Inverts one byte in 64, so that what is wrong shows in every part of a file of any size.
+std::string Garbled(const std::string& body) {
+    std::string garbled = body;
+    for (std::size_t i = garbled.size() / 128; i < garbled.size(); i += 64)
+        garbled[i] = static_cast<char>(~garbled[i]);
+    return garbled;
+}
+
+/// How a fault changes the answer on its way out.
+struct Delivery {
+    /// What is sent of the body.
+    std::string (*sent)(const std::string& body);
+    /// Whether the length of the whole body is announced, and the connection closed after what is sent.
+    bool hangsUp;
+};
+
+Delivery DeliveryOf(Fault::Kind kind) {
+    switch (kind) {
+    case Fault::Kind::Drop: return {Nothing, true};
+    case Fault::Kind::CutShort: return {FirstHalf, true};
+    case Fault::Kind::Halve: return {FirstHalf, false};
+    case Fault::Kind::Garble: return {Garbled, false};
+    case Fault::Kind::None:
+    case Fault::Kind::Stall:
+    case Fault::Kind::Reply: break;
+    }
+    return {Whole, false};
+}
+
+/// Announces `whole`, which must be longer than `part`, and hangs up after `part`.
+void SendOnly(std::string part, std::size_t whole, httplib::Response& response) {
+    response.set_content_provider(whole, kBinary,
                                   [part = std::move(part)](std::size_t, std::size_t, httplib::DataSink& sink) {
                                       sink.write(part.data(), part.size());
                                       return false;
@@ -109,11 +146,12 @@ private:
         response.status = answer.status;
         if (answer.errorCode != 0)
             response.set_header("X-Error-Code", std::to_string(answer.errorCode));
-        switch (fault.kind) {
-        case Fault::Kind::Drop: SendOnly("", response); break;
-        case Fault::Kind::CutShort: SendOnly(answer.body.substr(0, answer.body.size() / 2), response); break;
-        default: response.set_content(answer.body, kBinary); break;
-        }
+        const Delivery delivery = DeliveryOf(fault.kind);
+        std::string sent = delivery.sent(answer.body);
+        if (delivery.hangsUp)
+            SendOnly(std::move(sent), std::max(answer.body.size(), sent.size() + 1), response);
+        else
+            response.set_content(std::move(sent), kBinary);
     }
 
     std::function<Fault(const Request&)> m_intercept;

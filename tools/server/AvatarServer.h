@@ -12,16 +12,21 @@ namespace server {
 
 /// What to do with a request in place of answering it properly.
 struct Fault {
-    enum class Kind { None, Stall, Drop, CutShort, Reply };
+    enum class Kind { None, Stall, Drop, CutShort, Halve, Garble, Reply };
 
     /// Stays silent until ReleaseStalled, then answers as usual.
     static Fault Stall() { return {.kind = Kind::Stall}; }
-    /// Closes the connection before the first byte of the body.
+    /// Announces the real body and closes the connection before its first byte.
     static Fault Drop() { return {.kind = Kind::Drop}; }
-    /// Closes the connection half way through the body.
+    /// Announces the real body and closes the connection half way through it.
     static Fault CutShort() { return {.kind = Kind::CutShort}; }
+    /// The first half of the real body, announced as all there is.
+    static Fault Halve() { return {.kind = Kind::Halve}; }
+    /// The real body, as long as it is, with some of its bytes inverted: the same ones each time.
+    static Fault Garble() { return {.kind = Kind::Garble}; }
+    /// `answer` in place of the real one.
     static Fault Reply(Answer answer) { return {.kind = Kind::Reply, .answer = std::move(answer)}; }
-    static Fault Status(int status) { return Reply({.status = status}); }
+    static Fault Status(int status, int errorCode = 0) { return Reply({.status = status, .errorCode = errorCode}); }
     static Fault ErrorCode(int code) { return Reply({.errorCode = code}); }
 
     Kind kind = Kind::None;

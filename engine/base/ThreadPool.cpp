@@ -4,6 +4,7 @@
 #include "engine/base/Log.h"
 
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <thread>
 #include <vector>
@@ -14,17 +15,42 @@ namespace {
 
 std::atomic<std::thread::id> g_mainThread{std::this_thread::get_id()};
 
+void StopAtExit();
+
 /// Starts a thread whenever a job finds none idle, up to the maximum.
 class Pool {
 public:
-    ~Pool() {
-        {
-            const std::scoped_lock lock(m_mutex);
-            m_stopping = true;
-        }
+    Pool() {
+        // The first pool is made at start-up, after the statics that are made as the libraries load, so that this runs
+        // before they are destroyed. A job whose stage is still running then would read them.
+        static const bool stopsAtExit = std::atexit(StopAtExit) == 0;
+        static_cast<void>(stopsAtExit);
+    }
+
+    ~Pool() { Stop(); }
+
+    /// Lets the running jobs finish, drops the queued ones and ends the threads. A later job starts them again.
+    void Stop() {
+        std::unique_lock lock(m_mutex);
+        m_stopping = true;
+        std::vector<std::thread> threads = std::exchange(m_threads, {});
+        lock.unlock();
         m_jobQueued.notify_all();
-        for (std::thread& thread : m_threads)
-            thread.join();
+        for (std::thread& thread : threads) {
+            // A job that calls exit() cannot wait for its own thread.
+            if (thread.get_id() == std::this_thread::get_id())
+                thread.detach();
+            else
+                thread.join();
+        }
+
+        lock.lock();
+        m_stopping = false;
+        const std::deque<std::function<void()>> dropped = std::exchange(m_jobs, {});
+        m_unfinished -= static_cast<int>(dropped.size());
+        if (m_unfinished == 0)
+            m_idle.notify_all();
+        lock.unlock();
     }
 
     bool SetMin(int count) {
@@ -58,7 +84,7 @@ public:
 
 private:
     void GrowTo(int count) {
-        while (std::ssize(m_threads) < count)
+        while (!m_stopping && std::ssize(m_threads) < count)
             m_threads.emplace_back([this] { Serve(); });
     }
 
@@ -66,7 +92,7 @@ private:
         std::unique_lock lock(m_mutex);
         while (true) {
             m_jobQueued.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
-            if (m_jobs.empty())
+            if (m_stopping)
                 return;
             std::function<void()> job = std::move(m_jobs.front());
             m_jobs.pop_front();
@@ -89,6 +115,11 @@ private:
     int m_max = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
     bool m_stopping = false;
 };
+
+void StopAtExit() {
+    if (Pool* pool = detail::globalInstance<Pool>.load())
+        pool->Stop();
+}
 
 } // namespace
 

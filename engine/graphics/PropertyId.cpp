@@ -11,8 +11,8 @@ struct NameHash : std::hash<std::string_view> {
 };
 
 std::uint32_t Intern(std::string_view name) {
-    static std::mutex mutex;
-    static std::unordered_map<std::string, std::uint32_t, NameHash, std::equal_to<>> indices;
+    static auto& mutex = *new std::mutex;
+    static auto& indices = *new std::unordered_map<std::string, std::uint32_t, NameHash, std::equal_to<>>;
     const std::scoped_lock lock(mutex);
     if (const auto known = indices.find(name); known != indices.end())
         return known->second;

@@ -58,7 +58,7 @@ public:
     /// One module runs at a time. Start-up begins with the first Frame. `host` must outlive the module.
     static Created Create(const Options& options, HostBridge& host) noexcept;
 
-    /// Quits, if the host has not.
+    /// Quits, if the host has not. A module that still runs when the main thread calls exit() quits then.
     ~AvatarModule();
     AvatarModule(const AvatarModule&) = delete;
     AvatarModule& operator=(const AvatarModule&) = delete;

@@ -3,6 +3,7 @@
 #include "core/AvatarScene.h"
 #include "core/ConfigManager.h"
 #include "core/Types.h"
+#include "engine/base/ThreadPool.h"
 #include "engine/graphics/GraphicsDevice.h"
 #include "engine/graphics/Image.h"
 #include "engine/graphics/Surface.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 
 namespace corvanta {
@@ -63,6 +65,17 @@ Picture ToPicture(const engine::Image& image) {
     for (auto rowEnd = image.rgba.end(); rowEnd != image.rgba.begin(); rowEnd -= rowSize)
         picture.pixels.insert(picture.pixels.end(), rowEnd - rowSize, rowEnd);
     return picture;
+}
+
+/// The module that runs, for QuitAtExit.
+AvatarModule* g_running = nullptr;
+
+/// A host may keep the module in a static and end the process with exit(). The module quits here, while the graphics
+/// driver is still whole: the driver cleans up in an exit handler of its own, registered when the first module opened
+/// the display, before this one, and so run after it.
+void QuitAtExit() {
+    if (g_running && engine::IsMainThread())
+        g_running->Quit();
 }
 
 } // namespace
@@ -124,16 +137,23 @@ private:
 
 AvatarModule::Created AvatarModule::Create(const Options& options, HostBridge& host) noexcept {
     try {
-        return {std::unique_ptr<AvatarModule>(new AvatarModule(std::make_unique<Runtime>(options, host)))};
+        auto module = std::unique_ptr<AvatarModule>(new AvatarModule(std::make_unique<Runtime>(options, host)));
+        static const bool quitsAtExit = std::atexit(QuitAtExit) == 0;
+        static_cast<void>(quitsAtExit);
+        return {std::move(module)};
     } catch (...) {
         return {nullptr, engine::Describe().message};
     }
 }
 
-AvatarModule::AvatarModule(std::unique_ptr<Runtime> runtime) : m_runtime(std::move(runtime)) {}
+AvatarModule::AvatarModule(std::unique_ptr<Runtime> runtime) : m_runtime(std::move(runtime)) {
+    g_running = this;
+}
 
 AvatarModule::~AvatarModule() {
     Quit();
+    if (g_running == this)
+        g_running = nullptr;
 }
 
 void AvatarModule::Frame() noexcept {

@@ -174,7 +174,7 @@ std::vector<EyebrowDesc> MakeEyebrowTable() {
 } // namespace
 
 const std::vector<EyebrowDesc>& eyebrowTypeDescs() {
-    static const std::vector<EyebrowDesc> kTable = MakeEyebrowTable();
+    static const auto& kTable = *new std::vector<EyebrowDesc>(MakeEyebrowTable());
     return kTable;
 }
 

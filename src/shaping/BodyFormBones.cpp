@@ -108,7 +108,7 @@ std::span<const BaseBone> baseBones() {
 }
 
 std::string PathOf(std::string_view name) {
-    static const Paths kPaths = MakePaths();
+    static const Paths& kPaths = *new Paths(MakePaths());
     const auto entry = kPaths.find(name);
     if (entry == kPaths.end())
         throw engine::KeyNotFoundError(fmt::format("The body form has no bone {}.", name));

@@ -3,7 +3,7 @@
 #include <map>
 
 std::string BootStringTable::Get(const std::string& key) {
-    static const std::map<std::string, std::string> kTexts;
+    static const auto& kTexts = *new std::map<std::string, std::string>;
     const auto entry = kTexts.find(key);
     return entry == kTexts.end() ? key : entry->second;
 }

@@ -18,9 +18,16 @@ constexpr int kMaxParallelDownloads = 4;
 constexpr int kStallCheckMilliseconds = 20;
 constexpr int kIdleMilliseconds = 60'000;
 
-CURLM* NewMultiHandle() {
+/// Once in the process. It registers a cleanup at exit, and exit handlers run in reverse order: done when a client is
+/// made (the transport's, as the library loads), that cleanup runs only after the client's destructor has stopped the
+/// transfer thread.
+CURLcode StartCurl() {
     static const CURLcode started = curl_global_init(CURL_GLOBAL_DEFAULT);
-    CURLM* multi = started == CURLE_OK ? curl_multi_init() : nullptr;
+    return started;
+}
+
+CURLM* NewMultiHandle() {
+    CURLM* multi = StartCurl() == CURLE_OK ? curl_multi_init() : nullptr;
     if (!multi)
         throw std::bad_alloc();
     return multi;
@@ -130,7 +137,9 @@ private:
     std::jthread m_thread; // Last, so that it stops before anything it uses is destroyed.
 };
 
-HttpClient::HttpClient() = default;
+HttpClient::HttpClient() {
+    StartCurl();
+}
 HttpClient::~HttpClient() = default;
 
 void HttpClient::Start(HttpRequest request, Completion completion) {

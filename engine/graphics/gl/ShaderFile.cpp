@@ -289,7 +289,7 @@ private:
 
 std::string StageSource::Locate(const std::string& log) const {
     // Drivers write "0:12(5): ", "ERROR: 0:12: " or "0(12) : ".
-    static const std::regex position(R"(\b0[:(](\d{1,8})(?:\(\d+\)|\))? ?:)");
+    static const auto& position = *new std::regex(R"(\b0[:(](\d{1,8})(?:\(\d+\)|\))? ?:)");
     std::string located;
     auto rest = log.cbegin();
     for (std::smatch match; std::regex_search(rest, log.cend(), match, position); rest = match[0].second) {

@@ -169,7 +169,7 @@ struct FieldTable {
 };
 
 const FieldTable& Table() {
-    static const FieldTable table;
+    static const auto& table = *new FieldTable;
     return table;
 }
 

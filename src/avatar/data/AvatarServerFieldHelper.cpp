@@ -116,14 +116,14 @@ bool Store(ValueTable& values, AvatarServerFieldID id, T AvatarServerFieldValueI
 }
 
 const AvatarServerFieldValueInfo& ValueOrEmpty(const ValueTable& values, AvatarServerFieldID id) {
-    static const AvatarServerFieldValueInfo kEmpty;
+    static const auto& kEmpty = *new AvatarServerFieldValueInfo;
     return IsFieldEnumValid(values, id) && values[IndexOf(id)] ? *values[IndexOf(id)] : kEmpty;
 }
 
 } // namespace
 
 const FieldTable& allFieldInfo() {
-    static const FieldTable kTable = BuildTable();
+    static const FieldTable& kTable = *new FieldTable(BuildTable());
     return kTable;
 }
 

@@ -167,7 +167,7 @@ std::uint32_t MessageBase::GetBits(int field, int index) const {
 }
 
 const std::string& MessageBase::GetText(int field, int index) const {
-    static const std::string unset;
+    static const auto& unset = *new std::string;
     const auto* text = Find<std::string>(*m_type, m_record, field, index);
     return text ? *text : unset;
 }

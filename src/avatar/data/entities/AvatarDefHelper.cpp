@@ -181,12 +181,12 @@ Ref<AvatarAccessoryDataEntityBase> ReadDataEntity(const std::type_info& entityTy
 } // namespace AvatarDefHelper
 
 std::span<const std::uint32_t> AvatarHelper::GetAllClothesConflicts() {
-    static const std::vector<std::uint32_t> kKeys = [] {
+    static const auto& kKeys = *new std::vector<std::uint32_t>([] {
         std::vector<std::uint32_t> keys;
         for (std::uint32_t i = 0; i < AvatarDefHelper::category.size(); ++i)
             for (const std::uint32_t subCategory : AvatarDefHelper::GetSubCategoryEnum(i))
                 keys.push_back(WearableKey(AvatarDefHelper::category[i], subCategory));
         return keys;
-    }();
+    }());
     return kKeys;
 }

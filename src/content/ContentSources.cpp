@@ -123,8 +123,15 @@ void ContentManager::OnServerFailure(const Load& load, NetErrorType outcome, int
         load.resultBox->SetError(nullptr, "MemoryError", "content load web request time-out");
         AModules::NetHub::ShowNetErrorTip(outcome);
         break;
+    case NetErrorType::Rejected:
+        // The transport has logged the status; another try would be turned down alike.
+        Log::Error("ContentManager: the server turned down the resource {} of {}", load.content->remoteURL(),
+                   load.content->id());
+        load.resultBox->SetError(nullptr, "NetGeneralError");
+        AModules::NetHub::ShowTurnedDownTip();
+        break;
     default:
-        Log::Error("ConetentManager: Not supported curl error:{}", AModules::NetHub::NameOf(outcome));
+        Log::Error("ContentManager: Not supported curl error:{}", AModules::NetHub::NameOf(outcome));
         load.resultBox->SetError(nullptr, "NetGeneralError");
         // A file that the server does not have says nothing about other requests.
         AModules::NetHub::ShowGivenUpTip();

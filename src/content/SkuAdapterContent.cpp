@@ -20,6 +20,7 @@
 #include "wardrobe/SkuAdapter.h"
 
 namespace qn = com::corvantad::qn;
+using AAsyncRequest::AsyncResultBox;
 using ABase::Utility::IsNullOrEmpty;
 using AShop::SkuComponent;
 using TipCriticalErrorWindow::GuardWithGeneralError;
@@ -169,7 +170,7 @@ void SkuAdapterContent::DoLoadFromCache(const ResultBoxPtr& resultBox, const Act
             if (!self->state())
                 return done();
             if (read->adapter)
-                return self->BuildFromAdapter(resultBox, read->adapter, done);
+                return self->BuildFromAdapter(resultBox, read->adapter, done, true);
             Log::Error("The cached closet item {} cannot be read, so it is fetched again: {}",
                        self->localCacheFilePath(), read->failure);
             self->RemoveCacheFiles();
@@ -210,20 +211,37 @@ void SkuAdapterContent::DoBuildClothesDataFromLocalData(const ResultBoxPtr& resu
 }
 
 void SkuAdapterContent::BuildFromAdapter(const ResultBoxPtr& resultBox, const Ref<AShop::SkuAdapter>& adapter,
-                                         const Action& done) {
+                                         const Action& done, bool fromCache) {
     if (!state() || resultBox->shouldHalt() || GameInit::isShutdowning())
         return done();
+    // A cached item that cannot be built is fetched again, once: its attempt has a box of its own and rejects nothing,
+    // so that only a fresh copy that fails too fails the load.
+    const ResultBoxPtr box =
+        fromCache ? std::make_shared<AsyncResultBox>(AsyncResultBox::ErrorActionType::CustomCallback) : resultBox;
+    const Action built = !fromCache ? done : [self = ABase::Shared(this), resultBox, box, adapter, done] {
+        if (!box->hasError()) {
+            if (self->state())
+                self->setSkuAdapter(adapter);
+            return done();
+        }
+        self->_SKUAdapter = nullptr;
+        if (!self->state() || resultBox->shouldHalt())
+            return done();
+        Log::Error("The cached closet item {} cannot be built, so it is fetched again", self->localCacheFilePath());
+        self->RemoveCacheFiles();
+        self->DoLoadFromStreamingAssetsOrServer(resultBox, done);
+    };
     try {
         setSkuAdapter(adapter);
-        adapter->AsyncLoadDependencyFromContent(resultBox, *this, done);
+        if (fromCache)
+            adapter->onDataUnusable = {};
+        adapter->AsyncLoadDependencyFromContent(box, *this, built);
     } catch (...) {
-        Log::Error("ECClosetItemContent.AsyncStartLoadBySelf DoBuildClothesDataFromLocalData id:{}, "
-                   "ECHelper.AsyncReadFromBytes<ECClosetItemData> wrong! exception:{}",
-                   id(), engine::Describe().message);
+        Log::Error("The closet item {} cannot be built: {}", id(), engine::Describe().message);
         // Left in place, the file would fail every later load the same way.
         RemoveCacheFiles();
-        resultBox->SetError(std::current_exception(), "GeneralError");
-        done();
+        box->SetError(std::current_exception(), "GeneralError");
+        built();
     }
 }
 

@@ -42,7 +42,9 @@ private:
     void DoLoadFromPackagedBytes(const ResultBoxPtr& resultBox, AIO::Stream& bytes, const Action& done);
     void DoBuildClothesDataFromLocalData(const ResultBoxPtr& resultBox, const Ref<AIO::DataChunk>& file,
                                          const Action& done);
-    void BuildFromAdapter(const ResultBoxPtr& resultBox, const Ref<AShop::SkuAdapter>& adapter, const Action& done);
+    /// `fromCache`: an adapter read from the cache, which on failure is removed and fetched again instead.
+    void BuildFromAdapter(const ResultBoxPtr& resultBox, const Ref<AShop::SkuAdapter>& adapter, const Action& done,
+                          bool fromCache = false);
     void DoLoadFromServer(const ResultBoxPtr& resultBox, const Action& done);
     void OnResourcesLoaded(const ResultBoxPtr& resultBox, const Action& done);
 

@@ -201,15 +201,15 @@ void NetClient::GiveUp(const Item& item, NetErrorType netError) {
 
 void NetClient::Finish(const Item& item, ErrorCode serverError, const Ref<AIO::Stream>& body) {
     std::erase(_SendingMessages, item);
-    // A message of defaults is empty too, so this is told, not refused.
-    if (!body)
-        Log::Warning("{} answered with an empty body, server code {}", item->msg->ServicePath(),
-                     static_cast<int>(serverError));
     if (body) {
         item->msg->ProcessResponsed(serverError, *body);
-    } else if (!item->msg->ProcessFailed()) {
-        ShowBox("NetGeneralError", ActionType::QuitApp);
-        return;
+    } else {
+        // Told rather than refused in the transport, since a message of defaults is empty too. Only this request
+        // fails: the ones behind it have nothing to do with its answer.
+        Log::Warning("{} answered with an empty body, server code {}", item->msg->ServicePath(),
+                     static_cast<int>(serverError));
+        if (!item->msg->ProcessFailed())
+            ShowBox("NetGeneralError", ActionType::QuitApp);
     }
     DispatchNextMessage();
 }

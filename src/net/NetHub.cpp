@@ -84,4 +84,10 @@ void ShowGivenUpTip() {
         TipCriticalErrorWindow::ShowQuitAppTip();
 }
 
+void ShowTurnedDownTip() {
+    if (!isErrorTipShown() && !std::exchange(Global<State>().isGivenUpTipShown, true))
+        TipCriticalErrorWindow::ShowMe({}, BootStringTable::Get("NetGeneralError"),
+                                       TipCriticalErrorWindow::ActionType::Relogin_QuitApp);
+}
+
 } // namespace AModules::NetHub

@@ -57,5 +57,8 @@ void ShowNetErrorTip(NetErrorType type);
 /// Raises the quit box for one transfer that has been given up, and holds no other back. Does nothing while a tip is up
 /// or this box has been raised already.
 void ShowGivenUpTip();
+/// Raises the box "NetGeneralError", with a new login or quit, for a download that the server turned down. Shares the
+/// quit box's guard, so that one failed load raises one box however many of its files meet the answer.
+void ShowTurnedDownTip();
 
 } // namespace AModules::NetHub

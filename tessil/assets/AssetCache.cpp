@@ -2,6 +2,7 @@
 #include "tessil/core/Environment.h"
 #include "tessil/io/BinaryReader.h"
 #include "tessil/io/BinaryWriter.h"
+#include "tessil/io/Frame.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -14,6 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr uint32_t kLocationPackage = 1;
+constexpr std::string_view kRawFileExtension = ".bytes";
 
 /// What a table was made for.
 struct TableKey {
@@ -89,6 +91,13 @@ public:
             throw std::logic_error("the asset cache is not open");
         if (name.is_absolute() || std::find(name.begin(), name.end(), "..") != name.end())
             throw std::invalid_argument("the asset path leaves the cache: " + name.string());
+        if (bytes.size() == 0)
+            throw std::invalid_argument("not cached as " + name.string() + ": no bytes");
+        // A raw file is one framed file, which vouches for itself; a bundle is checked as it is loaded.
+        if (name.extension() == kRawFileExtension) {
+            if (const std::string damage = WholeFrameDamage(bytes); !damage.empty())
+                throw std::invalid_argument("not cached as " + name.string() + ": " + damage);
+        }
         Write(m_filesFolder + name.string(), bytes);
     }
 

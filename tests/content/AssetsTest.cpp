@@ -38,6 +38,15 @@ std::string BundleOfTexts(std::initializer_list<const char*> names) {
     return FileOf(writer);
 }
 
+/// What a raw file on the server holds: one framed file.
+std::string RawFile() {
+    return test::Text(test::HandMadeFile("remote__", 0)(7, 8.5f).Finish());
+}
+
+std::string BytesOf(const AssetReferencePtr& asset) {
+    return test::Text(MakeRef<AIO::DataChunk>(asset->rawBytesStream()->natvieHandle()));
+}
+
 /// A base of its own, so that the server outlives the engine.
 struct Serving {
     test::TestServer server;
@@ -74,18 +83,60 @@ TEST_F(AssetsTest, APackagedFileAnswersAtOnceFromItsStart) {
 }
 
 TEST_F(AssetsTest, AMissingFileIsFetchedOnceForAllWhoAsk) {
-    server.folder.Write("res/a&b c.bytes", "remote");
+    const std::string remote = RawFile();
+    server.folder.Write("res/a&b c.bytes", remote);
     AssetManager::AsyncLoadAssetBundle("A&b c", Type::RawBytes, [](const auto&) { throw std::runtime_error("bad"); });
     const auto asset = Load("a&b c");
     AssetManager::GarbageCollection(GCLevel::Heavy, false);
     ASSERT_TRUE(FramesUntil([&] { return answers == 1; }));
 
-    EXPECT_EQ(asset->rawBytesStream()->AsText(), "remote");
+    EXPECT_EQ(BytesOf(asset), remote);
     EXPECT_THAT(host.BoxContents(), ElementsAre("GeneralError"));
     ASSERT_EQ(server.Requests().size(), 1u);
     EXPECT_EQ(server.Requests()[0].Query("version"), "7");
     EXPECT_EQ(server.Requests()[0].Query("platform"), "Android");
-    EXPECT_EQ(test::ReadFile(AssetManager::persistDir() + "assets/a&b c.bytes"), "remote");
+    EXPECT_EQ(test::ReadFile(AssetManager::persistDir() + "assets/a&b c.bytes"), remote);
+}
+
+TEST_F(AssetsTest, ADownloadThatBringsNothingFailsItsWaitersOnceAndTheNextLoadAsksAgain) {
+    const std::string remote = RawFile();
+    server.folder.Write("res/gone.bytes", remote);
+    const std::string cached = AssetManager::persistDir() + "assets/gone.bytes";
+    for (const auto& [name, fault] :
+         {std::pair("404", server::Fault::Status(404)), std::pair("empty 200", server::Fault::Reply({}))}) {
+        SCOPED_TRACE(name);
+        answers = 0;
+        server.Fail(fault, 1, "gone");
+        const auto asset = Load("gone");
+        Load("gone");
+        ASSERT_TRUE(FramesUntil([&] { return answers == 2; }));
+        EXPECT_EQ(asset->status(), Status::Failed);
+        EXPECT_FALSE(asset->rawBytesStream());
+        EXPECT_FALSE(std::filesystem::exists(cached));
+
+        EXPECT_EQ(Load("gone"), asset);
+        ASSERT_TRUE(FramesUntil([&] { return answers == 3; }));
+        EXPECT_EQ(BytesOf(asset), remote);
+        EXPECT_EQ(test::ReadFile(cached), remote);
+        asset->DestroyAsset();
+        std::filesystem::remove(cached);
+    }
+    EXPECT_EQ(server.Requests("gone").size(), 4u);
+}
+
+TEST_F(AssetsTest, ARawFileThatIsNotWholeIsNotCached) {
+    server.folder.Write("res/raw.bytes", RawFile());
+    for (const auto& [name, fault] :
+         {std::pair("a page", server::Fault::Reply({.body = "<html></html>"})),
+          std::pair("half", server::Fault::Halve()), std::pair("garbled", server::Fault::Garble())}) {
+        SCOPED_TRACE(name);
+        answers = 0;
+        server.Fail(fault, 1, "raw");
+        const auto asset = Load("raw");
+        ASSERT_TRUE(FramesUntil([&] { return answers == 1; }));
+        EXPECT_FALSE(std::filesystem::exists(AssetManager::persistDir() + "assets/raw.bytes"));
+        asset->DestroyAsset();
+    }
 }
 
 TEST_F(AssetsTest, AClipAskedForInEveryFrameOfItsDownloadPlaysOnlyForAManagerThatIsStillThere) {

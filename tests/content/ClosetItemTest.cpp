@@ -106,6 +106,39 @@ TEST_F(ClosetItemTest, ACachedItemThatCannotBeReadIsRemovedAndBuiltOnceMore) {
     }
 }
 
+TEST_F(ClosetItemTest, ACachedItemThatReadsButCannotBeBuiltIsFetchedAgainOnce) {
+    const auto lip = MakeRef<ADE::AvatarLipDataEntity>();
+    lip->setDecalData(MakeRef<ADE::AvatarFaceDecalDataEntity>());
+    Serve("lip", TextOf(WriteToDataChunk(*lip)));
+    const std::string path = CacheFile("ecclosetitem", "rouge");
+    const std::string crcPath = std::filesystem::path(path).replace_extension(".crc");
+
+    // The fresh copy fails as well in the second round.
+    for (const bool freshCopyLoads : {true, false}) {
+        SCOPED_TRACE(freshCopyLoads);
+        NewProcess();
+        // A whole item file with a matching side file, whose make-up is no decal.
+        AShop::SkuAdapter cached(ItemMessage("rouge", 3020, "", "lip").Sku());
+        cached.sku->components.at(0).baseResourceData = MakeRef<AIO::DataChunk>(Bytes(8, 0x5A));
+        const auto file = WriteToDataChunk(cached);
+        file->SaveToFile(path);
+        ASSERT_NE(GameKit::Crc32::SaveFileBytesCrcFile(*file->OpenReadStream(), crcPath), GameKit::Crc32::kSaveFailed);
+        if (!freshCopyLoads) {
+            Serve("lip", "no lip");
+            std::filesystem::remove_all(ContentBase::contentCacheFolderPath() + "resfile");
+        }
+        const ItemRequest item = AskItem(ItemMessage("rouge", 3020, "", "lip"));
+        EXPECT_EQ(Succeeds(item), freshCopyLoads);
+        EXPECT_TRUE(Logged("The cached closet item " + path + " cannot be built, so it is fetched again"));
+        if (freshCopyLoads) {
+            EXPECT_TRUE(ComponentOf(item).decalContainerDataEntity->decalData());
+        }
+        AwaitCacheWrite(item);
+        EXPECT_NE(std::filesystem::exists(path) ? test::ReadFile(path) : "", TextOf(file));
+        EXPECT_EQ(std::filesystem::exists(crcPath), freshCopyLoads);
+    }
+}
+
 TEST_F(ClosetItemTest, AMeshCancelledUnderAnotherItemFailsThisOneToo) {
     Serve("shared", MeshFile(3));
     const ItemRequest first = AskItem(ItemMessage("red", 1050, "shared"));

@@ -3,6 +3,7 @@
 #include "content/LocalShapes.h"
 #include "tessil/api/net.h"
 #include "tests/content/ContentTest.h"
+#include "ui/TipCriticalErrorWindow.h"
 
 namespace Table = AContent::LocalContentTable;
 using server::Fault;
@@ -67,9 +68,18 @@ TEST_F(RawFileTest, WhatCannotBeHadFailsWithoutTouchingTheCache) {
 
     EXPECT_FALSE(Succeeds(Ask("missing")));
     EXPECT_FALSE(Succeeds(Ask("missing too")));
-    EXPECT_THAT(host.BoxContents(), testing::ElementsAre("GeneralError"));
+    EXPECT_THAT(host.BoxContents(), testing::ElementsAre("NetGeneralError"));
+    EXPECT_EQ(host.SentOfType("CriticalErrorBox").back()["body"]["actionType"],
+              static_cast<int>(TipCriticalErrorWindow::ActionType::Relogin_QuitApp));
     EXPECT_TRUE(Logged("The server answered 404 to " + server.baseUrl() + "/loadResource?resourceId=missing&"));
+    EXPECT_TRUE(
+        Logged("the server turned down the resource " + server.baseUrl() + "/loadResource?resourceId=missing&"));
     EXPECT_FALSE(std::filesystem::exists(ContentBase::contentCacheFolderPath()));
+
+    Serve("missing", MeshFile(5));
+    const auto again = Ask("missing");
+    EXPECT_TRUE(Succeeds(again));
+    EXPECT_EQ(TextOf(again.content->binaryData()), MeshFile(5));
 }
 
 TEST_F(RawFileTest, BytesThatAreNoWholeFileFailTheLoadAndAreNotCached) {

@@ -128,24 +128,27 @@ TEST_F(RequestQueue, OtherFailuresEndOnlyTheirOwnRequest) {
     EXPECT_EQ(LastAction(), 0);
 }
 
-TEST_F(RequestQueue, AThrowingCallbackOrAnUnhandledFailureStopsTheQueue) {
+TEST_F(RequestQueue, AThrowingCallbackStopsTheQueue) {
     Ask("a", [] { throw std::runtime_error("bad callback"); });
     Ask("b");
     ASSERT_TRUE(WaitForBoxes(1));
     EXPECT_EQ(LastAction(), 1);
     EXPECT_TRUE(Logged("Message:bad callback StackTrace:"));
-    client().Shutdown();
+    Settle();
+    EXPECT_EQ(Asked(), "a");
+}
 
+TEST_F(RequestQueue, AnEmptyAnswerThatNothingHandlesRaisesTheQuitBoxAndTheQueueGoesOn) {
     server.Fail(Fault::Reply({}));
     const auto unheard = MakeRef<APlainNet::SKURequest>();
     unheard->skuId = "c";
     unheard->Send({});
     Ask("d");
-    ASSERT_TRUE(WaitForBoxes(2));
-    Settle();
+    ASSERT_TRUE(WaitForResults(1));
+    EXPECT_THAT(results, ElementsAre("d+"));
+    EXPECT_EQ(Asked(), "cd");
+    EXPECT_THAT(host.BoxContents(), ElementsAre("NetGeneralError"));
     EXPECT_EQ(LastAction(), 0);
-    EXPECT_EQ(Asked(), "ac");
-    EXPECT_THAT(host.BoxContents(), ElementsAre("NetGeneralError", "NetGeneralError"));
 }
 
 TEST_F(RequestQueue, ARequestWithoutABodyRaisesTheMemoryBox) {

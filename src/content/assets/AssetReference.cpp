@@ -6,6 +6,7 @@
 #include "engine/assets/AssetKind.h"
 #include "engine/scene/Node.h"
 #include "io/Stream.h"
+#include "io/Utility.h"
 #include "ui/TipCriticalErrorWindow.h"
 
 #include <algorithm>
@@ -60,12 +61,13 @@ void AssetReference::AsyncLoad(AssetCallback callback) {
     _FinishCallbacks.push_back(std::move(callback));
     if (isBundleReady())
         CheckNotifyCallbacks();
-    else if (_Status == Status::None)
+    else if (_Status == Status::None || _Status == Status::Failed)
         StartLoad();
 }
 
 void AssetReference::StartLoad() {
     _Status = Status::Loading;
+    _ServerFetchCount = 0;
     switch (_AssetInfo.loc) {
     case AssetInfo::Server: return LoadFromServer();
     case AssetInfo::Package: return LoadFromPackage();
@@ -99,8 +101,10 @@ void AssetReference::LoadFromServer() {
     AModules::SimpleWebFileLoader::AsyncLoad(_WWWUrl, [self = shared_from_this()](const Ref<AIO::Stream>& stream) {
         if (!self->isLoading())
             return;
-        if (!stream)
-            throw engine::IOError("The download brought no data: " + self->_AssetPath);
+        if (ABase::Utility::IsNullOrEmpty(stream)) {
+            Log::Error("The download of {} brought no data from {}", self->_AssetPath, self->_WWWUrl);
+            return self->Finish(Status::Failed);
+        }
         self->LoadFromStream(stream);
     });
 }

@@ -131,7 +131,8 @@ private:
     static void AsyncLoadContentFromCacheOrStreamingAssetOrServer(const Load& load);
     static void AsyncLoadContentFromStreamingAssetOrServer(const Load& load);
     static void AsyncLoadContentFromServer(const Load& load, int retryCount);
-    static void OnServerFailure(const Load& load, AModules::NetHub::NetErrorType outcome, int retryCount);
+    static void OnServerFailure(const Load& load, AModules::NetHub::NetErrorType outcome, int retryCount,
+                                AModules::NetHub::Round round);
     void AddWaitingServerLoadItem(const Load& load);
     void NotifyWaitingServerLoadItemShutdown();
     void OnNetTreRestore();

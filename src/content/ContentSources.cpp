@@ -9,7 +9,8 @@
 #include "io/Utility.h"
 #include "net/WebRequest.h"
 
-using AModules::NetHub::NetErrorType;
+namespace NetHub = AModules::NetHub;
+using NetHub::NetErrorType;
 
 namespace {
 
@@ -91,11 +92,11 @@ void ContentManager::AsyncLoadContentFromServer(const Load& load, int retryCount
         return;
     try {
         const auto request = MakeRef<ANet::HttpGetRequest>(load.content->remoteURL());
-        request->Send([load, retryCount, request](NetErrorType outcome) {
+        request->Send([load, retryCount, request, round = NetHub::CurrentRound()](NetErrorType outcome) {
             if (!load.content->state())
                 return;
             if (outcome != NetErrorType::Ok)
-                return OnServerFailure(load, outcome, retryCount);
+                return OnServerFailure(load, outcome, retryCount, round);
             try {
                 load.content->AsyncSetBinaryData(load.resultBox, request->GetResponseAsDataChunk(), load.finish);
             } catch (...) {
@@ -107,7 +108,7 @@ void ContentManager::AsyncLoadContentFromServer(const Load& load, int retryCount
     }
 }
 
-void ContentManager::OnServerFailure(const Load& load, NetErrorType outcome, int retryCount) {
+void ContentManager::OnServerFailure(const Load& load, NetErrorType outcome, int retryCount, NetHub::Round round) {
     switch (outcome) {
     case NetErrorType::Timeout:
         if (retryCount < kRetriesAfterTimeout)
@@ -116,25 +117,27 @@ void ContentManager::OnServerFailure(const Load& load, NetErrorType outcome, int
     case NetErrorType::NetNotReachable:
     case NetErrorType::ServerDown:
     case NetErrorType::NetTransferError:
+        if (NetHub::MissedItsRestart(round))
+            return AsyncLoadContentFromServer(load, 0);
         instance().AddWaitingServerLoadItem(load);
-        return AModules::NetHub::ShowNetErrorTip(outcome);
+        return NetHub::ShowNetErrorTip(outcome);
     case NetErrorType::Shutdown: return Fail(load, nullptr, "Shutdown", "Shutdown");
     case NetErrorType::OutOfMemory:
         load.resultBox->SetError(nullptr, "MemoryError", "content load web request time-out");
-        AModules::NetHub::ShowNetErrorTip(outcome);
+        NetHub::ShowNetErrorTip(outcome);
         break;
     case NetErrorType::Rejected:
         // The transport has logged the status; another try would be turned down alike.
         Log::Error("ContentManager: the server turned down the resource {} of {}", load.content->remoteURL(),
                    load.content->id());
         load.resultBox->SetError(nullptr, "NetGeneralError");
-        AModules::NetHub::ShowTurnedDownTip();
+        NetHub::ShowTurnedDownTip();
         break;
     default:
-        Log::Error("ContentManager: Not supported curl error:{}", AModules::NetHub::NameOf(outcome));
+        Log::Error("ContentManager: Not supported curl error:{}", NetHub::NameOf(outcome));
         load.resultBox->SetError(nullptr, "NetGeneralError");
-        // A file that the server does not have says nothing about other requests.
-        AModules::NetHub::ShowGivenUpTip();
+        // One transfer that went wrong in an unknown way says nothing about the other requests.
+        NetHub::ShowGivenUpTip();
     }
     load.finish();
 }

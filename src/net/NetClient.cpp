@@ -124,6 +124,7 @@ void NetClient::NativeSendMessage(Item item) {
     try {
         const Ref<AIO::Stream> body = item->msg->BuildMessage();
         _ResponsePendingMessages[item->msg->nativeHandle()] = item;
+        item->round = NetHub::CurrentRound();
         if (AModules_NetMessage_Send(item->msg->nativeHandle(), body->natvieHandle()))
             item->sentTimes = 1;
         else
@@ -135,6 +136,7 @@ void NetClient::NativeSendMessage(Item item) {
 
 void NetClient::NativeResendMessage(const Item& item) {
     ++item->sentTimes;
+    item->round = NetHub::CurrentRound();
     _ResponsePendingMessages[item->msg->nativeHandle()] = item;
     AModules_NetMessage_Resend(item->msg->nativeHandle());
 }
@@ -183,7 +185,10 @@ void NetClient::HandleAnswer(const Item& item, NetErrorType netError, ErrorCode 
         NativeResendMessage(item);
     } else if (IsWorthWaitingFor(netError)) {
         // It stays at the head, and goes again once the tip is confirmed.
-        NetHub::ShowNetErrorTip(netError);
+        if (netError != NetErrorType::Shutdown && NetHub::MissedItsRestart(item->round))
+            DispatchNextMessage();
+        else
+            NetHub::ShowNetErrorTip(netError);
     } else {
         GiveUp(item, netError);
     }

@@ -45,6 +45,8 @@ private:
     struct MsgItem {
         Ref<NetMessage> msg;
         int sentTimes = 0;
+        /// Taken at the last send.
+        AModules::NetHub::Round round = 0;
     };
     /// Shared, because any step that calls out may empty the queue.
     using Item = std::shared_ptr<MsgItem>;

@@ -15,11 +15,13 @@ struct State {
     RestoreCallbacks restoreCallbacks;
     bool isErrorTipShown = false;
     bool isGivenUpTipShown = false;
+    Round round = 0;
 };
 
 void Restore() {
     // Cleared first, so that a party which fails again at once can raise a new tip.
     setIsErrorTipShown(false);
+    ++Global<State>().round;
     OnNetTryRestoreCallbacks().Invoke();
 }
 
@@ -66,6 +68,14 @@ void setIsErrorTipShown(bool shown) {
     Global<State>().isErrorTipShown = shown;
     if (!shown)
         Global<State>().isGivenUpTipShown = false;
+}
+
+Round CurrentRound() {
+    return Global<State>().round;
+}
+
+bool MissedItsRestart(Round round) {
+    return round != CurrentRound() && !isErrorTipShown();
 }
 
 void ShowNetErrorTip(NetErrorType type) {

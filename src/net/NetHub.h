@@ -51,6 +51,14 @@ RestoreCallbacks& OnNetTryRestoreCallbacks();
 bool isErrorTipShown();
 void setIsErrorTipShown(bool shown);
 
+/// Counts the tips confirmed so far. A transfer takes the count when it starts.
+using Round = std::uint64_t;
+Round CurrentRound();
+/// Whether a transfer that started in `round` and has failed in a way worth another try goes again at once. So it does
+/// when a tip has been confirmed since it started and no other is up: had it failed a little sooner, that confirmation
+/// would have restarted it. Otherwise it waits for the tip, which ShowNetErrorTip raises where none is up.
+bool MissedItsRestart(Round round);
+
 /// Raises the message box for an error that is worth another try, and nothing for Shutdown. Does nothing while a tip is
 /// up. For the rest it is ShowGivenUpTip: a box that cannot be confirmed must not hold back what is asked after it.
 void ShowNetErrorTip(NetErrorType type);

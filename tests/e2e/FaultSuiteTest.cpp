@@ -255,8 +255,12 @@ private:
                                  std::chrono::steady_clock::now() > *boxed + kAnswerAfterBox);
             },
             fmt::format("answer to {} or box", head));
-        const Lines later = Settle();
-        said.insert(said.end(), later.begin(), later.end());
+        // A user confirms a tip as it comes, downloads under way or not. Anything else is waited out, so that a second
+        // answer or box would show.
+        if (Count(said, "MessageBox+") == 0 || Count(said, head) > 0) {
+            const Lines later = Settle();
+            said.insert(said.end(), later.begin(), later.end());
+        }
         ASSERT_LE(Count(said, head), 1) << PrintToString(said);
         ASSERT_LE(Count(said, "Box+"), 1) << PrintToString(said);
         const bool answered = Count(said, head) == 1;
@@ -290,7 +294,7 @@ private:
     }
 
     /// Runs frames until no request has reached the server for longer than a time-out: what was under way when the
-    /// fault was met has failed, as it would have before a user could confirm the tip.
+    /// fault was met has ended.
     Lines Settle() {
         Lines said;
         for (std::size_t requests = 0; requests != server.Requests().size();) {

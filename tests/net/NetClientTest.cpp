@@ -303,6 +303,34 @@ TEST_F(RequestQueue, AHeaderThatCannotBeSentFailsOnlyItsOwnRequest) {
     EXPECT_FALSE(Logged("secret"));
 }
 
+TEST_F(RequestQueue, ARequestThatFailsAfterATipWasConfirmedGoesAgainOnceNoTipIsUp) {
+    // Another party's tip is confirmed while the request is under way, and then the request fails.
+    server.Fail(Fault::Drop().AfterStall());
+    Ask("a");
+    ASSERT_TRUE(WaitForRequests(1));
+    NetHub::ShowNetErrorTip(NetHub::NetErrorType::ServerDown);
+    ConfirmTip();
+    server.ReleaseStalled();
+    ASSERT_TRUE(WaitForResults(1));
+    EXPECT_EQ(Asked(), "aa");
+
+    // The same, but a new tip is up when it fails: it waits for that one.
+    server.Fail(Fault::Drop().AfterStall());
+    Ask("b");
+    ASSERT_TRUE(WaitForRequests(3));
+    NetHub::ShowNetErrorTip(NetHub::NetErrorType::ServerDown);
+    ConfirmTip();
+    NetHub::ShowNetErrorTip(NetHub::NetErrorType::ServerDown);
+    server.ReleaseStalled();
+    Settle();
+    EXPECT_EQ(Asked(), "aab");
+    ConfirmTip();
+    ASSERT_TRUE(WaitForResults(2));
+    EXPECT_THAT(results, ElementsAre("a+", "b+"));
+    EXPECT_EQ(Asked(), "aabb");
+    EXPECT_THAT(host.BoxContents(), ElementsAre("NetGeneralError", "NetGeneralError", "NetGeneralError"));
+}
+
 TEST_F(RequestQueue, RestoreSkipsAPartyThatAnEarlierOneRemoved) {
     NetHub::RestoreCallbacks callbacks;
     NetHub::RestoreCallbacks::Listing second = 0;

@@ -148,6 +148,19 @@ TEST_F(Download, LoaderIgnoresARestoreWhileItsTransferIsInFlight) {
     EXPECT_EQ(server.Requests().size(), 2);
 }
 
+TEST_F(Download, LoaderThatFailsAfterAnotherTipWasConfirmedGoesAgainWithoutATip) {
+    server.Fail(Fault::Drop().AfterStall());
+    LoadText();
+    ASSERT_TRUE(WaitForRequests(1));
+    NetHub::ShowNetErrorTip(NetErrorType::ServerDown);
+    ConfirmTip();
+    server.ReleaseStalled();
+    ASSERT_TRUE(WaitForText());
+    EXPECT_THAT(texts, ElementsAre("content"));
+    EXPECT_EQ(server.Requests().size(), 2);
+    EXPECT_THAT(host.BoxContents(), ElementsAre("NetGeneralError"));
+}
+
 TEST_F(Download, LoaderGivesUpOnShutdownAndOnHopelessErrors) {
     LoadText();
     ANet::WebRequest::Shutdown();

@@ -135,7 +135,7 @@ private:
         // Held across the hook, so that a release which follows the hook cannot be missed.
         std::unique_lock lock(m_mutex);
         Fault fault = m_intercept ? m_intercept(request) : Fault();
-        if (fault.kind == Fault::Kind::Stall)
+        if (fault.kind == Fault::Kind::Stall || fault.stalls)
             m_released.wait(lock, [&, seen = m_releases] { return m_stopping || m_releases != seen; });
         return fault;
     }

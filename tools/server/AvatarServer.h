@@ -29,8 +29,16 @@ struct Fault {
     static Fault Status(int status, int errorCode = 0) { return Reply({.status = status, .errorCode = errorCode}); }
     static Fault ErrorCode(int code) { return Reply({.errorCode = code}); }
 
+    /// This fault, once ReleaseStalled has let the request go on.
+    Fault AfterStall() const {
+        Fault held = *this;
+        held.stalls = true;
+        return held;
+    }
+
     Kind kind = Kind::None;
     Answer answer = {};
+    bool stalls = false;
 };
 
 /// The avatar, shop and resource servers on one loopback port. Serves from its construction to its destruction.

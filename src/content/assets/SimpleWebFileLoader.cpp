@@ -33,6 +33,7 @@ void SimpleWebFileLoader::StartLoad(bool isRetry) {
         self->OnTransferEnded(*request, outcome, isRetry);
     });
     m_inFlight = true;
+    m_round = NetHub::CurrentRound();
 }
 
 void SimpleWebFileLoader::OnTransferEnded(const ANet::WebRequest& request, NetErrorType outcome, bool wasRetry) {
@@ -46,6 +47,10 @@ void SimpleWebFileLoader::OnTransferEnded(const ANet::WebRequest& request, NetEr
     case NetErrorType::ServerDown:
     case NetErrorType::NetTransferError:
     case NetErrorType::Timeout:
+        if (NetHub::MissedItsRestart(m_round)) {
+            StartLoad(false);
+            return;
+        }
         SetNetRetryListener();
         NetHub::ShowNetErrorTip(outcome);
         return;

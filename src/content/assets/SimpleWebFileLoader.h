@@ -39,6 +39,8 @@ private:
     /// 0 while none is listed. The listed callback and the transfer in flight are what hold the loader.
     NetHub::RestoreCallbacks::Listing _NetRetryCallback = 0;
     bool m_inFlight = false;
+    /// Taken when the last transfer started.
+    NetHub::Round m_round = 0;
 };
 
 } // namespace AModules

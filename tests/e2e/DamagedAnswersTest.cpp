@@ -1,3 +1,5 @@
+#include "tests/e2e/FolderFiles.h"
+#include "tests/e2e/ModuleLog.h"
 #include "tests/e2e/SampleTest.h"
 
 #include <zlib.h>
@@ -12,31 +14,6 @@ using server::Fault;
 
 /// Two pictures of one avatar differ only by its pose.
 constexpr double kSame = 0.01;
-
-/// The bytes of every file below `folder`, by relative path.
-std::map<std::string, std::string> ContentsOf(const fs::path& folder) {
-    std::map<std::string, std::string> contents;
-    for (const fs::directory_entry& file : fs::recursive_directory_iterator(folder)) {
-        if (file.is_regular_file())
-            contents[file.path().lexically_relative(folder)] = test::ReadFile(file.path());
-    }
-    return contents;
-}
-
-/// The paths whose bytes differ, or that only one of them has.
-std::vector<std::string> Differences(const std::map<std::string, std::string>& a,
-                                     const std::map<std::string, std::string>& b) {
-    std::vector<std::string> paths;
-    for (const auto& [path, bytes] : a) {
-        if (!b.contains(path) || b.at(path) != bytes)
-            paths.push_back(path);
-    }
-    for (const auto& [path, bytes] : b) {
-        if (!a.contains(path))
-            paths.push_back(path);
-    }
-    return paths;
-}
 
 std::uint32_t Crc32Of(std::string_view bytes, std::uint32_t before = 0) {
     return crc32_z(before, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size());
@@ -101,7 +78,7 @@ protected:
         std::ranges::sort(clean.resources);
         clean.resources.erase(std::ranges::unique(clean.resources).begin(), clean.resources.end());
         module.reset();
-        clean.contents = ContentsOf(persist / "content");
+        clean.contents = test::FilesIn(persist / "content");
         return clean;
     }
 
@@ -140,7 +117,7 @@ protected:
         module.reset();
         EXPECT_LT(Difference(LoadInNewProcess(), clean.picture), kSame);
         module.reset();
-        EXPECT_THAT(Differences(ContentsOf(persist / "content"), clean.contents), IsEmpty());
+        EXPECT_THAT(test::Differences(test::FilesIn(persist / "content"), clean.contents), IsEmpty());
     }
 };
 
@@ -205,10 +182,10 @@ TEST_F(DamagedAnswers, AnUnreadableCachedClosetItemIsLoggedRemovedAndFetchedAgai
                    LittleEndian(Crc32Of(c.file)));
         const std::size_t fetches = server.Requests("loadResource").size();
 
-        internal::CaptureStderr();
+        const test::ModuleLog moduleLog;
         const corvanta::Picture picture = LoadInNewProcess();
         module.reset();
-        const std::string log = internal::GetCapturedStderr();
+        const std::string log = moduleLog.Text();
 
         EXPECT_LT(Difference(picture, clean.picture), kSame);
         EXPECT_THAT(log, HasSubstr(fmt::format("The cached closet item {} cannot be read", path.string())));

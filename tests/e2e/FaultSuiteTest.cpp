@@ -1,3 +1,4 @@
+#include "tests/e2e/FolderFiles.h"
 #include "tests/e2e/ModuleLog.h"
 #include "tests/e2e/SampleTest.h"
 
@@ -10,6 +11,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace testing;
 using server::Fault;
+using test::Files;
 
 /// Two pictures of one avatar, taken as long after their loads, differ by no more than this.
 constexpr double kSame = 0.01;
@@ -30,22 +32,25 @@ constexpr const char* kHtmlPage = "<!DOCTYPE html>\n<html><head><title>503 Servi
 struct Row {
     std::string name;
     Fault fault;
-    std::string logged; ///< A regular expression; an empty one takes any warning or error.
+    /// A regular expression, in which "{request}", "{service}", "{empty}" and "{damaged}" stand for what the group
+    /// gives of them.
+    std::string logged;
 };
 
 const std::vector<Row>& Rows() {
     static const std::vector<Row> rows = {
-        {"ServerError", Fault::Status(500), "500"},
-        {"UnavailableWithCode", Fault::Status(503, 2), "503"},
-        {"NotFound", Fault::Status(404), "404"},
-        {"HeadersTooLarge", Fault::Status(431), "431"},
-        {"EmptyBody", Fault::Reply({}), ""},
-        {"HtmlPage", Fault::Reply({.body = kHtmlPage}), ""},
-        {"HalfBody", Fault::Halve(), ""},
-        {"LyingLength", Fault::CutShort(), "NetTransferError"},
-        {"GarbledBytes", Fault::Garble(), ""},
-        {"ResetConnection", Fault::Drop(), "NetTransferError"},
-        {"StallPastTimeOut", Fault::Stall(), "Timeout"},
+        {"ServerError", Fault::Status(500), "The server answered 500 to {request}"},
+        {"UnavailableWithCode", Fault::Status(503, 2), "The server answered 503 to {request}"},
+        {"NotFound", Fault::Status(404), "The server answered 404 to {request}"},
+        {"HeadersTooLarge", Fault::Status(431), "The server answered 431 to {request}"},
+        {"EmptyBody", Fault::Reply({}), "{empty}"},
+        {"HtmlPage", Fault::Reply({.body = kHtmlPage}), "{damaged}"},
+        {"HalfBody", Fault::Halve(), "{damaged}"},
+        {"LyingLength", Fault::CutShort(), "{service} failed: NetTransferError \\(Transferred a partial file\\)"},
+        {"GarbledBytes", Fault::Garble(), "{damaged}"},
+        {"ResetConnection", Fault::Reset(),
+         "{service} failed: NetTransferError \\(Failure when receiving data from the peer\\)"},
+        {"StallPastTimeOut", Fault::Stall(), "{service} failed: Timeout"},
     };
     return rows;
 }
@@ -69,35 +74,21 @@ constexpr Step kSteps[] = {Step::StartUp, Step::LoadSku, Step::Load};
 struct Group {
     Step step;
     std::vector<std::string> mentions;
+    /// Regular expressions for what the log says of the requests: a request by its address, its service when a
+    /// transfer fails, and an empty or a damaged answer to it.
+    std::string request, service, empty, damaged;
+
+    /// The row's pattern, told of these requests.
+    std::string Logged(const Row& row) const {
+        std::string pattern = row.logged;
+        for (const auto& [name, value] :
+             {std::pair{"{request}", request}, {"{service}", service}, {"{empty}", empty}, {"{damaged}", damaged}}) {
+            if (const std::size_t at = pattern.find(name); at != std::string::npos)
+                pattern.replace(at, std::string_view(name).size(), value);
+        }
+        return pattern;
+    }
 };
-
-/// The files below a folder, with their bytes.
-using Files = std::map<std::string, std::string>;
-
-Files FilesIn(const fs::path& folder) {
-    Files files;
-    for (const fs::directory_entry& file : fs::recursive_directory_iterator(folder)) {
-        if (!file.is_directory())
-            files[file.path().lexically_relative(folder)] = test::ReadFile(file.path());
-    }
-    return files;
-}
-
-/// The names of the files that are missing, extra or changed.
-std::vector<std::string> Differences(const Files& found, const Files& expected) {
-    std::vector<std::string> names;
-    for (const auto& [name, bytes] : expected) {
-        if (!found.contains(name))
-            names.push_back("missing " + name);
-        else if (found.at(name) != bytes)
-            names.push_back("changed " + name);
-    }
-    for (const auto& [name, bytes] : found) {
-        if (!expected.contains(name))
-            names.push_back("extra " + name);
-    }
-    return names;
-}
 
 int Count(const std::vector<std::string>& lines, std::string_view text) {
     return static_cast<int>(
@@ -145,8 +136,8 @@ protected:
             try {
                 Forget();
                 if (Recovers(group, row.fault)) {
-                    EXPECT_TRUE(Logged(moduleLog.Text().substr(logged), row.logged))
-                        << "No warning or error matches " << row.logged;
+                    EXPECT_TRUE(Logged(moduleLog.Text().substr(logged), group.Logged(row)))
+                        << "No warning or error matches " << group.Logged(row);
                     ExpectSame(Finish(), clean.first);
                     ExpectSame(RunClean(), clean.again);
                 }
@@ -183,12 +174,12 @@ private:
     Outcome Finish() {
         corvanta::Picture picture = Look();
         module.reset();
-        return {std::move(picture), FilesIn(data.path())};
+        return {std::move(picture), test::FilesIn(data.path())};
     }
 
     void ExpectSame(const Outcome& found, const Outcome& expected) {
         EXPECT_LT(Difference(found.picture, expected.picture), kSame);
-        EXPECT_THAT(Differences(found.files, expected.files), IsEmpty());
+        EXPECT_THAT(test::Differences(found.files, expected.files), IsEmpty());
     }
 
     void Forget() {
@@ -320,9 +311,11 @@ private:
             }
             for (const std::string& mention : group.mentions)
                 server.Fail(fault, kEvery, mention);
+            const int faulted = server.Faulted();
             bool recovered = false;
             FailsOnceAndRecovers(step, recovered);
             server.Lift();
+            EXPECT_GT(server.Faulted(), faulted) << "No request met the fault.";
             if (!recovered)
                 return false;
         }
@@ -333,23 +326,49 @@ private:
 };
 
 TEST_F(FaultSuite, Configuration) {
-    CheckRows({Step::StartUp, {"config.json"}});
+    CheckRows({.step = Step::StartUp,
+               .mentions = {"config.json"},
+               .request = "http://\\S+/config\\.json",
+               .service = "GET http://\\S+/config\\.json",
+               .empty = "The server configuration came empty or not as text",
+               .damaged = "The server configuration's JSON object is missing"});
 }
 
 TEST_F(FaultSuite, Avatar) {
-    CheckRows({Step::Load, {"avatar/main"}});
+    CheckRows({.step = Step::Load,
+               .mentions = {"avatar/main"},
+               .request = "http://\\S+/avatar/main",
+               .service = "POST http://\\S+/avatar/main",
+               .empty = "avatar/main answered with an empty body",
+               .damaged = "The message has"});
 }
 
+// Every resource of the sample's loads is asked for by its id from the one resource service.
 TEST_F(FaultSuite, EveryResourceOfALoad) {
-    CheckRows({Step::Load, {"loadResource", "res/ua-r"}});
+    CheckRows({.step = Step::Load,
+               .mentions = {"loadResource"},
+               .request = "http://\\S+/loadResource\\?resourceId=[a-z-]+",
+               .service = "GET http://\\S+/loadResource",
+               .empty = "The resource [a-z-]+ came without bytes",
+               .damaged = "not cached as \\S+/resfile/[a-z-]+_\\S+: "});
 }
 
 TEST_F(FaultSuite, OneResource) {
-    CheckRows({Step::Load, {"jeans-mesh"}});
+    CheckRows({.step = Step::Load,
+               .mentions = {"jeans-mesh"},
+               .request = "http://\\S+/loadResource\\?resourceId=jeans-mesh&",
+               .service = "GET http://\\S+/loadResource",
+               .empty = "The resource jeans-mesh came without bytes",
+               .damaged = "not cached as \\S+/resfile/jeans-mesh_\\S+: "});
 }
 
 TEST_F(FaultSuite, Sku) {
-    CheckRows({Step::LoadSku, {"mall/sku"}});
+    CheckRows({.step = Step::LoadSku,
+               .mentions = {"mall/sku"},
+               .request = "http://\\S+/mall/sku",
+               .service = "POST http://\\S+/mall/sku",
+               .empty = "mall/sku answered with an empty body",
+               .damaged = "The message has"});
 }
 
 } // namespace

@@ -1,9 +1,6 @@
+#include "tests/e2e/ModuleLog.h"
 #include "tests/e2e/SampleTest.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <iostream>
 
 namespace {
@@ -11,36 +8,14 @@ namespace {
 using namespace testing;
 using server::Fault;
 
-/// Standard error, where the module logs, written to a file while it lives and passed on afterwards.
-class ErrorOutput {
-public:
-    ErrorOutput() {
-        std::fflush(stderr);
-        const int file = open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(file, STDERR_FILENO);
-        close(file);
-    }
-    ErrorOutput(const ErrorOutput&) = delete;
-    ~ErrorOutput() {
-        std::fflush(stderr);
-        dup2(m_saved, STDERR_FILENO);
-        close(m_saved);
-        std::cerr << Text();
-    }
-
-    std::string Text() const {
-        std::fflush(stderr);
-        return test::ReadFile(m_path);
-    }
-
-private:
-    test::TempFolder m_folder;
-    const std::filesystem::path m_path = m_folder.path() / "stderr";
-    const int m_saved = dup(STDERR_FILENO);
-};
-
 class ServerStatus : public test::SampleTest {
 protected:
+    void TearDown() override {
+        module.reset();
+        if (HasFailure())
+            std::cout << "The module's log:\n" << log.Text();
+    }
+
     /// Sends a command and returns what the module says until its reply, which comes last.
     Lines Answer(std::string_view command, const Json& body = Json::object()) {
         const int id = NextId();
@@ -49,7 +24,7 @@ protected:
     }
     std::size_t AvatarRequests() const { return server.Requests("avatar/main").size(); }
 
-    ErrorOutput log;
+    test::ModuleLog log;
 };
 
 /// At most one box, and none whose only button quits.

@@ -1,5 +1,5 @@
 // The stored data entities, each read through its own reader. The tag in the head picks the class; a tag that no
-// class has is replaced by one that the byte after the magic chooses, so that every class sees every input.
+// class has is replaced by the tag of a class that its own bytes choose, so that every class sees inputs.
 #include "avatar/animation/ECAnimationOptionsData.h"
 #include "avatar/animation/VNAnimationClip.h"
 #include "avatar/data/entities/AvatarAnimationSetDataEntity.h"
@@ -124,7 +124,8 @@ const Kind& Pick(Bytes& file) {
     }
     if (!matches.empty())
         return *matches[file[6] % matches.size()];
-    const Kind& chosen = kinds[file[4] % kinds.size()];
+    // The bytes of an unknown tag are overwritten, so they are free to vary, unlike the head's other bytes.
+    const Kind& chosen = kinds[std::hash<std::string>{}(tag) % kinds.size()];
     std::ranges::copy(chosen.tag, file.begin() + kTagOffset);
     return chosen;
 }

@@ -1,5 +1,5 @@
 // Makes the seeds that the sample does not hold as files of their own: an archive for each file of a resource
-// archive, and a JPEG file for each PNG file.
+// archive, the data entities that archives hold, and a JPEG file for each PNG file.
 #include "tessil/texture/ImageFile.h"
 #include "tests/fuzz/Seal.h"
 
@@ -28,6 +28,8 @@ void Write(const fs::path& path, const fuzz::Bytes& bytes) {
 std::vector<fuzz::Bytes> Made(std::string_view kind, const fuzz::Bytes& file) {
     if (kind == "archives")
         return fuzz::SplitArchive(file);
+    if (kind == "entities")
+        return fuzz::FramesIn(file);
     const auto pixels = tessil::DecodeImageFile(file);
     const auto jpeg = pixels ? tessil::EncodeJpeg(*pixels, 90) : std::nullopt;
     return jpeg ? std::vector<fuzz::Bytes>{*jpeg} : std::vector<fuzz::Bytes>{};
@@ -37,8 +39,8 @@ std::vector<fuzz::Bytes> Made(std::string_view kind, const fuzz::Bytes& file) {
 
 int main(int argc, char** argv) {
     const std::string_view kind = argc > 2 ? argv[1] : "";
-    if (kind != "archives" && kind != "jpeg") {
-        std::cerr << "usage: make-fuzz-seeds archives|jpeg OUTPUT FILE...\n";
+    if (kind != "archives" && kind != "entities" && kind != "jpeg") {
+        std::cerr << "usage: make-fuzz-seeds archives|entities|jpeg OUTPUT FILE...\n";
         return 2;
     }
     const fs::path output = argv[2];

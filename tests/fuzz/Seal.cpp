@@ -112,10 +112,37 @@ std::vector<Bytes> SplitArchive(Bytes archive) {
     return parts;
 }
 
+std::vector<Bytes> FramesIn(Bytes archive) {
+    std::vector<Bytes> frames;
+    if (!IsArchive(archive))
+        return frames;
+    ForEachFile({std::span(archive).subspan(kHeadSize), archive[4] == 1},
+                [&](std::span<std::uint8_t>, std::span<std::uint8_t> file) {
+                    if (IsFrame(file))
+                        frames.emplace_back(file.begin(), file.end());
+                });
+    return frames;
+}
+
 void SealBundle(Bytes& bundle) {
     if (bundle.size() < 16 || std::memcmp(bundle.data(), "CVBUNDLE", 8) != 0)
         return;
     Numbers{bundle, true}.Put(12, Crc32(std::span(bundle).subspan(16)));
+}
+
+void SealPng(Bytes& file) {
+    constexpr std::uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (file.size() < sizeof kSignature || !std::equal(std::begin(kSignature), std::end(kSignature), file.begin()))
+        return;
+    const Numbers numbers{file, false};
+    // Each chunk: its data's length, its type, its data, and the CRC of its type and data.
+    for (std::size_t at = sizeof kSignature; file.size() - at >= 12;) {
+        const std::size_t length = numbers.Get(at);
+        if (length > file.size() - at - 12)
+            return;
+        numbers.Put(at + 8 + length, Crc32(std::span(file).subspan(at + 4, length + 4)));
+        at += 12 + length;
+    }
 }
 
 } // namespace fuzz

@@ -16,6 +16,12 @@ void SealFrame(Bytes& file);
 /// An archive of each file of `archive`, alone: small seeds, which the reader gets through far sooner than whole ones.
 std::vector<Bytes> SplitArchive(Bytes archive);
 
+/// The CRC of each chunk of a PNG file, as far as the chunks' lengths can be followed.
+void SealPng(Bytes& file);
+
+/// The framed files that an archive holds, as they are stored in it.
+std::vector<Bytes> FramesIn(Bytes archive);
+
 /// An asset bundle's CRC.
 void SealBundle(Bytes& bundle);
 

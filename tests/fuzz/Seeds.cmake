@@ -41,8 +41,10 @@ foreach(file IN LISTS files)
   endif()
 endforeach()
 
-# Each file of an archive makes an archive of its own, and each PNG file a JPEG file.
+# Each file of an archive makes an archive of its own and, when it is a data entity, a seed of its own; each PNG file
+# makes a JPEG file.
 execute_process(COMMAND ${MAKER} archives ${OUTPUT}/archive/seeds ${archives} COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND ${MAKER} entities ${OUTPUT}/entity/seeds ${archives} COMMAND_ERROR_IS_FATAL ANY)
 execute_process(COMMAND ${MAKER} jpeg ${OUTPUT}/image/seeds ${pngs} COMMAND_ERROR_IS_FATAL ANY)
 
 file(GLOB sessions ${EXAMPLES}/*.jsonl)

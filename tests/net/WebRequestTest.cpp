@@ -73,6 +73,7 @@ TEST_F(Download, FailuresHaveTheirOutcomeAndNoBody) {
     const std::pair<Fault, NetErrorType> cases[] = {
         {Fault::Reply({}), NetErrorType::Ok},
         {Fault::Drop(), NetErrorType::NetTransferError},
+        {Fault::Reset(), NetErrorType::NetTransferError},
         {Fault::CutShort(), NetErrorType::NetTransferError},
         {Fault::Reply({.status = 503, .body = "busy"}), NetErrorType::ServerDown},
         {Fault::Status(408), NetErrorType::ServerDown},

@@ -2,7 +2,13 @@
 
 #include "tests/support/TestServer.h"
 
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace {
 
@@ -96,6 +102,7 @@ TEST(AvatarServer, FaultsChangeTheRealAnswerOnItsWay) {
         {"garbled", server::Fault::Garble(), garbled},
         {"cut short", server::Fault::CutShort(), std::nullopt},
         {"dropped", server::Fault::Drop(), std::nullopt},
+        {"reset", server::Fault::Reset(), std::nullopt},
     };
     httplib::Client client("127.0.0.1", server.port());
     for (const auto& [name, fault, body] : cases) {
@@ -103,6 +110,35 @@ TEST(AvatarServer, FaultsChangeTheRealAnswerOnItsWay) {
         const httplib::Result result = client.Get("/res/ua-r?name=file");
         EXPECT_EQ(result ? std::optional(result->body) : std::nullopt, body) << name;
     }
+}
+
+/// What the last read of the answer to a plain request returns: 0 for a connection that was closed, -1 with `errno` set
+/// for one that broke.
+int LastRead(int port) {
+    const int connection = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{.sin_family = AF_INET, .sin_port = htons(static_cast<std::uint16_t>(port))};
+    inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+    EXPECT_EQ(connect(connection, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const std::string_view request = "GET /res/ua-r?name=file HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    EXPECT_EQ(send(connection, request.data(), request.size(), 0), static_cast<ssize_t>(request.size()));
+    char buffer[4096];
+    ssize_t read = 0;
+    while ((read = recv(connection, buffer, sizeof buffer, 0)) > 0) {
+    }
+    const int error = errno;
+    close(connection);
+    errno = error;
+    return static_cast<int>(read);
+}
+
+TEST(AvatarServer, ResetIsABrokenConnectionAndDropAClosedOne) {
+    test::TestServer server;
+    server.folder.Write("res/file", std::string(1000, 'x'));
+    server.Fail(server::Fault::Drop());
+    EXPECT_EQ(LastRead(server.port()), 0);
+    server.Fail(server::Fault::Reset());
+    EXPECT_EQ(LastRead(server.port()), -1);
+    EXPECT_EQ(errno, ECONNRESET);
 }
 
 TEST(AvatarServer, RefusesAPortThatIsTaken) {

@@ -45,6 +45,11 @@ std::vector<server::Request> TestServer::Requests(const std::string& text) const
     return found;
 }
 
+int TestServer::Faulted() const {
+    const std::scoped_lock lock(m_mutex);
+    return m_faulted;
+}
+
 server::Fault TestServer::Intercept(const server::Request& request) {
     const std::scoped_lock lock(m_mutex);
     m_requests.push_back(request);
@@ -53,6 +58,7 @@ server::Fault TestServer::Intercept(const server::Request& request) {
         return {};
     server::Fault fault = std::move(due->second);
     m_faults.erase(due);
+    ++m_faulted;
     return fault;
 }
 

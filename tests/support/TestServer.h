@@ -34,6 +34,8 @@ public:
 
     /// The requests so far whose path or query values contain `text`.
     std::vector<server::Request> Requests(const std::string& text = {}) const;
+    /// How many requests so far have met a fault.
+    int Faulted() const;
 
     /// The data folder; docs/server.md gives its layout.
     TempFolder folder;
@@ -44,6 +46,7 @@ private:
     mutable std::mutex m_mutex;
     std::deque<std::pair<std::string, server::Fault>> m_faults;
     std::vector<server::Request> m_requests;
+    int m_faulted = 0;
     server::AvatarServer m_server;
 };
 

@@ -4,8 +4,11 @@
 
 #include <fmt/format.h>
 #include <httplib.h>
+#include <sys/socket.h>
 
+#include <charconv>
 #include <condition_variable>
+#include <filesystem>
 
 namespace server {
 namespace {
@@ -59,7 +62,8 @@ struct Delivery {
 
 Delivery DeliveryOf(Fault::Kind kind) {
     switch (kind) {
-    case Fault::Kind::Drop: return {Nothing, true};
+    case Fault::Kind::Drop:
+    case Fault::Kind::Reset: return {Nothing, true};
     case Fault::Kind::CutShort: return {FirstHalf, true};
     case Fault::Kind::Halve: return {FirstHalf, false};
     case Fault::Kind::Garble: return {Garbled, false};
@@ -77,6 +81,41 @@ void SendOnly(std::string part, std::size_t whole, httplib::Response& response) 
                                       sink.write(part.data(), part.size());
                                       return false;
                                   });
+}
+
+int PortOf(const sockaddr_storage& address) {
+    switch (address.ss_family) {
+    case AF_INET: return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
+    case AF_INET6: return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
+    default: return -1;
+    }
+}
+
+/// The descriptor of this process's connection from `peerPort` to `port`; -1 when there is none.
+int ConnectionOf(int port, int peerPort) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        int descriptor = -1;
+        const std::string name = entry.path().filename();
+        std::from_chars(name.data(), name.data() + name.size(), descriptor);
+        sockaddr_storage local{}, peer{};
+        socklen_t localSize = sizeof local, peerSize = sizeof peer;
+        if (getsockname(descriptor, reinterpret_cast<sockaddr*>(&local), &localSize) == 0 &&
+            getpeername(descriptor, reinterpret_cast<sockaddr*>(&peer), &peerSize) == 0 && PortOf(local) == port &&
+            PortOf(peer) == peerPort)
+            return descriptor;
+    }
+    return -1;
+}
+
+/// Sends the peer a reset now. The descriptor stays open for the library, which finds it disconnected.
+void Reset(int descriptor) {
+    const linger abort = {.l_onoff = 1, .l_linger = 0};
+    setsockopt(descriptor, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    // Disconnecting a connected socket resets it at once, as a close with no linger time would; closing is left to the
+    // library, which still holds the descriptor.
+    sockaddr unspecified{};
+    unspecified.sa_family = AF_UNSPEC;
+    connect(descriptor, &unspecified, sizeof unspecified);
 }
 
 } // namespace
@@ -148,7 +187,14 @@ private:
             response.set_header("X-Error-Code", std::to_string(answer.errorCode));
         const Delivery delivery = DeliveryOf(fault.kind);
         std::string sent = delivery.sent(answer.body);
-        if (delivery.hangsUp)
+        if (fault.kind == Fault::Kind::Reset) {
+            response.set_content_provider(
+                std::max<std::size_t>(answer.body.size(), 1), kBinary,
+                [this, peer = request.peerPort](std::size_t, std::size_t, httplib::DataSink&) {
+                    Reset(ConnectionOf(m_port, peer));
+                    return false;
+                });
+        } else if (delivery.hangsUp)
             SendOnly(std::move(sent), std::max(answer.body.size(), sent.size() + 1), response);
         else
             response.set_content(std::move(sent), kBinary);

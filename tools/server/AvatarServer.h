@@ -12,12 +12,14 @@ namespace server {
 
 /// What to do with a request in place of answering it properly.
 struct Fault {
-    enum class Kind { None, Stall, Drop, CutShort, Halve, Garble, Reply };
+    enum class Kind { None, Stall, Drop, Reset, CutShort, Halve, Garble, Reply };
 
     /// Stays silent until ReleaseStalled, then answers as usual.
     static Fault Stall() { return {.kind = Kind::Stall}; }
     /// Announces the real body and closes the connection before its first byte.
     static Fault Drop() { return {.kind = Kind::Drop}; }
+    /// Announces the real body and resets the connection, so that the peer's next read fails rather than ends.
+    static Fault Reset() { return {.kind = Kind::Reset}; }
     /// Announces the real body and closes the connection half way through it.
     static Fault CutShort() { return {.kind = Kind::CutShort}; }
     /// The first half of the real body, announced as all there is.

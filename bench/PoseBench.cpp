@@ -3,8 +3,8 @@
 
 #include "avatar/animation/VNAnimationClip.h"
 #include "avatar/animation/VNAnimator.h"
-#include "avatar/data/entities/SkeletonDataEntity.h"
 #include "bench/Stopwatch.h"
+#include "document/entities/SkeletonDataEntity.h"
 #include "engine/base/NameHash.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/Node.h"

@@ -1,7 +1,7 @@
 // The whole module at 720 x 1280, showing the sample's avatars from the local server. Needs the target "sample".
 
+#include "app/AvatarScene.h"
 #include "bench/PlainCamera.h"
-#include "core/AvatarScene.h"
 #include "core/Json.h"
 #include "engine/base/Object.h"
 #include "engine/graphics/GraphicsDevice.h"

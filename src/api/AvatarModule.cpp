@@ -1,6 +1,6 @@
 #include "include/corvanta/AvatarModule.h"
 
-#include "core/AvatarScene.h"
+#include "app/AvatarScene.h"
 #include "core/ConfigManager.h"
 #include "core/Types.h"
 #include "engine/base/ThreadPool.h"

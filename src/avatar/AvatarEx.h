@@ -3,9 +3,9 @@
 #include "avatar/AvatarRig.h"
 #include "avatar/AvatarTransformSetter.h"
 #include "avatar/AvatarTypes.h"
-#include "avatar/data/entities/AvatarAccessoryDataBase.h"
 #include "core/AObject.h"
 #include "core/AsyncResultBox.h"
+#include "document/entities/AvatarAccessoryDataBase.h"
 #include "render/AvatarAOMaker.h"
 
 #include <array>

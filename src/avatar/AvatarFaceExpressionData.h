@@ -1,6 +1,6 @@
 #pragma once
 
-#include "avatar/data/entities/MeshDataEntity.h"
+#include "document/entities/MeshDataEntity.h"
 
 class VNAnimationClip;
 

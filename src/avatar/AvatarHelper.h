@@ -1,7 +1,7 @@
 #pragma once
 
-#include "avatar/data/WearableTypes.h"
-#include "avatar/data/entities/BoneMap.h"
+#include "document/WearableTypes.h"
+#include "document/entities/BoneMap.h"
 #include "io/AResourceManager.h"
 
 #include <memory>

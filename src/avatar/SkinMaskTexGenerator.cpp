@@ -1,7 +1,7 @@
 #include "avatar/SkinMaskTexGenerator.h"
 
-#include "avatar/data/entities/MeshDataEntity.h"
-#include "avatar/data/entities/SkeletonDataEntity.h"
+#include "document/entities/MeshDataEntity.h"
+#include "document/entities/SkeletonDataEntity.h"
 #include "io/ASerialization.h"
 #include "tessil/api/wardrobe.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "avatar/data/entities/AvatarAccessoryDataBase.h"
 #include "content/ContentBase.h"
+#include "document/entities/AvatarAccessoryDataBase.h"
 
 class AvatarData;
 class AvatarDataCache;

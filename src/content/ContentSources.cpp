@@ -1,9 +1,9 @@
 // Where the manager gets a content's data from: the content itself, the package, the cache or the resource server.
 
+#include "app/GameInit.h"
 #include "content/ContentManager.h"
 #include "content/assets/AssetCache.h"
 #include "content/assets/AssetManager.h"
-#include "core/GameInit.h"
 #include "core/OutsideInput.h"
 #include "engine/platform/Resources.h"
 #include "io/Utility.h"

@@ -1,10 +1,10 @@
 #include "content/LocalShapes.h"
 
-#include "avatar/data/entities/MaterialData.h"
-#include "avatar/data/entities/MeshDataEntity.h"
-#include "avatar/data/entities/TextureData.h"
 #include "content/ContentManager.h"
 #include "content/RawFileContent.h"
+#include "document/entities/MaterialData.h"
+#include "document/entities/MeshDataEntity.h"
+#include "document/entities/TextureData.h"
 #include "engine/base/Time.h"
 #include "io/ASerialization.h"
 #include "io/Utility.h"

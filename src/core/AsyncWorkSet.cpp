@@ -1,6 +1,6 @@
 #include "core/AsyncWorkSet.h"
 
-#include "core/GameInit.h"
+#include "app/GameInit.h"
 #include "core/Types.h"
 #include "ui/BootStringTable.h"
 

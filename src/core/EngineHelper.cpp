@@ -1,7 +1,7 @@
 #include "core/EngineHelper.h"
 
 #include "avatar/animation/VNAnimator.h"
-#include "avatar/data/entities/MeshDataEntity.h"
+#include "document/entities/MeshDataEntity.h"
 #include "engine/base/NameHash.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/Material.h"

@@ -1,8 +1,8 @@
 #include "hair/HairSimPartAsset.h"
 
-#include "avatar/data/entities/MaterialDataEntity.h"
-#include "avatar/data/entities/MeshDataEntity.h"
-#include "avatar/data/entities/SkeletonDataEntity.h"
+#include "document/entities/MaterialDataEntity.h"
+#include "document/entities/MeshDataEntity.h"
+#include "document/entities/SkeletonDataEntity.h"
 #include "hair/RecordFields.h"
 
 namespace HairSim {

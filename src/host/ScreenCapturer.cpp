@@ -1,9 +1,9 @@
 #include "host/ScreenCapturer.h"
 
+#include "app/AppMain.h"
+#include "app/GameInit.h"
 #include "avatar/AvatarEx.h"
 #include "avatar/animation/VNAnimator.h"
-#include "core/AppMain.h"
-#include "core/GameInit.h"
 #include "engine/scene/Node.h"
 #include "render/CustomLightManager.h"
 #include "render/MainSceneRTCamera.h"

@@ -1,6 +1,6 @@
 #include "io/ADataChunkAsyncSaver.h"
 
-#include "core/GameInit.h"
+#include "app/GameInit.h"
 #include "engine/base/Task.h"
 
 #include <filesystem>

@@ -1,9 +1,9 @@
 #include "io/AResourceManager.h"
 
-#include "avatar/data/entities/AvatarFaceDecalMeshTrianglesDataEntity.h"
-#include "avatar/data/entities/MeshDataEntity.h"
-#include "avatar/data/entities/MeshVertMatchDataEntity.h"
-#include "avatar/data/entities/SkeletonDataEntity.h"
+#include "document/entities/AvatarFaceDecalMeshTrianglesDataEntity.h"
+#include "document/entities/MeshDataEntity.h"
+#include "document/entities/MeshVertMatchDataEntity.h"
+#include "document/entities/SkeletonDataEntity.h"
 #include "io/Stream.h"
 #include "tessil/api/assets.h"
 #include "ui/BootStringTable.h"

@@ -1,8 +1,8 @@
 #include "io/TextureFamily.h"
 
-#include "avatar/data/entities/AvatarAccessoryDataBase.h"
-#include "avatar/data/entities/TextureDataEntity.h"
 #include "core/NativeCallback.h"
+#include "document/entities/AvatarAccessoryDataBase.h"
+#include "document/entities/TextureDataEntity.h"
 #include "engine/graphics/GraphicsDevice.h"
 #include "engine/graphics/RenderTexture.h"
 #include "io/ASerialization.h"

@@ -1,7 +1,7 @@
 #include "io/TextureSaver.h"
 
-#include "avatar/data/entities/TextureDataEntity.h"
 #include "core/NativeCallback.h"
+#include "document/entities/TextureDataEntity.h"
 #include "engine/graphics/Texture.h"
 #include "io/ASerialization.h"
 #include "tessil/api/texture.h"

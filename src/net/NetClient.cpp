@@ -1,6 +1,6 @@
 #include "net/NetClient.h"
 
-#include "core/GameInit.h"
+#include "app/GameInit.h"
 #include "io/Stream.h"
 #include "net/NetMessage.h"
 #include "net/WebRequest.h"

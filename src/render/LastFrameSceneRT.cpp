@@ -1,6 +1,6 @@
 #include "render/LastFrameSceneRT.h"
 
-#include "core/AppMain.h"
+#include "app/AppMain.h"
 #include "engine/graphics/Camera.h"
 #include "engine/graphics/Graphics.h"
 #include "render/RenderSupport.h"

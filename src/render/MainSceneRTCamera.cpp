@@ -1,6 +1,6 @@
 #include "render/MainSceneRTCamera.h"
 
-#include "core/AppMain.h"
+#include "app/AppMain.h"
 #include "core/EngineHelper.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/scene/Node.h"

@@ -1,7 +1,7 @@
 #include "render/PlatformRenderDriver.h"
 
+#include "app/AppMain.h"
 #include "avatar/BoneHashNameHelper.h"
-#include "core/AppMain.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/scene/Node.h"
 #include "render/LastFrameSceneRT.h"

@@ -1,6 +1,6 @@
 #include "shaping/AvatarFaceDecal.h"
 
-#include "avatar/data/entities/AvatarFaceDecalMeshTrianglesDataEntity.h"
+#include "document/entities/AvatarFaceDecalMeshTrianglesDataEntity.h"
 
 namespace AModules::AvatarFaceDecal {
 

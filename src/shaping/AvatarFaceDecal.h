@@ -1,7 +1,7 @@
 #pragma once
 
-#include "avatar/data/DecalRegionType.h"
 #include "core/Types.h"
+#include "document/DecalRegionType.h"
 
 namespace AModules::AvatarFaceDecal {
 

@@ -1,7 +1,7 @@
 #include "shaping/BeautyEditor.h"
 
+#include "app/GameInit.h"
 #include "core/FaceRequests.h"
-#include "core/GameInit.h"
 #include "io/AResourceManager.h"
 #include "ui/BootStringTable.h"
 #include "ui/TipCriticalErrorWindow.h"

@@ -1,7 +1,7 @@
 #include "states/CosmetState.h"
 
+#include "app/SdkAppFramework.h"
 #include "avatar/AvatarEx.h"
-#include "core/SdkAppFramework.h"
 #include "states/camera/IAvatarCameraController.h"
 #include "ui/TipCriticalErrorWindow.h"
 #include "wardrobe/ECAvatarManager.h"

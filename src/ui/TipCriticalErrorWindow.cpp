@@ -1,6 +1,6 @@
 #include "ui/TipCriticalErrorWindow.h"
 
-#include "core/GameInit.h"
+#include "app/GameInit.h"
 #include "core/Types.h"
 #include "engine/platform/Application.h"
 #include "host/PageEventHub.h"

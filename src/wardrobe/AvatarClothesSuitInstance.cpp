@@ -1,9 +1,9 @@
 #include "wardrobe/AvatarClothesSuitInstance.h"
 
-#include "avatar/data/entities/AvatarClothesDataEntity.h"
-#include "avatar/data/entities/AvatarDefHelper.h"
 #include "content/ContentManager.h"
 #include "core/AsyncResultBox.h"
+#include "document/entities/AvatarClothesDataEntity.h"
+#include "document/entities/AvatarDefHelper.h"
 #include "io/DataChunk.h"
 #include "io/TextureFamily.h"
 #include "tessil/api/wardrobe.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "avatar/data/AvatarServerFieldID.h"
-#include "avatar/data/entities/AvatarAccessoryDataBase.h"
-#include "avatar/data/entities/AvatarClothesSuitInstanceDataEntity.h"
+#include "document/AvatarServerFieldID.h"
+#include "document/entities/AvatarAccessoryDataBase.h"
+#include "document/entities/AvatarClothesSuitInstanceDataEntity.h"
 #include "wardrobe/RuntimeClothesItem.h"
 
 #include <array>

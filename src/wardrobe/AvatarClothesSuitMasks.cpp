@@ -1,7 +1,7 @@
 // The skin masks that a suit draws.
 
 #include "avatar/AvatarHelper.h"
-#include "avatar/data/entities/TextureDataEntity.h"
+#include "document/entities/TextureDataEntity.h"
 #include "engine/graphics/Texture.h"
 #include "io/TextureFamily.h"
 #include "tessil/api/wardrobe.h"

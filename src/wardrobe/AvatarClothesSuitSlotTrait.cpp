@@ -1,7 +1,7 @@
 #include "wardrobe/AvatarClothesSuitSlotTrait.h"
 
-#include "avatar/data/entities/AvatarClothesSuitInstanceDataEntity.h"
-#include "avatar/data/entities/MeshDiffDataEntity.h"
+#include "document/entities/AvatarClothesSuitInstanceDataEntity.h"
+#include "document/entities/MeshDiffDataEntity.h"
 #include "hair/HairParam.h"
 #include "io/ASerialization.h"
 #include "io/Utility.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "avatar/data/AvatarServerFieldID.h"
-#include "avatar/data/WearableTypes.h"
+#include "document/AvatarServerFieldID.h"
+#include "document/WearableTypes.h"
 
 #include <memory>
 

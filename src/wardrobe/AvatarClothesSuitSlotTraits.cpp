@@ -1,6 +1,6 @@
 #include "wardrobe/AvatarClothesSuitSlotTraits.h"
 
-#include "avatar/data/entities/AvatarClothesSuitInstanceDataEntity.h"
+#include "document/entities/AvatarClothesSuitInstanceDataEntity.h"
 #include "wardrobe/SlotDocData.h"
 
 #include <algorithm>

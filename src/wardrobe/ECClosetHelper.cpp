@@ -1,6 +1,6 @@
 #include "wardrobe/ECClosetHelper.h"
 
-#include "avatar/data/WearableTypes.h"
+#include "document/WearableTypes.h"
 #include "engine/base/Error.h"
 #include "net/schema/ECDef.h"
 

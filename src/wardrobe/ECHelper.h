@@ -1,7 +1,7 @@
 #pragma once
 
-#include "avatar/data/WearableTypes.h"
 #include "content/AvatarContent.h"
+#include "document/WearableTypes.h"
 
 #include <array>
 

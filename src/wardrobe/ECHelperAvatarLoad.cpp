@@ -1,5 +1,5 @@
-#include "avatar/data/AvatarData.h"
 #include "content/ContentManager.h"
+#include "document/AvatarData.h"
 #include "render/LastFrameSceneRT.h"
 #include "wardrobe/AvatarClothesSuitInstance.h"
 #include "wardrobe/ECHelper.h"

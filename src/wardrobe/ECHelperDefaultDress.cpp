@@ -1,5 +1,5 @@
-#include "avatar/data/entities/AvatarDefHelper.h"
 #include "core/WaitCounter.h"
+#include "document/entities/AvatarDefHelper.h"
 #include "net/schema/ECDef.h"
 #include "wardrobe/AvatarClothesSuitInstance.h"
 #include "wardrobe/AvatarClothesSuitSlotTraits.h"

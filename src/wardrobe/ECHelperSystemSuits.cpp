@@ -1,7 +1,7 @@
+#include "app/GameInit.h"
 #include "content/ContentManager.h"
 #include "content/SkuAdapterContent.h"
 #include "content/assets/AssetManager.h"
-#include "core/GameInit.h"
 #include "io/AResourceManager.h"
 #include "io/Utility.h"
 #include "net/schema/ECDef.h"

@@ -1,6 +1,6 @@
 #include "wardrobe/ECUser.h"
 
-#include "avatar/data/AvatarData.h"
+#include "document/AvatarData.h"
 #include "host/HostCalls.h"
 #include "net/NetClient.h"
 

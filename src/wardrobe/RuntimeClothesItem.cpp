@@ -1,9 +1,9 @@
 #include "wardrobe/RuntimeClothesItem.h"
 
-#include "avatar/data/entities/AvatarClothesDataEntity.h"
-#include "avatar/data/entities/AvatarDecorationDataEntity.h"
-#include "avatar/data/entities/AvatarHairDataEntity.h"
-#include "avatar/data/entities/SingleMaterialOrnaments.h"
+#include "document/entities/AvatarClothesDataEntity.h"
+#include "document/entities/AvatarDecorationDataEntity.h"
+#include "document/entities/AvatarHairDataEntity.h"
+#include "document/entities/SingleMaterialOrnaments.h"
 #include "wardrobe/AvatarClothesSuitInstance.h"
 #include "wardrobe/AvatarClothesSuitSlotTrait.h"
 

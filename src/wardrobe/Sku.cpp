@@ -1,6 +1,6 @@
 #include "wardrobe/Sku.h"
 
-#include "avatar/data/WearableTypes.h"
+#include "document/WearableTypes.h"
 #include "io/ABinaryReader.h"
 #include "io/ABinaryWriter.h"
 #include "net/schema/ECDef.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "avatar/data/entities/AvatarAccessoryDataEntityBase.h"
+#include "document/entities/AvatarAccessoryDataEntityBase.h"
 #include "wardrobe/Sku.h"
 
 #include <optional>

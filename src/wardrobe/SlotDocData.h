@@ -1,6 +1,6 @@
 #pragma once
 
-#include "avatar/data/WearableTypes.h"
+#include "document/WearableTypes.h"
 #include "io/IVNSerialization.h"
 
 #include <string>

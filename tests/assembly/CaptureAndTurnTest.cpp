@@ -1,6 +1,6 @@
+#include "app/GameInit.h"
+#include "app/SdkAppFramework.h"
 #include "avatar/animation/VNAnimator.h"
-#include "core/GameInit.h"
-#include "core/SdkAppFramework.h"
 #include "engine/base/NameHash.h"
 #include "engine/input/Input.h"
 #include "render/OITManager.h"

@@ -1,7 +1,7 @@
 #include "tests/assembly/ShownAvatarTest.h"
 
-#include "core/AvatarScene.h"
-#include "core/GameInit.h"
+#include "app/AvatarScene.h"
+#include "app/GameInit.h"
 #include "engine/base/NameHash.h"
 #include "engine/graphics/SkinnedMeshRenderer.h"
 #include "wardrobe/ECAvatarManager.h"

@@ -1,3 +1,4 @@
+#include "app/GameInit.h"
 #include "avatar/animation/ECAnimationClipGetter.h"
 #include "avatar/animation/ECAnimationManager.h"
 #include "avatar/animation/VNAnimationClip.h"
@@ -7,7 +8,6 @@
 #include "content/assets/AssetManager.h"
 #include "content/assets/AssetTable.h"
 #include "content/assets/BasicResourceBundle.h"
-#include "core/GameInit.h"
 #include "engine/assets/AssetBundleWriter.h"
 #include "engine/assets/TextAsset.h"
 #include "engine/scene/Node.h"

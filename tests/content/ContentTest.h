@@ -1,12 +1,12 @@
 #pragma once
 
-#include "avatar/data/entities/MeshDataEntity.h"
-#include "avatar/data/entities/TextureDataEntity.h"
+#include "app/AppMain.h"
 #include "content/ContentManager.h"
 #include "content/RawFileContent.h"
 #include "content/assets/AssetCache.h"
 #include "content/assets/AssetManager.h"
-#include "core/AppMain.h"
+#include "document/entities/MeshDataEntity.h"
+#include "document/entities/TextureDataEntity.h"
 #include "io/ASerialization.h"
 #include "io/Utility.h"
 #include "net/NetClient.h"

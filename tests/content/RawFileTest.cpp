@@ -1,6 +1,6 @@
-#include "avatar/data/entities/MaterialData.h"
-#include "avatar/data/entities/TextureData.h"
 #include "content/LocalShapes.h"
+#include "document/entities/MaterialData.h"
+#include "document/entities/TextureData.h"
 #include "tessil/api/net.h"
 #include "tests/content/ContentTest.h"
 #include "ui/TipCriticalErrorWindow.h"

@@ -2,10 +2,10 @@
 
 #include "avatar/animation/VNAnimationClip.h"
 #include "avatar/animation/VNAnimator.h"
-#include "avatar/data/entities/MeshDataEntity.h"
 #include "core/CameraLookTarget.h"
 #include "core/ComponentCollector.h"
 #include "core/SceneObjectUtil.h"
+#include "document/entities/MeshDataEntity.h"
 #include "engine/base/NameHash.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/SkinnedMeshRenderer.h"

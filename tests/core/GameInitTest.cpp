@@ -1,7 +1,7 @@
-#include "core/GameInit.h"
+#include "app/GameInit.h"
 
+#include "app/AppMain.h"
 #include "content/assets/AssetManager.h"
-#include "core/AppMain.h"
 #include "core/JsonValueUtil.h"
 #include "engine/audio/AudioSource.h"
 #include "host/SdkClient.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "avatar/data/AvatarData.h"
-#include "avatar/data/entities/TextureDataEntity.h"
-#include "core/GameInit.h"
+#include "app/GameInit.h"
+#include "document/AvatarData.h"
+#include "document/entities/TextureDataEntity.h"
 #include "engine/graphics/Texture.h"
 #include "io/ASerialization.h"
 #include "tests/support/GraphicsTest.h"

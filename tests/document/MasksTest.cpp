@@ -1,6 +1,6 @@
 #include "avatar/SkinMaskTexGenerator.h"
-#include "avatar/data/entities/MeshDataEntity.h"
-#include "avatar/data/entities/SkeletonDataEntity.h"
+#include "document/entities/MeshDataEntity.h"
+#include "document/entities/SkeletonDataEntity.h"
 #include "io/TextureFamily.h"
 #include "tessil/api/image_processors.h"
 #include "tessil/api/texture.h"

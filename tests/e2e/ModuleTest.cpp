@@ -1,7 +1,7 @@
 #include "tests/e2e/ModuleTest.h"
 
+#include "app/AvatarScene.h"
 #include "content/assets/BasicResourceBundle.h"
-#include "core/AvatarScene.h"
 #include "engine/assets/AssetBundleWriter.h"
 #include "io/ResourceArchiveWriter.h"
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "avatar/data/entities/MaterialDataEntity.h"
-#include "avatar/data/entities/MeshDataEntity.h"
-#include "avatar/data/entities/SkeletonDataEntity.h"
-#include "avatar/data/entities/TextureDataEntity.h"
 #include "core/AsyncResultBox.h"
+#include "document/entities/MaterialDataEntity.h"
+#include "document/entities/MeshDataEntity.h"
+#include "document/entities/SkeletonDataEntity.h"
+#include "document/entities/TextureDataEntity.h"
 #include "engine/base/NameHash.h"
 #include "io/ASerialization.h"
 #include "io/Utility.h"

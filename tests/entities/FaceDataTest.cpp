@@ -1,8 +1,8 @@
-#include "avatar/data/entities/AvatarPrimaryDataEntity.h"
-#include "avatar/data/entities/ControlVertexShapeDataEntity.h"
-#include "avatar/data/entities/MeshDiffDataEntity.h"
-#include "avatar/data/entities/MotionFaceEyelashRelation.h"
-#include "avatar/data/entities/NamedMeshVertTableData.h"
+#include "document/entities/AvatarPrimaryDataEntity.h"
+#include "document/entities/ControlVertexShapeDataEntity.h"
+#include "document/entities/MeshDiffDataEntity.h"
+#include "document/entities/MotionFaceEyelashRelation.h"
+#include "document/entities/NamedMeshVertTableData.h"
 #include "tests/entities/EntitySamples.h"
 #include "tests/support/EngineTest.h"
 

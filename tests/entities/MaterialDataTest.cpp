@@ -1,6 +1,6 @@
-#include "avatar/data/entities/AvatarClothesDataEntity.h"
-#include "avatar/data/entities/SingleMaterialOrnaments.h"
 #include "content/assets/EBAMaterialArraySetuper.h"
+#include "document/entities/AvatarClothesDataEntity.h"
+#include "document/entities/SingleMaterialOrnaments.h"
 #include "engine/graphics/SkinnedMeshRenderer.h"
 #include "io/TextureFamily.h"
 #include "tests/entities/EntitySamples.h"

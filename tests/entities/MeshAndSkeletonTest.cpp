@@ -1,5 +1,5 @@
-#include "avatar/data/entities/MeshDiffDataEntity.h"
-#include "avatar/data/entities/MeshVertMatchDataEntity.h"
+#include "document/entities/MeshDiffDataEntity.h"
+#include "document/entities/MeshVertMatchDataEntity.h"
 #include "engine/graphics/SkinnedMeshRenderer.h"
 #include "engine/scene/Node.h"
 #include "tessil/api/data.h"

@@ -1,8 +1,8 @@
 // Resource archives as the package brings them, and the standard avatar data that are read from them.
-#include "avatar/data/entities/AvatarFaceDecalMeshTrianglesDataEntity.h"
-#include "avatar/data/entities/MeshDataEntity.h"
-#include "avatar/data/entities/MeshVertMatchDataEntity.h"
-#include "avatar/data/entities/SkeletonDataEntity.h"
+#include "document/entities/AvatarFaceDecalMeshTrianglesDataEntity.h"
+#include "document/entities/MeshDataEntity.h"
+#include "document/entities/MeshVertMatchDataEntity.h"
+#include "document/entities/SkeletonDataEntity.h"
 #include "io/AResourceManager.h"
 #include "io/Stream.h"
 #include "tests/fuzz/Seal.h"

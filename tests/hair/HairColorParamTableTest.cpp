@@ -1,8 +1,8 @@
 #include "hair/HairColorParamTable.h"
 
+#include "app/GameInit.h"
 #include "content/assets/AssetManager.h"
 #include "content/assets/BasicResourceBundle.h"
-#include "core/GameInit.h"
 #include "engine/assets/AssetBundleWriter.h"
 #include "tests/support/GraphicsTest.h"
 

@@ -1,5 +1,5 @@
-#include "avatar/data/entities/AvatarStrandHairDataEntity.h"
-#include "avatar/data/entities/MaterialDataEntity.h"
+#include "document/entities/AvatarStrandHairDataEntity.h"
+#include "document/entities/MaterialDataEntity.h"
 #include "hair/HairSimCollisionAsset.h"
 #include "hair/HairSimPartAsset.h"
 #include "hair/RandomWindBase.h"

@@ -1,4 +1,4 @@
-#include "core/GameInit.h"
+#include "app/GameInit.h"
 #include "core/Types.h"
 #include "host/HostCalls.h"
 #include "host/PageEventHub.h"

@@ -1,4 +1,4 @@
-#include "avatar/data/entities/TextureDataEntity.h"
+#include "document/entities/TextureDataEntity.h"
 #include "io/ASerialization.h"
 #include "io/Crc32.h"
 #include "io/VNSerializationExtensions.h"

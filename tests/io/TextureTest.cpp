@@ -1,4 +1,4 @@
-#include "avatar/data/entities/TextureData.h"
+#include "document/entities/TextureData.h"
 #include "engine/graphics/RenderTexture.h"
 #include "io/ASerialization.h"
 #include "io/TextureFamily.h"

@@ -1,4 +1,4 @@
-#include "core/GameInit.h"
+#include "app/GameInit.h"
 #include "net/operations/AccountRequests.h"
 #include "net/operations/ShopRequests.h"
 #include "tests/net/NetTest.h"

@@ -1,4 +1,4 @@
-#include "core/AppMain.h"
+#include "app/AppMain.h"
 #include "engine/graphics/Graphics.h"
 #include "render/CustomLightGPassGenerator.h"
 #include "render/LastFrameSceneRT.h"

@@ -1,6 +1,6 @@
 #include "shaping/AvatarFaceShape.h"
 
-#include "avatar/data/entities/IDParameterTable.h"
+#include "document/entities/IDParameterTable.h"
 #include "engine/base/NameHash.h"
 
 #include <gtest/gtest.h>

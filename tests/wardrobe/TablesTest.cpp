@@ -1,5 +1,5 @@
-#include "avatar/data/AvatarServerFieldHelper.h"
-#include "avatar/data/entities/AvatarDefHelper.h"
+#include "document/AvatarServerFieldHelper.h"
+#include "document/entities/AvatarDefHelper.h"
 #include "tests/support/EngineTest.h"
 #include "tests/support/HandMadeFile.h"
 #include "wardrobe/AvatarClothesSuitSlotTraits.h"

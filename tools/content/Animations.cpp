@@ -1,6 +1,6 @@
 #include "avatar/animation/ECAnimationOptionsData.h"
 #include "avatar/animation/VNAnimationClip.h"
-#include "avatar/data/entities/AvatarAnimationSetDataEntity.h"
+#include "document/entities/AvatarAnimationSetDataEntity.h"
 #include "engine/base/NameHash.h"
 #include "tools/content/Entities.h"
 #include "tools/content/Package.h"

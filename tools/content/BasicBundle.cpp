@@ -1,5 +1,5 @@
+#include "app/AvatarScene.h"
 #include "content/assets/BasicResourceBundle.h"
-#include "core/AvatarScene.h"
 #include "engine/assets/AssetBundleWriter.h"
 #include "hair/HairColorParamTable.h"
 #include "tools/content/Entities.h"

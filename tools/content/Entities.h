@@ -1,9 +1,9 @@
 #pragma once
 
-#include "avatar/data/entities/MaterialDataEntity.h"
-#include "avatar/data/entities/MeshDataEntity.h"
-#include "avatar/data/entities/SkeletonDataEntity.h"
-#include "avatar/data/entities/TextureDataEntity.h"
+#include "document/entities/MaterialDataEntity.h"
+#include "document/entities/MeshDataEntity.h"
+#include "document/entities/SkeletonDataEntity.h"
+#include "document/entities/TextureDataEntity.h"
 #include "io/FileInfo.h"
 #include "tools/content/art/Recipe.h"
 #include "tools/content/art/Rig.h"

@@ -2,7 +2,7 @@
 # sources, or the code that defines a stored format. Relinking alone does not make it stale.
 
 set(inputs "")
-foreach(folder assets tools/content engine/assets src/avatar/data/entities src/io src/net/schema tessil/assets
+foreach(folder assets tools/content engine/assets src/document/entities src/io src/net/schema tessil/assets
                tessil/data tessil/io)
   file(GLOB_RECURSE files ${ROOT}/${folder}/*)
   list(APPEND inputs ${files})
@@ -10,7 +10,7 @@ endforeach()
 # Single files that fix a stored name, key or layout; each pattern takes a source and its header.
 foreach(pattern scripts/fetch-sample-art src/avatar/animation/VNAnimationClip.*
                 src/avatar/animation/ECAnimationOptionsData.* src/content/LocalContentTable.*
-                src/content/assets/BasicResourceBundle.* src/core/AvatarScene.* src/hair/HairParam.*
+                src/content/assets/BasicResourceBundle.* src/app/AvatarScene.* src/hair/HairParam.*
                 src/hair/HairColorParamTable.* src/hair/SpringCollidersData.* src/wardrobe/Sku.*
                 src/wardrobe/SkuComponent.* src/wardrobe/SkuAdapter.* src/wardrobe/SlotDocData.*
                 src/wardrobe/AvatarClothesSuitSlotTraits.* engine/base/NameHash.* tessil/texture/TextureEntity.*)

@@ -3,7 +3,7 @@
 #include "avatar/animation/ECAnimationClipGetter.h"
 #include "avatar/animation/VNAnimationClip.h"
 #include "avatar/animation/VNAnimator.h"
-#include "avatar/data/entities/AvatarAnimationSetDataEntity.h"
+#include "document/entities/AvatarAnimationSetDataEntity.h"
 #include "engine/math/Random.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "avatar/animation/VNAnimationClip.h"
 
-#include "avatar/data/entities/SkeletonDataEntity.h"
+#include "document/entities/SkeletonDataEntity.h"
 #include "engine/scene/Node.h"
 #include "io/ABinaryReader.h"
 #include "io/ABinaryWriter.h"

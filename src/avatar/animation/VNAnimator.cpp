@@ -3,7 +3,7 @@
 #include "avatar/AvatarRig.h"
 #include "avatar/BoneHashNameHelper.h"
 #include "avatar/animation/VNAnimationClip.h"
-#include "avatar/data/entities/SkeletonDataEntity.h"
+#include "document/entities/SkeletonDataEntity.h"
 #include "engine/base/NameHash.h"
 #include "engine/base/Time.h"
 #include "engine/scene/Node.h"

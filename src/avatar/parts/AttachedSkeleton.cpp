@@ -1,7 +1,7 @@
 #include "avatar/parts/AttachedSkeleton.h"
 
 #include "avatar/AvatarEx.h"
-#include "avatar/data/entities/SkeletonDataEntity.h"
+#include "document/entities/SkeletonDataEntity.h"
 #include "engine/base/NameHash.h"
 #include "engine/scene/Node.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "avatar/data/entities/BoneMap.h"
+#include "document/entities/BoneMap.h"
 
 class AvatarEx;
 

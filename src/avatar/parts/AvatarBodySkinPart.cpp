@@ -2,9 +2,9 @@
 
 #include "avatar/AvatarEx.h"
 #include "avatar/AvatarHelper.h"
-#include "avatar/data/AvatarData.h"
-#include "avatar/data/entities/MeshDataEntity.h"
 #include "avatar/parts/AvatarHeadPart.h"
+#include "document/AvatarData.h"
+#include "document/entities/MeshDataEntity.h"
 #include "engine/graphics/Material.h"
 #include "engine/graphics/SkinnedMeshRenderer.h"
 

@@ -2,10 +2,10 @@
 
 #include "avatar/AvatarEx.h"
 #include "avatar/SkinMaskTexGenerator.h"
-#include "avatar/data/AvatarData.h"
-#include "avatar/data/entities/AvatarClothesDataEntity.h"
-#include "avatar/data/entities/MeshDataEntity.h"
 #include "avatar/parts/MainTexture.h"
+#include "document/AvatarData.h"
+#include "document/entities/AvatarClothesDataEntity.h"
+#include "document/entities/MeshDataEntity.h"
 #include "engine/graphics/SkinnedMeshRenderer.h"
 #include "engine/scene/Node.h"
 #include "io/Utility.h"

@@ -2,7 +2,7 @@
 
 #include "avatar/AvatarEx.h"
 #include "avatar/animation/VNAnimator.h"
-#include "avatar/data/entities/AvatarDecorationDataEntity.h"
+#include "document/entities/AvatarDecorationDataEntity.h"
 #include "engine/base/NameHash.h"
 #include "engine/graphics/SkinnedMeshRenderer.h"
 #include "render/OITManager.h"

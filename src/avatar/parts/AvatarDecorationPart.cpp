@@ -2,8 +2,8 @@
 
 #include "avatar/AvatarEx.h"
 #include "avatar/animation/VNAnimator.h"
-#include "avatar/data/entities/AvatarAnimationSetDataEntity.h"
-#include "avatar/data/entities/AvatarDecorationDataEntity.h"
+#include "document/entities/AvatarAnimationSetDataEntity.h"
+#include "document/entities/AvatarDecorationDataEntity.h"
 #include "engine/base/NameHash.h"
 #include "wardrobe/AvatarClothesSuitInstance.h"
 

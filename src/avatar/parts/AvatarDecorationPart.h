@@ -1,9 +1,9 @@
 #pragma once
 
-#include "avatar/data/WearableTypes.h"
 #include "avatar/parts/AvatarPart.h"
 #include "avatar/parts/DecorationModel.h"
 #include "avatar/parts/FollowingLayers.h"
+#include "document/WearableTypes.h"
 
 #include <array>
 

@@ -2,8 +2,8 @@
 
 #include "avatar/AvatarEx.h"
 #include "avatar/AvatarHelper.h"
-#include "avatar/data/AvatarData.h"
-#include "avatar/data/entities/SingleMaterialOrnaments.h"
+#include "document/AvatarData.h"
+#include "document/entities/SingleMaterialOrnaments.h"
 #include "engine/graphics/SkinnedMeshRenderer.h"
 #include "engine/scene/Node.h"
 #include "wardrobe/AvatarClothesSuitInstance.h"

@@ -1,7 +1,7 @@
 #include "avatar/parts/AvatarPart.h"
 
 #include "avatar/AvatarEx.h"
-#include "avatar/data/AvatarData.h"
+#include "document/AvatarData.h"
 
 void AvatarPart::DestroyMesh() {
     _RuntimeDatas.clear();

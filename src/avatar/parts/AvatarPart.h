@@ -1,8 +1,8 @@
 #pragma once
 
 #include "avatar/AvatarTypes.h"
-#include "avatar/data/entities/AvatarAccessoryDataBase.h"
 #include "core/Types.h"
+#include "document/entities/AvatarAccessoryDataBase.h"
 
 class AvatarClothesSuitInstance;
 class AvatarData;

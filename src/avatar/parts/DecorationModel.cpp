@@ -1,8 +1,8 @@
 #include "avatar/parts/DecorationModel.h"
 
 #include "avatar/AvatarEx.h"
-#include "avatar/data/entities/AvatarDecorationDataEntity.h"
-#include "avatar/data/entities/MeshDataEntity.h"
+#include "document/entities/AvatarDecorationDataEntity.h"
+#include "document/entities/MeshDataEntity.h"
 #include "engine/graphics/SkinnedMeshRenderer.h"
 #include "engine/scene/Node.h"
 

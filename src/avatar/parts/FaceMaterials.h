@@ -1,9 +1,9 @@
 #pragma once
 
-#include "avatar/data/DecalRegionType.h"
-#include "avatar/data/WearableTypes.h"
-#include "avatar/data/entities/AvatarAccessoryDataBase.h"
 #include "core/Types.h"
+#include "document/DecalRegionType.h"
+#include "document/WearableTypes.h"
+#include "document/entities/AvatarAccessoryDataBase.h"
 
 #include <optional>
 

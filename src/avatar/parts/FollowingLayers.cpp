@@ -2,7 +2,7 @@
 
 #include "avatar/animation/VNAnimationClip.h"
 #include "avatar/animation/VNAnimator.h"
-#include "avatar/data/entities/AvatarAnimationSetDataEntity.h"
+#include "document/entities/AvatarAnimationSetDataEntity.h"
 #include "engine/base/NameHash.h"
 
 namespace {

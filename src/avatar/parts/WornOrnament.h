@@ -1,6 +1,6 @@
 #pragma once
 
-#include "avatar/data/WearableTypes.h"
+#include "document/WearableTypes.h"
 #include "wardrobe/AvatarClothesSuitInstance.h"
 
 /// The two items of an ornament slot; both null unless there is a suit that has both.

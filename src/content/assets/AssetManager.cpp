@@ -1,11 +1,11 @@
 #include "content/assets/AssetManager.h"
 
+#include "app/TessilEnvironment.h"
 #include "content/assets/AssetCache.h"
 #include "content/assets/AssetTable.h"
 #include "content/assets/BasicResourceBundle.h"
 #include "core/ConfigManager.h"
 #include "core/OutsideInput.h"
-#include "core/TessilEnvironment.h"
 #include "engine/assets/AssetKind.h"
 #include "engine/base/Time.h"
 #include "engine/platform/Application.h"

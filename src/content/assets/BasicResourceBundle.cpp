@@ -1,7 +1,7 @@
 #include "content/assets/BasicResourceBundle.h"
 
-#include "core/AppMain.h"
-#include "core/GameInit.h"
+#include "app/AppMain.h"
+#include "app/GameInit.h"
 #include "engine/assets/AssetBundleWriter.h"
 #include "engine/assets/AssetKind.h"
 #include "engine/graphics/ComputeShader.h"

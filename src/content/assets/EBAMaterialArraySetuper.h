@@ -1,7 +1,7 @@
 #pragma once
 
-#include "avatar/data/entities/MaterialData.h"
 #include "content/assets/ExportedAssetBytesSetuper.h"
+#include "document/entities/MaterialData.h"
 
 namespace engine {
 class Renderer;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "avatar/data/entities/AvatarAccessoryDataBase.h"
 #include "content/assets/ExportedAssetSetuper.h"
+#include "document/entities/AvatarAccessoryDataBase.h"
 #include "engine/assets/TextAsset.h"
 #include "io/Utility.h"
 

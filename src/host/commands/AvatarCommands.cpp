@@ -1,8 +1,8 @@
 #include "host/commands/AvatarCommands.h"
 
 #include "avatar/AvatarEx.h"
-#include "avatar/data/AvatarDataCache.h"
 #include "core/JsonValueUtil.h"
+#include "document/AvatarDataCache.h"
 #include "engine/scene/Node.h"
 #include "wardrobe/ECAvatarManager.h"
 #include "wardrobe/ECUser.h"

@@ -2,8 +2,8 @@
 
 #include "avatar/AvatarEx.h"
 #include "avatar/BoneHashNameHelper.h"
-#include "avatar/data/entities/SkeletonDataEntity.h"
 #include "core/JsonValueUtil.h"
+#include "document/entities/SkeletonDataEntity.h"
 #include "engine/platform/Resources.h"
 #include "engine/scene/Node.h"
 #include "host/ScreenCapturer.h"

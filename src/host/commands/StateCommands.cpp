@@ -1,6 +1,6 @@
 #include "host/commands/StateCommands.h"
 
-#include "core/AppMain.h"
+#include "app/AppMain.h"
 #include "core/JsonValueUtil.h"
 #include "states/CosmetState.h"
 #include "states/SimpleStates.h"

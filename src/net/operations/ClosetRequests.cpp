@@ -1,6 +1,6 @@
 #include "net/operations/ClosetRequests.h"
 
-#include "core/AppMain.h"
+#include "app/AppMain.h"
 #include "wardrobe/ECClosetHelper.h"
 #include "wardrobe/ECUser.h"
 

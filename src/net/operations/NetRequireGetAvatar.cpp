@@ -1,6 +1,6 @@
 #include "net/operations/NetRequireGetAvatar.h"
 
-#include "avatar/data/AvatarServerFieldHelper.h"
+#include "document/AvatarServerFieldHelper.h"
 #include "io/Crc32.h"
 #include "io/DataChunk.h"
 

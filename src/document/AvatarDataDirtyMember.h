@@ -1,0 +1,35 @@
+#pragma once
+
+#include "document/AvatarData.h"
+
+/// The fields of the main avatar's document that have changed since its last upload, with their new bytes.
+/// Main thread only.
+class AvatarDataDirtyMember {
+public:
+    struct DirtyMemberInfo {
+        const AvatarDataFieldTrait* fieldTrait = nullptr;
+        /// Where the bytes go after the upload; empty for the trait's own cache file.
+        std::string localCacheFilePath;
+        /// None until the bytes are known.
+        Ref<AIO::DataChunk> dataChunk;
+    };
+
+    /// While this is set, Add and AddTexture throw InvalidOperationError.
+    bool isUploading() const { return _IsUploading; }
+    void setIsUploading(bool value) { _IsUploading = value; }
+
+    bool hasDirtyMembers() const { return !_Infos.empty(); }
+    bool IsExist(const AvatarDataFieldTrait& trait) const;
+
+    /// Replaces the bytes of a field that is recorded already.
+    void Add(const AvatarDataFieldTrait& trait, Ref<AIO::DataChunk> bytes);
+    /// A texture's bytes are made when it is uploaded.
+    void AddTexture(AvatarData::TextureIndex index);
+    /// In the order in which the fields were first recorded.
+    void Foreach(const std::function<void(const DirtyMemberInfo&)>& action) const;
+    void Reset() { _Infos.clear(); }
+
+private:
+    std::vector<DirtyMemberInfo> _Infos;
+    bool _IsUploading = false;
+};

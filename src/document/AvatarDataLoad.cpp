@@ -1,0 +1,79 @@
+// How a document is filled from the server's message.
+
+#include "app/AppMain.h"
+#include "app/GameInit.h"
+#include "core/WaitCounter.h"
+#include "document/AvatarDataFieldTrait.h"
+#include "net/schema/AvatarDef.h"
+
+namespace {
+
+using AvatarServerFieldHelper::ValueTable;
+
+constexpr int kMainStageWork = AppMain::kHeavyWorkBudget;
+
+ValueTable ValuesOf(const com::corvantad::qn::AvatarData& message) {
+    ValueTable values(AvatarServerFieldHelper::kFieldCount);
+    const auto store = [&](const auto& pairs) {
+        for (const auto& pair : pairs)
+            AvatarServerFieldHelper::SetFieldValue(values, static_cast<AvatarServerFieldID>(pair.Key()), pair.Value());
+    };
+    store(message.SPairList());
+    store(message.IPairList());
+    store(message.FPairList());
+    store(message.BPairList());
+    return values;
+}
+
+template <class Stage>
+std::exception_ptr ErrorOf(const Stage& stage) {
+    try {
+        stage();
+        return nullptr;
+    } catch (...) {
+        return std::current_exception();
+    }
+}
+
+engine::Task AsyncCoroutineSetAndCachePBDataAync(Ref<AvatarData> document, ResultBoxPtr resultBox,
+                                                 const AvatarDataFieldTrait* trait,
+                                                 AvatarDataFieldTrait::LoadContext context, Action completion) {
+    const auto record = [&](const std::exception_ptr& error) {
+        if (error)
+            resultBox->SetError(error,
+                                "AsyncCoroutineSetAndCachePBDataAync PropertyName:" + trait->avatarDataPropertyName);
+    };
+
+    co_await engine::ToWorker();
+    const std::exception_ptr parseError = ErrorOf([&] { trait->LoadStage1WorkThreadJob(context); });
+    co_await engine::ToMain();
+    record(parseError);
+
+    while (!GameInit::isShutdowning() && !AppMain::CanDoMoreMainThreadHeavyWork())
+        co_await engine::NextFrame();
+    if (!GameInit::isShutdowning()) {
+        AppMain::AddMainThreadHeavyWork(kMainStageWork);
+        record(ErrorOf([&] { trait->LoadStage2MainThreadJob(*document, context); }));
+    }
+    completion();
+}
+
+} // namespace
+
+void AvatarData::SetAndCachePBDataAsync(const ResultBoxPtr& resultBox, const com::corvantad::qn::AvatarData& message,
+                                        bool cacheToLocal, const AIO::ADataChunkDictionary& localCachedFileDatas,
+                                        Action callback) {
+    Require(resultBox, "The result box");
+    const auto source = std::make_shared<const AvatarDataFieldTrait::LoadSource>(
+        AvatarDataFieldTrait::LoadSource{_RoleId, _AvatarId, cacheToLocal, localCachedFileDatas, ValuesOf(message)});
+
+    const auto fields = std::make_shared<ABase::WaitCounter>();
+    for (const AvatarDataFieldTrait* trait : FieldTraits()) {
+        if (trait->delayedLoad && !source->avatarFieldValues.at(static_cast<std::size_t>(trait->fieldId())))
+            continue;
+        fields->AddWaitCount();
+        AppMain::StartRoutine(AsyncCoroutineSetAndCachePBDataAync(Ref<AvatarData>(this), resultBox, trait, {source, {}},
+                                                                  [fields] { fields->RemoveWaitCount(); }));
+    }
+    fields->WaitAll(std::move(callback));
+}

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "document/ContentDataType.h"
+
 #include <cstdint>
 #include <span>
 #include <string_view>
 
 /// The contents that ship inside the application package: two suits and the shapes of the make-up slots.
 namespace AContent::LocalContentTable {
-
-enum class ContentDataType : std::int32_t { ClosetItem, ShapeTexture, ShapeMesh, ShapeMaterial, Num };
 
 struct ContentInfo {
     std::string_view name;

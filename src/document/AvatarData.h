@@ -1,8 +1,8 @@
 #pragma once
 
-#include "content/LocalContentTable.h"
 #include "core/AsyncWorkSet.h"
 #include "core/ObjectReferenceContainers.h"
+#include "document/ContentDataType.h"
 #include "document/WearableTypes.h"
 #include "document/entities/AvatarAccessoryDataBase.h"
 

@@ -1,3 +1,4 @@
+#include "content/LocalContentTable.h"
 #include "document/AvatarServerFieldHelper.h"
 #include "document/entities/AvatarDefHelper.h"
 #include "tests/support/EngineTest.h"

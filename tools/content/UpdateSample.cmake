@@ -9,7 +9,7 @@ foreach(folder assets tools/content engine/assets src/document/entities src/io s
 endforeach()
 # Single files that fix a stored name, key or layout; each pattern takes a source and its header.
 foreach(pattern scripts/fetch-sample-art src/avatar/animation/VNAnimationClip.*
-                src/avatar/animation/ECAnimationOptionsData.* src/content/LocalContentTable.*
+                src/avatar/animation/ECAnimationOptionsData.* src/content/LocalContentTable.* src/document/ContentDataType.h
                 src/content/assets/BasicResourceBundle.* src/app/AvatarScene.* src/hair/HairParam.*
                 src/hair/HairColorParamTable.* src/hair/SpringCollidersData.* src/wardrobe/Sku.*
                 src/wardrobe/SkuComponent.* src/wardrobe/SkuAdapter.* src/wardrobe/SlotDocData.*

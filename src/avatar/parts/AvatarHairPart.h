@@ -2,7 +2,7 @@
 
 #include "avatar/parts/AvatarDecorationHelper.h"
 #include "avatar/parts/AvatarPart.h"
-#include "hair/StaticMeshHairHelper.h"
+#include "avatar/parts/StaticMeshHairHelper.h"
 
 #include <optional>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "content/LocalContentTable.h"
+#include "document/ContentDataType.h"
 #include "document/WearableTypes.h"
 #include "document/entities/AvatarAccessoryDataEntityBase.h"
 

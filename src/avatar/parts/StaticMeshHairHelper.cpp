@@ -1,4 +1,4 @@
-#include "hair/StaticMeshHairHelper.h"
+#include "avatar/parts/StaticMeshHairHelper.h"
 
 #include "avatar/AvatarEx.h"
 #include "avatar/BoneHashNameHelper.h"

@@ -1,5 +1,6 @@
 // What the engine's own machinery adds to one plain textured draw at 720 x 1280. Compare the rows of one run.
 
+#include "engine/frame/Engine.h"
 #include "engine/graphics/Camera.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/GraphicsDevice.h"
@@ -7,7 +8,6 @@
 #include "engine/graphics/Mesh.h"
 #include "engine/graphics/Screen.h"
 #include "engine/graphics/SkinnedMeshRenderer.h"
-#include "engine/scene/Engine.h"
 #include "engine/scene/Node.h"
 
 #include <benchmark/benchmark.h>

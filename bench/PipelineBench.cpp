@@ -2,12 +2,12 @@
 // "frame/plain" compares it, turn by turn, with one unlit textured draw of that figure.
 
 #include "bench/PlainCamera.h"
+#include "engine/frame/Engine.h"
 #include "engine/graphics/ComputeShader.h"
 #include "engine/graphics/Material.h"
 #include "engine/graphics/Mesh.h"
 #include "engine/graphics/ReflectionProbe.h"
 #include "engine/graphics/Renderer.h"
-#include "engine/scene/Engine.h"
 #include "render/CustomLight.h"
 #include "render/CustomLightEnvMapAssistor.h"
 #include "render/CustomLightGPassGenerator.h"

@@ -6,7 +6,7 @@
 #include "bench/Stopwatch.h"
 #include "document/entities/SkeletonDataEntity.h"
 #include "engine/base/NameHash.h"
-#include "engine/scene/Engine.h"
+#include "engine/frame/Engine.h"
 #include "engine/scene/Node.h"
 #include "tests/support/Allocations.h"
 

@@ -4,13 +4,13 @@
 #include "core/ConfigManager.h"
 #include "core/Types.h"
 #include "engine/base/ThreadPool.h"
+#include "engine/frame/Engine.h"
 #include "engine/graphics/GraphicsDevice.h"
 #include "engine/graphics/Image.h"
 #include "engine/graphics/Surface.h"
 #include "engine/input/Input.h"
 #include "engine/math/Random.h"
 #include "engine/platform/Resources.h"
-#include "engine/scene/Engine.h"
 #include "tessil/api/net.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "tessil/gl/Pixels.h"
 #include "tessil/gl/Program.h"
 #include "tessil/gl/StateGuard.h"
-#include "tessil/texture/Pixels.h"
 
 #include <initializer_list>
 

@@ -2,7 +2,7 @@
 
 #include "tessil/data/Mesh.h"
 #include "tessil/data/VertexMatch.h"
-#include "tessil/texture/Pixels.h"
+#include "tessil/gl/Pixels.h"
 
 #include <functional>
 

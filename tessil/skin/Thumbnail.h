@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tessil/texture/Pixels.h"
+#include "tessil/gl/Pixels.h"
 
 #include <GLES3/gl31.h>
 #include <glm/vec2.hpp>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "tessil/gl/Pixels.h"
 #include "tessil/io/DataChunk.h"
 #include "tessil/io/Serializable.h"
-#include "tessil/texture/Pixels.h"
 
 namespace tessil {
 

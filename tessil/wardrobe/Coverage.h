@@ -2,8 +2,8 @@
 
 #include "tessil/data/Mesh.h"
 #include "tessil/data/Skeleton.h"
+#include "tessil/gl/Pixels.h"
 #include "tessil/shaping/PointTree.h"
-#include "tessil/texture/Pixels.h"
 
 namespace tessil {
 

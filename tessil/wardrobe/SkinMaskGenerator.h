@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tessil/texture/Pixels.h"
+#include "tessil/gl/Pixels.h"
 
 #include <span>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/base/Log.h"
-#include "engine/scene/Engine.h"
+#include "engine/frame/Engine.h"
 
 #include <gmock/gmock.h>
 #include <nlohmann/json.hpp>

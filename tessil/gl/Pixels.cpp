@@ -1,4 +1,4 @@
-#include "tessil/texture/Pixels.h"
+#include "tessil/gl/Pixels.h"
 
 #include <algorithm>
 #include <array>

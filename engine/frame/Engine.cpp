@@ -1,4 +1,4 @@
-#include "engine/scene/Engine.h"
+#include "engine/frame/Engine.h"
 
 #include "engine/base/Error.h"
 #include "engine/base/Global.h"

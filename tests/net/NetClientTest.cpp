@@ -126,6 +126,7 @@ TEST_F(RequestQueue, OtherFailuresEndOnlyTheirOwnRequest) {
     EXPECT_THAT(results, ElementsAre("a-", "b-", "c-", "d+"));
     EXPECT_THAT(host.BoxContents(), ElementsAre("NetGeneralError"));
     EXPECT_EQ(LastAction(), 0);
+    EXPECT_TRUE(Logged("mall/sku answered with a message that cannot be read: The message has a field that is longer"));
 }
 
 TEST_F(RequestQueue, AThrowingCallbackStopsTheQueue) {

@@ -164,10 +164,13 @@ void NetClient::InvokeWebRequestCallback(TessilHandle handle, NetErrorType netEr
             body = MakeRef<AIO::Stream>(ABase::NativeRef::Share(stream), AIO::ReadWriteMode::Read);
         HandleAnswer(item, netError, serverError, body);
     } catch (...) {
+        // Most likely a callback: this request has had its turn, and the ones behind it have nothing to do with it.
         const engine::ErrorReport error = engine::Describe();
-        Log::Error("Message:{0} StackTrace:{1}", error.message, error.stack);
+        Log::Error("Handling the answer to {} failed. Message:{} StackTrace:{}", item->msg->ServicePath(),
+                   error.message, error.stack);
         std::erase(_SendingMessages, item);
-        TipCriticalErrorWindow::ShowCurrentError("NetGeneralError", ActionType::Relogin_QuitApp);
+        ShowBox("NetGeneralError", ActionType::Relogin_QuitApp);
+        DispatchNextMessage();
     }
 }
 

@@ -4,6 +4,7 @@
 #include "net/NetClient.h"
 #include "net/schema/Message.h"
 #include "tessil/api/net.h"
+#include "ui/BootStringTable.h"
 #include "ui/TipCriticalErrorWindow.h"
 
 namespace {
@@ -51,7 +52,11 @@ void NetMessage::ProcessResponsed(ErrorCode errorCode, AIO::Stream& response) {
     try {
         OnResponsed(errorCode, response);
     } catch (...) {
-        TipCriticalErrorWindow::ShowCurrentError("NetGeneralError", TipCriticalErrorWindow::ActionType::QuitApp);
+        const engine::ErrorReport error = engine::Describe();
+        Log::Error("{} answered with a message that cannot be read: {} stack:{}", ServicePath(), error.message,
+                   error.stack);
+        TipCriticalErrorWindow::ShowMe({}, BootStringTable::Get("NetGeneralError"),
+                                       TipCriticalErrorWindow::ActionType::QuitApp);
         errorCode = ErrorCode::ParseRequestFail;
     }
     if (const Callback callback = std::exchange(_ResponseCallback, {}))

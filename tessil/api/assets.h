@@ -51,8 +51,16 @@ TESSIL_API bool AssetCache_InitializeWithLastCacheAssetInfoTable(TessilHandle ta
 /* Starts the cache afresh with `table`, which first takes the records of the table file at `packagedTablePath`, unless
  * that is null. */
 TESSIL_API void AssetCache_SetMergedAssetInfoTable(TessilHandle table, const char* packagedTablePath);
-/* Stores a copy of the stream's bytes. A path that would leave the cache is refused, and so are no bytes and, for a
- * raw file (postfix ".bytes"), bytes that are not one intact framed file. */
-TESSIL_API bool AssetCache_SaveFile(const char* assetPath, const char* postfix, TessilHandle stream);
+/* What became of a file given to the asset cache; the reason for anything but Stored is logged. */
+enum TessilCacheSave {
+    /* The cache is not open, the path would leave it, or the file could not be written. */
+    TessilCacheSave_NotStored,
+    TessilCacheSave_Stored,
+    /* The bytes are not the file: none, or for a raw file (postfix ".bytes") not one intact framed file. */
+    TessilCacheSave_Damaged,
+};
+
+/* Stores a copy of the stream's bytes, and returns a TessilCacheSave. */
+TESSIL_API int32_t AssetCache_SaveFile(const char* assetPath, const char* postfix, TessilHandle stream);
 /* Writes the table and lets go of it. Safe to repeat. */
 TESSIL_API void AssetCache_Shutdown(void);

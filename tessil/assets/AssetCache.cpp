@@ -86,19 +86,17 @@ public:
         fs::remove_all(m_filesFolder);
     }
 
-    void SaveFile(const fs::path& name, const Storage& bytes) const {
+    TessilCacheSave SaveFile(const fs::path& name, const Storage& bytes) const {
         if (!m_table)
             throw std::logic_error("the asset cache is not open");
         if (name.is_absolute() || std::find(name.begin(), name.end(), "..") != name.end())
             throw std::invalid_argument("the asset path leaves the cache: " + name.string());
-        if (bytes.size() == 0)
-            throw std::invalid_argument("not cached as " + name.string() + ": no bytes");
-        // A raw file is one framed file, which vouches for itself; a bundle is checked as it is loaded.
-        if (name.extension() == kRawFileExtension) {
-            if (const std::string damage = WholeFrameDamage(bytes); !damage.empty())
-                throw std::invalid_argument("not cached as " + name.string() + ": " + damage);
+        if (const std::string damage = Damage(name, bytes); !damage.empty()) {
+            LogError("not cached as " + name.string() + ": " + damage);
+            return TessilCacheSave_Damaged;
         }
         Write(m_filesFolder + name.string(), bytes);
+        return TessilCacheSave_Stored;
     }
 
     void Close() {
@@ -113,6 +111,14 @@ public:
     void Shutdown(bool /*clearEverything*/) override { Close(); }
 
 private:
+    /// Empty when the bytes may be the file.
+    static std::string Damage(const fs::path& name, const Storage& bytes) {
+        if (bytes.size() == 0)
+            return "no bytes";
+        // A raw file is one framed file, which vouches for itself; a bundle is checked as it is loaded.
+        return name.extension() == kRawFileExtension ? WholeFrameDamage(bytes) : std::string();
+    }
+
     static void Write(const std::string& path, const Storage& bytes) {
         if (!WriteFile(path, bytes))
             throw std::runtime_error("cannot write " + path);
@@ -175,10 +181,9 @@ void AssetCache_SetMergedAssetInfoTable(TessilHandle table, const char* packaged
     });
 }
 
-bool AssetCache_SaveFile(const char* assetPath, const char* postfix, TessilHandle stream) {
-    return Guard([&] {
-        g_cache.SaveFile(TextOf(assetPath) + TextOf(postfix), *Cast<Stream>(stream).storage());
-        return true;
+int32_t AssetCache_SaveFile(const char* assetPath, const char* postfix, TessilHandle stream) {
+    return Guard([&]() -> int32_t {
+        return g_cache.SaveFile(TextOf(assetPath) + TextOf(postfix), *Cast<Stream>(stream).storage());
     });
 }
 

@@ -98,12 +98,18 @@ TEST_F(AssetsTest, AMissingFileIsFetchedOnceForAllWhoAsk) {
     EXPECT_EQ(test::ReadFile(AssetManager::persistDir() + "assets/a&b c.bytes"), remote);
 }
 
-TEST_F(AssetsTest, ADownloadThatBringsNothingFailsItsWaitersOnceAndTheNextLoadAsksAgain) {
+TEST_F(AssetsTest, ADownloadThatIsNotTheFileFailsItsWaitersOnceAndTheNextLoadAsksAgain) {
     const std::string remote = RawFile();
     server.folder.Write("res/gone.bytes", remote);
     const std::string cached = AssetManager::persistDir() + "assets/gone.bytes";
-    for (const auto& [name, fault] :
-         {std::pair("404", server::Fault::Status(404)), std::pair("empty 200", server::Fault::Reply({}))}) {
+    const std::tuple<const char*, server::Fault, const char*> rows[] = {
+        {"404", server::Fault::Status(404), "The download of gone brought no data"},
+        {"empty 200", server::Fault::Reply({}), "The download of gone brought no data"},
+        {"a page", server::Fault::Reply({.body = "<html></html>"}), "The download of gone from "},
+        {"half", server::Fault::Halve(), "The download of gone from "},
+        {"garbled", server::Fault::Garble(), "The download of gone from "},
+    };
+    for (const auto& [name, fault, logged] : rows) {
         SCOPED_TRACE(name);
         answers = 0;
         server.Fail(fault, 1, "gone");
@@ -113,30 +119,31 @@ TEST_F(AssetsTest, ADownloadThatBringsNothingFailsItsWaitersOnceAndTheNextLoadAs
         EXPECT_EQ(asset->status(), Status::Failed);
         EXPECT_FALSE(asset->rawBytesStream());
         EXPECT_FALSE(std::filesystem::exists(cached));
+        EXPECT_TRUE(Logged(logged));
 
         EXPECT_EQ(Load("gone"), asset);
         ASSERT_TRUE(FramesUntil([&] { return answers == 3; }));
+        EXPECT_EQ(asset->status(), Status::Loaded);
         EXPECT_EQ(BytesOf(asset), remote);
         EXPECT_EQ(test::ReadFile(cached), remote);
         asset->DestroyAsset();
         std::filesystem::remove(cached);
     }
-    EXPECT_EQ(server.Requests("gone").size(), 4u);
+    EXPECT_EQ(server.Requests("gone").size(), 2 * std::size(rows));
+    EXPECT_THAT(host.sent, testing::IsEmpty());
 }
 
-TEST_F(AssetsTest, ARawFileThatIsNotWholeIsNotCached) {
-    server.folder.Write("res/raw.bytes", RawFile());
-    for (const auto& [name, fault] :
-         {std::pair("a page", server::Fault::Reply({.body = "<html></html>"})),
-          std::pair("half", server::Fault::Halve()), std::pair("garbled", server::Fault::Garble())}) {
-        SCOPED_TRACE(name);
-        answers = 0;
-        server.Fail(fault, 1, "raw");
-        const auto asset = Load("raw");
-        ASSERT_TRUE(FramesUntil([&] { return answers == 1; }));
-        EXPECT_FALSE(std::filesystem::exists(AssetManager::persistDir() + "assets/raw.bytes"));
-        asset->DestroyAsset();
-    }
+TEST_F(AssetsTest, AFileThatTheCacheCannotWriteStillLoads) {
+    const std::string remote = RawFile();
+    server.folder.Write("res/raw.bytes", remote);
+    const std::string cached = AssetManager::persistDir() + "assets/raw.bytes";
+    std::filesystem::create_directories(cached);
+    const auto asset = Load("raw");
+    ASSERT_TRUE(FramesUntil([&] { return answers == 1; }));
+    EXPECT_EQ(asset->status(), Status::Loaded);
+    EXPECT_EQ(BytesOf(asset), remote);
+    EXPECT_TRUE(std::filesystem::is_directory(cached));
+    EXPECT_TRUE(Logged("cannot write " + cached));
 }
 
 TEST_F(AssetsTest, AClipAskedForInEveryFrameOfItsDownloadPlaysOnlyForAManagerThatIsStillThere) {

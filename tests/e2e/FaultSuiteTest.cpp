@@ -340,7 +340,7 @@ TEST_F(FaultSuite, Avatar) {
                .request = "http://\\S+/avatar/main",
                .service = "POST http://\\S+/avatar/main",
                .empty = "avatar/main answered with an empty body",
-               .damaged = "The message has"});
+               .damaged = "avatar/main answered with a message that cannot be read: The message has"});
 }
 
 // Every resource of the sample's loads is asked for by its id from the one resource service.
@@ -368,7 +368,7 @@ TEST_F(FaultSuite, Sku) {
                .request = "http://\\S+/mall/sku",
                .service = "POST http://\\S+/mall/sku",
                .empty = "mall/sku answered with an empty body",
-               .damaged = "The message has"});
+               .damaged = "mall/sku answered with a message that cannot be read: The message has"});
 }
 
 } // namespace

@@ -126,16 +126,18 @@ TEST_F(RequestQueue, OtherFailuresEndOnlyTheirOwnRequest) {
     EXPECT_THAT(results, ElementsAre("a-", "b-", "c-", "d+"));
     EXPECT_THAT(host.BoxContents(), ElementsAre("NetGeneralError"));
     EXPECT_EQ(LastAction(), 0);
+    EXPECT_TRUE(Logged("mall/sku answered with a message that cannot be read: The message has a field that is longer"));
 }
 
-TEST_F(RequestQueue, AThrowingCallbackStopsTheQueue) {
+TEST_F(RequestQueue, AThrowingCallbackEndsOnlyItsOwnRequest) {
     Ask("a", [] { throw std::runtime_error("bad callback"); });
     Ask("b");
-    ASSERT_TRUE(WaitForBoxes(1));
+    ASSERT_TRUE(WaitForResults(2));
+    EXPECT_THAT(results, ElementsAre("a+", "b+"));
+    EXPECT_EQ(Asked(), "ab");
+    EXPECT_THAT(host.BoxContents(), ElementsAre("NetGeneralError"));
     EXPECT_EQ(LastAction(), 1);
-    EXPECT_TRUE(Logged("Message:bad callback StackTrace:"));
-    Settle();
-    EXPECT_EQ(Asked(), "a");
+    EXPECT_TRUE(Logged("Handling the answer to mall/sku failed. Message:bad callback StackTrace:"));
 }
 
 TEST_F(RequestQueue, AnEmptyAnswerThatNothingHandlesRaisesTheQuitBoxAndTheQueueGoesOn) {

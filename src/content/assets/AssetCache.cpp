@@ -67,8 +67,13 @@ void SetAssetInfo(const std::string& path, const AssetInfo& info) {
     Require(assetInfoTable(), "The asset-info table").SetAt(path, info);
 }
 
-void SaveFile(const std::string& path, AssetResourceType type, const AIO::Stream& stream) {
-    AssetCache_SaveFile(path.c_str(), AssetManager::GetAssetFilePostfixName(type).c_str(), stream.natvieHandle());
+SaveResult SaveFile(const std::string& path, AssetResourceType type, const AIO::Stream& stream) {
+    switch (
+        AssetCache_SaveFile(path.c_str(), AssetManager::GetAssetFilePostfixName(type).c_str(), stream.natvieHandle())) {
+    case TessilCacheSave_Stored: return SaveResult::Stored;
+    case TessilCacheSave_Damaged: return SaveResult::Damaged;
+    default: return SaveResult::NotStored;
+    }
 }
 
 void Shutdown() {

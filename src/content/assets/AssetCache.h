@@ -45,7 +45,15 @@ std::uint32_t assetInfoTableVersion();
 /// Every asset is looked for in the package first, so the answer does not depend on `path`.
 AssetInfo GetAssetInfo(const std::string& path);
 void SetAssetInfo(const std::string& path, const AssetInfo& info);
-void SaveFile(const std::string& path, AssetResourceType type, const AIO::Stream& stream);
+/// What became of a file given to SaveFile. The reason for anything but Stored is in the log.
+enum class SaveResult {
+    /// The file is fine, but the cache could not keep it.
+    NotStored,
+    Stored,
+    /// The bytes are not the file, and must not be used.
+    Damaged,
+};
+SaveResult SaveFile(const std::string& path, AssetResourceType type, const AIO::Stream& stream);
 
 void Shutdown();
 

@@ -119,8 +119,15 @@ void AssetReference::LoadFromStream(const Ref<AIO::Stream>& stream) {
             return LoadFromServer();
         }
     }
-    if (_AssetInfo.loc == AssetInfo::Server)
-        AssetCache::SaveFile(_AssetPath, _MainResType, *stream);
+    // A copy that cannot be written costs only a download next time; bytes that are not the file serve no one.
+    if (_AssetInfo.loc == AssetInfo::Server &&
+        AssetCache::SaveFile(_AssetPath, _MainResType, *stream) == AssetCache::SaveResult::Damaged) {
+        Log::Error("The download of {} from {} is not the file", _AssetPath, _WWWUrl);
+        _AssetBundleDataStream = nullptr;
+        if (const Handle<engine::AssetBundle> bundle = std::exchange(_AssetBundle, {}))
+            bundle->Unload(true);
+        return Finish(Status::Failed);
+    }
     Finish(Status::Loaded);
 }
 

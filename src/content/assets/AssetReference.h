@@ -22,8 +22,8 @@ using AssetCallback = std::function<void(const AssetReferencePtr&)>;
 /// hand and decide when it is unloaded; an unloaded reference stays readable. Main thread only.
 class AssetReference : public std::enable_shared_from_this<AssetReference> {
 public:
-    /// NotAvailabl: what the server sent never loaded as a bundle. Failed: the download brought nothing, and the next
-    /// load asks again.
+    /// NotAvailabl: what the server sent never loaded as a bundle. Failed: the download brought nothing, or bytes that
+    /// are not the file, and the next load asks again.
     enum class Status { None, Loading, Loaded, NotAvailabl, Failed, Unloaded };
 
     /// How often one reference asks the server before it gives up on bytes that are no bundle.

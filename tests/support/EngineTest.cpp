@@ -4,6 +4,7 @@
 #include "engine/math/Random.h"
 #include "host/PageEventHub.h"
 #include "tessil/api/core.h"
+#include "ui/InstallHostBoxes.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -96,6 +97,7 @@ void EngineTest::Start() {
     const std::string persistent = data.path() / "";
     TessilEnvironment_Initialize("tests", persistent.c_str(), (package.path() / "").c_str(),
                                  (package.path() / "streaming/").c_str(), (persistent + "tmp/").c_str(), 1);
+    InstallHostBoxes();
 }
 
 void EngineTest::Stop() {

@@ -68,11 +68,16 @@ function(corvanta_module_library name)
   set_property(GLOBAL APPEND PROPERTY CORVANTA_MODULE_LIBRARIES ${name})
 endfunction()
 
-# corvanta_tests(name [libraries...]): the current folder's tests as one executable, <name>-tests.
+# corvanta_tests(name [SUPPORT fixtures] [libraries...]): the current folder's tests as one executable, <name>-tests.
+# The fixtures are test_support, with the whole module, unless SUPPORT names others.
 function(corvanta_tests name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "SUPPORT" "")
+  if(NOT arg_SUPPORT)
+    set(arg_SUPPORT test_support)
+  endif()
   add_executable(${name}-tests)
   corvanta_add_sources(${name}-tests)
-  target_link_libraries(${name}-tests PRIVATE test_support GTest::gmock_main ${ARGN})
+  target_link_libraries(${name}-tests PRIVATE ${arg_SUPPORT} GTest::gmock_main ${arg_UNPARSED_ARGUMENTS})
   target_precompile_headers(${name}-tests REUSE_FROM corvanta_test_pch)
   gtest_discover_tests(${name}-tests TEST_PREFIX ${name}. DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -9,17 +9,18 @@
 #include "core/AsyncRequestBase.h"
 #include "core/ConfigManager.h"
 #include "core/EngineHelper.h"
+#include "document/TextureFamily.h"
+#include "document/TextureSaver.h"
 #include "engine/base/ThreadPool.h"
 #include "engine/base/Time.h"
 #include "engine/platform/Device.h"
 #include "engine/platform/Preferences.h"
 #include "engine/scene/Node.h"
 #include "host/PageEventHub.h"
-#include "io/TextureFamily.h"
-#include "io/TextureSaver.h"
 #include "net/WebRequest.h"
 #include "render/MainSceneRTCamera.h"
 #include "render/OITManager.h"
+#include "ui/InstallHostBoxes.h"
 #include "ui/TipCriticalErrorWindow.h"
 
 using TipCriticalErrorWindow::GuardWithGeneralError;
@@ -83,6 +84,7 @@ void GameInit::Initialize() {
 }
 
 void GameInit::InitializeProcess() const {
+    InstallHostBoxes();
     const int processors = engine::Device::processorCount();
     if (engine::ThreadPool::SetMinThreads(processors / 2))
         engine::ThreadPool::SetMaxThreads(processors);

@@ -1,5 +1,6 @@
 #include "avatar/AvatarEx.h"
 
+#include "avatar/AvatarEngineHelper.h"
 #include "avatar/AvatarHelper.h"
 #include "avatar/BoneHashNameHelper.h"
 #include "avatar/animation/ECAnimationManager.h"
@@ -15,6 +16,7 @@
 #include "content/assets/AssetManager.h"
 #include "core/EngineHelper.h"
 #include "document/AvatarData.h"
+#include "document/TextureFamily.h"
 #include "document/entities/AvatarPrimaryDataEntity.h"
 #include "document/entities/MeshDataEntity.h"
 #include "document/entities/MeshDiffDataEntity.h"
@@ -25,11 +27,11 @@
 #include "engine/graphics/SkinnedMeshRenderer.h"
 #include "engine/graphics/Texture.h"
 #include "engine/platform/Resources.h"
-#include "io/TextureFamily.h"
 #include "render/CustomLightManager.h"
 #include "shaping/BodilyFormAdjuster.h"
 #include "tessil/api/shaping.h"
 #include "ui/BootStringTable.h"
+#include "ui/TipCriticalErrorWindow.h"
 
 using AvatarHelper::HeelGrade;
 using engine::SkinnedMeshRenderer, engine::Texture;

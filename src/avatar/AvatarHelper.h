@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/BoneMap.h"
+#include "document/StandardAvatarData.h"
 #include "document/WearableTypes.h"
-#include "document/entities/BoneMap.h"
-#include "io/AResourceManager.h"
 
 #include <memory>
 

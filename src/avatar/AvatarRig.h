@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/BoneMap.h"
 #include "core/Types.h"
-#include "document/entities/BoneMap.h"
 #include "engine/scene/Component.h"
 
 class AvatarBodilyFormParam;

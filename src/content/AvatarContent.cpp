@@ -11,6 +11,7 @@
 #include "io/Utility.h"
 #include "net/operations/NetRequireGetAvatar.h"
 #include "shaping/AvatarFaceShape.h"
+#include "ui/TipCriticalErrorWindow.h"
 #include "wardrobe/AvatarClothesSuitInstance.h"
 #include "wardrobe/AvatarClothesSuitSlotTraits.h"
 #include "wardrobe/ECHelper.h"

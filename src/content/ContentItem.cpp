@@ -1,5 +1,7 @@
 #include "content/ContentItem.h"
 
+#include "ui/TipCriticalErrorWindow.h"
+
 #include <algorithm>
 
 using TipCriticalErrorWindow::GuardWithGeneralError;

@@ -4,6 +4,7 @@
 #include "content/ContentItem.h"
 #include "content/RawFileContent.h"
 #include "content/SkuAdapterContent.h"
+#include "ui/TipCriticalErrorWindow.h"
 
 using TipCriticalErrorWindow::GuardWithGeneralError;
 

@@ -8,6 +8,7 @@
 #include "engine/platform/Resources.h"
 #include "io/Utility.h"
 #include "net/WebRequest.h"
+#include "ui/TipCriticalErrorWindow.h"
 
 namespace NetHub = AModules::NetHub;
 using NetHub::NetErrorType;

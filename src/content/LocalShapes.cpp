@@ -8,6 +8,7 @@
 #include "engine/base/Time.h"
 #include "io/ASerialization.h"
 #include "io/Utility.h"
+#include "ui/TipCriticalErrorWindow.h"
 
 namespace AContent::LocalContentTable {
 namespace {

@@ -16,6 +16,7 @@
 #include "document/entities/TextureDataEntity.h"
 #include "io/Utility.h"
 #include "net/schema/ECDef.h"
+#include "ui/TipCriticalErrorWindow.h"
 #include "wardrobe/ECHelperReads.h"
 #include "wardrobe/SkuAdapter.h"
 

@@ -1,7 +1,6 @@
 #include "core/AsyncResultBox.h"
 
 #include "core/Types.h"
-#include "ui/BootStringTable.h"
 
 #include <typeinfo>
 
@@ -81,16 +80,16 @@ bool AsyncResultBox::CheckAndProcessError() {
     lock.unlock();
 
     if (error) {
-        TipCriticalErrorWindow::ShowMe({}, BootStringTable::Get(MessageKeyOf(error)), ActionType::QuitApp);
+        HostBoxes::ShowCritical({}, HostBoxes::Text(MessageKeyOf(error)), ActionType::QuitApp);
         return false;
     }
-    TipCriticalErrorWindow::ShowMe({}, tip, ConvertErrorActionType(_ErrorAction),
-                                   [self = shared_from_this()](const Action& completion) {
-                                       if (self->_RetryOrCustomCallback)
-                                           self->_RetryOrCustomCallback(self);
-                                       if (completion)
-                                           completion();
-                                   });
+    HostBoxes::ShowCritical({}, tip, ConvertErrorActionType(_ErrorAction),
+                            [self = shared_from_this()](const Action& completion) {
+                                if (self->_RetryOrCustomCallback)
+                                    self->_RetryOrCustomCallback(self);
+                                if (completion)
+                                    completion();
+                            });
     return false;
 }
 

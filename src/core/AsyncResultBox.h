@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/TipCriticalErrorWindow.h"
+#include "core/HostBoxes.h"
 
 #include <exception>
 #include <functional>

@@ -1,8 +1,8 @@
 #include "core/AsyncWorkSet.h"
 
 #include "app/GameInit.h"
+#include "core/HostBoxes.h"
 #include "core/Types.h"
-#include "ui/BootStringTable.h"
 
 namespace {
 
@@ -11,8 +11,7 @@ void RunWork(const ResultBoxPtr& resultBox, const Action& work) {
         work();
     } catch (...) {
         if (resultBox)
-            resultBox->SetError(std::current_exception(), BootStringTable::Get("GeneralError"),
-                                engine::Describe().message);
+            resultBox->SetError(std::current_exception(), HostBoxes::Text("GeneralError"), engine::Describe().message);
         else
             Log::Exception("AsyncWorkSet.StartThreadWork");
     }

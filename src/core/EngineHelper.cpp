@@ -1,14 +1,11 @@
 #include "core/EngineHelper.h"
 
-#include "avatar/animation/VNAnimator.h"
-#include "document/entities/MeshDataEntity.h"
 #include "engine/base/NameHash.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/Material.h"
 #include "engine/graphics/Mesh.h"
-#include "engine/graphics/SkinnedMeshRenderer.h"
 #include "engine/math/AnimationCurve.h"
-#include "render/GpuImageProcessors.h"
+#include "tessil/api/image_processors.h"
 
 #include <glm/gtc/type_ptr.hpp>
 
@@ -19,7 +16,6 @@ using engine::Material, engine::Mesh, engine::RenderTexture;
 namespace {
 
 constexpr float kOverlayBoundsSize = 1'000'000;
-constexpr float kCrossfadeSeconds = 0.3f;
 
 struct SharedResources {
     Owned<Mesh> _PlatformScreenMesh;
@@ -73,7 +69,13 @@ void DrawScreenQuadToRenderTexture(const Handle<RenderTexture>& rt, const Handle
 }
 
 void ClearRenderTexture(const Handle<RenderTexture>& rt, const Color& color) {
-    ZIZ::AGpuImageProcessors::ClearRenderTexture(rt, color);
+    if (rt->samples() > 1) {
+        // The library would reach only the resolved picture, not the samples behind it.
+        const engine::Graphics::TargetScope scope(rt);
+        engine::Graphics::Clear(false, true, color);
+    } else {
+        AModules_GpuImageProcessors_ClearRenderTexture(rt->nativeTexture(), glm::value_ptr(color));
+    }
 }
 
 void ClearRenderTextureByShader(const Handle<RenderTexture>& rt, const Color& color) {
@@ -117,33 +119,6 @@ BoneMap BuildBoneTable(const Handle<Node>& anyBone, std::string_view rootBoneNam
     if (const Handle<Node> root = FindParentTransform(anyBone, rootBoneName))
         AddToBoneTable(table, root, checkNameConflict);
     return table;
-}
-
-Handle<engine::SkinnedMeshRenderer> AddSkinnedMeshRender(const Handle<Node>& holderTransform,
-                                                         const std::string& meshGOName, ADE::MeshDataEntity& meshData,
-                                                         ADE::MeshDiffDataEntity* meshDiffData,
-                                                         std::span<const std::vector<std::int32_t>> triangles,
-                                                         const BoneMap* meshBoneMap) {
-    Handle<Node> node = holderTransform->Find(meshGOName);
-    if (!node)
-        node = Node::Create(meshGOName, holderTransform);
-    node->SetActive(true);
-
-    const auto renderer = GetComponent<engine::SkinnedMeshRenderer>(node);
-    if (meshBoneMap && !meshBoneMap->empty())
-        meshData.SetToEngineMesh(renderer, *meshBoneMap, meshDiffData, triangles);
-    else
-        meshData.SetToEngineMesh(renderer, BuildBoneTable(holderTransform, holderTransform->name(), true), meshDiffData,
-                                 triangles);
-    return renderer;
-}
-
-bool PlayAnimation(const Handle<VNAnimator>& animator, std::string_view animName, bool hintLoop) {
-    if (!animator || !animator->runtimeAnimatorController())
-        return false;
-    if (!hintLoop || animator->GetCurrentAnimatorStateInfo(0).shortNameHash != engine::NameHash(animName))
-        animator->Play(animName, 0, 0, kCrossfadeSeconds);
-    return true;
 }
 
 void Destroy(std::span<const Handle<Material>> materials) {

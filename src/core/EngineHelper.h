@@ -1,29 +1,22 @@
 #pragma once
 
+#include "core/BoneMap.h"
 #include "core/Types.h"
-#include "document/entities/BoneMap.h"
 #include "engine/graphics/ComputeBuffer.h"
 #include "engine/scene/Node.h"
 
 #include <array>
 #include <string>
 
-class VNAnimator;
-
-namespace ADE {
-class MeshDataEntity;
-class MeshDiffDataEntity;
-} // namespace ADE
-
 namespace engine {
 class AnimationCurve;
 class Material;
 class Mesh;
 class RenderTexture;
-class SkinnedMeshRenderer;
 } // namespace engine
 
-/// Small services over the engine's objects.
+/// Small services over the engine's objects. Those over the avatar's meshes and animators are in
+/// avatar/AvatarEngineHelper.h.
 namespace EngineHelper {
 
 // Screen quads, with their vertices in clip space
@@ -57,18 +50,6 @@ bool IsChildOf(const Handle<Node>& child, const Handle<Node>& parent);
 void AddToBoneTable(BoneMap& boneTable, const Handle<Node>& bone, bool checkNameConflict);
 /// The table of the ancestor named `rootBoneName`; empty when there is none.
 BoneMap BuildBoneTable(const Handle<Node>& anyBone, std::string_view rootBoneName, bool checkNameConflict);
-
-/// Shows the mesh on the holder's child of that name, which is made when missing. Without a bone map, or with an empty
-/// one, the bones are looked for under the holder.
-Handle<engine::SkinnedMeshRenderer> AddSkinnedMeshRender(const Handle<Node>& holderTransform,
-                                                         const std::string& meshGOName, ADE::MeshDataEntity& meshData,
-                                                         ADE::MeshDiffDataEntity* meshDiffData = nullptr,
-                                                         std::span<const std::vector<std::int32_t>> triangles = {},
-                                                         const BoneMap* meshBoneMap = nullptr);
-
-/// Fades the first layer to the start of the state, unless that state is playing and `hintLoop` is set. False without
-/// an animator or a controller.
-bool PlayAnimation(const Handle<VNAnimator>& animator, std::string_view animName, bool hintLoop);
 
 /// Adds the component when the node has none.
 template <class T>

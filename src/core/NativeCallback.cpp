@@ -1,8 +1,7 @@
 #include "core/NativeCallback.h"
 
+#include "core/HostBoxes.h"
 #include "core/Types.h"
-#include "ui/BootStringTable.h"
-#include "ui/TipCriticalErrorWindow.h"
 
 void GuardNativeCallback(const char* where, const std::function<void()>& body) {
     try {
@@ -11,8 +10,8 @@ void GuardNativeCallback(const char* where, const std::function<void()>& body) {
         Log::Exception(where);
         // The box polls the host, which may throw in its turn.
         Log::Guard(where, [] {
-            TipCriticalErrorWindow::ShowMe(nullptr, BootStringTable::Get("NetGeneralError"),
-                                           TipCriticalErrorWindow::ActionType::Relogin_QuitApp);
+            HostBoxes::ShowCritical(nullptr, HostBoxes::Text("NetGeneralError"),
+                                    TipCriticalErrorWindow::ActionType::Relogin_QuitApp);
         });
     }
 }

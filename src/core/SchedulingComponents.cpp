@@ -1,9 +1,8 @@
 #include "core/SchedulingComponents.h"
 
+#include "core/HostBoxes.h"
 #include "engine/base/Time.h"
 #include "engine/scene/Node.h"
-#include "ui/BootStringTable.h"
-#include "ui/TipCriticalErrorWindow.h"
 
 namespace GameKit {
 
@@ -101,8 +100,8 @@ void CallBackPerInterval::Update() {
         tmpTime = 0;
     } catch (...) {
         Log::Exception("CallBack.Update");
-        TipCriticalErrorWindow::ShowMe({}, BootStringTable::Get("GeneralError"),
-                                       TipCriticalErrorWindow::ActionType::Relogin_QuitApp);
+        HostBoxes::ShowCritical({}, HostBoxes::Text("GeneralError"),
+                                TipCriticalErrorWindow::ActionType::Relogin_QuitApp);
     }
 }
 

@@ -3,15 +3,16 @@
 #include "avatar/AvatarHelper.h"
 #include "document/AvatarDataDirtyMember.h"
 #include "document/AvatarDataFieldTrait.h"
+#include "document/TextureFamily.h"
 #include "document/entities/AvatarPrimaryDataEntity.h"
 #include "document/entities/DetectedFaceShapeDataEntity.h"
 #include "document/entities/MeshDiffDataEntity.h"
 #include "document/entities/TextureDataEntity.h"
 #include "engine/graphics/RenderTexture.h"
-#include "io/TextureFamily.h"
 #include "shaping/AvatarFaceShape.h"
 #include "tessil/api/document.h"
 #include "ui/BootStringTable.h"
+#include "ui/TipCriticalErrorWindow.h"
 #include "wardrobe/AvatarClothesSuitInstance.h"
 
 using AAsyncRequest::AsyncResultBox;

@@ -2,13 +2,14 @@
 
 #include "content/assets/AssetManager.h"
 #include "document/AvatarDataCache.h"
+#include "document/TextureSaver.h"
 #include "document/entities/TextureDataEntity.h"
 #include "engine/base/ThreadPool.h"
 #include "engine/graphics/Texture.h"
 #include "io/ASerialization.h"
-#include "io/TextureSaver.h"
 #include "io/Utility.h"
 #include "ui/BootStringTable.h"
+#include "ui/TipCriticalErrorWindow.h"
 
 using ABase::Utility::IsNullOrEmpty;
 using ADE::TextureDataEntity;

@@ -1,14 +1,8 @@
 #include "io/AResourceManager.h"
 
-#include "document/entities/AvatarFaceDecalMeshTrianglesDataEntity.h"
-#include "document/entities/MeshDataEntity.h"
-#include "document/entities/MeshVertMatchDataEntity.h"
-#include "document/entities/SkeletonDataEntity.h"
 #include "io/Stream.h"
 #include "tessil/api/assets.h"
-#include "ui/BootStringTable.h"
 
-#include <map>
 #include <set>
 
 namespace AModules::AResourceManager {
@@ -19,24 +13,8 @@ struct Archives {
     std::set<std::string> _AddedResourceArchives;
 };
 
-struct StandardData {
-    std::map<int, Ref<ADE::SkeletonDataEntity>> _StandardFaceSkeletonDatas;
-    std::map<std::pair<StandardAvatarDataType, int>, Ref<ADE::MeshDataEntity>> _StandardAvatarMeshDatas;
-    std::map<std::tuple<StandardAvatarDataType, std::uint32_t, std::uint32_t>, Ref<ADE::MeshVertMatchDataEntity>>
-        _StandardAvatarMeshVertMatchDatas;
-    Ref<ADE::AvatarFaceDecalMeshTrianglesDataEntity> _FaceDecalMeshTrianglesData;
-};
-
-std::uint32_t CodeOf(StandardAvatarDataType dataType) {
-    return static_cast<std::uint32_t>(dataType);
-}
-
-template <class Entity>
-Ref<Entity> Wrap(TessilHandle handle) {
-    if (!handle)
-        throw engine::Error(BootStringTable::Get("NetResourceNotFound"));
-    return MakeRef<Entity>(handle);
-}
+// A function, not a Global: it outlasts the engine, like the code that installs it.
+void (*standardDataRelease)() = nullptr;
 
 } // namespace
 
@@ -58,52 +36,15 @@ void RemoveResourceArchive(const std::string& archiveName) {
     AModules_ResourceManager_RemoveArchive(archiveName.c_str());
 }
 
-Ref<ADE::MeshDataEntity> LoadStandardAvatarMeshData(StandardAvatarDataType dataType, int heelGrade) {
-    Ref<ADE::MeshDataEntity>& mesh = Global<StandardData>()._StandardAvatarMeshDatas[{dataType, heelGrade}];
-    if (!mesh) {
-        mesh =
-            Wrap<ADE::MeshDataEntity>(AModules_ResourceManager_LoadStandardAvatarMeshData(CodeOf(dataType), heelGrade));
-        mesh->forceCached = true;
-    }
-    return mesh;
-}
-
-Ref<ADE::SkeletonDataEntity> LoadStandardAvatarSkeletonData(StandardAvatarDataType dataType, int heelGrade) {
-    Ref<ADE::SkeletonDataEntity>& skeleton = Global<StandardData>()._StandardFaceSkeletonDatas[heelGrade];
-    if (!skeleton) {
-        skeleton = Wrap<ADE::SkeletonDataEntity>(
-            AModules_ResourceManager_LoadStandardAvatarSkeletonData(CodeOf(dataType), heelGrade));
-    }
-    return skeleton;
-}
-
-Ref<ADE::AvatarFaceDecalMeshTrianglesDataEntity> LoadFaceDecalMeshTrianglesData() {
-    auto& triangles = Global<StandardData>()._FaceDecalMeshTrianglesData;
-    if (!triangles) {
-        triangles =
-            Wrap<ADE::AvatarFaceDecalMeshTrianglesDataEntity>(AModules_ResourceManager_LoadFaceDecalMeshTrianglesData(
-                CodeOf(StandardAvatarDataType::FaceDecalMeshTrianglesData), 0));
-    }
-    return triangles;
-}
-
-Ref<ADE::MeshVertMatchDataEntity> LoadStandardAvatarMeshVertMatchData(StandardAvatarDataType dataType,
-                                                                      std::uint32_t meshCode,
-                                                                      std::uint32_t matchMeshCode) {
-    auto& table = Global<StandardData>()._StandardAvatarMeshVertMatchDatas[{dataType, meshCode, matchMeshCode}];
-    if (table)
-        return table;
-    if (TessilHandle handle =
-            AModules_ResourceManager_LoadStandardAvatarMeshVertMatchData(CodeOf(dataType), meshCode, matchMeshCode))
-        table = MakeRef<ADE::MeshVertMatchDataEntity>(handle);
-    return table;
-}
-
 void Shutdown(bool clearEverything) {
     for (const std::string& name : std::exchange(Global<Archives>()._AddedResourceArchives, {}))
         AModules_ResourceManager_RemoveArchive(name.c_str());
-    if (clearEverything)
-        Global<StandardData>() = {};
+    if (clearEverything && standardDataRelease)
+        standardDataRelease();
+}
+
+void SetStandardDataRelease(void (*release)()) {
+    standardDataRelease = release;
 }
 
 } // namespace AModules::AResourceManager

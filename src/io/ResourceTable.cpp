@@ -1,12 +1,11 @@
 #include "io/ResourceTable.h"
 
+#include "core/HostBoxes.h"
 #include "engine/base/ThreadPool.h"
 #include "engine/graphics/Image.h"
 #include "engine/graphics/Texture.h"
 #include "io/ABinaryReader.h"
 #include "io/ABinaryWriter.h"
-#include "ui/BootStringTable.h"
-#include "ui/TipCriticalErrorWindow.h"
 
 namespace {
 
@@ -45,8 +44,7 @@ Handle<engine::Texture2D> ResourceTable::GetTexture(const std::string& name) {
         return stored.texture;
 
     stored.texture.Reset();
-    TipCriticalErrorWindow::ShowMe({}, BootStringTable::Get("MemoryError"),
-                                   TipCriticalErrorWindow::ActionType::QuitApp);
+    HostBoxes::ShowCritical({}, HostBoxes::Text("MemoryError"), TipCriticalErrorWindow::ActionType::QuitApp);
     return {};
 }
 

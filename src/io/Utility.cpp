@@ -1,12 +1,10 @@
 #include "io/Utility.h"
 
+#include "core/HostBoxes.h"
 #include "engine/base/ThreadPool.h"
 #include "io/ABinaryWriter.h"
 #include "io/Crc32.h"
 #include "io/NativeMemory.h"
-#include "ui/BasicTipWindow.h"
-#include "ui/BootStringTable.h"
-#include "ui/TipCriticalErrorWindow.h"
 
 namespace ABase::Utility {
 
@@ -17,12 +15,12 @@ namespace {
 constexpr int kChunkCapacity = 1 << 20;
 
 void RaiseWriteFailedBox() {
-    BasicTipWindow::ShowDialog(BasicTipActionType::Ok, BootStringTable::Get("IOException"));
+    HostBoxes::ShowMessage(HostBoxes::Text("IOException"));
 }
 
 void RaiseMemoryErrorBox() {
-    TipCriticalErrorWindow::ShowMe(nullptr, BootStringTable::Get("MemoryError"),
-                                   TipCriticalErrorWindow::ActionType::Relogin_QuitApp);
+    HostBoxes::ShowCritical(nullptr, HostBoxes::Text("MemoryError"),
+                            TipCriticalErrorWindow::ActionType::Relogin_QuitApp);
 }
 
 void WriteFramed(Stream& stream, const IVNSerialization& val, ResourcePlatform platform, EncryptMethod method,

@@ -1,10 +1,8 @@
 #include "render/GpuImageProcessors.h"
 
+#include "core/EngineHelper.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/Material.h"
-#include "tessil/api/image_processors.h"
-
-#include <glm/gtc/type_ptr.hpp>
 
 namespace ZIZ {
 
@@ -21,13 +19,7 @@ engine::RenderTextureDesc Reduced(const engine::Texture& texture, int divisor) {
 } // namespace
 
 void AGpuImageProcessors::ClearRenderTexture(const Handle<engine::RenderTexture>& rt, const Color& color) {
-    if (rt->samples() > 1) {
-        // The library would reach only the resolved picture, not the samples behind it.
-        const Graphics::TargetScope scope(rt);
-        Graphics::Clear(false, true, color);
-    } else {
-        AModules_GpuImageProcessors_ClearRenderTexture(rt->nativeTexture(), glm::value_ptr(color));
-    }
+    EngineHelper::ClearRenderTexture(rt, color);
 }
 
 void GPUImageProcessor_SimpleBlur::ProcessImage(const Handle<engine::RenderTexture>& outTex,

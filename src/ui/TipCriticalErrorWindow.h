@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/HostBoxes.h"
+
 #include <exception>
 #include <functional>
 #include <optional>
@@ -9,11 +11,6 @@
 ///
 /// Raising it polls the host, so any command, a shutdown included, may run before the call returns.
 namespace TipCriticalErrorWindow {
-
-enum class ActionType { QuitApp, Relogin_QuitApp, Retry_QuiApp, CustomCallback };
-
-/// Runs when the user presses its button; it is given a completion, which it may call.
-using Callback = std::function<void(const std::function<void()>& completion)>;
 
 /// Logs `exception`, when there is one, and sends the box. Does nothing during a shutdown.
 void ShowMe(const std::exception_ptr& exception, std::string content, ActionType actionType, Callback okCallback = {},

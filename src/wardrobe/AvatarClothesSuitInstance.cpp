@@ -2,10 +2,10 @@
 
 #include "content/ContentManager.h"
 #include "core/AsyncResultBox.h"
+#include "document/TextureFamily.h"
 #include "document/entities/AvatarClothesDataEntity.h"
 #include "document/entities/AvatarDefHelper.h"
 #include "io/DataChunk.h"
-#include "io/TextureFamily.h"
 #include "tessil/api/wardrobe.h"
 #include "wardrobe/AvatarClothesSuitSlotTraits.h"
 

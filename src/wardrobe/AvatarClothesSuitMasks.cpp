@@ -1,9 +1,9 @@
 // The skin masks that a suit draws.
 
 #include "avatar/AvatarHelper.h"
+#include "document/TextureFamily.h"
 #include "document/entities/TextureDataEntity.h"
 #include "engine/graphics/Texture.h"
-#include "io/TextureFamily.h"
 #include "tessil/api/wardrobe.h"
 #include "ui/BootStringTable.h"
 #include "ui/TipCriticalErrorWindow.h"

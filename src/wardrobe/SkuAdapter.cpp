@@ -13,6 +13,7 @@
 #include "io/ASerialization.h"
 #include "io/Utility.h"
 #include "net/schema/ECDef.h"
+#include "ui/TipCriticalErrorWindow.h"
 #include "wardrobe/AvatarClothesSuitInstance.h"
 
 namespace AShop {

@@ -4,12 +4,14 @@
 #include "engine/base/ThreadPool.h"
 #include "engine/scene/Node.h"
 #include "tests/support/EngineTest.h"
+#include "tests/support/RaisedBoxes.h"
 
 namespace {
 
 using AAsyncRequest::AsyncResultBox;
 using ErrorAction = AsyncResultBox::ErrorActionType;
 using testing::ElementsAre;
+using TipCriticalErrorWindow::ActionType;
 
 TEST(WaitCounterTest, EarlyStepsCannotCompleteAndTheCompletionMayFreeTheCounter) {
     auto counter = std::make_shared<ABase::WaitCounter>();
@@ -25,7 +27,10 @@ TEST(WaitCounterTest, EarlyStepsCannotCompleteAndTheCompletionMayFreeTheCounter)
     EXPECT_TRUE(ran);
 }
 
-using SchedulingTest = test::EngineTest;
+class SchedulingTest : public test::EngineTest {
+protected:
+    test::RaisedBoxes raised;
+};
 
 TEST_F(SchedulingTest, FailedWorkIsRecordedAndStillCompletesAfterItsSetIsGone) {
     const auto box = std::make_shared<AsyncResultBox>(ErrorAction::Retry);
@@ -40,7 +45,7 @@ TEST_F(SchedulingTest, FailedWorkIsRecordedAndStillCompletesAfterItsSetIsGone) {
     EXPECT_EQ(completions, 0);
     ASSERT_TRUE(FramesUntil([&] { return completions == 8; }));
     EXPECT_FALSE(box->CheckAndProcessError());
-    EXPECT_THAT(host.BoxContents(), ElementsAre("IOException"));
+    EXPECT_THAT(raised.Contents(), ElementsAre("IOException"));
 }
 
 TEST_F(SchedulingTest, ResultBoxNamesItsFirstErrorByItsExactKind) {
@@ -51,10 +56,10 @@ TEST_F(SchedulingTest, ResultBoxNamesItsFirstErrorByItsExactKind) {
         box->SetError(error, "first");
         box->SetError(std::make_exception_ptr(engine::IOError("")), "second");
         EXPECT_FALSE(box->CheckAndProcessError());
-        EXPECT_EQ(host.sent.back()["body"]["actionType"], 0);
+        EXPECT_EQ(raised.boxes().back().actionType, ActionType::QuitApp);
         EXPECT_THROW(box->CheckAndProcessError(), engine::InvalidProgramError);
     }
-    EXPECT_THAT(host.BoxContents(), ElementsAre("GeneralError", "MemoryError"));
+    EXPECT_THAT(raised.Contents(), ElementsAre("GeneralError", "MemoryError"));
 }
 
 TEST_F(SchedulingTest, ResultBoxWithTipsOffersItsRetryAndACancelledOneStaysSilent) {
@@ -69,11 +74,12 @@ TEST_F(SchedulingTest, ResultBoxWithTipsOffersItsRetryAndACancelledOneStaysSilen
     EXPECT_TRUE(box->shouldHalt());
     EXPECT_TRUE(box->CheckAndProcessError());
 
-    ASSERT_THAT(host.BoxContents(), ElementsAre("first"));
-    EXPECT_EQ(host.sent[0]["body"]["actionType"], 2);
-    host.Confirm(host.sent[0]);
-    Frame();
+    ASSERT_THAT(raised.Contents(), ElementsAre("first"));
+    EXPECT_EQ(raised.boxes()[0].actionType, ActionType::Retry_QuiApp);
+    bool completed = false;
+    raised.boxes()[0].okCallback([&] { completed = true; });
     EXPECT_EQ(retries, 1);
+    EXPECT_TRUE(completed);
 }
 
 engine::Task NoteThread(std::optional<bool>* onMain) {
@@ -120,7 +126,7 @@ TEST_F(SchedulingTest, IntervalCallsAtMostOnceAFrameAndReportsAFailure) {
     Frame(0.1f);
     EXPECT_EQ(calls, 2);
     Frame(0.15f);
-    EXPECT_THAT(host.BoxContents(), ElementsAre("GeneralError"));
+    EXPECT_THAT(raised.Contents(), ElementsAre("GeneralError"));
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "avatar/SkinMaskTexGenerator.h"
+#include "document/TextureFamily.h"
 #include "document/entities/MeshDataEntity.h"
 #include "document/entities/SkeletonDataEntity.h"
-#include "io/TextureFamily.h"
 #include "tessil/api/image_processors.h"
 #include "tessil/api/texture.h"
 #include "tessil/api/wardrobe.h"

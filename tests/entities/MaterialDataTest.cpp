@@ -1,8 +1,8 @@
 #include "content/assets/EBAMaterialArraySetuper.h"
+#include "document/TextureFamily.h"
 #include "document/entities/AvatarClothesDataEntity.h"
 #include "document/entities/SingleMaterialOrnaments.h"
 #include "engine/graphics/SkinnedMeshRenderer.h"
-#include "io/TextureFamily.h"
 #include "tests/entities/EntitySamples.h"
 #include "tests/support/GraphicsTest.h"
 

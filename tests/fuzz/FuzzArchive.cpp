@@ -1,9 +1,9 @@
 // Resource archives as the package brings them, and the standard avatar data that are read from them.
+#include "document/StandardAvatarData.h"
 #include "document/entities/AvatarFaceDecalMeshTrianglesDataEntity.h"
 #include "document/entities/MeshDataEntity.h"
 #include "document/entities/MeshVertMatchDataEntity.h"
 #include "document/entities/SkeletonDataEntity.h"
-#include "io/AResourceManager.h"
 #include "io/Stream.h"
 #include "tests/fuzz/Seal.h"
 #include "tests/fuzz/Session.h"

@@ -1,7 +1,7 @@
-#include "document/entities/TextureDataEntity.h"
 #include "io/ASerialization.h"
 #include "io/Crc32.h"
 #include "io/VNSerializationExtensions.h"
+#include "tessil/api/texture.h"
 #include "tests/io/IoTest.h"
 #include "tests/support/Allocations.h"
 
@@ -15,6 +15,15 @@ using engine::FormatError, engine::InvalidDataError;
 using Method = FileInfo::EncryptMethod;
 
 constexpr std::size_t kHeadSize = 32;
+
+/// An object that the native library stores, as it stores a texture.
+struct NativeTexture final : ABase::AObject {
+    TessilHandle nativeHandle() const override { return handle.get(); }
+    int width() const { return static_cast<int>(ADE_TextureDataEntity_GetWidth(nativeHandle())); }
+    void OnDestroy() override { handle.Reset(); }
+
+    ABase::NativeRef handle = ABase::NativeRef::Adopt(ADE_TextureDataEntity_New(), "NativeTexture");
+};
 
 /// One field of each kind, itself included.
 struct Record final : ABase::ObjectReference, IVNSerialization {
@@ -40,7 +49,7 @@ struct Record final : ABase::ObjectReference, IVNSerialization {
         poses = reader.ReadMatrix4x4Array();
         curves = Curves::ReadAnimationCurveArray(reader);
         chunk = reader.ReadDataChunk();
-        texture = reader.ReadNativeEmbededObject<ADE::TextureDataEntity>();
+        texture = reader.ReadNativeEmbededObject<NativeTexture>();
         children = reader.ReadEmbededObjectArray<Record>();
     }
 
@@ -51,7 +60,7 @@ struct Record final : ABase::ObjectReference, IVNSerialization {
     std::vector<Mat4> poses;
     std::vector<Curves::OptionalCurve> curves;
     Ref<DataChunk> chunk;
-    Ref<ADE::TextureDataEntity> texture;
+    Ref<NativeTexture> texture;
     std::vector<Ref<Record>> children;
 };
 
@@ -65,8 +74,8 @@ Ref<Record> FullRecord() {
     record->curves = {std::nullopt, engine::AnimationCurve({{1, 2, 3, 4}, {5, 6, 7, 8}})};
     record->curves[1]->preWrapMode = engine::WrapMode::Loop;
     record->chunk = MakeRef<DataChunk>(BytesOf("abc"));
-    record->texture = MakeRef<ADE::TextureDataEntity>();
-    record->texture->setWidth(300);
+    record->texture = MakeRef<NativeTexture>();
+    ADE_TextureDataEntity_SetWidth(record->texture->nativeHandle(), 300);
     record->children = {nullptr, MakeRef<Record>()};
     record->children[1]->wide = 7;
     return record;
@@ -268,15 +277,15 @@ TEST_F(FramedFileTest, EveryCutAndEveryChangedByteIsRefused) {
 TEST_F(FramedFileTest, NestingIsLimited) {
     Scripted object;
     Bytes file = Wrapped(Wrapped(FileOf(object)));
-    Bytes nativeFile = Wrapped(ASerialization::SaveToDataChunk(MakeRef<ADE::TextureDataEntity>())->ToBytes());
+    Bytes nativeFile = Wrapped(ASerialization::SaveToDataChunk(MakeRef<NativeTexture>())->ToBytes());
     EXPECT_NO_THROW(Utility::ReadFromFileBytes(object, file));
-    EXPECT_NO_THROW(ASerialization::LoadFromBytes<ADE::TextureDataEntity>(nativeFile));
+    EXPECT_NO_THROW(ASerialization::LoadFromBytes<NativeTexture>(nativeFile));
     for (int i = 0; i < 10; ++i) {
         file = Wrapped(file);
         nativeFile = Wrapped(nativeFile);
     }
     EXPECT_THROW(Utility::ReadFromFileBytes(object, file), FormatError);
-    EXPECT_THAT([&] { ASerialization::LoadFromBytes<ADE::TextureDataEntity>(nativeFile); },
+    EXPECT_THAT([&] { ASerialization::LoadFromBytes<NativeTexture>(nativeFile); },
                 Raises<FormatError>("LoadFromDataChunk wrong."));
 
     auto chain = MakeRef<Record>();

@@ -2,6 +2,7 @@
 #include "io/ADataChunkAsyncSaver.h"
 #include "io/Crc32.h"
 #include "tests/io/IoTest.h"
+#include "tests/support/RaisedBoxes.h"
 
 namespace {
 
@@ -14,7 +15,10 @@ using testing::ElementsAre;
 
 using StreamTest = IoTest;
 using DataChunkTest = IoTest;
-using LocalFileTest = IoTest;
+class LocalFileTest : public IoTest {
+protected:
+    RaisedBoxes raised;
+};
 
 TEST_F(StreamTest, ModeChoosesBetweenTwoPositions) {
     Stream stream;
@@ -185,12 +189,12 @@ TEST_F(LocalFileTest, FailureKeepsTheOldFileAndRaisesItsBoxOnTheMainThread) {
     object.write = [](ABinaryWriter&) { throw std::runtime_error("boom"); };
     engine::ThreadPool::Post([&] { EXPECT_FALSE(Utility::WriteToLocalFile(PathOf("data"), PathOf("crc"), object)); });
     engine::ThreadPool::WaitIdle();
-    EXPECT_TRUE(host.sent.empty());
+    EXPECT_TRUE(raised.boxes().empty());
     Frame();
 
     object.write = [](ABinaryWriter& writer) { writer.BeginFile("unclosed", 0); };
     EXPECT_FALSE(Utility::WriteToLocalFile(PathOf("data"), PathOf("crc"), object));
-    EXPECT_THAT(host.BoxContents(), ElementsAre("MemoryError", "IOException"));
+    EXPECT_THAT(raised.Contents(), ElementsAre("MemoryError", "IOException"));
     EXPECT_EQ(ReadFile(PathOf("data")), good);
     EXPECT_TRUE(Crc32::CheckFileBytesCrcFile(Stream(PathOf("data"), ReadWriteMode::Read), PathOf("crc")));
 }
@@ -198,7 +202,7 @@ TEST_F(LocalFileTest, FailureKeepsTheOldFileAndRaisesItsBoxOnTheMainThread) {
 TEST_F(LocalFileTest, FailedSideFileKeepsTheData) {
     EXPECT_FALSE(Utility::WriteToLocalFile(PathOf("data"), PathOf("data/crc"), Scripted()));
     EXPECT_TRUE(fs::exists(PathOf("data")));
-    EXPECT_TRUE(host.sent.empty());
+    EXPECT_TRUE(raised.boxes().empty());
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 
 #include "engine/base/Time.h"
 #include "engine/math/Random.h"
-#include "host/PageEventHub.h"
 #include "tessil/api/core.h"
 
 #include <chrono>
@@ -37,6 +36,11 @@ std::string TempFolder::Write(const std::string& relativePath, std::string_view 
 std::string ReadFile(const fs::path& path) {
     std::ifstream file(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), {}};
+}
+
+ModuleHooks& moduleHooks() {
+    static ModuleHooks hooks;
+    return hooks;
 }
 
 void FakeHost::QueueText(std::string envelope) {
@@ -96,6 +100,8 @@ void EngineTest::Start() {
     const std::string persistent = data.path() / "";
     TessilEnvironment_Initialize("tests", persistent.c_str(), (package.path() / "").c_str(),
                                  (package.path() / "streaming/").c_str(), (persistent + "tmp/").c_str(), 1);
+    if (moduleHooks().start)
+        moduleHooks().start();
 }
 
 void EngineTest::Stop() {
@@ -111,7 +117,8 @@ void EngineTest::Restart() {
 }
 
 void EngineTest::Frame(float elapsed) {
-    PageEventHub::ReadAndDispatchPageEvents();
+    if (moduleHooks().pollHost)
+        moduleHooks().pollHost();
     TessilEnvironment_UpdateFrame(engine::Time::time(), elapsed);
     runningEngine->Frame(elapsed);
 }

@@ -59,6 +59,14 @@ public:
     std::vector<std::string> notifications;
 };
 
+/// What the fixture does for the module in the tests that link it: what its start-up installs, and the host poll of its
+/// start-up component. The foundation's tests, which link only what lies below the module, have neither.
+struct ModuleHooks {
+    void (*start)() = nullptr;
+    void (*pollHost)() = nullptr;
+};
+ModuleHooks& moduleHooks();
+
 /// Runs an engine and tessil over temporary folders, with a fake host and a recorded log. The module is not started.
 /// Set CORVANTA_TEST_LOG to see the log of a test that passes.
 class EngineTest : public testing::Test {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "avatar/animation/BoneTrack.h"
+#include "core/BoneMap.h"
 #include "core/Types.h"
-#include "document/entities/BoneMap.h"
 #include "io/IVNSerialization.h"
 
 #include <optional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/entities/BoneMap.h"
+#include "core/BoneMap.h"
 
 class AvatarEx;
 

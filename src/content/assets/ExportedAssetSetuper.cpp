@@ -3,6 +3,7 @@
 #include "core/Types.h"
 #include "engine/base/Time.h"
 #include "ui/BootStringTable.h"
+#include "ui/TipCriticalErrorWindow.h"
 
 ResultBoxPtr ExportedAssetSetuper::createResultBox() {
     return std::make_shared<AAsyncRequest::AsyncResultBox>(AAsyncRequest::AsyncResultBox::ErrorActionType::Retry);

@@ -2,10 +2,11 @@
 
 #include "core/AsyncResultBox.h"
 #include "core/WaitCounter.h"
+#include "document/TextureFamily.h"
 #include "document/entities/TextureDataEntity.h"
-#include "io/TextureFamily.h"
 #include "io/Utility.h"
 #include "ui/BootStringTable.h"
+#include "ui/TipCriticalErrorWindow.h"
 
 AvatarAccessoryDataBase::AvatarAccessoryDataBase(Ref<AvatarAccessoryDataEntityBase> dataEntity)
     : _DataEntityBase(std::move(dataEntity)) {}

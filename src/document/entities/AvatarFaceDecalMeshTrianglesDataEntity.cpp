@@ -1,6 +1,6 @@
 #include "document/entities/AvatarFaceDecalMeshTrianglesDataEntity.h"
 
-#include "io/AResourceManager.h"
+#include "document/StandardAvatarData.h"
 #include "tessil/api/data.h"
 
 namespace ADE {

@@ -1,9 +1,9 @@
 #include "document/entities/MaterialData.h"
 
 #include "content/assets/BasicResourceBundle.h"
+#include "document/TextureFamily.h"
 #include "engine/graphics/Material.h"
 #include "engine/graphics/Texture.h"
-#include "io/TextureFamily.h"
 #include "render/ARenderSystem.h"
 
 using engine::Material;

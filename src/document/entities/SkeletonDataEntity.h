@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/BoneMap.h"
 #include "document/entities/AvatarAccessoryDataBase.h"
-#include "document/entities/BoneMap.h"
 #include "document/entities/SharedArray.h"
 
 #include <optional>

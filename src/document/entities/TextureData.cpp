@@ -1,6 +1,6 @@
 #include "document/entities/TextureData.h"
 
-#include "io/TextureFamily.h"
+#include "document/TextureFamily.h"
 
 namespace {
 constexpr std::int32_t kTextureKey = 0;

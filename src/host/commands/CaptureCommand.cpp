@@ -11,6 +11,7 @@
 #include "render/PlatformRenderDriver.h"
 #include "tessil/api/capture.h"
 #include "ui/BootStringTable.h"
+#include "ui/TipCriticalErrorWindow.h"
 #include "wardrobe/ECAvatarManager.h"
 
 namespace SdkInvokes {

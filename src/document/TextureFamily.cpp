@@ -1,4 +1,4 @@
-#include "io/TextureFamily.h"
+#include "document/TextureFamily.h"
 
 #include "core/NativeCallback.h"
 #include "document/entities/AvatarAccessoryDataBase.h"

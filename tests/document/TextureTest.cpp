@@ -1,8 +1,8 @@
+#include "document/TextureFamily.h"
+#include "document/TextureSaver.h"
 #include "document/entities/TextureData.h"
 #include "engine/graphics/RenderTexture.h"
 #include "io/ASerialization.h"
-#include "io/TextureFamily.h"
-#include "io/TextureSaver.h"
 #include "tests/io/IoTest.h"
 #include "tests/support/GraphicsTest.h"
 

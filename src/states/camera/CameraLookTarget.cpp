@@ -1,4 +1,4 @@
-#include "core/CameraLookTarget.h"
+#include "states/camera/CameraLookTarget.h"
 
 #include "avatar/animation/VNAnimator.h"
 #include "engine/base/NameHash.h"

@@ -1,4 +1,4 @@
-#include "io/TextureSaver.h"
+#include "document/TextureSaver.h"
 
 #include "core/NativeCallback.h"
 #include "document/entities/TextureDataEntity.h"

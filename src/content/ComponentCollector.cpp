@@ -1,4 +1,4 @@
-#include "core/ComponentCollector.h"
+#include "content/ComponentCollector.h"
 
 #include "avatar/animation/VNAnimator.h"
 

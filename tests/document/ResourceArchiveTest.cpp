@@ -1,3 +1,4 @@
+#include "document/StandardAvatarData.h"
 #include "document/entities/AvatarFaceDecalMeshTrianglesDataEntity.h"
 #include "document/entities/MeshDataEntity.h"
 #include "document/entities/MeshVertMatchDataEntity.h"

@@ -2,6 +2,7 @@
 
 #include "app/AppFrameworkBase.h"
 #include "core/Json.h"
+#include "core/MainThreadWork.h"
 #include "core/Types.h"
 #include "engine/base/Task.h"
 #include "engine/platform/Application.h"
@@ -21,7 +22,7 @@ class Camera;
 class AppMain : public std::enable_shared_from_this<AppMain> {
 public:
     /// The heavy work that the main thread takes on in one frame.
-    static constexpr int kHeavyWorkBudget = 10;
+    static constexpr int kHeavyWorkBudget = MainThreadWork::kHeavyWorkBudget;
     static constexpr engine::RuntimePlatform runtimePlatform() { return engine::Application::platform(); }
 
     /// Null before start-up and after a shutdown.

@@ -4,6 +4,7 @@
 #include "app/GameInit.h"
 #include "avatar/AvatarEx.h"
 #include "avatar/animation/VNAnimator.h"
+#include "core/MainThreadWork.h"
 #include "engine/scene/Node.h"
 #include "render/CustomLightManager.h"
 #include "render/MainSceneRTCamera.h"
@@ -105,7 +106,7 @@ void ScreenCapturer::OnPostRender() {
         if (capturer)
             capturer->Finish(true);
     };
-    AppMain::AddDelayedWork(finish, kNextFrameSeconds);
+    MainThreadWork::AddDelayedWork(finish, kNextFrameSeconds);
 
     DRRenderParams view(m_camera);
     view.setViewLocalPosition(node()->position());
@@ -133,7 +134,7 @@ void ScreenCapturer::Destory() {
     const bool isLast = --captures.running == 0;
     engine::DestroyImmediate(node());
     engine::RenderTexture::ReleaseTemporary(m_target);
-    AppMain::AddDelayedWork(ResumeRendering, kNextFrameSeconds);
+    MainThreadWork::AddDelayedWork(ResumeRendering, kNextFrameSeconds);
 
     if (const auto controller = m_lockedController.lock()) {
         controller->DecLockCount();

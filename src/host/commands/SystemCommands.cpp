@@ -5,6 +5,7 @@
 #include "app/TessilEnvironment.h"
 #include "avatar/AvatarEx.h"
 #include "content/assets/AssetManager.h"
+#include "core/AppConfig.h"
 #include "core/JsonValueUtil.h"
 #include "engine/scene/Node.h"
 #include "host/SdkClient.h"
@@ -51,7 +52,7 @@ void System_SetAppInfoURL::HandleInvoke(const Json& body) {
 }
 
 void System_GetConfigValueInAppInfo::HandleInvoke(const Json& body) {
-    const std::shared_ptr<const Json> held = AppMain::appConfig();
+    const std::shared_ptr<const Json> held = AppConfig::serverConfig();
     const Json& config = Require(held, "The server configuration");
     Json values = Json::object();
     for (const auto& asked : body.items()) {

@@ -6,16 +6,13 @@
 #include "core/Types.h"
 #include "engine/base/Task.h"
 #include "engine/platform/Application.h"
+#include "render/InterfaceCameras.h"
 
 #include <mutex>
 #include <optional>
 #include <string>
 
 class GameInit;
-
-namespace engine {
-class Camera;
-}
 
 /// The application object: one for each start-up. It attaches to the host, fetches and applies the server
 /// configuration, and drives the framework. Main thread only.
@@ -45,15 +42,10 @@ public:
     /// Null once the application has quit.
     std::shared_ptr<AppFrameworkBase> appframeWork() const { return m_framework; }
 
-    /// A Global. The host draws the whole interface, so the module's own scene leaves this as it is.
-    struct Interface {
-        Handle<engine::Camera> mainCamera;
-        Handle<engine::Camera> worldCamera;
-        bool stereo = false;
-    };
-    static Handle<engine::Camera> MainUICamera() { return Global<Interface>().mainCamera; }
-    static Handle<engine::Camera> WorldUICamera() { return Global<Interface>().worldCamera; }
-    static bool IsVREnabled() { return Global<Interface>().stereo; }
+    using Interface = InterfaceCameras;
+    static Handle<engine::Camera> MainUICamera() { return InterfaceCameras::MainUICamera(); }
+    static Handle<engine::Camera> WorldUICamera() { return InterfaceCameras::WorldUICamera(); }
+    static bool IsVREnabled() { return InterfaceCameras::IsVREnabled(); }
 
     /// Runs `work` at the end of the next update. Any thread may ask.
     void AddWorkDuringUpdate(Action work);

@@ -2,6 +2,7 @@
 
 #include "app/AppMain.h"
 #include "app/GameInit.h"
+#include "app/LifecycleCommands.h"
 #include "content/ContentManager.h"
 #include "content/LocalShapes.h"
 #include "content/assets/AssetLoadQueue.h"

@@ -1,8 +1,5 @@
 #include "host/commands/SystemCommands.h"
 
-#include "app/AppMain.h"
-#include "app/GameInit.h"
-#include "app/TessilEnvironment.h"
 #include "avatar/AvatarEx.h"
 #include "content/assets/AssetManager.h"
 #include "core/AppConfig.h"
@@ -20,25 +17,6 @@
 #include <algorithm>
 
 namespace SdkInvokes {
-
-namespace {
-
-engine::Task ReplyNextFrame(std::shared_ptr<SdkInvokeBase> command) {
-    co_await engine::NextFrame();
-    SdkApp::SdkClient::InvokePeer(command);
-}
-
-} // namespace
-
-void System_Shutdown::HandleInvoke(const Json& body) {
-    GameInit::instance()->Shutdown(true, JsonValueUtil::GetInt(body, "clearEverything") != 0);
-    AppMain::StartRoutine(ReplyNextFrame(shared_from_this()));
-}
-
-void System_Quit::HandleInvoke(const Json& /*body*/) {
-    Log::Info("System_Quit.HandleInvoke.");
-    TessilEnvironment::QuitApp();
-}
 
 void System_SetAppInfoURL::HandleInvoke(const Json& body) {
     if (!body.contains("url"))

@@ -107,6 +107,7 @@ void AppMain::Start(const Handle<GameInit>& appHolder) {
     m_appHolder = appHolder;
     NetClient::Initialize();
     m_framework = GameInit::CreateAppframework();
+    IAppFramework::setRunning(m_framework);
     SdkApp::SdkClient::AttachContext();
     // Takes the host's configuration URL, or its shutdown.
     PageEventHub::ReadAndDispatchPageEvents();
@@ -219,6 +220,7 @@ void AppMain::ShutdownFramework() {
     if (const auto framework = appframeWork())
         Log::Guard("AppMain.ShutdownFramework", [&framework] { framework->Shutdown(); });
     m_framework = nullptr;
+    IAppFramework::setRunning(nullptr);
 }
 
 void AppMain::Shutdown() {

@@ -85,6 +85,10 @@ std::shared_ptr<SdkAppFramework> SdkAppFramework::instance() {
     return Global<Process>().instance.lock();
 }
 
+Handle<CameraAnimationAdjuster> SdkAppFramework::cameraAdjuster() const {
+    return GameInit::instance()->cameraAdjuster;
+}
+
 void SdkAppFramework::RegisterSdkInvokees() {
     using namespace SdkInvokes;
     RegisterCommands<User_SetLoginData, AvatarManager_LoadAndBuildMainAvatar, AvatarManager_LoadOtherAvatar,

@@ -1,7 +1,5 @@
 #include "host/ScreenCapturer.h"
 
-#include "app/AppMain.h"
-#include "app/GameInit.h"
 #include "avatar/AvatarEx.h"
 #include "avatar/animation/VNAnimator.h"
 #include "core/MainThreadWork.h"
@@ -13,6 +11,7 @@
 #include "render/RenderLayers.h"
 #include "render/ScreenPostprocess.h"
 #include "shaping/AvatarFaceShape.h"
+#include "states/IAppFramework.h"
 #include "states/camera/CameraAnimationAdjuster.h"
 
 namespace {
@@ -53,8 +52,8 @@ bool ScreenCapturer::Begin(const Ref<ADE::SkeletonDataEntity>& pose, bool useCur
     PlatformRenderDriver& driver = *PlatformRenderDriver::instance();
     driver.setPauseRender(true);
 
-    const std::shared_ptr<AppMain> app = AppMain::instance();
-    if (const auto controller = app && app->appframeWork() ? app->appframeWork()->cameraController() : nullptr) {
+    const std::shared_ptr<IAppFramework> framework = IAppFramework::running();
+    if (const auto controller = framework ? framework->cameraController() : nullptr) {
         if (Captures& captures = Global<Captures>(); captures.running == 1)
             captures.savedDepressResetState = controller->depressResetState();
         controller->setDepressResetState(false);
@@ -80,7 +79,8 @@ bool ScreenCapturer::Begin(const Ref<ADE::SkeletonDataEntity>& pose, bool useCur
 }
 
 bool ScreenCapturer::PlaceCamera() const {
-    const Handle<CameraAnimationAdjuster> adjuster = GameInit::instance()->cameraAdjuster;
+    const Handle<CameraAnimationAdjuster> adjuster =
+        Require(IAppFramework::running(), "The framework").cameraAdjuster();
     if (!adjuster)
         return false;
     if (const auto* clip = adjuster->GetClipInfo(AModules::AvatarFaceShape::paramCameraDefs[0].cameraClipName)) {

@@ -1,16 +1,12 @@
 #pragma once
 
-#include <memory>
-
-class IAvatarCameraController;
+#include "states/IAppFramework.h"
 
 /// What the application object needs of the layer that holds the states, commands and services.
-class AppFrameworkBase {
+class AppFrameworkBase : public IAppFramework {
 public:
-    virtual ~AppFrameworkBase() = default;
-
-    virtual std::shared_ptr<IAvatarCameraController> cameraController() const { return m_cameraController; }
-    virtual bool isInitialized() const { return false; }
+    std::shared_ptr<IAvatarCameraController> cameraController() const override { return m_cameraController; }
+    bool isInitialized() const override { return false; }
 
     /// Once the server configuration has been applied.
     virtual void Start() {}

@@ -7,6 +7,7 @@
 #include "content/assets/AssetCache.h"
 #include "content/assets/AssetManager.h"
 #include "content/assets/SimpleWebFileLoader.h"
+#include "core/AppConfig.h"
 #include "core/ConfigManager.h"
 #include "core/JsonValueUtil.h"
 #include "engine/platform/Preferences.h"
@@ -30,8 +31,6 @@ constexpr const char* kContentVersionPreference = "localContentCacheAppVersion";
 
 struct Process {
     std::shared_ptr<AppMain> instance;
-    std::shared_ptr<const Json> config;
-    int heavyWorkLoad = 0;
 };
 
 const Json& RequiredValue(const Json& config, const char* key) {
@@ -72,16 +71,6 @@ void CheckContentCache(const Json& config) {
     engine::Preferences::SetString(kContentVersionPreference, version);
 }
 
-engine::Task RunAfter(float seconds, Action callback) {
-    co_await engine::WaitSeconds(seconds);
-    try {
-        callback();
-    } catch (...) {
-        Log::Exception("AppMain.AddDelayedWork");
-        TipCriticalErrorWindow::ShowMe({}, BootStringTable::Get("GeneralError"), ActionType::QuitApp);
-    }
-}
-
 } // namespace
 
 std::shared_ptr<AppMain> AppMain::instance() {
@@ -89,23 +78,23 @@ std::shared_ptr<AppMain> AppMain::instance() {
 }
 
 std::shared_ptr<const Json> AppMain::appConfig() {
-    return Global<Process>().config;
+    return AppConfig::serverConfig();
 }
 
 bool AppMain::CanDoMoreMainThreadHeavyWork() {
-    return Global<Process>().heavyWorkLoad < kHeavyWorkBudget;
+    return MainThreadWork::CanDoMoreHeavyWork();
 }
 
 void AppMain::AddMainThreadHeavyWork(int units) {
-    Global<Process>().heavyWorkLoad += units;
+    MainThreadWork::AddHeavyWork(units);
 }
 
 engine::TaskHandle AppMain::StartRoutine(engine::Task routine) {
-    return GameInit::instance()->StartTask(std::move(routine));
+    return MainThreadWork::StartRoutine(std::move(routine));
 }
 
 engine::TaskHandle AppMain::AddDelayedWork(Action callback, float seconds) {
-    return StartRoutine(RunAfter(seconds, std::move(callback)));
+    return MainThreadWork::AddDelayedWork(std::move(callback), seconds);
 }
 
 void AppMain::InitializeApp(const Handle<GameInit>& appHolder) {
@@ -118,6 +107,7 @@ void AppMain::Start(const Handle<GameInit>& appHolder) {
     m_appHolder = appHolder;
     NetClient::Initialize();
     m_framework = GameInit::CreateAppframework();
+    IAppFramework::setRunning(m_framework);
     SdkApp::SdkClient::AttachContext();
     // Takes the host's configuration URL, or its shutdown.
     PageEventHub::ReadAndDispatchPageEvents();
@@ -154,7 +144,7 @@ void AppMain::FetchConfig() {
 void AppMain::OnConfigLoaded(const std::optional<std::string>& text) {
     if (text) {
         auto parsed = std::make_shared<const Json>(JsonValueUtil::Parse(*text));
-        Global<Process>().config = parsed->is_object() ? std::move(parsed) : nullptr;
+        AppConfig::setServerConfig(parsed->is_object() ? std::move(parsed) : nullptr);
     } else if (!appConfig()) {
         Log::Error("The server configuration came empty or not as text.");
         return TipCriticalErrorWindow::ShowMe({}, BootStringTable::Get("NetGeneralError"), ActionType::Relogin_QuitApp);
@@ -190,7 +180,7 @@ void AppMain::AddWorkDuringUpdate(Action work) {
 }
 
 void AppMain::Update() {
-    Global<Process>().heavyWorkLoad = 0;
+    MainThreadWork::RenewHeavyWorkBudget();
     AssetManager::Update();
     if (const auto framework = appframeWork(); framework && framework->isInitialized())
         framework->Update();
@@ -230,6 +220,7 @@ void AppMain::ShutdownFramework() {
     if (const auto framework = appframeWork())
         Log::Guard("AppMain.ShutdownFramework", [&framework] { framework->Shutdown(); });
     m_framework = nullptr;
+    IAppFramework::setRunning(nullptr);
 }
 
 void AppMain::Shutdown() {

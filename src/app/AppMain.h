@@ -2,9 +2,11 @@
 
 #include "app/AppFrameworkBase.h"
 #include "core/Json.h"
+#include "core/MainThreadWork.h"
 #include "core/Types.h"
 #include "engine/base/Task.h"
 #include "engine/platform/Application.h"
+#include "render/InterfaceCameras.h"
 
 #include <mutex>
 #include <optional>
@@ -12,16 +14,12 @@
 
 class GameInit;
 
-namespace engine {
-class Camera;
-}
-
 /// The application object: one for each start-up. It attaches to the host, fetches and applies the server
 /// configuration, and drives the framework. Main thread only.
 class AppMain : public std::enable_shared_from_this<AppMain> {
 public:
     /// The heavy work that the main thread takes on in one frame.
-    static constexpr int kHeavyWorkBudget = 10;
+    static constexpr int kHeavyWorkBudget = MainThreadWork::kHeavyWorkBudget;
     static constexpr engine::RuntimePlatform runtimePlatform() { return engine::Application::platform(); }
 
     /// Null before start-up and after a shutdown.
@@ -44,15 +42,10 @@ public:
     /// Null once the application has quit.
     std::shared_ptr<AppFrameworkBase> appframeWork() const { return m_framework; }
 
-    /// A Global. The host draws the whole interface, so the module's own scene leaves this as it is.
-    struct Interface {
-        Handle<engine::Camera> mainCamera;
-        Handle<engine::Camera> worldCamera;
-        bool stereo = false;
-    };
-    static Handle<engine::Camera> MainUICamera() { return Global<Interface>().mainCamera; }
-    static Handle<engine::Camera> WorldUICamera() { return Global<Interface>().worldCamera; }
-    static bool IsVREnabled() { return Global<Interface>().stereo; }
+    using Interface = InterfaceCameras;
+    static Handle<engine::Camera> MainUICamera() { return InterfaceCameras::MainUICamera(); }
+    static Handle<engine::Camera> WorldUICamera() { return InterfaceCameras::WorldUICamera(); }
+    static bool IsVREnabled() { return InterfaceCameras::IsVREnabled(); }
 
     /// Runs `work` at the end of the next update. Any thread may ask.
     void AddWorkDuringUpdate(Action work);

@@ -6,9 +6,11 @@
 #include "app/TessilEnvironment.h"
 #include "avatar/AvatarHelper.h"
 #include "content/assets/AssetManager.h"
+#include "core/AppConfig.h"
 #include "core/AsyncRequestBase.h"
 #include "core/ConfigManager.h"
 #include "core/EngineHelper.h"
+#include "core/MainThreadWork.h"
 #include "document/TextureFamily.h"
 #include "document/TextureSaver.h"
 #include "engine/base/ThreadPool.h"
@@ -20,6 +22,7 @@
 #include "net/WebRequest.h"
 #include "render/MainSceneRTCamera.h"
 #include "render/OITManager.h"
+#include "ui/BootStringTable.h"
 #include "ui/InstallHostBoxes.h"
 #include "ui/TipCriticalErrorWindow.h"
 
@@ -29,6 +32,17 @@ namespace {
 
 GameInit::State& state() {
     return Global<GameInit::State>();
+}
+
+/// Routines run on the component, so that they outlast a shutdown.
+void Install(GameInit* component) {
+    state().Instance = component;
+    MainThreadWork::setRoutineOwner(state().Instance);
+    MainThreadWork::setDelayedWorkFailure([] {
+        Log::Exception("AppMain.AddDelayedWork");
+        TipCriticalErrorWindow::ShowMe({}, BootStringTable::Get("GeneralError"),
+                                       TipCriticalErrorWindow::ActionType::QuitApp);
+    });
 }
 
 /// For the steps after which the module cannot go on, and no box would be answered.
@@ -45,7 +59,7 @@ void QuitOnError(std::string_view where, const Action& step) {
 
 GameInit::GameInit() {
     if (!state().Instance)
-        state().Instance = this;
+        Install(this);
 }
 
 std::optional<std::string> GameInit::GetLanguage() {
@@ -63,9 +77,10 @@ void GameInit::Start() {
 
 void GameInit::Initialize() {
     Log::Info("Corvanta SDK Initialing. ver:{}", engine::Application::version());
-    state().Instance = this;
+    Install(this);
+    AppConfig::setAppName(appName);
     state().Initialized = true;
-    state().IsShutdowning = false;
+    ModuleShutdown::setShutdowning(false);
     if (std::exchange(state().FirstInitialization, false))
         InitializeProcess();
 
@@ -113,7 +128,7 @@ void GameInit::LateUpdate() {
 void GameInit::Shutdown(bool immediate, bool clearEverything) {
     if (m_tearingDown)
         return;
-    state().IsShutdowning = true;
+    ModuleShutdown::setShutdowning(true);
     state().IsShutdownClearEverything = clearEverything;
     if (immediate)
         DoShutdown();
@@ -158,7 +173,7 @@ void GameInit::OnApplicationFocus(bool hasFocus) {
 
 void GameInit::OnApplicationQuit() {
     // Whatever is still under way must stop, and raise no box that nobody will answer.
-    state().IsShutdowning = true;
+    ModuleShutdown::setShutdowning(true);
     QuitOnError("GameInit.OnApplicationQuit", [] {
         if (const auto app = AppMain::instance())
             app->OnApplicationQuit();
@@ -169,7 +184,7 @@ void GameInit::OnApplicationQuit() {
 }
 
 void GameInit::OnDestroy() {
-    state().IsShutdowning = true;
+    ModuleShutdown::setShutdowning(true);
     m_tearingDown = true;
     QuitOnError("GameInit.OnDestroy", [] {
         AppMain::Shutdown();

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/ModuleShutdown.h"
 #include "engine/base/Global.h"
 #include "engine/scene/Component.h"
 
-#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,8 +19,6 @@ public:
     struct State {
         bool FirstInitialization = true;
         bool Initialized = false;
-        /// Workers read it too.
-        std::atomic<bool> IsShutdowning = false;
         bool IsShutdownClearEverything = false;
         engine::Handle<GameInit> Instance;
     };
@@ -28,7 +26,7 @@ public:
     static engine::Handle<GameInit> instance() { return engine::Global<State>().Instance; }
     static bool isInitialized() { return engine::Global<State>().Initialized; }
     /// True from a shutdown request until the next start-up. Asynchronous steps test it before they go on.
-    static bool isShutdowning() { return engine::Global<State>().IsShutdowning; }
+    static bool isShutdowning() { return ModuleShutdown::isShutdowning(); }
     /// None without a component.
     static std::optional<std::string> GetLanguage();
 

@@ -2,6 +2,7 @@
 
 #include "app/AppMain.h"
 #include "app/GameInit.h"
+#include "app/LifecycleCommands.h"
 #include "content/ContentManager.h"
 #include "content/LocalShapes.h"
 #include "content/assets/AssetLoadQueue.h"
@@ -82,6 +83,10 @@ std::shared_ptr<SdkAppFramework> SdkAppFramework::Create() {
 
 std::shared_ptr<SdkAppFramework> SdkAppFramework::instance() {
     return Global<Process>().instance.lock();
+}
+
+Handle<CameraAnimationAdjuster> SdkAppFramework::cameraAdjuster() const {
+    return GameInit::instance()->cameraAdjuster;
 }
 
 void SdkAppFramework::RegisterSdkInvokees() {

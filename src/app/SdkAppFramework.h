@@ -20,6 +20,7 @@ public:
     static std::shared_ptr<SdkAppFramework> instance();
 
     bool isInitialized() const override { return m_initialized; }
+    engine::Handle<CameraAnimationAdjuster> cameraAdjuster() const override;
 
     void Start() override;
     void Update() override;

@@ -1,9 +1,9 @@
 // Where the manager gets a content's data from: the content itself, the package, the cache or the resource server.
 
-#include "app/GameInit.h"
 #include "content/ContentManager.h"
 #include "content/assets/AssetCache.h"
 #include "content/assets/AssetManager.h"
+#include "core/ModuleShutdown.h"
 #include "core/OutsideInput.h"
 #include "engine/platform/Resources.h"
 #include "io/Utility.h"
@@ -145,7 +145,7 @@ void ContentManager::OnServerFailure(const Load& load, NetErrorType outcome, int
 
 void ContentManager::AddWaitingServerLoadItem(const Load& load) {
     // Without an error the content would count as loaded, and empty.
-    if (GameInit::isShutdowning())
+    if (ModuleShutdown::isShutdowning())
         Fail(load, nullptr, "Shutdown");
     else
         _WaitingServerLoadItems.push_back(load);

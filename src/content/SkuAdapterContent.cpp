@@ -1,9 +1,9 @@
 #include "content/SkuAdapterContent.h"
 
-#include "app/GameInit.h"
 #include "content/ContentManager.h"
 #include "content/RawFileContent.h"
 #include "content/assets/AssetManager.h"
+#include "core/ModuleShutdown.h"
 #include "core/WaitCounter.h"
 #include "document/entities/AvatarAnimationSetDataEntity.h"
 #include "document/entities/AvatarClothAnimationSetDataEntity.h"
@@ -213,7 +213,7 @@ void SkuAdapterContent::DoBuildClothesDataFromLocalData(const ResultBoxPtr& resu
 
 void SkuAdapterContent::BuildFromAdapter(const ResultBoxPtr& resultBox, const Ref<AShop::SkuAdapter>& adapter,
                                          const Action& done, bool fromCache) {
-    if (!state() || resultBox->shouldHalt() || GameInit::isShutdowning())
+    if (!state() || resultBox->shouldHalt() || ModuleShutdown::isShutdowning())
         return done();
     // A cached item that cannot be built is fetched again, once: its attempt has a box of its own and rejects nothing,
     // so that only a fresh copy that fails too fails the load.

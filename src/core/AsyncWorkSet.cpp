@@ -1,7 +1,7 @@
 #include "core/AsyncWorkSet.h"
 
-#include "app/GameInit.h"
 #include "core/HostBoxes.h"
+#include "core/MainThreadWork.h"
 #include "core/Types.h"
 
 namespace {
@@ -37,10 +37,6 @@ void AsyncWorkSet::StartThreadWork(ResultBoxPtr resultBox, Action work, Action c
             completion();
         return;
     }
-    engine::Task item = RoutineThreadWorkItem(_WorkCount, std::move(resultBox), std::move(work), std::move(completion));
-    // Tools work without a start-up component.
-    if (const Handle<GameInit> holder = GameInit::instance())
-        holder->StartTask(std::move(item));
-    else
-        engine::StartTask(std::move(item));
+    MainThreadWork::StartRoutineOrTask(
+        RoutineThreadWorkItem(_WorkCount, std::move(resultBox), std::move(work), std::move(completion)));
 }

@@ -1,7 +1,7 @@
 // How a document is filled from the server's message.
 
-#include "app/AppMain.h"
-#include "app/GameInit.h"
+#include "core/MainThreadWork.h"
+#include "core/ModuleShutdown.h"
 #include "core/WaitCounter.h"
 #include "document/AvatarDataFieldTrait.h"
 #include "net/schema/AvatarDef.h"
@@ -10,7 +10,7 @@ namespace {
 
 using AvatarServerFieldHelper::ValueTable;
 
-constexpr int kMainStageWork = AppMain::kHeavyWorkBudget;
+constexpr int kMainStageWork = MainThreadWork::kHeavyWorkBudget;
 
 ValueTable ValuesOf(const com::corvantad::qn::AvatarData& message) {
     ValueTable values(AvatarServerFieldHelper::kFieldCount);
@@ -49,10 +49,10 @@ engine::Task AsyncCoroutineSetAndCachePBDataAync(Ref<AvatarData> document, Resul
     co_await engine::ToMain();
     record(parseError);
 
-    while (!GameInit::isShutdowning() && !AppMain::CanDoMoreMainThreadHeavyWork())
+    while (!ModuleShutdown::isShutdowning() && !MainThreadWork::CanDoMoreHeavyWork())
         co_await engine::NextFrame();
-    if (!GameInit::isShutdowning()) {
-        AppMain::AddMainThreadHeavyWork(kMainStageWork);
+    if (!ModuleShutdown::isShutdowning()) {
+        MainThreadWork::AddHeavyWork(kMainStageWork);
         record(ErrorOf([&] { trait->LoadStage2MainThreadJob(*document, context); }));
     }
     completion();
@@ -72,8 +72,8 @@ void AvatarData::SetAndCachePBDataAsync(const ResultBoxPtr& resultBox, const com
         if (trait->delayedLoad && !source->avatarFieldValues.at(static_cast<std::size_t>(trait->fieldId())))
             continue;
         fields->AddWaitCount();
-        AppMain::StartRoutine(AsyncCoroutineSetAndCachePBDataAync(Ref<AvatarData>(this), resultBox, trait, {source, {}},
-                                                                  [fields] { fields->RemoveWaitCount(); }));
+        MainThreadWork::StartRoutine(AsyncCoroutineSetAndCachePBDataAync(
+            Ref<AvatarData>(this), resultBox, trait, {source, {}}, [fields] { fields->RemoveWaitCount(); }));
     }
     fields->WaitAll(std::move(callback));
 }

@@ -1,9 +1,8 @@
 #include "host/ScreenCapturer.h"
 
-#include "app/AppMain.h"
-#include "app/GameInit.h"
 #include "avatar/AvatarEx.h"
 #include "avatar/animation/VNAnimator.h"
+#include "core/MainThreadWork.h"
 #include "engine/scene/Node.h"
 #include "render/CustomLightManager.h"
 #include "render/MainSceneRTCamera.h"
@@ -12,6 +11,7 @@
 #include "render/RenderLayers.h"
 #include "render/ScreenPostprocess.h"
 #include "shaping/AvatarFaceShape.h"
+#include "states/IAppFramework.h"
 #include "states/camera/CameraAnimationAdjuster.h"
 
 namespace {
@@ -52,8 +52,8 @@ bool ScreenCapturer::Begin(const Ref<ADE::SkeletonDataEntity>& pose, bool useCur
     PlatformRenderDriver& driver = *PlatformRenderDriver::instance();
     driver.setPauseRender(true);
 
-    const std::shared_ptr<AppMain> app = AppMain::instance();
-    if (const auto controller = app && app->appframeWork() ? app->appframeWork()->cameraController() : nullptr) {
+    const std::shared_ptr<IAppFramework> framework = IAppFramework::running();
+    if (const auto controller = framework ? framework->cameraController() : nullptr) {
         if (Captures& captures = Global<Captures>(); captures.running == 1)
             captures.savedDepressResetState = controller->depressResetState();
         controller->setDepressResetState(false);
@@ -79,7 +79,8 @@ bool ScreenCapturer::Begin(const Ref<ADE::SkeletonDataEntity>& pose, bool useCur
 }
 
 bool ScreenCapturer::PlaceCamera() const {
-    const Handle<CameraAnimationAdjuster> adjuster = GameInit::instance()->cameraAdjuster;
+    const Handle<CameraAnimationAdjuster> adjuster =
+        Require(IAppFramework::running(), "The framework").cameraAdjuster();
     if (!adjuster)
         return false;
     if (const auto* clip = adjuster->GetClipInfo(AModules::AvatarFaceShape::paramCameraDefs[0].cameraClipName)) {
@@ -105,7 +106,7 @@ void ScreenCapturer::OnPostRender() {
         if (capturer)
             capturer->Finish(true);
     };
-    AppMain::AddDelayedWork(finish, kNextFrameSeconds);
+    MainThreadWork::AddDelayedWork(finish, kNextFrameSeconds);
 
     DRRenderParams view(m_camera);
     view.setViewLocalPosition(node()->position());
@@ -133,7 +134,7 @@ void ScreenCapturer::Destory() {
     const bool isLast = --captures.running == 0;
     engine::DestroyImmediate(node());
     engine::RenderTexture::ReleaseTemporary(m_target);
-    AppMain::AddDelayedWork(ResumeRendering, kNextFrameSeconds);
+    MainThreadWork::AddDelayedWork(ResumeRendering, kNextFrameSeconds);
 
     if (const auto controller = m_lockedController.lock()) {
         controller->DecLockCount();

@@ -1,6 +1,6 @@
 #include "io/ADataChunkAsyncSaver.h"
 
-#include "app/GameInit.h"
+#include "core/MainThreadWork.h"
 #include "engine/base/Task.h"
 
 #include <filesystem>
@@ -44,11 +44,7 @@ void ADataChunkAsyncSaver::AsyncSave(Action callback) {
             callback();
         return;
     }
-    engine::Task routine = SaveRoutine(std::exchange(_Items, {}), std::move(callback));
-    if (const Handle<GameInit> holder = GameInit::instance())
-        holder->StartTask(std::move(routine));
-    else
-        engine::StartTask(std::move(routine));
+    MainThreadWork::StartRoutineOrTask(SaveRoutine(std::exchange(_Items, {}), std::move(callback)));
 }
 
 } // namespace AIO

@@ -1,6 +1,6 @@
 #include "net/NetClient.h"
 
-#include "app/GameInit.h"
+#include "core/ModuleShutdown.h"
 #include "io/Stream.h"
 #include "net/NetMessage.h"
 #include "net/WebRequest.h"
@@ -177,7 +177,7 @@ void NetClient::InvokeWebRequestCallback(TessilHandle handle, NetErrorType netEr
 void NetClient::HandleAnswer(const Item& item, NetErrorType netError, ErrorCode serverError,
                              const Ref<AIO::Stream>& body) {
     const auto fatal = std::ranges::find(kFatalCodes, serverError, &FatalCode::code);
-    if (fatal != kFatalCodes.end() || GameInit::isShutdowning()) {
+    if (fatal != kFatalCodes.end() || ModuleShutdown::isShutdowning()) {
         std::erase(_SendingMessages, item);
         item->msg->ProcessFailed();
         if (fatal != kFatalCodes.end())

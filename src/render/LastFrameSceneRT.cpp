@@ -1,8 +1,8 @@
 #include "render/LastFrameSceneRT.h"
 
-#include "app/AppMain.h"
 #include "engine/graphics/Camera.h"
 #include "engine/graphics/Graphics.h"
+#include "render/InterfaceCameras.h"
 #include "render/RenderSupport.h"
 
 using engine::RenderTexture;
@@ -37,7 +37,7 @@ Handle<RenderTexture> LastFrameSceneRT::CaptureWithUI(bool accumScene, Handle<Re
     else
         outRT = rt();
 
-    const Handle<engine::Camera> camera = AppMain::MainUICamera();
+    const Handle<engine::Camera> camera = InterfaceCameras::MainUICamera();
     if (!camera || !camera->enabled() || camera->targetTexture())
         return outRT;
 

@@ -1,10 +1,10 @@
 #include "render/MainSceneRTCamera.h"
 
-#include "app/AppMain.h"
 #include "core/EngineHelper.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/scene/Node.h"
 #include "render/CustomLightManager.h"
+#include "render/InterfaceCameras.h"
 #include "render/LastFrameSceneRT.h"
 #include "render/OITManager.h"
 #include "render/PlatformRenderDriver.h"
@@ -79,7 +79,8 @@ void MainSceneRTCamera::LateUpdate() {
         return;
     if (_InternalCamera)
         _InternalCamera->setEnabled(false);
-    if (const Handle<Camera> world = AppMain::WorldUICamera(); world && _MainCamera && !AppMain::IsVREnabled()) {
+    if (const Handle<Camera> world = InterfaceCameras::WorldUICamera();
+        world && _MainCamera && !InterfaceCameras::IsVREnabled()) {
         world->node()->setLocalPosition(_MainCamera->node()->localPosition());
         world->node()->setLocalRotation(_MainCamera->node()->localRotation());
     }
@@ -139,9 +140,9 @@ void MainSceneRTCamera::OnRenderImage(Handle<RenderTexture> source, Handle<Rende
     if (!_RTUpdated)
         return;
 
-    if (const Handle<Camera> main = AppMain::MainUICamera())
+    if (const Handle<Camera> main = InterfaceCameras::MainUICamera())
         DrawMainInterface(*main, destination);
-    if (const Handle<Camera> world = AppMain::WorldUICamera(); world && !world->enabled())
+    if (const Handle<Camera> world = InterfaceCameras::WorldUICamera(); world && !world->enabled())
         DrawWorldOverlay(destination);
 }
 

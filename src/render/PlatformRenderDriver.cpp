@@ -1,9 +1,9 @@
 #include "render/PlatformRenderDriver.h"
 
-#include "app/AppMain.h"
 #include "avatar/BoneHashNameHelper.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/scene/Node.h"
+#include "render/InterfaceCameras.h"
 #include "render/LastFrameSceneRT.h"
 #include "render/RenderSupport.h"
 #include "ui/TipCriticalErrorWindow.h"
@@ -101,7 +101,7 @@ void PlatformRenderDriver::SetSteroMode() {
     m_platform_type = EPT_StreamVR;
     m_main_camera->node()->setLocalPosition(Vec3(0));
     m_main_camera->node()->setLocalRotation(engine::kNoRotation);
-    for (const Handle<Camera>& camera : {AppMain::MainUICamera(), AppMain::WorldUICamera()}) {
+    for (const Handle<Camera>& camera : {InterfaceCameras::MainUICamera(), InterfaceCameras::WorldUICamera()}) {
         if (camera)
             camera->setEnabled(false);
     }

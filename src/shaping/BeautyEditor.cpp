@@ -1,7 +1,7 @@
 #include "shaping/BeautyEditor.h"
 
-#include "app/GameInit.h"
 #include "core/FaceRequests.h"
+#include "core/ModuleShutdown.h"
 #include "io/AResourceManager.h"
 #include "ui/BootStringTable.h"
 #include "ui/TipCriticalErrorWindow.h"
@@ -29,7 +29,7 @@ void AsyncInitialize(std::function<void(bool)> callback) {
         throw engine::InvalidProgramError("BeautyEditor.AsyncInitialize need be loaded!");
 
     const auto finished = [callback = std::move(callback)](const AAsyncRequest::AsyncRequestBase& request) {
-        if (GameInit::isShutdowning())
+        if (ModuleShutdown::isShutdowning())
             return callback(false);
         if (request.hasError()) {
             return TipCriticalErrorWindow::ShowMe({}, BootStringTable::Get("MemoryError"),

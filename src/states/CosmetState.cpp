@@ -1,7 +1,7 @@
 #include "states/CosmetState.h"
 
-#include "app/SdkAppFramework.h"
 #include "avatar/AvatarEx.h"
+#include "states/IAppFramework.h"
 #include "states/camera/IAvatarCameraController.h"
 #include "ui/TipCriticalErrorWindow.h"
 #include "wardrobe/ECAvatarManager.h"
@@ -9,7 +9,7 @@
 namespace SdkApp {
 
 void CosmetState::OnShow() {
-    const auto controller = Require(SdkAppFramework::instance(), "The framework").cameraController();
+    const auto controller = Require(IAppFramework::running(), "The framework").cameraController();
     Require(controller, "The camera controller").Reset(ECAvatarManager::mainAvatar());
 }
 

@@ -1,6 +1,6 @@
 #include "ui/TipCriticalErrorWindow.h"
 
-#include "app/GameInit.h"
+#include "core/ModuleShutdown.h"
 #include "core/Types.h"
 #include "engine/platform/Application.h"
 #include "host/PageEventHub.h"
@@ -12,7 +12,7 @@ namespace TipCriticalErrorWindow {
 
 void ShowMe(const std::exception_ptr& exception, std::string content, ActionType actionType, Callback okCallback,
             Callback cancelCallback, std::optional<std::string> customLabel) {
-    if (GameInit::isShutdowning())
+    if (ModuleShutdown::isShutdowning())
         return;
     if (exception) {
         const engine::ErrorReport report = engine::Describe(exception);

@@ -1,9 +1,9 @@
 #include "wardrobe/ECAvatarManager.h"
 
-#include "app/GameInit.h"
 #include "avatar/AvatarEx.h"
 #include "avatar/AvatarHelper.h"
 #include "avatar/animation/ECAnimationManager.h"
+#include "core/ModuleShutdown.h"
 #include "document/AvatarDataDirtyMember.h"
 #include "document/entities/AvatarPrimaryDataEntity.h"
 #include "engine/scene/Node.h"
@@ -118,7 +118,7 @@ bool ShowContent(const ResultBoxPtr& resultBox, const Handle<AvatarEx>& avatar, 
 } // namespace
 
 Handle<AvatarEx> mainAvatar() {
-    if (!registry()._MainAvatar && !GameInit::isShutdowning())
+    if (!registry()._MainAvatar && !ModuleShutdown::isShutdowning())
         MakeMain(CreateAvatar(kMainAvatarName));
     return registry()._MainAvatar;
 }
@@ -165,7 +165,7 @@ void LoadAndShowMainAvatar(const ResultBoxPtr& resultBox, bool reloadAvatarData,
 void LoadAndShowAvatar(const ResultBoxPtr& resultBox, const AvatarContent::AppData& appData,
                        const std::string& avatarId, bool isMainAvatar, bool reloadAvatarData,
                        std::function<void(const Handle<AvatarEx>&)> callback) {
-    if (avatarId.empty() || GameInit::isShutdowning())
+    if (avatarId.empty() || ModuleShutdown::isShutdowning())
         return callback(nullptr);
     const Handle<AvatarEx> avatar = FindOrRegister(avatarId, isMainAvatar);
     const auto loaded = [resultBox, avatar, callback = std::move(callback)](const Ref<AvatarContent>& content) {

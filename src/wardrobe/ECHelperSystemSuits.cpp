@@ -1,7 +1,7 @@
-#include "app/GameInit.h"
 #include "content/ContentManager.h"
 #include "content/SkuAdapterContent.h"
 #include "content/assets/AssetManager.h"
+#include "core/ModuleShutdown.h"
 #include "io/AResourceManager.h"
 #include "io/Utility.h"
 #include "net/schema/ECDef.h"
@@ -57,7 +57,7 @@ std::shared_ptr<const com::corvantad::qn::SKUAdapter> FindClosetItem(const Store
 }
 
 void AsyncLoadBornSuit(const ResultBoxPtr& resultBox, const Action& callback) {
-    if (GameInit::isShutdowning())
+    if (ModuleShutdown::isShutdowning())
         return callback();
     AsyncLoadSystemSuitDataEntityAndClosetItemData(resultBox, kBornSuitPath, kBornSuitClosetItemId,
                                                    [callback](const SystemSuit& loaded) {
@@ -80,7 +80,7 @@ void AsyncLoadBornSuitData(const ResultBoxPtr& resultBox, Action callback) {
     if (bornSuitInstanceDataEntity() && bornSuitClosetItemData())
         return callback();
     AModules::BeautyEditor::AsyncInitialize([resultBox, callback = std::move(callback)](bool succeeded) {
-        if (GameInit::isShutdowning())
+        if (ModuleShutdown::isShutdowning())
             return callback();
         if (!succeeded) {
             resultBox->SetError(nullptr, "MemoryError");

@@ -1,4 +1,3 @@
-#include "app/GameInit.h"
 #include "avatar/animation/ECAnimationClipGetter.h"
 #include "avatar/animation/ECAnimationManager.h"
 #include "avatar/animation/VNAnimationClip.h"
@@ -8,6 +7,7 @@
 #include "content/assets/AssetManager.h"
 #include "content/assets/AssetTable.h"
 #include "content/assets/BasicResourceBundle.h"
+#include "core/AppConfig.h"
 #include "engine/assets/AssetBundleWriter.h"
 #include "engine/assets/TextAsset.h"
 #include "engine/scene/Node.h"
@@ -294,10 +294,9 @@ TEST_F(AssetsTest, BasicResourcesAreServedByNameUntilShutdown) {
     Package("basic_resources.kolmar3d", FileOf(writer));
     const auto asset = Load(BasicResourceBundle::NameInStreamingAssets, Type::GeneralAsset);
 
-    const auto gameInit = Node::Create()->AddComponent<GameInit>();
     BasicResourceBundle::SetAssetReference(asset);
     EXPECT_TRUE(Logged("BasicResourceBundle lost!"));
-    gameInit->appName = "App";
+    AppConfig::setAppName("App");
     BasicResourceBundle::SetAssetReference(asset);
 
     const auto resources = BasicResourceBundle::instance();

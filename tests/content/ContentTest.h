@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/AppMain.h"
 #include "content/ContentManager.h"
 #include "content/RawFileContent.h"
 #include "content/assets/AssetCache.h"
 #include "content/assets/AssetManager.h"
+#include "core/MainThreadWork.h"
 #include "document/entities/MeshDataEntity.h"
 #include "document/entities/TextureDataEntity.h"
 #include "io/ASerialization.h"
@@ -107,8 +107,7 @@ protected:
         return FramesUntil([&] {
             manager().Update();
             // The application, which would renew the budget, is not running.
-            if (!AppMain::CanDoMoreMainThreadHeavyWork())
-                AppMain::AddMainThreadHeavyWork(-AppMain::kHeavyWorkBudget);
+            MainThreadWork::RenewHeavyWorkBudget();
             return condition();
         });
     }

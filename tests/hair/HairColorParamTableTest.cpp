@@ -1,8 +1,8 @@
 #include "hair/HairColorParamTable.h"
 
-#include "app/GameInit.h"
 #include "content/assets/AssetManager.h"
 #include "content/assets/BasicResourceBundle.h"
+#include "core/AppConfig.h"
 #include "engine/assets/AssetBundleWriter.h"
 #include "tests/support/GraphicsTest.h"
 
@@ -22,7 +22,7 @@ protected:
         package.Write("streaming/corvanta/kolmar/basic_resources.kolmar3d", std::string(file.begin(), file.end()));
 
         AssetManager::Initialize();
-        Node::Create()->AddComponent<GameInit>()->appName = "App";
+        AppConfig::setAppName("App");
     }
 
     static void LoadBundle() {

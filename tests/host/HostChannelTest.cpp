@@ -1,4 +1,4 @@
-#include "app/GameInit.h"
+#include "core/ModuleShutdown.h"
 #include "core/Types.h"
 #include "host/HostCalls.h"
 #include "host/PageEventHub.h"
@@ -118,7 +118,7 @@ TEST_F(HostChannelTest, UnknownCommandsAndOtherEventsGoUnanswered) {
 }
 
 TEST_F(HostChannelTest, ShutdownSilencesOnlyTheCriticalBox) {
-    Global<GameInit::State>().IsShutdowning = true;
+    ModuleShutdown::setShutdowning(true);
     TipCriticalErrorWindow::ShowQuitAppTip();
     BasicTipWindow::ShowDialog(BasicTipActionType::Ok, "IOException");
     EXPECT_THAT(host.BoxContents(), ElementsAre("IOException"));

@@ -1,4 +1,4 @@
-#include "app/GameInit.h"
+#include "core/ModuleShutdown.h"
 #include "net/operations/AccountRequests.h"
 #include "net/operations/ShopRequests.h"
 #include "tests/net/NetTest.h"
@@ -164,7 +164,7 @@ TEST_F(RequestQueue, ShutdownFailsEachRequestOnceAndIgnoresLateAnswers) {
     Ask("a");
     Ask("b");
     ASSERT_TRUE(WaitForRequests(1));
-    Global<GameInit::State>().IsShutdowning = true;
+    ModuleShutdown::setShutdowning(true);
     client().Shutdown();
     server.ReleaseStalled();
     Settle();
@@ -176,12 +176,12 @@ TEST_F(RequestQueue, ARequestMadeDuringTeardownDoesNotBlockTheResume) {
     for (const int framesBeforeResume : {0, 1}) {
         results.clear();
         Ask("a", [&] { Ask("b"); });
-        Global<GameInit::State>().IsShutdowning = true;
+        ModuleShutdown::setShutdowning(true);
         client().Shutdown();
         TessilEnvironment_Shutdown(1);
         Frames(framesBeforeResume);
 
-        Global<GameInit::State>().IsShutdowning = false;
+        ModuleShutdown::setShutdowning(false);
         StartNativeLibrary();
         NetClient::Initialize();
         Ask("c");

@@ -1,6 +1,6 @@
-#include "app/AppMain.h"
 #include "engine/graphics/Graphics.h"
 #include "render/CustomLightGPassGenerator.h"
+#include "render/InterfaceCameras.h"
 #include "render/LastFrameSceneRT.h"
 #include "render/RenderLayers.h"
 #include "render/ScreenBackground.h"
@@ -74,7 +74,7 @@ TEST_F(MainSceneTest, AFreezeNeverShowsAFrameFromBeforeTheStoreWasSwitchedOff) {
 
 TEST_F(MainSceneTest, EachEyeHasItsOwnFrameBackgroundShiftAndInterfaceView) {
     const auto background = Node::Create()->AddComponent<ScreenBackground>();
-    const auto ui = Global<AppMain::Interface>().mainCamera = InterfaceCamera();
+    const auto ui = Global<InterfaceCameras>().mainCamera = InterfaceCamera();
     ui->setEnabled(false);
     ui->setCullingMask(0);
     ui->setClearFlags(engine::CameraClearFlags::Depth);
@@ -124,7 +124,7 @@ TEST_F(MainSceneTest, ShutdownReleasesThePictureAndAResumeDrawsAgain) {
 
 TEST_F(MainSceneTest, TheInterfaceIsDrawnOverTheSceneButNotStored) {
     ShowBlue(RenderLayers::kMainInterface, {0, 0, 1});
-    const auto ui = Global<AppMain::Interface>().mainCamera = InterfaceCamera();
+    const auto ui = Global<InterfaceCameras>().mainCamera = InterfaceCamera();
     store.setEnabled(true);
     for (const bool drawsItself : {true, false}) {
         ui->setEnabled(drawsItself);
@@ -149,7 +149,7 @@ TEST_F(MainSceneTest, TheExtraLayersAreHiddenByTheScenesDepth) {
     }
     Add<CustomLightGPassGenerator>();
     AddEffect<PostGlowBloomScene>();
-    (Global<AppMain::Interface>().worldCamera = InterfaceCamera())->setEnabled(false);
+    (Global<InterfaceCameras>().worldCamera = InterfaceCamera())->setEnabled(false);
     const Picture picture = Draw();
     EXPECT_TRUE(Near(picture.center(), kBrown));
     EXPECT_TRUE(Near(Seen(picture, {0, 0.8f, 0}), Color(0)));

@@ -1,6 +1,5 @@
 #include "content/assets/AssetManager.h"
 
-#include "app/TessilEnvironment.h"
 #include "content/assets/AssetCache.h"
 #include "content/assets/AssetTable.h"
 #include "content/assets/BasicResourceBundle.h"
@@ -14,6 +13,7 @@
 #include "io/FileInfo.h"
 #include "render/ARenderSystem.h"
 #include "render/OITManager.h"
+#include "tessil/api/core.h"
 
 #include <algorithm>
 
@@ -162,7 +162,7 @@ void GarbageCollection(GCLevel level, bool delay) {
     if (level >= GCLevel::Trivial)
         CollectUnusedAssets();
     if (level >= GCLevel::Medium)
-        TessilEnvironment::CompactMemory();
+        TessilEnvironment_CompactMemory();
     if (const auto transparency = Node::FindComponentInScene<OITManager>())
         transparency->GarbageCollection();
 }

@@ -1,12 +1,12 @@
 #include "content/assets/BasicResourceBundle.h"
 
-#include "app/AppMain.h"
-#include "app/GameInit.h"
+#include "core/AppConfig.h"
 #include "engine/assets/AssetBundleWriter.h"
 #include "engine/assets/AssetKind.h"
 #include "engine/graphics/ComputeShader.h"
 #include "engine/graphics/Material.h"
 #include "engine/graphics/Texture.h"
+#include "engine/platform/Application.h"
 #include "render/ARenderSystem.h"
 
 namespace {
@@ -25,7 +25,7 @@ struct Current {
 };
 
 std::string ObjectName(std::string_view appName) {
-    const bool mobile = AppMain::runtimePlatform() == engine::RuntimePlatform::Android;
+    const bool mobile = engine::Application::platform() == engine::RuntimePlatform::Android;
     return fmt::format("{}{}", appName, mobile ? "_Bundle_Mobile" : "_Bundle_PC");
 }
 
@@ -43,7 +43,7 @@ void BasicResourceBundle::SetAssetReference(const AssetReferencePtr& reference) 
     if (const AssetReferencePtr previous = std::exchange(current._BasicResourceBundleRef, reference))
         previous->UnGrab();
 
-    const std::string name = ObjectName(GameInit::instance()->appName);
+    const std::string name = ObjectName(AppConfig::appName());
     current._BasicResourceBundle =
         reference->LoadFromAssetBundle(name, AssetResourceType::GeneralAsset).As<BasicResourceBundle>();
     if (current._BasicResourceBundle)

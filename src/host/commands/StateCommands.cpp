@@ -1,16 +1,16 @@
 #include "host/commands/StateCommands.h"
 
-#include "app/AppMain.h"
 #include "core/JsonValueUtil.h"
+#include "core/Types.h"
 #include "states/CosmetState.h"
+#include "states/IAppFramework.h"
 #include "states/SimpleStates.h"
 #include "ui/WindowManager.h"
 
 namespace SdkInvokes {
 
 void SceneLoadingState_Enter::HandleInvoke(const Json& /*body*/) {
-    const std::shared_ptr<AppMain> app = AppMain::instance();
-    if (app && app->appframeWork() && app->appframeWork()->isInitialized())
+    if (const auto framework = IAppFramework::running(); framework && framework->isInitialized())
         SdkApp::SceneLoadingState::OnSceneLoaded();
     else
         WindowManager::instance().OpenWindow(SdkApp::SceneLoadingState::kName, false, {}, true);

@@ -1,10 +1,8 @@
 #include "host/commands/SystemCommands.h"
 
-#include "app/AppMain.h"
-#include "app/GameInit.h"
-#include "app/TessilEnvironment.h"
 #include "avatar/AvatarEx.h"
 #include "content/assets/AssetManager.h"
+#include "core/AppConfig.h"
 #include "core/JsonValueUtil.h"
 #include "engine/scene/Node.h"
 #include "host/SdkClient.h"
@@ -20,25 +18,6 @@
 
 namespace SdkInvokes {
 
-namespace {
-
-engine::Task ReplyNextFrame(std::shared_ptr<SdkInvokeBase> command) {
-    co_await engine::NextFrame();
-    SdkApp::SdkClient::InvokePeer(command);
-}
-
-} // namespace
-
-void System_Shutdown::HandleInvoke(const Json& body) {
-    GameInit::instance()->Shutdown(true, JsonValueUtil::GetInt(body, "clearEverything") != 0);
-    AppMain::StartRoutine(ReplyNextFrame(shared_from_this()));
-}
-
-void System_Quit::HandleInvoke(const Json& /*body*/) {
-    Log::Info("System_Quit.HandleInvoke.");
-    TessilEnvironment::QuitApp();
-}
-
 void System_SetAppInfoURL::HandleInvoke(const Json& body) {
     if (!body.contains("url"))
         throw engine::KeyNotFoundError("SetAppInfoURL has no \"url\".");
@@ -51,7 +30,7 @@ void System_SetAppInfoURL::HandleInvoke(const Json& body) {
 }
 
 void System_GetConfigValueInAppInfo::HandleInvoke(const Json& body) {
-    const std::shared_ptr<const Json> held = AppMain::appConfig();
+    const std::shared_ptr<const Json> held = AppConfig::serverConfig();
     const Json& config = Require(held, "The server configuration");
     Json values = Json::object();
     for (const auto& asked : body.items()) {

@@ -2,21 +2,9 @@
 
 #include "host/SdkInvokeBase.h"
 
-// The commands that control the module as a whole; docs/host-protocol.md has their bodies.
+// The commands that control the module as a whole, but for those that end it, which are the start-up's;
+// docs/host-protocol.md has their bodies.
 namespace SdkInvokes {
-
-/// Tears the module down at once, and replies a frame later.
-class System_Shutdown final : public SdkInvokeBase {
-public:
-    System_Shutdown() : SdkInvokeBase("System", "Shutdown", true) {}
-    void HandleInvoke(const Json& body) override;
-};
-
-class System_Quit final : public SdkInvokeBase {
-public:
-    System_Quit() : SdkInvokeBase("System", "Quit", true) {}
-    void HandleInvoke(const Json& body) override;
-};
 
 /// Only the first fetch of the server configuration uses the URL, so the host queues this before start-up.
 class System_SetAppInfoURL final : public SdkInvokeBase {

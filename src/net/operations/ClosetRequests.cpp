@@ -1,6 +1,6 @@
 #include "net/operations/ClosetRequests.h"
 
-#include "app/AppMain.h"
+#include "core/AppConfig.h"
 #include "wardrobe/ECClosetHelper.h"
 #include "wardrobe/ECUser.h"
 
@@ -23,7 +23,7 @@ const std::string& ClosetTarget::ResolveRoleId() {
 }
 
 std::string NetRequireClosetItems::hostURL() const {
-    const auto configuration = AppMain::appConfig();
+    const auto configuration = AppConfig::serverConfig();
     if (!configuration)
         return {};
     const auto url = configuration->find("ec_resource_url");

@@ -59,13 +59,12 @@ function(corvanta_library name)
   target_precompile_headers(${name} REUSE_FROM corvanta_pch)
 endfunction()
 
-# corvanta_module_library(name [libraries...]): one folder of the avatar module. The folders call each other, so
-# they are linked together, through the target avatar_module.
+# corvanta_module_library(name [libraries...]): a library of the avatar module, over the engine and tessil, with the
+# module's include folders and generated headers.
 function(corvanta_module_library name)
   corvanta_library(${name} engine tessil nlohmann_json::nlohmann_json ${ARGN})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/generated)
   add_dependencies(${name} generated_headers)
-  set_property(GLOBAL APPEND PROPERTY CORVANTA_MODULE_LIBRARIES ${name})
 endfunction()
 
 # corvanta_tests(name [SUPPORT fixtures] [libraries...]): the current folder's tests as one executable, <name>-tests.

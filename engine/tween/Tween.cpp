@@ -16,12 +16,21 @@ void Tween::Reset() {
     ++m_run;
     m_elapsed = 0;
     m_completionHandlers.clear();
+    m_interruptionHandlers.clear();
     delay = 0;
     easing = EaseLinear;
     style = Style::Once;
 }
 
 void Tween::Restart(float duration) {
+    if (enabled() && !m_interruptionHandlers.empty()) {
+        const Handle<Tween> self(this);
+        // Taken out first: a handler may get this tween itself.
+        for (const CompletionHandler& handler : std::exchange(m_interruptionHandlers, {}))
+            handler(self);
+        if (!self)
+            return;
+    }
     Reset();
     m_duration = duration;
     setEnabled(true);
@@ -49,6 +58,7 @@ void Tween::Finish() {
     if (!self || run != m_run)
         return;
     setEnabled(false);
+    m_interruptionHandlers.clear();
     // Taken out first: a handler may start this tween again.
     for (const CompletionHandler& handler : std::exchange(m_completionHandlers, {}))
         handler(self);
@@ -61,6 +71,15 @@ void Vector4Tween::Reset() {
 
 void Vector4Tween::OnUpdate(float factor) {
     setValue(from + (to - from) * factor);
+}
+
+void PositionTween::Reset() {
+    Tween::Reset();
+    from = to = node()->position();
+}
+
+void PositionTween::OnUpdate(float factor) {
+    node()->setPosition(Lerp(from, to, factor));
 }
 
 } // namespace engine

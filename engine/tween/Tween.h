@@ -31,9 +31,12 @@ public:
 
     /// Runs once, after the last value of a tween of style Once.
     void AddCompletionHandler(CompletionHandler handler) { m_completionHandlers.push_back(std::move(handler)); }
+    /// Runs once, when a Get restarts this tween while it still runs, before the new run is set up: the owner of the
+    /// run that is cut short learns of it. A tween that is disabled, finishes or is destroyed calls none of these.
+    void AddInterruptionHandler(CompletionHandler handler) { m_interruptionHandlers.push_back(std::move(handler)); }
     void EaseOutQuad() { easing = Easing(EaseFamily::Quadratic, EaseVariant::Out); }
 
-    /// Back to the start: no delay, no handlers, linear, once.
+    /// Back to the start: no delay, no handlers of either kind, linear, once.
     virtual void Reset();
 
     EasingFunction easing = EaseLinear;
@@ -57,6 +60,7 @@ private:
     /// Counts the resets, so that a tween notices being restarted from its own callback.
     unsigned m_run = 0;
     std::vector<CompletionHandler> m_completionHandlers;
+    std::vector<CompletionHandler> m_interruptionHandlers;
 };
 
 /// A tween of four components, which starts from where its value stands.
@@ -69,6 +73,18 @@ public:
 
     Vec4 from{0};
     Vec4 to{0};
+
+protected:
+    void OnUpdate(float factor) override;
+};
+
+/// Moves its node's world position in a straight line, from where the node stands when the tween is got.
+class PositionTween final : public Tween {
+public:
+    void Reset() override;
+
+    Vec3 from{0};
+    Vec3 to{0};
 
 protected:
     void OnUpdate(float factor) override;

@@ -1,4 +1,4 @@
-@shader "Util/ClearWithColor"
+@shader "Util/ClearWithColor" "ZIZ/Util/ClearWithColor"
 @cull off
 @depthTest always
 @depthWrite off

@@ -166,15 +166,18 @@ TEST_F(CameraTest, InterruptedRestoreFinishesAtOnceAndCallsBackOnce) {
 TEST_F(CameraTest, TransitionLocksTheControllerAndRefusesASecond) {
     const Handle<CameraAnimationAdjuster> adjuster = AddAdjuster();
     std::string finished;
-    adjuster->PlayCameraSimpleTransition("close", {0, 1, 0}, false, false, [&] { finished += "first "; });
-    adjuster->PlayCameraSimpleTransition("close", {0, 1, 0}, false, false, [&] { finished += "refused "; });
+    EXPECT_FALSE(adjuster->PlayCameraSimpleTransition("far", {0, 1, 0}, false, false, [&] { finished += "none "; }));
+    EXPECT_TRUE(adjuster->PlayCameraSimpleTransition("close", {0, 1, 0}, false, false, [&] { finished += "first "; }));
+    EXPECT_FALSE(
+        adjuster->PlayCameraSimpleTransition("close", {0, 1, 0}, false, false, [&] { finished += "refused "; }));
+    EXPECT_EQ(finished, "none refused ") << "a refused move has called back before it answers";
 
     // Four metres take 0.65 s.
     Run(36);
     EXPECT_TRUE(controller->isLocked());
     Run(4);
     EXPECT_FALSE(controller->isLocked());
-    EXPECT_EQ(finished, "refused first ");
+    EXPECT_EQ(finished, "none refused first ");
     EXPECT_TRUE(Near(camera->position(), {4, 1, 2}, 1e-3f)) << "an avatar without a body form leaves the pose as it is";
     EXPECT_TRUE(Near(camera->forward(), -engine::kRight, 1e-3f));
     EXPECT_NEAR(GetMainCamera()->fieldOfView(), 20, 0.01f);

@@ -103,6 +103,39 @@ TEST_F(TweenTest, AHandlerMayStartTheTweenAgain) {
     EXPECT_EQ(completions, 2);
 }
 
+TEST_F(TweenTest, OnlyARestartWhileItRunsTellsTheOwnerOfTheRunThatWasCutShort) {
+    std::string told;
+    const auto watch = [&](const Handle<TweenUpdate2>& tween, char owner) {
+        tween->AddInterruptionHandler([&told, owner, tween](const auto& interrupted) {
+            EXPECT_EQ(interrupted, tween);
+            // The run that was cut short is still as it stood.
+            EXPECT_EQ(tween->to, owner == 'a' ? 1 : 2);
+            told += owner;
+        });
+        return tween;
+    };
+    watch(Run<TweenUpdate2>(1, 0, 1), 'a');
+    Frame(0.5f);
+    watch(Run<TweenUpdate2>(1, 0, 2), 'b');
+    EXPECT_EQ(told, "a");
+    Frames(2, 0.5f);
+    EXPECT_EQ(completions, 1) << "the first run never completes";
+    watch(Run<TweenUpdate2>(1, 0, 3), 'c')->setEnabled(false);
+    Run<TweenUpdate2>(1, 0, 4);
+    EXPECT_EQ(told, "a") << "neither a finished nor a stopped run is interrupted";
+}
+
+TEST_F(TweenTest, APositionTweenGlidesFromWhereTheNodeStands) {
+    node->setPosition({1, 2, 3});
+    const auto glide = engine::Tween::Get<engine::PositionTween>(node, 1);
+    glide->to = {3, 2, 1};
+    Frame(0.25f);
+    EXPECT_EQ(node->position(), Vec3(1.5f, 2, 2.5f));
+    Frames(3, 0.25f);
+    EXPECT_EQ(node->position(), Vec3(3, 2, 1));
+    EXPECT_EQ(engine::Tween::Get<engine::PositionTween>(node, 1)->from, Vec3(3, 2, 1));
+}
+
 TEST_F(TweenTest, PingPongTurnsBackAfterItsDelayAndNeverCompletes) {
     const auto tween = Run(1, 0, 4);
     tween->style = engine::Tween::Style::PingPong;

@@ -18,16 +18,21 @@ struct Library {
     };
 
     Library() {
+        files.reserve(EmbeddedShaderFiles().size());
         for (const SourceFile& source : EmbeddedShaderFiles()) {
-            const std::string_view name = ShaderFile::DeclaredName(source.text);
-            if (!name.empty() && !entries.emplace(name, Entry{&source}).second) {
-                throw ShaderError(
-                    fmt::format("{}: the name \"{}\" is taken by {}", source.path, name, entries[name].source->path));
+            Entry& file = files.emplace_back(Entry{&source});
+            for (const std::string_view name : ShaderFile::DeclaredNames(source.text)) {
+                if (!entries.emplace(name, &file).second) {
+                    throw ShaderError(fmt::format("{}: the name \"{}\" is taken by {}", source.path, name,
+                                                  entries[name]->source->path));
+                }
             }
         }
     }
 
-    std::unordered_map<std::string_view, Entry> entries;
+    /// A file of several names is one effect.
+    std::vector<Entry> files;
+    std::unordered_map<std::string_view, Entry*> entries;
 };
 
 bool Mentions(const ShaderFile::Pass& pass, const std::string& word) {
@@ -66,7 +71,7 @@ std::shared_ptr<Effect> Effect::Find(std::string_view name) {
     const auto found = entries.find(name);
     if (found == entries.end())
         return nullptr;
-    Library::Entry& entry = found->second;
+    Library::Entry& entry = *found->second;
     if (!entry.effect)
         entry.effect = std::make_shared<Effect>(*entry.source);
     return entry.effect;

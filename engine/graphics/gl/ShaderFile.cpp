@@ -231,6 +231,9 @@ private:
         if (directive == "@shader" || directive == "@compute") {
             m_result.name = words.Next();
             m_result.isCompute = directive == "@compute";
+            // The other names matter only to the library that finds the file.
+            while (!words.empty())
+                words.Next();
         } else if (directive == "@queue") {
             m_result.queue = words.atNumber() ? 0 : words.OneOf(kQueues, " \t\r+-");
             if (!words.empty())
@@ -304,16 +307,18 @@ ShaderFile ShaderFile::Parse(const SourceFile& file, std::span<const SourceFile>
     return Parser(includes).Parse(file);
 }
 
-std::string_view ShaderFile::DeclaredName(std::string_view text) {
-    while (!text.empty()) {
+std::vector<std::string_view> ShaderFile::DeclaredNames(std::string_view text) {
+    std::vector<std::string_view> names;
+    while (!text.empty() && names.empty()) {
         const std::string_view line = Unindented(TakeLine(text));
         if (!line.starts_with("@shader ") && !line.starts_with("@compute "))
             continue;
         Words words(line);
         words.Next();
-        return words.Next();
+        while (!words.empty())
+            names.push_back(words.Next());
     }
-    return {};
+    return names;
 }
 
 StageSource ShaderFile::Assemble(const Pass& pass, Stage stage, std::span<const std::string_view> defines) const {

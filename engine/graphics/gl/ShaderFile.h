@@ -62,8 +62,8 @@ struct ShaderFile {
 
     /// Throws ShaderError.
     static ShaderFile Parse(const SourceFile& file, std::span<const SourceFile> includes);
-    /// The name that a file declares, without parsing the rest; empty for shared code.
-    static std::string_view DeclaredName(std::string_view text);
+    /// The names that a file declares, its own first, without parsing the rest; none for shared code.
+    static std::vector<std::string_view> DeclaredNames(std::string_view text);
 
     StageSource Assemble(const Pass& pass, Stage stage, std::span<const std::string_view> defines) const;
 

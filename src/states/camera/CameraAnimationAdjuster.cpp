@@ -6,6 +6,7 @@
 #include "engine/graphics/Camera.h"
 #include "engine/platform/Resources.h"
 #include "engine/scene/Node.h"
+#include "render/PlatformRenderDriver.h"
 #include "shaping/HeelGrades.h"
 
 #include <nlohmann/json.hpp>
@@ -93,17 +94,19 @@ void CameraAnimationAdjuster::SetCurrentState(OperationState state, Action state
     Call(std::exchange(_StateFinishedCallback, std::move(stateFinishCallback)));
 }
 
-void CameraAnimationAdjuster::PlayCameraSimpleTransition(std::string_view clipName, Vec3 lookAtOrigin,
+bool CameraAnimationAdjuster::PlayCameraSimpleTransition(std::string_view clipName, Vec3 lookAtOrigin,
                                                          bool adjustLookAtOriginInPlane, bool isTargetToFarCamera,
                                                          Action finishedCallback) {
     if (_CurState != OperationState::None || !targetCamera) {
         Call(finishedCallback);
         Log::Error("PlayCameraAnimation 只能在相机动画完成后,以及过渡完成后调用!");
-        return;
+        return false;
     }
     const ClipInfo* clip = FindClipAdjustInfo(clipName);
-    if (!clip)
-        return Call(finishedCallback);
+    if (!clip) {
+        Call(finishedCallback);
+        return false;
+    }
 
     m_move = *clip;
     m_move.startFOV = targetCamera->fieldOfView();
@@ -115,6 +118,7 @@ void CameraAnimationAdjuster::PlayCameraSimpleTransition(std::string_view clipNa
     _TransitionDuration =
         transitionDuration *
         Lerp(0.3f, 1.0f, glm::distance(m_move.startPosition, m_move.endPosition) / kFullTransitionDistance);
+    return true;
 }
 
 void CameraAnimationAdjuster::TransitionCameraForAnimationClip(std::string_view clipName, Action callback) {
@@ -214,4 +218,9 @@ void CameraAnimationAdjuster::AdjustCameraPose() {
     if (!mLocalPosition)
         mLocalPosition = camera->node()->localPosition();
     camera->node()->setLocalPosition(*mLocalPosition * Vec3(1, 1, AspectFactor(size)));
+}
+
+Handle<CameraAnimationAdjuster> SceneCameraAdjuster() {
+    const Handle<PlatformRenderDriver> driver = PlatformRenderDriver::instance();
+    return driver ? driver->node()->GetComponent<CameraAnimationAdjuster>() : nullptr;
 }

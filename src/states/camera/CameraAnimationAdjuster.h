@@ -35,9 +35,10 @@ public:
     const ClipInfo* FindClipAdjustInfo(std::string_view clipName) const;
     const ClipInfo* GetClipInfo(std::string_view clipName) const { return FindClipAdjustInfo(clipName); }
 
-    /// Eases the camera to the clip's end pose, its aim starting from `lookAtOrigin`. The callback runs at the end, or
-    /// at once when the clip is unknown or another move runs.
-    void PlayCameraSimpleTransition(std::string_view clipName, Vec3 lookAtOrigin, bool adjustLookAtOriginInPlane,
+    /// Eases the camera to the clip's end pose, its aim starting from `lookAtOrigin`, and answers true; the callback
+    /// runs at the end. When another move runs or the clip is unknown, nothing moves, the callback has run by the time
+    /// this answers, and the answer is false.
+    bool PlayCameraSimpleTransition(std::string_view clipName, Vec3 lookAtOrigin, bool adjustLookAtOriginInPlane,
                                     bool isTargetToFarCamera, Action finishedCallback);
     /// Puts the camera into the clip's end pose at once.
     void SetCameraTransitionTargetPosition(std::string_view clipName);
@@ -96,3 +97,6 @@ private:
     std::optional<Vec3> mLocalPosition;
     glm::ivec2 m_screenSize{-1};
 };
+
+/// The scene's clip player, on the render driver's node; none when the scene has none.
+Handle<CameraAnimationAdjuster> SceneCameraAdjuster();

@@ -83,23 +83,18 @@ void CosmeticCameraController::Stop() {
 }
 
 void CosmeticCameraController::IncLockCount() {
-    if (++_LockCount > 0)
-        SetListening(false);
+    if (m_listening.Lock(weak_from_this()))
+        ResetState();
 }
 
 void CosmeticCameraController::DecLockCount() {
-    if (--_LockCount <= 0 && _AvatarEx)
-        SetListening(true);
+    if (m_listening.Unlock(weak_from_this(), bool(_AvatarEx)))
+        ResetState();
 }
 
 void CosmeticCameraController::SetListening(bool listening) {
-    if (std::exchange(_EasyCallbackRegistered, listening) == listening)
-        return;
-    if (listening)
-        GestureRecognizer::instance().AddListener(weak_from_this());
-    else
-        GestureRecognizer::instance().RemoveListener(this);
-    ResetState();
+    if (m_listening.Listen(weak_from_this(), listening))
+        ResetState();
 }
 
 void CosmeticCameraController::ResetState() {
@@ -151,7 +146,7 @@ void CosmeticCameraController::On_SwipeStart(const Gesture& gesture) {
 void CosmeticCameraController::On_Swipe(const Gesture& gesture) {
     if (!m_yaw.working && !m_pitch.working)
         return;
-    const float deltaTime = TakeInputDeltaTime();
+    const float deltaTime = TakeInputDeltaTime(_LastInputTime);
     m_yaw.Follow(gesture.position.x, deltaTime);
     m_pitch.Follow(gesture.position.y, deltaTime);
 }
@@ -159,13 +154,6 @@ void CosmeticCameraController::On_Swipe(const Gesture& gesture) {
 void CosmeticCameraController::On_SwipeEnd(const Gesture&) {
     _LastSwipeGestureFingerIndex = -1;
     _IsGestureSwiping = false;
-}
-
-float CosmeticCameraController::TakeInputDeltaTime() {
-    const float now = Time::time();
-    if (_LastInputTime < 0)
-        _LastInputTime = now - Time::deltaTime();
-    return now - _LastInputTime < kShortestStep ? -1 : now - std::exchange(_LastInputTime, now);
 }
 
 void CosmeticCameraController::StartYaw(const Gesture& gesture) {

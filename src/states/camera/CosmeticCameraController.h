@@ -23,7 +23,7 @@ public:
     void On_Swipe(const engine::Gesture& gesture) override;
     void On_SwipeEnd(const engine::Gesture& gesture) override;
 
-    bool isLocked() const { return _LockCount > 0; }
+    bool isLocked() const { return m_listening.isLocked(); }
     void SetOptions(std::optional<CameraControllerOptions> options) {
         _Options = options ? std::move(*options) : CameraControllerOptions();
     }
@@ -56,8 +56,6 @@ private:
     void ResetState();
     /// Finds the point that the camera looks at in the plane of the avatar's neck.
     bool Pick();
-    /// Seconds since the previous input; negative within one frame.
-    float TakeInputDeltaTime();
 
     void StartYaw(const engine::Gesture& gesture);
     void StepYaw(float deltaTime);
@@ -71,8 +69,7 @@ private:
     void FinishRestore();
 
     bool _IsResetAvatarXFormWhenResetState = true;
-    int _LockCount = 0;
-    bool _EasyCallbackRegistered = false;
+    GestureListening m_listening;
     std::optional<CameraControllerOptions> _Options;
     Handle<AvatarRig> _AvatarEx;
 

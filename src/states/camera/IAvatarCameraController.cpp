@@ -1,5 +1,6 @@
 #include "states/camera/IAvatarCameraController.h"
 
+#include "engine/base/Time.h"
 #include "engine/graphics/Camera.h"
 #include "engine/scene/Node.h"
 #include "render/PlatformRenderDriver.h"
@@ -14,6 +15,24 @@ void CameraControllerOptions::Reset() {
     options.clear();
 }
 
+bool GestureListening::Lock(const std::weak_ptr<engine::GestureListener>& listener) {
+    return ++m_lockCount > 0 && Listen(listener, false);
+}
+
+bool GestureListening::Unlock(const std::weak_ptr<engine::GestureListener>& listener, bool attached) {
+    return --m_lockCount <= 0 && attached && Listen(listener, true);
+}
+
+bool GestureListening::Listen(const std::weak_ptr<engine::GestureListener>& listener, bool listening) {
+    if (std::exchange(m_registered, listening) == listening)
+        return false;
+    if (listening)
+        engine::GestureRecognizer::instance().AddListener(listener);
+    else
+        engine::GestureRecognizer::instance().RemoveListener(listener.lock().get());
+    return true;
+}
+
 Handle<engine::Camera> GetMainCamera() {
     return PlatformRenderDriver::getInstance()->peekMainCamera();
 }
@@ -21,4 +40,19 @@ Handle<engine::Camera> GetMainCamera() {
 std::optional<Vec3> PickViewPlane(const Node& camera, Vec3 point) {
     const float distance = glm::dot(point - camera.position(), camera.forward());
     return distance > 0 ? std::optional(camera.position() + camera.forward() * distance) : std::nullopt;
+}
+
+std::optional<Vec3> RaycastPlane(const engine::Ray& ray, Vec3 point, Vec3 normal) {
+    const float along = glm::dot(ray.direction, normal);
+    if (std::abs(along) < 1e-6f)
+        return std::nullopt;
+    const float distance = glm::dot(point - ray.origin, normal) / along;
+    return distance >= 0 ? std::optional(ray.origin + ray.direction * distance) : std::nullopt;
+}
+
+float TakeInputDeltaTime(float& lastInputTime) {
+    const float now = engine::Time::time();
+    if (lastInputTime < 0)
+        lastInputTime = now - engine::Time::deltaTime();
+    return now - lastInputTime < 0.0001f ? -1 : now - std::exchange(lastInputTime, now);
 }

@@ -12,7 +12,8 @@ class AvatarRig;
 
 namespace engine {
 class Camera;
-}
+struct Ray;
+} // namespace engine
 
 struct CameraControllerOptions {
     struct CameraInfo {
@@ -49,8 +50,28 @@ public:
     virtual void DecLockCount() = 0;
 };
 
+/// A controller's locks and its registration with the gesture recogniser: it listens while it is attached and no lock
+/// is held. Each call answers whether the registration changed, after which the controller resets its state.
+class GestureListening {
+public:
+    bool isLocked() const { return m_lockCount > 0; }
+    bool Lock(const std::weak_ptr<engine::GestureListener>& listener);
+    bool Unlock(const std::weak_ptr<engine::GestureListener>& listener, bool attached);
+    bool Listen(const std::weak_ptr<engine::GestureListener>& listener, bool listening);
+
+private:
+    int m_lockCount = 0;
+    bool m_registered = false;
+};
+
 /// The render driver's camera, which every controller moves.
 Handle<engine::Camera> GetMainCamera();
 
 /// Where the view ray of `camera` meets the plane through `point` that faces it; none when `point` is behind it.
 std::optional<Vec3> PickViewPlane(const Node& camera, Vec3 point);
+/// Where the ray meets the plane through `point` with that normal; none when the plane is behind the ray or along it.
+std::optional<Vec3> RaycastPlane(const engine::Ray& ray, Vec3 point, Vec3 normal);
+
+/// Seconds since the input event before, which `lastInputTime` keeps (negative for none: a frame ago). Negative
+/// within one frame, when nothing changes.
+float TakeInputDeltaTime(float& lastInputTime);

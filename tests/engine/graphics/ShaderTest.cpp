@@ -169,6 +169,7 @@ TEST_F(ShaderTest, MaterialOutlivesItsShaderObject) {
     DestroyImmediate(material->shader());
     EXPECT_EQ(Evaluate(material), kRed);
     EXPECT_EQ(material->shader(), Shader::Find("Util/ClearWithColor"));
+    EXPECT_EQ(Shader::Find("ZIZ/Util/ClearWithColor"), material->shader()) << "one file, two names, one shader";
     EXPECT_FALSE(Shader::Find("Engine/Skin")) << "That is a compute shader.";
 }
 

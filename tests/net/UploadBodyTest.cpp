@@ -11,6 +11,10 @@ namespace {
 
 namespace qn = com::corvantad::qn;
 using ABase::NativeRef;
+using testing::HasSubstr;
+using testing::Not;
+
+constexpr const char* kToken = "token-of-another-user";
 
 /// Bytes that the native library uses in place, and whether it has let go of them.
 struct SharedBytes {
@@ -84,6 +88,9 @@ TEST_F(UploadBody, BagHoldsEachKeyOnceInTheOrderOfItsFirstValue) {
                                "\x1A\x04\x08\x0E\x10\x07",
                                44);
     EXPECT_EQ(Update(), expected);
+    // Only the partial parse takes the pairs without a value.
+    EXPECT_THROW(qn::RequireUpdateAvatar::ParseFrom(Bytes(expected.begin(), expected.end())),
+                 wire::InvalidMessageError);
 }
 
 TEST_F(UploadBody, BagHoldsItsChunksWithoutCopyingThem) {
@@ -106,6 +113,81 @@ TEST_F(UploadBody, BagHoldsItsChunksWithoutCopyingThem) {
     EXPECT_FALSE(kept.released);
     bag.Reset();
     EXPECT_TRUE(kept.released);
+}
+
+TEST_F(UploadBody, BodiesAreMessagesOfTheSchema) {
+    AModules_AvatarDataBridge_AddBinary(bag.get(), 0, Chunk("p").get());
+    AModules_AvatarDataBridge_AddBinary(bag.get(), 3, nullptr);
+    AModules_AvatarDataBridge_AddString(bag.get(), 13, "");
+    AModules_AvatarDataBridge_AddInt(bag.get(), 14, 0);
+    EXPECT_EQ(test::Protoc("--decode=com.corvantad.qn.RequireCreateAvatar",
+                           *Body(AModules_PBMessage_CreateAvatar("r", "http://cb/", "x", bag.get()))),
+              R"(roleId: "r"
+createAvatarSeverCallBackUrl: "http://cb/"
+extParam: "x"
+avatarData {
+  bPair {
+    key: 0
+    value: "p"
+  }
+  bPair {
+    key: 3
+  }
+  sPair {
+    key: 13
+    value: ""
+  }
+  iPair {
+    key: 14
+    value: 0
+  }
+}
+)");
+    EXPECT_EQ(test::Protoc("--decode=com.corvantad.qn.RequireDeleteAvatar",
+                           *Body(AModules_PBMessage_DeleteAvatar("r", "a", "http://cb/", ""))),
+              R"(roleId: "r"
+avatarId: "a"
+deleteAvatarSeverCallBackUrl: "http://cb/"
+)");
+
+    const NativeRef empty = NativeRef::Adopt(AModules_AvatarDataBridge_New());
+    const std::string update = *Body(AModules_PBMessage_UpdateAvatar("r", "a", empty.get(), kToken));
+    EXPECT_EQ(test::Protoc("--decode=com.corvantad.qn.RequireUpdateAvatar", update), fmt::format(R"(roleId: "r"
+avatarId: "a"
+avatarData {{
+}}
+otherAvatarToken: "{}"
+)",
+                                                                                                 kToken));
+    const std::string text = qn::RequireUpdateAvatar::ParseFrom(Bytes(update.begin(), update.end())).ToString();
+    EXPECT_THAT(text, HasSubstr(R"(otherAvatarToken: "***")"));
+    EXPECT_THAT(text, Not(HasSubstr(kToken)));
+    EXPECT_EQ(Update(""), Update(nullptr));
+}
+
+TEST_F(UploadBody, BuilderRefusesWhatIsMissingAndNeverLogsTheToken) {
+    const NativeRef chunk = Chunk("c");
+    const struct {
+        const char* name;
+        TessilHandle body;
+    } cases[] = {
+        {"create without a role", AModules_PBMessage_CreateAvatar(nullptr, "", "", bag.get())},
+        {"create without a bag", AModules_PBMessage_CreateAvatar("r", "", "", nullptr)},
+        {"update without a role", AModules_PBMessage_UpdateAvatar(nullptr, "a", bag.get(), kToken)},
+        {"update without an avatar", AModules_PBMessage_UpdateAvatar("r", nullptr, bag.get(), kToken)},
+        {"update with a chunk for a bag", AModules_PBMessage_UpdateAvatar("r", "a", chunk.get(), kToken)},
+        {"delete without an avatar", AModules_PBMessage_DeleteAvatar("r", nullptr, "", "")},
+    };
+    for (const auto& [name, body] : cases)
+        EXPECT_EQ(Body(body), std::nullopt) << name;
+    EXPECT_TRUE(Logged("the avatar id is null"));
+    EXPECT_FALSE(Logged(kToken));
+
+    // Neither a null text nor a handle of another kind becomes a value.
+    AModules_AvatarDataBridge_AddString(bag.get(), 13, nullptr);
+    AModules_AvatarDataBridge_AddBinary(bag.get(), 15, bag.get());
+    EXPECT_EQ(Update(), Body(AModules_PBMessage_UpdateAvatar(
+                            "r", "a", NativeRef::Adopt(AModules_AvatarDataBridge_New()).get(), nullptr)));
 }
 
 } // namespace

@@ -70,6 +70,8 @@ public:
     StatePtr state() const { return _State.lock(); }
     /// Neither failed nor destroyed.
     bool isAvailable() const;
+    /// Its data came from its cache file, which only a later reader can find damaged.
+    bool loadedFromCache() const { return _LoadedFromCache; }
     const ContentTypeAttribute& typeAttribute() const { return Require(_TypeAttribute, "The content's type"); }
     void setTypeAttribute(const ContentTypeAttribute& attribute) { _TypeAttribute = &attribute; }
 
@@ -139,6 +141,7 @@ private:
     const ContentTypeAttribute* _TypeAttribute = nullptr;
     int _ReferenceCount = 0;
     int _InstanceId;
+    bool _LoadedFromCache = false;
     bool _IsDataRejected = false;
 };
 

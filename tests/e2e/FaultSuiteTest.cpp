@@ -263,6 +263,8 @@ private:
         }
         ASSERT_TRUE(answered || tip || step == Step::StartUp) << "Neither an answer nor a tip: " << PrintToString(said);
         if (step != Step::StartUp) {
+            // A bad answer to one request says nothing about the next: the user may go on.
+            EXPECT_THAT(said, Not(Contains(AllOf(StartsWith("CriticalErrorBox"), HasSubstr(R"("actionType":0)")))));
             EXPECT_THAT(Call("Avatar+GetProperties", {{"id", "avatar-1"}}), StartsWith("{"));
         }
 

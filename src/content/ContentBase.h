@@ -127,6 +127,7 @@ protected:
     CacheFiles cacheFiles() const { return {localCacheFilePath(), localCacheCrcFilePath()}; }
     /// Deletes both, so that the next load fetches the content afresh.
     void RemoveCacheFiles() const;
+    bool isDataRejected() const { return _IsDataRejected; }
 
     /// What a cache write stores. The write holds it, because the content may be destroyed while the worker runs.
     virtual std::any dataToCache() const { return {}; }

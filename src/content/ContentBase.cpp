@@ -160,7 +160,8 @@ void ContentBase::AsyncLoadFromCache(const std::string& filePath, const std::str
     // A box of its own, so that the request can still succeed from another source.
     const auto resultBox = std::make_shared<AsyncResultBox>(AsyncResultBox::ErrorActionType::CustomCallback);
     AsyncSetBinaryData(resultBox, chunk, [self = ABase::Shared(this), resultBox, callback = std::move(callback)] {
-        callback(resultBox->CheckAndProcessError() && self->state());
+        self->_LoadedFromCache = resultBox->CheckAndProcessError() && self->state();
+        callback(self->_LoadedFromCache);
     });
 }
 

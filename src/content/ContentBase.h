@@ -70,6 +70,8 @@ public:
     StatePtr state() const { return _State.lock(); }
     /// Neither failed nor destroyed.
     bool isAvailable() const;
+    /// Its data came from its cache file, which only a later reader can find damaged.
+    bool loadedFromCache() const { return _LoadedFromCache; }
     const ContentTypeAttribute& typeAttribute() const { return Require(_TypeAttribute, "The content's type"); }
     void setTypeAttribute(const ContentTypeAttribute& attribute) { _TypeAttribute = &attribute; }
 
@@ -125,6 +127,7 @@ protected:
     CacheFiles cacheFiles() const { return {localCacheFilePath(), localCacheCrcFilePath()}; }
     /// Deletes both, so that the next load fetches the content afresh.
     void RemoveCacheFiles() const;
+    bool isDataRejected() const { return _IsDataRejected; }
 
     /// What a cache write stores. The write holds it, because the content may be destroyed while the worker runs.
     virtual std::any dataToCache() const { return {}; }
@@ -139,6 +142,7 @@ private:
     const ContentTypeAttribute* _TypeAttribute = nullptr;
     int _ReferenceCount = 0;
     int _InstanceId;
+    bool _LoadedFromCache = false;
     bool _IsDataRejected = false;
 };
 

@@ -51,7 +51,7 @@ void RawFileContent::AsyncUncompressAndReopenFromCacheFile(const ResultBoxPtr& r
                 Log::Error("The resource {} was not loaded, as its bytes could not be cached.", self->id());
                 resultBox->SetError(nullptr, "IOException");
             } else if (*outcome == Outcome::Cached && self->state()) {
-                if (resultBox->shouldHalt())
+                if (resultBox->shouldHalt() || self->isDataRejected())
                     self->RemoveCacheFiles();
                 else
                     self->setBinaryData(data);

@@ -66,6 +66,8 @@ private:
     SkuComponent& component(std::size_t index) const { return m_adapter->sku.value().components.at(index); }
 
     using FilePtr = std::shared_ptr<RawFileContent>;
+    /// Puts a read entity where it belongs.
+    using Store = std::function<void(const Ref<AvatarAccessoryDataEntityBase>&)>;
 
     /// Runs `use` with the file, unless it has no bytes to be had.
     void LoadFile(const std::string& resourceId, const char* typeName, std::function<void(const FilePtr&)> use) {
@@ -97,36 +99,71 @@ private:
     template <class Entity>
     void LoadEntity(std::size_t index, const std::string& resourceId, Field<Entity> field, const char* typeName,
                     Size size) {
+        const Store store = [self = shared_from_this(), index, field](const Ref<AvatarAccessoryDataEntityBase>& read) {
+            const auto entity = read.template As<Entity>();
+            self->component(index).*field = entity;
+            // Never given back: the last release would free the clips under the item's users.
+            if constexpr (std::derived_from<Entity, ISavingState>) {
+                if (entity)
+                    entity->IncSaveProtect();
+            }
+        };
         LoadFile(resourceId, typeName, [=, self = shared_from_this()](const FilePtr& file) {
-            self->ReadEntity(typeid(Entity), file, size, [self, index, field](const auto& read) {
-                const auto entity = read.template As<Entity>();
-                self->component(index).*field = entity;
-                // Never given back: the last release would free the clips under the item's users.
-                if constexpr (std::derived_from<Entity, ISavingState>) {
-                    if (entity)
-                        entity->IncSaveProtect();
-                }
-            });
+            self->ReadEntity(typeid(Entity), file, typeName, size, store);
         });
     }
 
-    void ReadEntity(const std::type_info& type, const FilePtr& file, Size size,
-                    std::function<void(const Ref<AvatarAccessoryDataEntityBase>&)> store) {
+    void ReadEntity(const std::type_info& type, const FilePtr& file, const char* typeName, Size size, Store store) {
+        struct Read {
+            Ref<AvatarAccessoryDataEntityBase> entity;
+            /// Why the file was of no use.
+            std::string failure;
+        };
         const Ref<AIO::DataChunk> bytes = file->binaryData();
-        const auto entity = std::make_shared<Ref<AvatarAccessoryDataEntityBase>>();
+        const auto read = std::make_shared<Read>();
         m_waitCounter.AddWaitCount();
         m_content->_AsyncWorkSet.StartThreadWork(
-            nullptr, [entity, type = &type, bytes] { *entity = AvatarDefHelper::ReadDataEntity(*type, bytes); },
-            [self = shared_from_this(), entity, file, store = std::move(store)] {
-                if (*entity) {
-                    store(*entity);
-                } else {
-                    self->m_resultBox->SetError(nullptr, "NetGeneralError");
-                    file->RejectData();
+            nullptr,
+            [read, type = &type, bytes] {
+                try {
+                    read->entity = AvatarDefHelper::ReadDataEntity(*type, bytes);
+                    if (!read->entity)
+                        read->failure = "no reader is bound to its kind";
+                } catch (...) {
+                    read->failure = engine::Describe().message;
                 }
+            },
+            [self = shared_from_this(), type = &type, read, file, typeName, size, store = std::move(store)] {
+                if (read->entity)
+                    store(read->entity);
+                else
+                    self->OnUnreadable(*type, file, typeName, size, store, read->failure);
                 self->m_waitCounter.RemoveWaitCount();
             },
             size == Size::MayBeLarge && bytes->length() > kMaxBytesReadInline);
+    }
+
+    /// A cached copy is fetched again, once: only a fresh copy that cannot be read either fails the item.
+    void OnUnreadable(const std::type_info& type, const FilePtr& file, const char* typeName, Size size,
+                      const Store& store, const std::string& failure) {
+        std::erase(m_content->_ResourceFiles, file);
+        const bool fetchAgain = file->loadedFromCache() && m_content->state() && !m_resultBox->shouldHalt();
+        if (!fetchAgain) {
+            Log::Error("The resource {} cannot be read as a {}: {}", file->id(), typeName, failure);
+            m_resultBox->SetError(nullptr, "NetGeneralError");
+            file->RejectData();
+            return;
+        }
+        Log::Error("The cached resource {} cannot be read, so it is fetched again: {}", file->localCacheFilePath(),
+                   failure);
+        // A copy that is fetched again is no failed load, which would discard what the load has cached.
+        const bool resourceError = ContentBase::isLatestContentResourceError();
+        file->RejectData();
+        ContentBase::setIsLatestContentResourceError(resourceError);
+        LoadFile(file->id(), typeName,
+                 [self = shared_from_this(), type = &type, typeName, size, store](const FilePtr& fresh) {
+                     self->ReadEntity(*type, fresh, typeName, size, store);
+                 });
     }
 
     std::shared_ptr<SkuAdapterContent> m_content;

@@ -210,7 +210,8 @@ void NetClient::GiveUp(const Item& item, NetErrorType netError) {
 void NetClient::Finish(const Item& item, ErrorCode serverError, const Ref<AIO::Stream>& body) {
     std::erase(_SendingMessages, item);
     if (body) {
-        item->msg->ProcessResponsed(serverError, *body);
+        if (!item->msg->ProcessResponsed(serverError, *body))
+            ShowBox("NetGeneralError", ActionType::Relogin_QuitApp);
     } else {
         // Told rather than refused in the transport, since a message of defaults is empty too. Only this request
         // fails: the ones behind it have nothing to do with its answer.

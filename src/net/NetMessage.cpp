@@ -4,8 +4,6 @@
 #include "net/NetClient.h"
 #include "net/schema/Message.h"
 #include "tessil/api/net.h"
-#include "ui/BootStringTable.h"
-#include "ui/TipCriticalErrorWindow.h"
 
 namespace {
 
@@ -48,19 +46,23 @@ Ref<AIO::Stream> NetMessage::WriteToStream(const wire::MessageBase& message) {
     return stream;
 }
 
-void NetMessage::ProcessResponsed(ErrorCode errorCode, AIO::Stream& response) {
+bool NetMessage::ProcessResponsed(ErrorCode errorCode, AIO::Stream& response) {
+    bool readable = true;
     try {
         OnResponsed(errorCode, response);
     } catch (...) {
         const engine::ErrorReport error = engine::Describe();
         Log::Error("{} answered with a message that cannot be read: {} stack:{}", ServicePath(), error.message,
                    error.stack);
-        TipCriticalErrorWindow::ShowMe({}, BootStringTable::Get("NetGeneralError"),
-                                       TipCriticalErrorWindow::ActionType::QuitApp);
-        errorCode = ErrorCode::ParseRequestFail;
+        readable = false;
     }
+    // Damaged on its way, like an answer that the transport refuses: this request fails, and nothing else. Outside the
+    // handler, so that the callback does not run with the reader's error as the current one.
+    if (!readable)
+        return ProcessFailed();
     if (const Callback callback = std::exchange(_ResponseCallback, {}))
         callback(errorCode == ErrorCode::OK);
+    return true;
 }
 
 bool NetMessage::ProcessFailed() {

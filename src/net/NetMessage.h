@@ -63,7 +63,8 @@ protected:
 private:
     friend class NetClient;
 
-    void ProcessResponsed(ErrorCode errorCode, AIO::Stream& response);
+    /// Returns false for an answer that cannot be read and whose failure nothing has handled.
+    bool ProcessResponsed(ErrorCode errorCode, AIO::Stream& response);
     /// Returns whether the callback or OnFailed has handled the failure.
     bool ProcessFailed();
 

@@ -3,7 +3,10 @@
 #include "tessil/io/Lzma.h"
 #include "tessil/io/Text.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <stdexcept>
 
 namespace tessil {
 namespace {
@@ -11,6 +14,13 @@ namespace {
 // Objects are read recursively, so a hostile file must not choose the depth.
 constexpr size_t kMaxFrameDepth = 64;
 constexpr int kMaxCompressionDepth = 4;
+
+std::string TagText(const FileTag& tag) {
+    std::string text(tag.begin(), tag.end());
+    std::ranges::replace_if(
+        text, [](char c) { return c < ' ' || c > '~'; }, '?');
+    return text;
+}
 
 } // namespace
 
@@ -113,7 +123,12 @@ Ptr<DataChunk> BinaryReader::ReadChunk() {
 
 bool BinaryReader::ReadObject(Serializable& object) {
     const FrameHead head = BeginFrame();
-    const bool read = ok() && head.tag == object.tag() && head.version <= object.latestVersion() && Guard([&] {
+    const bool read = ok() && Guard([&] {
+                          if (head.tag != object.tag() || head.version > object.latestVersion())
+                              throw std::runtime_error(fmt::format("a frame of {} version {} where {} up to version "
+                                                                   "{} belongs",
+                                                                   TagText(head.tag), head.version,
+                                                                   TagText(object.tag()), object.latestVersion()));
                           if (head.compression != Compression::None)
                               return ReadCompressed(object);
                           object.ReadBody(*this, head.version);

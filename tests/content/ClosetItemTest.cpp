@@ -106,6 +106,34 @@ TEST_F(ClosetItemTest, ACachedItemThatCannotBeReadIsRemovedAndBuiltOnceMore) {
     }
 }
 
+TEST_F(ClosetItemTest, ACachedResourceThatCannotBeReadIsRemovedAndFetchedOnceMore) {
+    const std::string path = CacheFile("resfile", "mesh");
+    const std::string crcPath = std::filesystem::path(path).replace_extension(".crc");
+    // A whole frame, of a kind that the mesh's reader refuses; the server's copy is one as well in the second round.
+    const std::string texture = test::TextureFile();
+    for (const bool freshCopyLoads : {true, false}) {
+        SCOPED_TRACE(freshCopyLoads);
+        NewProcess();
+        std::filesystem::remove_all(ContentBase::contentCacheFolderPath() + "ecclosetitem");
+        const auto file = MakeRef<AIO::DataChunk>(Bytes(texture.begin(), texture.end()));
+        file->SaveToFile(path);
+        ASSERT_NE(GameKit::Crc32::SaveFileBytesCrcFile(*file->OpenReadStream(), crcPath), GameKit::Crc32::kSaveFailed);
+        Serve("mesh", freshCopyLoads ? MeshFile(3) : texture);
+        const std::size_t fetches = Fetches("mesh");
+
+        const ItemRequest item = AskItem(ItemMessage("coat", 1050, "mesh"));
+        EXPECT_EQ(Succeeds(item), freshCopyLoads);
+        EXPECT_TRUE(Logged("The cached resource " + path + " cannot be read, so it is fetched again: "));
+        EXPECT_EQ(Fetches("mesh"), fetches + 1);
+        if (freshCopyLoads) {
+            EXPECT_EQ(ComponentOf(item).meshData->vertices().size(), 3);
+        }
+        AwaitCacheWrite(item);
+        EXPECT_EQ(std::filesystem::exists(path) ? test::ReadFile(path) : "", freshCopyLoads ? MeshFile(3) : "");
+        EXPECT_EQ(std::filesystem::exists(crcPath), freshCopyLoads);
+    }
+}
+
 TEST_F(ClosetItemTest, ACachedItemThatReadsButCannotBeBuiltIsFetchedAgainOnce) {
     const auto lip = MakeRef<ADE::AvatarLipDataEntity>();
     lip->setDecalData(MakeRef<ADE::AvatarFaceDecalDataEntity>());

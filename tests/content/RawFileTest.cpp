@@ -112,17 +112,27 @@ TEST_F(RawFileTest, BytesThatAreNoWholeFileFailTheLoadAndAreNotCached) {
     }
 }
 
-TEST_F(RawFileTest, ADownloadThatArrivesAfterItsLoadHasEndedWritesNothing) {
-    Serve("late", MeshFile(3));
-    const auto request = Ask("late");
-    request.box->Cancel();
-    EXPECT_FALSE(Succeeds(request));
-    ASSERT_TRUE(UpdateUntil([&] { return Fetches("late") == 1 && request.content->refCount() == 1; }));
-    Frames(5);
-    EXPECT_FALSE(std::filesystem::exists(request.content->localCacheFilePath()));
+TEST_F(RawFileTest, ADownloadThatArrivesAfterItsLoadHasEndedOrItsContentWasRejectedWritesNothing) {
+    for (const bool rejected : {false, true}) {
+        SCOPED_TRACE(rejected ? "its content was rejected" : "its load was cancelled");
+        const std::string id = rejected ? "rejected" : "late";
+        Serve(id, MeshFile(3));
+        const auto request = Ask(id);
+        if (rejected)
+            request.content->RejectData();
+        else
+            request.box->Cancel();
+        ASSERT_TRUE(UpdateUntil([&] { return Fetches(id) == 1 && request.content->refCount() == 1; }));
+        Frames(5);
+        EXPECT_EQ(*request.answers, 1);
+        EXPECT_FALSE(request.content->isAvailable());
+        EXPECT_FALSE(request.content->binaryData());
+        EXPECT_FALSE(std::filesystem::exists(request.content->localCacheFilePath()));
+        EXPECT_FALSE(std::filesystem::exists(request.content->localCacheCrcFilePath()));
 
-    EXPECT_TRUE(Succeeds(Ask("late")));
-    EXPECT_TRUE(std::filesystem::exists(request.content->localCacheFilePath()));
+        EXPECT_TRUE(Succeeds(Ask(id)));
+        EXPECT_TRUE(std::filesystem::exists(request.content->localCacheFilePath()));
+    }
 }
 
 TEST_F(RawFileTest, ANetworkFailureWaitsForTheUserAndATimeOutIsTriedThreeTimesFirst) {

@@ -110,6 +110,19 @@ protected:
         EXPECT_THAT(said, Contains(HasSubstr("Box+")).Times(Le(1)));
     }
 
+    /// Loads in a new process over `file`, written as the cache file `name` with a side file that matches it, and
+    /// expects the clean picture. Returns what the module logged.
+    std::string LoadOverCachedFile(const std::string& name, const std::string& file, const Clean& clean) {
+        module.reset();
+        data.Write("corvanta/avatar/content/" + name, file);
+        data.Write("corvanta/avatar/content/" + fs::path(name).replace_extension(".crc").string(),
+                   LittleEndian(Crc32Of(file)));
+        const test::ModuleLog moduleLog;
+        EXPECT_LT(Difference(LoadInNewProcess(), clean.picture), kSame);
+        module.reset();
+        return moduleLog.Text();
+    }
+
     /// A healthy load in this process and one in the next show the clean picture, and leave the clean cache behind.
     void ExpectWholeAgain(const Clean& clean) {
         EXPECT_TRUE(Loads());
@@ -157,6 +170,24 @@ TEST_F(DamagedAnswers, DamagedBodiesForSeveralResourcesAtOnceLeaveNothingThatALa
     }
 }
 
+/// A cached file, whose pair is valid, that the reader refuses; and a word of the reason that the log gives.
+struct Unreadable {
+    const char* name;
+    std::string file;
+    const char* reason;
+};
+
+/// Versions of `intact`, a framed file, that every reader refuses.
+std::vector<Unreadable> UnreadableCopies(const std::string& intact, const char* unknownVersion,
+                                         const char* unparsable) {
+    return {
+        {"a version that the reader does not know",
+         Resealed(intact.substr(0, 16) + LittleEndian(9999) + intact.substr(20)), unknownVersion},
+        {"a body that does not parse", Resealed(intact.substr(0, 32) + std::string(intact.size() - 32, '\x7f')),
+         unparsable},
+    };
+}
+
 TEST_F(DamagedAnswers, AnUnreadableCachedClosetItemIsLoggedRemovedAndFetchedAgainOnce) {
     const Clean clean = CleanLoad();
     const std::string item = "ecclosetitem/jeans_t0_agl3.bytes";
@@ -164,36 +195,40 @@ TEST_F(DamagedAnswers, AnUnreadableCachedClosetItemIsLoggedRemovedAndFetchedAgai
     const std::string intact = clean.contents.at(item);
     ASSERT_GT(intact.size(), 32);
 
-    const struct {
-        const char* name;
-        std::string file;
-        const char* reason;
-    } cases[] = {
-        {"a version that the reader does not know",
-         Resealed(intact.substr(0, 16) + LittleEndian(9999) + intact.substr(20)), "format not match data"},
-        {"a body that does not parse", Resealed(intact.substr(0, 32) + std::string(intact.size() - 32, '\x7f')),
-         "File corrupted"},
-    };
-    for (const auto& c : cases) {
+    for (const Unreadable& c : UnreadableCopies(intact, "format not match data", "File corrupted")) {
         SCOPED_TRACE(c.name);
-        module.reset();
-        data.Write("corvanta/avatar/content/" + item, c.file);
-        data.Write("corvanta/avatar/content/" + fs::path(item).replace_extension(".crc").string(),
-                   LittleEndian(Crc32Of(c.file)));
         const std::size_t fetches = server.Requests("loadResource").size();
-
-        const test::ModuleLog moduleLog;
-        const corvanta::Picture picture = LoadInNewProcess();
-        module.reset();
-        const std::string log = moduleLog.Text();
-
-        EXPECT_LT(Difference(picture, clean.picture), kSame);
+        const std::string log = LoadOverCachedFile(item, c.file, clean);
         EXPECT_THAT(log, HasSubstr(fmt::format("The cached closet item {} cannot be read", path.string())));
         EXPECT_THAT(log, HasSubstr(c.reason));
         EXPECT_EQ(Occurrences(log, "cannot be read"), 1);
         // Rebuilt from its message and the resources that are cached.
         EXPECT_EQ(test::ReadFile(path), intact);
         EXPECT_EQ(server.Requests("loadResource").size(), fetches);
+    }
+}
+
+TEST_F(DamagedAnswers, AnUnreadableCachedResourceIsLoggedRemovedAndFetchedAgainOnce) {
+    const Clean clean = CleanLoad();
+    // The item is built anew, and so reads the mesh from its cache file.
+    const std::string item = "ecclosetitem/jeans_t0_agl3";
+    const std::string resource = "resfile/jeans-mesh_t0_agl3.bytes";
+    const fs::path path = persist / "content" / resource;
+    const std::string intact = clean.contents.at(resource);
+    ASSERT_GT(intact.size(), 32);
+
+    for (const Unreadable& c : UnreadableCopies(intact, "version 9999", "LoadFromDataChunk wrong")) {
+        SCOPED_TRACE(c.name);
+        for (const char* extension : {".bytes", ".crc"})
+            fs::remove(persist / "content" / (item + extension));
+        const std::size_t fetches = Fetches("jeans-mesh");
+        const std::string log = LoadOverCachedFile(resource, c.file, clean);
+        EXPECT_THAT(log, HasSubstr(fmt::format("The cached resource {} cannot be read, so it is fetched again: ",
+                                               path.string())));
+        EXPECT_THAT(log, HasSubstr(c.reason));
+        EXPECT_EQ(Occurrences(log, "cannot be read"), 1);
+        EXPECT_EQ(Fetches("jeans-mesh"), fetches + 1);
+        EXPECT_THAT(test::Differences(test::FilesIn(persist / "content"), clean.contents), IsEmpty());
     }
 }
 

@@ -262,9 +262,12 @@ private:
             return;
         }
         ASSERT_TRUE(answered || tip || step == Step::StartUp) << "Neither an answer nor a tip: " << PrintToString(said);
+        // A bad answer to one request says nothing about the next: the user may go on, but for a configuration that
+        // cannot be used.
         if (step != Step::StartUp) {
-            EXPECT_THAT(Call("Avatar+GetProperties", {{"id", "avatar-1"}}), StartsWith("{"));
+            EXPECT_THAT(said, Not(Contains(AllOf(StartsWith("CriticalErrorBox"), HasSubstr(R"("actionType":0)")))));
         }
+        EXPECT_THAT(Call("Avatar+GetProperties", {{"id", "avatar-1"}}), StartsWith("{"));
 
         server.Lift();
         if (tip && !answered) {

@@ -48,7 +48,9 @@ TEST_F(ServerStatus, ARefusedAvatarFailsItsLoadAloneAndTheNextRequestsGo) {
         const std::size_t skuRequests = server.Requests("mall/sku").size();
         EXPECT_EQ(Call("SpuInfo+LoadSku", {{"spuId", "hair"}, {"skuId", "hair-bob"}}), R"({"result":0})");
         EXPECT_EQ(server.Requests("mall/sku").size(), skuRequests + 1);
+        const std::size_t avatarRequests = AvatarRequests();
         EXPECT_TRUE(Loads(kLoadOther, {{"avatarId", "avatar-2"}}));
+        EXPECT_EQ(AvatarRequests(), avatarRequests + 1);
         EXPECT_EQ(Call(kUnload, {{"avatarId", "avatar-2"}}), "{}");
         EXPECT_TRUE(Loads());
     }

@@ -2,6 +2,7 @@
 #include "net/operations/AccountRequests.h"
 #include "net/operations/ShopRequests.h"
 #include "tests/net/NetTest.h"
+#include "ui/TipCriticalErrorWindow.h"
 
 namespace {
 
@@ -124,8 +125,7 @@ TEST_F(RequestQueue, OtherFailuresEndOnlyTheirOwnRequest) {
         Ask(id);
     ASSERT_TRUE(WaitForResults(4));
     EXPECT_THAT(results, ElementsAre("a-", "b-", "c-", "d+"));
-    EXPECT_THAT(host.BoxContents(), ElementsAre("NetGeneralError"));
-    EXPECT_EQ(LastAction(), 0);
+    EXPECT_THAT(host.BoxContents(), IsEmpty());
     EXPECT_TRUE(Logged("mall/sku answered with a message that cannot be read: The message has a field that is longer"));
 }
 
@@ -140,17 +140,25 @@ TEST_F(RequestQueue, AThrowingCallbackEndsOnlyItsOwnRequest) {
     EXPECT_TRUE(Logged("Handling the answer to mall/sku failed. Message:bad callback StackTrace:"));
 }
 
-TEST_F(RequestQueue, AnEmptyAnswerThatNothingHandlesRaisesTheQuitBoxAndTheQueueGoesOn) {
-    server.Fail(Fault::Reply({}));
-    const auto unheard = MakeRef<APlainNet::SKURequest>();
-    unheard->skuId = "c";
-    unheard->Send({});
-    Ask("d");
-    ASSERT_TRUE(WaitForResults(1));
-    EXPECT_THAT(results, ElementsAre("d+"));
-    EXPECT_EQ(Asked(), "cd");
-    EXPECT_THAT(host.BoxContents(), ElementsAre("NetGeneralError"));
-    EXPECT_EQ(LastAction(), 0);
+TEST_F(RequestQueue, AFailedAnswerThatNothingHandlesRaisesOneBoxAndTheQueueGoesOn) {
+    using enum TipCriticalErrorWindow::ActionType;
+    const std::pair<std::string, TipCriticalErrorWindow::ActionType> cases[] = {{"", QuitApp},
+                                                                                {"\x12\x7F junk", Relogin_QuitApp}};
+    for (const auto& [body, action] : cases) {
+        SCOPED_TRACE(body);
+        host.sent.clear();
+        results.clear();
+        server.Fail(Fault::Reply({.body = body}));
+        const auto unheard = MakeRef<APlainNet::SKURequest>();
+        unheard->skuId = "c";
+        unheard->Send({});
+        Ask("d");
+        ASSERT_TRUE(WaitForResults(1));
+        EXPECT_THAT(results, ElementsAre("d+"));
+        EXPECT_THAT(host.BoxContents(), ElementsAre("NetGeneralError"));
+        EXPECT_EQ(LastAction(), static_cast<int>(action));
+    }
+    EXPECT_EQ(Asked(), "cdcd");
 }
 
 TEST_F(RequestQueue, ARequestWithoutABodyRaisesTheMemoryBox) {

@@ -123,6 +123,8 @@ TEST_F(Download, LoaderRetriesATimeoutOnceBeforeEachTip) {
     LoadText();
     for (const std::size_t tips : {1, 2}) {
         ASSERT_TRUE(WaitForBoxes(tips));
+        // A request that timed out may reach the server after its tip, on a slow machine.
+        ASSERT_TRUE(WaitForRequests(2 * tips));
         EXPECT_EQ(server.Requests().size(), 2 * tips);
         ANet_SetTimeout(tips == 1 ? kShortTimeout : 30);
         ConfirmTip();

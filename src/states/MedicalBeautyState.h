@@ -176,6 +176,8 @@ private:
     void HideAvatarViewport();
     /// The edit modes that restore the default pose when entered from the preview.
     void RestoreThen(ParamKind previousKind, Action next);
+    /// The two preview modes, in which the user turns the avatar.
+    void EnterPreview(ParamKind paramKind, Finished finishedCallback);
     /// Copies the live table into the backup, unless a comparison runs; false without a table.
     bool BeginCompare();
     /// Puts the backup back and consumes it; false when no comparison runs.

@@ -61,6 +61,15 @@ ParamCameraType PresetOf(MedicalBeautyState::CurveLineName line) {
                                                       : ParamCameraType::Default;
 }
 
+/// Every mode answers once, also when there is nothing to edit.
+bool AnsweredUnbuilt(bool built, const MedicalBeautyState::Finished& finishedCallback) {
+    if (built)
+        return false;
+    if (finishedCallback)
+        finishedCallback();
+    return true;
+}
+
 std::shared_ptr<IAvatarCameraController> DefaultCameraController() {
     const auto framework = IAppFramework::running();
     return framework ? framework->cameraController() : nullptr;
@@ -302,11 +311,8 @@ void MedicalBeautyState::RestoreThen(ParamKind previousKind, Action next) {
 }
 
 void MedicalBeautyState::EnterBlendShapeParamEditMode(BlendShapeParam shapeParam, Finished finishedCallback) {
-    if (!isBuilt()) {
-        if (finishedCallback)
-            finishedCallback();
+    if (AnsweredUnbuilt(isBuilt(), finishedCallback))
         return;
-    }
     const ParamKind previous = _CurEditParamKind;
     SetCurEditrParamKind(ParamKind::BlendShape);
     _CurBSShapeParam = shapeParam;
@@ -317,11 +323,8 @@ void MedicalBeautyState::EnterBlendShapeParamEditMode(BlendShapeParam shapeParam
 }
 
 void MedicalBeautyState::EnterControlVertexShapeParamEditMode(RegionName regionName, Finished finishedCallback) {
-    if (!isBuilt()) {
-        if (finishedCallback)
-            finishedCallback();
+    if (AnsweredUnbuilt(isBuilt(), finishedCallback))
         return;
-    }
     const ParamKind previous = _CurEditParamKind;
     SetCurEditrParamKind(ParamKind::ControlVertexShape);
     RestoreThen(previous, [state = self(), regionName, finished = std::move(finishedCallback)] {
@@ -332,11 +335,8 @@ void MedicalBeautyState::EnterControlVertexShapeParamEditMode(RegionName regionN
 
 void MedicalBeautyState::EnterCurveLineWithBlendShapeParamEditMode(CurveLineName shapeParam,
                                                                    Finished finishedCallback) {
-    if (!isBuilt()) {
-        if (finishedCallback)
-            finishedCallback();
+    if (AnsweredUnbuilt(isBuilt(), finishedCallback))
         return;
-    }
     const ParamKind previous = _CurEditParamKind;
     SetCurEditrParamKind(ParamKind::CurveLineWithBlendShape);
     setSelectedCurveLineWBSName(shapeParam);
@@ -346,11 +346,8 @@ void MedicalBeautyState::EnterCurveLineWithBlendShapeParamEditMode(CurveLineName
 }
 
 void MedicalBeautyState::EnterHairLineParamEditMode(HairLineParam hairLineParam, Finished finishedCallback) {
-    if (!isBuilt()) {
-        if (finishedCallback)
-            finishedCallback();
+    if (AnsweredUnbuilt(isBuilt(), finishedCallback))
         return;
-    }
     const ParamKind previous = _CurEditParamKind;
     if (previous != ParamKind::HairLine)
         SetCurEditrParamKind(ParamKind::HairLine);
@@ -370,11 +367,8 @@ void MedicalBeautyState::EnterSkinPreviewByTimeMode(Finished finishedCallback) {
 }
 
 void MedicalBeautyState::EnterPreview(ParamKind paramKind, Finished finishedCallback) {
-    if (!isBuilt()) {
-        if (finishedCallback)
-            finishedCallback();
+    if (AnsweredUnbuilt(isBuilt(), finishedCallback))
         return;
-    }
     SetCurEditrParamKind(paramKind);
     setSelectedCVRegionName(RegionName::Num);
     const auto letUserTurnAvatar = [](MedicalBeautyState& state) {

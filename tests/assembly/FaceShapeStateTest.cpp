@@ -1,11 +1,15 @@
+#include "avatar/animation/ECAnimationManager.h"
 #include "document/AvatarData.h"
 #include "document/entities/AvatarPrimaryDataEntity.h"
 #include "document/entities/IDParameterTable.h"
 #include "document/entities/MeshDataEntity.h"
 #include "document/entities/MeshDiffDataEntity.h"
 #include "engine/graphics/Mesh.h"
+#include "engine/graphics/Screen.h"
 #include "engine/graphics/SkinnedMeshRenderer.h"
+#include "host/SdkClient.h"
 #include "shaping/AvatarFaceShape.h"
+#include "states/AvatarViewport.h"
 #include "states/MedicalBeautyState.h"
 #include "states/SimpleStates.h"
 #include "states/camera/CameraAnimationAdjuster.h"
@@ -53,6 +57,25 @@ TEST_F(FaceShapeStateTest, AnEditChangesTheDocumentAtOnceAndTheRebuildReshapesTh
     const std::vector<Vec3> after = HeadVertices();
     ASSERT_EQ(after.size(), before.size());
     EXPECT_NE(after, before);
+}
+
+TEST_F(FaceShapeStateTest, TheChinSliderReshapesTheChinInThePicture) {
+    engine::Screen::Resize(240, 320);
+    const auto state = Open();
+    Calls arrived;
+    state->EnterBlendShapeParamEditMode(Slot::XiaBa_C_40, arrived.callback());
+    ASSERT_TRUE(FramesUntil([&] { return arrived.count == 1; }));
+    const auto shot = [&](float value, const std::string& name) {
+        AModules::AvatarFaceShape::SetSliderValue(table(), Slot::XiaBa_C_40, value);
+        state->UpdateMesh(false);
+        Frames(2);
+        const test::Picture picture = test::ReadScreen();
+        picture.Save(name);
+        return picture.pixels;
+    };
+    const auto shorter = shot(-1, "face-shape-chin-short");
+    const auto longer = shot(1, "face-shape-chin-long");
+    EXPECT_NE(shorter, longer);
 }
 
 TEST_F(FaceShapeStateTest, AWholeComparisonShowsTheLoadedFaceAndPutsTheEditBackOnce) {
@@ -213,6 +236,34 @@ TEST_F(FaceShapeStateTest, AHeadThatDoesNotFitTheGeneratedFaceLeavesTheStateUnbu
     EXPECT_EQ(entered.count, 1);
     state->StartCompareAll();
     EXPECT_FALSE(state->isComparing());
+}
+
+TEST_F(FaceShapeStateTest, TheJawLineShowsTheViewportOnlyWhenTheHostAllowsItAndLeavingHidesIt) {
+    const auto state = Open();
+    Calls entered;
+    state->EnterCurveLineWithBlendShapeParamEditMode(MedicalBeautyState::CurveLineName::LeftJawProfile,
+                                                     entered.callback());
+    EXPECT_FALSE(SdkApp::AvatarViewport::shared());
+
+    state->EnterPreviewMode(entered.callback());
+    SdkApp::SdkClient::caps().isShowAvatarViewport = true;
+    state->EnterCurveLineWithBlendShapeParamEditMode(MedicalBeautyState::CurveLineName::LeftJawProfile,
+                                                     entered.callback());
+    EXPECT_TRUE(SdkApp::AvatarViewport::shared());
+    state->EnterHairLineParamEditMode(MedicalBeautyState::HairLineParam::HairLineBase, entered.callback());
+    Frames(1);
+    EXPECT_FALSE(SdkApp::AvatarViewport::shared());
+    SdkApp::SdkClient::caps().isShowAvatarViewport = false;
+    ASSERT_TRUE(FramesUntil([&] { return entered.count == 4; }));
+}
+
+TEST_F(FaceShapeStateTest, EyeSlotsHoldTheStandingPoseAndOtherSlotsLetItGo) {
+    const auto state = Open();
+    const auto& animations = *avatar->GetAnimationManager();
+    state->EnterBlendShapeParamEditMode(Slot::YanJiao_C_10, {});
+    EXPECT_TRUE(animations.isPlayAndStopAtEnd());
+    state->EnterBlendShapeParamEditMode(Slot::BiTou_C_10, {});
+    EXPECT_FALSE(animations.isPlayAndStopAtEnd());
 }
 
 } // namespace

@@ -271,6 +271,9 @@ void MedicalBeautyState::BakeHeadMeshVertPosition() {
 // Camera and modes
 
 void MedicalBeautyState::SetParamCamera(ParamCameraType paramCameraType, Finished finishedCallback) {
+    // A pose restore that ends after the close must leave the camera to the next state.
+    if (AnsweredUnbuilt(isBuilt(), finishedCallback))
+        return;
     if (_ScopedRegionCameraController)
         _ScopedRegionCameraController->Stop();
     if (const auto controller = DefaultCameraController())
@@ -372,7 +375,7 @@ void MedicalBeautyState::EnterPreview(ParamKind paramKind, Finished finishedCall
     SetCurEditrParamKind(paramKind);
     setSelectedCVRegionName(RegionName::Num);
     const auto letUserTurnAvatar = [](MedicalBeautyState& state) {
-        if (const auto controller = DefaultCameraController())
+        if (const auto controller = DefaultCameraController(); controller && state._Avatar)
             controller->Reset(state._Avatar);
     };
     SetParamCamera(ParamCameraType::Default, Guarded(letUserTurnAvatar, std::move(finishedCallback)));

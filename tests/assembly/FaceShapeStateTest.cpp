@@ -201,6 +201,20 @@ TEST_F(FaceShapeStateTest, ClosingStoresTheEditedHeadAndACameraStepStillAnswersO
     EXPECT_EQ(HeadVertices(), edited);
 }
 
+TEST_F(FaceShapeStateTest, APoseRestoreThatEndsAfterTheCloseAnswersOnceAndMovesNoCamera) {
+    const auto state = Open();
+    Calls preview;
+    state->EnterPreviewMode(preview.callback());
+    ASSERT_TRUE(FramesUntil([&] { return preview.count == 1; }));
+    Calls step;
+    state->EnterBlendShapeParamEditMode(Slot::XiaBa_C_40, step.callback());
+    LeaveForHome();
+    ASSERT_TRUE(FramesUntil([&] { return step.count == 1; }));
+    Frames(30);
+    EXPECT_EQ(step.count, 1);
+    EXPECT_EQ(state->curEditParamCameraType(), Preset::Invalid);
+}
+
 TEST_F(FaceShapeStateTest, ADestroyedAvatarCountsAsNone) {
     const auto state = Open();
     ASSERT_TRUE(state->isBuilt());

@@ -21,6 +21,7 @@
 #include "render/PlatformRenderDriver.h"
 #include "shaping/BeautyEditor.h"
 #include "states/CosmetState.h"
+#include "states/MedicalBeautyState.h"
 #include "states/SimpleStates.h"
 #include "states/camera/CameraAnimationAdjuster.h"
 #include "states/camera/CosmeticCameraController.h"
@@ -108,6 +109,7 @@ void SdkAppFramework::RegisterWindows() {
     windows.RegisterWindow<SceneLoadingState>({}, false, false, false);
     windows.RegisterWindow<LoadAvatarState>({}, false, false, false);
     windows.RegisterWindow<CosmetState>({}, true, true, true);
+    windows.RegisterWindow<MedicalBeautyState>({}, true, true, true);
     windows.RegisterWindow<HomeState>({}, true, true, true);
 }
 

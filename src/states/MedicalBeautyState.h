@@ -1,0 +1,228 @@
+#pragma once
+
+#include "core/ObjectReference.h"
+#include "core/Types.h"
+#include "document/entities/ControlVertexShapeDataEntity.h"
+#include "shaping/AvatarFaceShape.h"
+#include "ui/WindowScriptBase.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class AvatarEx;
+class MedicalBeautyScopedRegionCameraController;
+
+namespace AModules {
+class BlendShape;
+class ControlVertexShape;
+} // namespace AModules
+
+namespace ADE {
+class IDParameterTable;
+class MeshDataEntity;
+class MeshDiffDataEntity;
+class MeshVertMatchDataEntity;
+class NamedMeshVertTableData;
+class SkeletonDataEntity;
+} // namespace ADE
+
+namespace com::corvantad::qn {
+enum class ErrorCode : int;
+}
+
+namespace SdkApp {
+
+class AvatarViewport;
+
+/// The state in which the host edits the main avatar's face shape. Edits go straight into the avatar's own face-shape
+/// table, so the document holds them at once; only SaveToServer sends them. Every change re-bakes the whole working
+/// head into the head, the lashes, the eye shadow, the body's neck and, where asked, the hairline.
+///
+/// When OnShow could not build the set-up (no main avatar, no head, or a head diff that does not fit the generated
+/// face), every operation does nothing and every reading answers its empty value. So it does after OnClose: callbacks
+/// that are still on their way find an emptied state, skip their work and still run once.
+class MedicalBeautyState final : public WindowScriptBase {
+public:
+    static constexpr std::string_view kName = "MedicalBeautyState";
+
+    using ParamKind = AModules::AvatarFaceShape::ParamKind;
+    using ParamCameraType = AModules::AvatarFaceShape::ParamCameraType;
+    using BlendShapeParam = AModules::AvatarFaceShape::BlendShapeParam;
+    using HairLineParam = AModules::AvatarFaceShape::HairLineParam;
+    using RegionName = AModules::AvatarFaceShape::ControlVertexShapeRegionName;
+    using CurveLineName = AModules::AvatarFaceShape::CurveLineWithBlendShapeName;
+    /// Runs once, when the camera has arrived or the change is on.
+    using Finished = std::function<void()>;
+    using Done = std::function<void(com::corvantad::qn::ErrorCode)>;
+
+    MedicalBeautyState();
+    ~MedicalBeautyState() override;
+
+    void OnShow() override;
+    /// Runs the face-region camera while it is on.
+    void OnUpdate() override;
+    /// The back key does nothing here.
+    void OnBack() override {}
+    /// Stops the face-region camera, hides the viewport, and stores the edited head as the document's cached head, so
+    /// that the next build of this avatar shows the face as edited.
+    void OnClose() override;
+
+    bool isBuilt() const;
+    ParamKind curEditParamKind() const { return _CurEditParamKind; }
+    /// None when not built.
+    const Ref<ADE::IDParameterTable>& shapeParams() const { return _ShapeParams; }
+    /// None once the avatar is destroyed.
+    Handle<AvatarEx> avatarEx() const;
+    /// Sits at the preset's pose when the camera is not moving.
+    ParamCameraType curEditParamCameraType() const { return _CurEditParamCameraType; }
+
+    // Edit modes. Each moves the camera to its preset and calls back once it has arrived.
+    void EnterBlendShapeParamEditMode(BlendShapeParam shapeParam, Finished finishedCallback);
+    /// A region above the two named ones clears the selection.
+    void EnterControlVertexShapeParamEditMode(RegionName regionName, Finished finishedCallback);
+    void EnterCurveLineWithBlendShapeParamEditMode(CurveLineName shapeParam, Finished finishedCallback);
+    void EnterHairLineParamEditMode(HairLineParam hairLineParam, Finished finishedCallback);
+    /// Lets the user turn the avatar once the camera has arrived.
+    void EnterPreviewMode(Finished finishedCallback);
+    void EnterSkinPreviewByTimeMode(Finished finishedCallback);
+    /// Kind 7 shows the viewport when the host allows it; leaving kind 7 hides it.
+    void SetCurEditrParamKind(ParamKind paramKind);
+    void setSelectedCVRegionName(RegionName regionName);
+    void setSelectedCurveLineWBSName(CurveLineName lineName);
+    /// Calls back at once when the preset is the current one; records the preset only once its move has started.
+    void SetParamCamera(ParamCameraType paramCameraType, Finished finishedCallback);
+    /// The eye slots hold the standing pose, so that the eyes do not move while being edited.
+    void UpdateAvatarAnimationWithBlendShape(BlendShapeParam shapeParam);
+    /// The two-finger zoom and one-finger slide around the current region's pose; only in kinds 0 and 1.
+    void setEnableScopedRegionCameraController(bool enable);
+
+    // The working head.
+    void UpdateMesh(bool updateHairMesh);
+    /// Skins the working head's vertices with the avatar's current pose, in world space, for the handles.
+    void BakeHeadMeshVertPosition();
+    void UpdateHairLineMesh(bool headMeshChanged);
+    /// Stores a copy of the working head as the document's cached head, which a later build of the head prefers.
+    void StoreWorkingHeadInDocument();
+    /// The working head as the avatar stands now, in world space; empty until the first bake.
+    std::span<const Vec3> bakedHeadMeshVertPositions() const { return _BakedHeadMeshVertPositions; }
+
+    // Before and after. A start backs the table up and resets one part of it; the end puts the backup back and
+    // consumes it. A second start during a comparison keeps the first backup; an end without one restores nothing.
+    void StartCompareBlendShape(std::span<const int> blendShapeGroup);
+    void EndCompareBlendShape();
+    /// An index outside the region table changes nothing.
+    void StartCompareControlVertexShape(int regionIndex);
+    /// Rebuilds the head even without a comparison.
+    void EndCompareControlVertexShape();
+    void StartCompareCurveLineWithBlendShape(int lineIndex);
+    void EndCompareCurveLineWithBlendShape();
+    /// Also puts back eyebrow and eyelid, which the head shows through materials.
+    void StartCompareAll();
+    void EndCompareAll();
+    bool isComparing() const { return m_comparing; }
+
+    // Setting parameters. A slider value is clamped to [-1, 1] and kept in whole percent; an index outside the
+    // selected region or line changes nothing.
+    void SetBlendShapeParam(BlendShapeParam param, BlendShapeParam pairedParam, float val);
+    /// Negative entries are skipped. Does not rebuild the head.
+    void ResetBlendShapeGroup(std::span<const int> blendShapeGroup);
+    /// For a double-eyelid slot: keeps the two families apart and switches the eyelid on. Whether anything changed.
+    bool CheckAndUpdateEyelidType(BlendShapeParam shapeParam);
+    /// 0 switches the double eyelid off; switching it on fades the eyelid in. Does not rebuild the head.
+    void SetEyelidTypeParam(unsigned eyelidType);
+    /// Calls back once the brow is on, or at once for no brow.
+    void SetEyebrowParam(std::uint8_t eyebrowType, std::uint8_t eyebrowDensity, Finished callback);
+    void SetSkinPreviewByTimeParam(float timeValue);
+    void MoveControlVertex(int controlVertIndex, Vec3 diff, float effectDist, float powerParam);
+    void ResetControlVertexShape(int regionIndex);
+    void SetCurveLineWithBlendShapePointDeltaVal(int linePointIndex, Vec3 deltaVal);
+    void ResetCurveLineWithBlendShape(int lineIndex);
+    void SetHairLineParam(HairLineParam param, float val);
+
+    // Reading. Screen positions are in pixels from the bottom left of the main camera's view, z the depth in front of
+    // it; `screenDim` gets the view's size whenever a position is computed. The spans stay valid until the next call.
+    float GetBlendShapeParamVal(BlendShapeParam param) const;
+    std::uint8_t GetEyelidTypeParamVal() const;
+    float GetHairLineParamVal(HairLineParam param) const;
+    Vec3 GetBlendShapeParamScreenPosition(BlendShapeParam shapeParam, Vec2& screenDim);
+    Vec3 GetHairLineParamScreenPosition(HairLineParam hairLineParam, Vec2& screenDim);
+    std::span<const Vec3> GetControlVertexShapeParamValues();
+    std::span<const Vec3> GetControlVeretexShapeParamScreenPosition(Vec2& screenDim);
+    std::span<const float> GetControlVeretexDistances() const;
+    std::span<const Vec3> GetCurveLineWithBlendShapePointValues();
+    std::span<const Vec3> GetCurveLineWithBlendShapeScreenPosition(Vec2& screenDim);
+    std::span<const float> GetCurveLineWithBlendShapeDistances() const;
+    /// The camera's distance to the point it looks at, over the preset's own.
+    float GetNormalizedViewDistance() const;
+
+    // The server.
+    /// Sends the face shape and the edited head of the main avatar. No answer without an avatar.
+    void SaveToServer(Done callback, std::string otherAvatarToken, std::string createAvatarSeverCallBackUrl,
+                      std::string extParam);
+    /// Deletes an avatar of the current role; `roleId` is not used.
+    void DeleteAvatar(Done callback, std::string roleId, std::string avatarId, std::string deleteAvatarSeverCallBackUrl,
+                      std::string extParam);
+
+private:
+    /// Puts the head, the lashes and the body back to what the table says; used where a comparison ends.
+    void CheckUpdateDiscreteParams();
+    void ShowAvatarViewport();
+    void HideAvatarViewport();
+    /// The edit modes that restore the default pose when entered from the preview.
+    void RestoreThen(ParamKind previousKind, Action next);
+    /// The two preview modes, in which the user turns the avatar.
+    void EnterPreview(ParamKind paramKind, Finished finishedCallback);
+    /// Copies the live table into the backup, unless a comparison runs; false without a table.
+    bool BeginCompare();
+    /// Puts the backup back and consumes it; false when no comparison runs.
+    bool RestoreBackup();
+    /// Wraps a callback so that it runs once and only touches the state while it is open.
+    Action Guarded(std::function<void(MedicalBeautyState&)> work, Finished finished);
+    std::shared_ptr<MedicalBeautyState> self();
+
+    std::vector<Vec3> _BakedHeadMeshVertPositions;
+    Ref<ADE::SkeletonDataEntity> _CurMainAvatarPose;
+    Ref<ADE::MeshDiffDataEntity> _OriginGenFaceHeaDiffMeshData;
+    Ref<ADE::MeshDiffDataEntity> _CurGenFaceHeadDiffMeshData;
+    Ref<ADE::MeshDiffDataEntity> _CurMatchedHeadDiffMeshData;
+    Ref<ADE::MeshVertMatchDataEntity> _MeshVertMatchData;
+    Ref<ADE::MeshDataEntity> _GenAvatarStandardSkeletonMeshData;
+    Ref<ADE::IDParameterTable> _ShapeParams;
+    /// The comparisons' backup alone.
+    Ref<ADE::IDParameterTable> _CloneShapeParams;
+    bool m_comparing = false;
+    ParamCameraType _CurEditParamCameraType = ParamCameraType::Invalid;
+    ParamKind _CurEditParamKind = ParamKind::Invalid;
+    std::shared_ptr<ADE::NamedMeshVertTableData> _MedicalBeautyNamedVertTable;
+    Ref<AModules::BlendShape> _BlendShape;
+    Ref<AModules::ControlVertexShape> _ControlVertexShape;
+    BlendShapeParam _CurBSShapeParam = BlendShapeParam::Invalid;
+    HairLineParam _CurHairLineParam = HairLineParam::Invalid;
+    Handle<AvatarViewport> _AvatarViewport;
+
+    RegionName _SelectedCVRegionName = RegionName::Num;
+    std::optional<AModules::AvatarFaceShape::ControlVertexShapeFrontFaceRegionDef> _CVRegionDef;
+    std::uint32_t _SelectedRegionIndex = ~0u;
+    std::shared_ptr<ADE::ControlVertexShapeDataEntity::Region> _SelectedCVShapeRegion;
+    std::vector<Vec3> _CurRegionCVPositions;
+    std::vector<Vec3> _CurCVValues;
+
+    CurveLineName _SelectedCurveLineWBSName = CurveLineName::Num;
+    const AModules::AvatarFaceShape::CurveLineWithBlendShapeDef* _CurCurveLineWBSDef = nullptr;
+    std::vector<Vec3> _CurCurveLineWBSScreenPositions;
+    std::vector<std::uint32_t> _CurCurveLinePointInMeshIndices;
+    std::vector<Vec3> _CurCurveLineWBSValues;
+
+    std::shared_ptr<MedicalBeautyScopedRegionCameraController> _ScopedRegionCameraController;
+    float _DesiredViewDistance = 1;
+    Handle<AvatarEx> _Avatar;
+    bool m_closed = false;
+};
+
+} // namespace SdkApp

@@ -6,6 +6,8 @@ find_package(ZLIB REQUIRED)
 find_package(glm REQUIRED)
 find_package(nlohmann_json REQUIRED)
 pkg_check_modules(FMT REQUIRED IMPORTED_TARGET fmt)
+pkg_check_modules(PROTOBUF_LITE REQUIRED IMPORTED_TARGET GLOBAL protobuf-lite)
+find_program(PROTOC protoc REQUIRED)
 
 # Includes are written from the repository root ("engine/scene/Node.h") or from src/ ("core/Types.h").
 add_library(corvanta_common INTERFACE)
@@ -79,4 +81,38 @@ function(corvanta_tests name)
   target_link_libraries(${name}-tests PRIVATE ${arg_SUPPORT} GTest::gmock_main ${arg_UNPARSED_ARGUMENTS})
   target_precompile_headers(${name}-tests REUSE_FROM corvanta_test_pch)
   gtest_discover_tests(${name}-tests TEST_PREFIX ${name}. DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# corvanta_stock_messages(target package schemas...): gives `target` the classes that stock protoc makes of the named
+# files of src/net/schema, lite ones, under `package` in place of the schema's own. The bytes are the schema's, but
+# the C++ names differ from those of the module's classes, so that no program can mix the two. The headers are
+# included by their file names, such as "ECDef.pb.h".
+function(corvanta_stock_messages target package)
+  set(output ${PROJECT_BINARY_DIR}/generated/${package})
+  set(copies)
+  set(generated)
+  foreach(schema ${ARGN})
+    set(source ${PROJECT_SOURCE_DIR}/src/net/schema/${schema}.proto)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+    file(READ ${source} text)
+    string(REPLACE "com.corvantad.qn" "${package}" renamed "${text}")
+    if(renamed STREQUAL text)
+      message(FATAL_ERROR "${schema}.proto no longer names the package com.corvantad.qn")
+    endif()
+    file(CONFIGURE OUTPUT ${output}/${schema}.proto CONTENT "${renamed}" @ONLY)
+    list(APPEND copies ${output}/${schema}.proto)
+    list(APPEND generated ${output}/${schema}.pb.h ${output}/${schema}.pb.cc)
+  endforeach()
+  add_custom_command(
+    OUTPUT ${generated}
+    COMMAND ${PROTOC} --proto_path=${output} --cpp_out=${output} ${copies}
+    DEPENDS ${copies}
+    COMMENT "Generating the ${package} messages")
+  add_custom_target(${target}_messages DEPENDS ${generated})
+  add_dependencies(generated_headers ${target}_messages)
+  add_dependencies(${target} ${target}_messages)
+  list(FILTER generated INCLUDE REGEX "\\.cc$")
+  target_sources(${target} PRIVATE ${generated})
+  target_include_directories(${target} SYSTEM PUBLIC ${output})
+  target_link_libraries(${target} PUBLIC PkgConfig::PROTOBUF_LITE)
 endfunction()

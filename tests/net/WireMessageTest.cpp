@@ -2,6 +2,7 @@
 #include "net/schema/AccountDef.h"
 #include "net/schema/CodedInput.h"
 #include "net/schema/ECDef.h"
+#include "tests/net/Protoc.h"
 #include "tests/support/EngineTest.h"
 
 #include <deque>
@@ -10,6 +11,7 @@
 namespace {
 
 namespace qn = com::corvantad::qn;
+using test::Protoc;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::ThrowsMessage;
@@ -26,17 +28,6 @@ const std::string kAdapter = "0A 01 61 A2 01 03 0A 01 62 D0 01 00";
 
 qn::SKU Sku(const std::string& id) {
     return qn::SKU::CreateBuilder().SetSkuId(id).Build();
-}
-
-/// Runs stock protoc over `input`.
-std::string Protoc(const std::string& action, const std::string& input) {
-    const test::TempFolder folder;
-    const auto schema = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "schema";
-    const std::string output = folder.path() / "output";
-    const std::string command = fmt::format("protoc -I '{}' {} ECDef.proto < '{}' > '{}'", schema.string(), action,
-                                            folder.Write("input", input), output);
-    EXPECT_EQ(std::system(command.c_str()), 0);
-    return test::ReadFile(output);
 }
 
 template <class Message>

@@ -1,5 +1,10 @@
 #include "tools/server/Services.h"
 
+#include "core/AObject.h"
+#include "io/DataChunk.h"
+#include "net/schema/ECDef.h"
+#include "tessil/api/io.h"
+#include "tessil/api/upload.h"
 #include "tests/support/TestServer.h"
 
 #include <arpa/inet.h>
@@ -9,10 +14,49 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <thread>
 
 namespace {
 
+namespace qn = com::corvantad::qn;
 using server::Answer;
+
+std::string Encoded(const wire::MessageBase& message) {
+    const auto bytes = message.ToByteArray();
+    return {bytes.begin(), bytes.end()};
+}
+
+template <class Message>
+Message Decoded(const std::string& bytes) {
+    return Message::ParseFrom(wire::ByteView(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+}
+
+qn::KeyValueBytes BytesPair(int key, std::optional<std::string_view> value) {
+    auto pair = qn::KeyValueBytes::CreateBuilder().SetKey(key);
+    if (value)
+        pair.SetValue(wire::ByteView(reinterpret_cast<const std::uint8_t*>(value->data()), value->size()));
+    return pair.BuildPartial();
+}
+
+qn::KeyValueString TextPair(int key, std::string_view value) {
+    return qn::KeyValueString::CreateBuilder().SetKey(key).SetValue(value).Build();
+}
+
+qn::KeyValueInteger NumberPair(int key, std::uint32_t value) {
+    return qn::KeyValueInteger::CreateBuilder().SetKey(key).SetValue(value).Build();
+}
+
+std::string UpdateBody(const std::string& avatarId, const qn::AvatarData& carried) {
+    return Encoded(qn::RequireUpdateAvatar::CreateBuilder()
+                       .SetRoleId("r")
+                       .SetAvatarId(avatarId)
+                       .SetAvatarData(carried)
+                       .BuildPartial());
+}
+
+std::string DeleteBody(const std::string& avatarId) {
+    return Encoded(qn::RequireDeleteAvatar::CreateBuilder().SetRoleId("r").SetAvatarId(avatarId).Build());
+}
 
 class ServerServices : public testing::Test {
 protected:
@@ -33,8 +77,14 @@ protected:
     Answer Content(const std::string& type, const std::string& id) const {
         return Handle({"GET", "//loadResource", {{"resourceTypeName", type}, {"resourceId", id}}});
     }
+    Answer Avatar(const std::string& body, const std::string& id, const std::string& token = "token") const {
+        return Handle({"POST", "/avatar/main", {}, {{"authorization", token}, {"x-message-id", id}}, body});
+    }
     int AvatarCode(const std::string& body, const std::string& token = "token", const std::string& id = "20001") const {
-        return Handle({"POST", "/avatar/main", {}, {{"authorization", token}, {"x-message-id", id}}, body}).errorCode;
+        return Avatar(body, id, token).errorCode;
+    }
+    qn::AvatarData Stored(const std::string& avatarId) const {
+        return Decoded<qn::AvatarData>(test::ReadFile(folder.path() / "root/avatars" / (avatarId + ".pb")));
     }
     static std::string AskFor(const std::string& avatarId) {
         return "\12\1r\22" + std::string(1, static_cast<char>(avatarId.size())) + avatarId;
@@ -76,6 +126,117 @@ TEST_F(ServerServices, BadAvatarRequestsGetTheirErrorCode) {
     EXPECT_EQ(AvatarCode(AskFor("../../secret")), 7);
 }
 
+TEST_F(ServerServices, UpdateReplacesTheCarriedPairsAndRemovesBytesWithoutAValue) {
+    folder.Write("root/avatars/a.pb", Encoded(qn::AvatarData::CreateBuilder()
+                                                  .AddBPair(BytesPair(0, "old"))
+                                                  .AddBPair(BytesPair(3, "mesh"))
+                                                  .AddBPair(BytesPair(5, "texture"))
+                                                  .AddSPair(TextPair(13, "hair"))
+                                                  .AddIPair(NumberPair(14, 1))
+                                                  .Build()));
+    const auto carried = qn::AvatarData::CreateBuilder()
+                             .AddBPair(BytesPair(3, std::nullopt))
+                             .AddBPair(BytesPair(0, "new"))
+                             .AddBPair(BytesPair(158, "lashes"))
+                             .AddSPair(TextPair(18, "lip"))
+                             .AddSPair(TextPair(13, "short hair"))
+                             .AddIPair(NumberPair(14, 2))
+                             .BuildPartial();
+    const Answer answer = Avatar(UpdateBody("a", carried), "20002");
+    ASSERT_EQ(answer.errorCode, 0);
+    const auto response = Decoded<qn::ResponseUpdateAvatar>(answer.body);
+    EXPECT_EQ(response.RoleId(), "r");
+    EXPECT_EQ(response.AvatarId(), "a");
+
+    EXPECT_EQ(Stored("a"), qn::AvatarData::CreateBuilder()
+                               .AddBPair(BytesPair(0, "new"))
+                               .AddBPair(BytesPair(5, "texture"))
+                               .AddBPair(BytesPair(158, "lashes"))
+                               .AddSPair(TextPair(13, "short hair"))
+                               .AddSPair(TextPair(18, "lip"))
+                               .AddIPair(NumberPair(14, 2))
+                               .Build());
+    // The temporary file is gone.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path() / "root/avatars"), {}), 3);
+}
+
+TEST_F(ServerServices, BadUploadsGetTheirErrorCodeAndChangeNothing) {
+    const auto secret = folder.path() / "secret.pb";
+    std::filesystem::create_symlink(secret, folder.path() / "root/avatars/link.pb");
+    const auto carried = qn::AvatarData::CreateBuilder().AddBPair(BytesPair(0, "face")).Build();
+    const std::string withoutAvatar =
+        Encoded(qn::RequireUpdateAvatar::CreateBuilder().SetRoleId("r").SetAvatarData(carried).BuildPartial());
+    const std::string withoutKey =
+        UpdateBody("empty", qn::AvatarData::CreateBuilder()
+                                .AddSPair(qn::KeyValueString::CreateBuilder().SetValue("x").BuildPartial())
+                                .BuildPartial());
+    const struct {
+        const char* name;
+        std::string id;
+        std::string body;
+        std::string token;
+        int code;
+    } cases[] = {
+        {"update of an unknown avatar", "20002", UpdateBody("nobody", carried), "token", 7},
+        {"update outside the folder", "20002", UpdateBody("../../secret", carried), "token", 7},
+        {"update through a link", "20002", UpdateBody("link", carried), "token", 7},
+        {"update of a damaged record", "20002", UpdateBody("damaged", carried), "token", 3},
+        {"update that does not parse", "20002", "junk", "token", 4},
+        {"update without an avatar id", "20002", withoutAvatar, "token", 4},
+        {"update with a pair without a key", "20002", withoutKey, "token", 4},
+        {"update with another token", "20002", UpdateBody("empty", carried), "other", 8},
+        {"delete of an unknown avatar", "20003", DeleteBody("nobody"), "token", 7},
+        {"delete outside the folder", "20003", DeleteBody("../../secret"), "token", 7},
+        {"delete through a link", "20003", DeleteBody("link"), "token", 7},
+        {"delete that does not parse", "20003", "junk", "token", 4},
+        {"delete with another token", "20003", DeleteBody("empty"), "other", 8},
+    };
+    for (const auto& [name, id, body, token, code] : cases)
+        EXPECT_EQ(Avatar(body, id, token).errorCode, code) << name;
+
+    EXPECT_EQ(test::ReadFile(folder.path() / "root/avatars/empty.pb"), "");
+    EXPECT_EQ(test::ReadFile(folder.path() / "root/avatars/damaged.pb"), "\12\77");
+    EXPECT_EQ(test::ReadFile(secret), "");
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.path() / "root/avatars/link.pb"));
+}
+
+TEST_F(ServerServices, DeleteAnswersTheFirstAvatarLeftInNameOrder) {
+    // Name order is that of the ids, so "b" comes before "b-c" though "b-c.pb" comes before "b.pb".
+    folder.Write("root/avatars/b.pb", "");
+    folder.Write("root/avatars/b-c.pb", "");
+    folder.Write("root/avatars/notes.txt", "");
+    std::filesystem::create_symlink(folder.path() / "secret.pb", folder.path() / "root/avatars/a.pb");
+    const struct {
+        const char* deleted;
+        const char* next;
+    } steps[] = {{"empty", "b"}, {"b", "b-c"}, {"b-c", "damaged"}, {"damaged", ""}};
+    for (const auto& [deleted, next] : steps) {
+        const Answer answer = Avatar(DeleteBody(deleted), "20003");
+        ASSERT_EQ(answer.errorCode, 0) << deleted;
+        const auto response = Decoded<qn::ResponseDeleteAvatar>(answer.body);
+        EXPECT_EQ(response.RoleId(), "r");
+        EXPECT_EQ(response.AvatarId(), next) << deleted;
+        EXPECT_EQ(response.NewAvatarId(), next) << deleted;
+        EXPECT_FALSE(std::filesystem::exists(folder.path() / "root/avatars" / (std::string(deleted) + ".pb")));
+    }
+    EXPECT_EQ(Avatar(DeleteBody("damaged"), "20003").errorCode, 7);
+}
+
+TEST_F(ServerServices, UpdatesAtOnceAreAllKept) {
+    folder.Write("root/avatars/a.pb", "");
+    const server::Services services(server::DataFolder(folder.path() / "root"), "http://here/", std::nullopt);
+    std::vector<std::thread> writers;
+    for (int key = 0; key < 8; ++key) {
+        writers.emplace_back([&services, key] {
+            const auto carried = qn::AvatarData::CreateBuilder().AddIPair(NumberPair(key, 1)).Build();
+            services.Handle({"POST", "/avatar/main", {}, {{"x-message-id", "20002"}}, UpdateBody("a", carried)});
+        });
+    }
+    for (std::thread& writer : writers)
+        writer.join();
+    EXPECT_EQ(Stored("a").IPairCount(), 8);
+}
+
 TEST_F(ServerServices, SkuIsSentWhenItIsStored) {
     folder.Write("root/skus/s.pb", "\12\1s");
     EXPECT_EQ(Handle({"POST", "/mall/sku", {}, {}, "\12\1s"}).body, std::string("\10\0\22\3\12\1s", 7));
@@ -110,6 +271,42 @@ TEST(AvatarServer, FaultsChangeTheRealAnswerOnItsWay) {
         const httplib::Result result = client.Get("/res/ua-r?name=file");
         EXPECT_EQ(result ? std::optional(result->body) : std::nullopt, body) << name;
     }
+}
+
+/// The error code of an answer over HTTP, and its body.
+std::pair<int, std::string> Post(const test::TestServer& server, const std::string& messageId,
+                                 const std::string& body) {
+    httplib::Client client("127.0.0.1", server.port());
+    const httplib::Result result =
+        client.Post("/avatar/main", {{"X-Message-Id", messageId}}, body, "application/octet-stream");
+    EXPECT_TRUE(result && result->status == 200);
+    if (!result)
+        return {-1, ""};
+    return {result->has_header("X-Error-Code") ? std::stoi(result->get_header_value("X-Error-Code")) : 0, result->body};
+}
+
+TEST(AvatarServer, ServesWhatWasUploadedAfterARestart) {
+    const test::TempFolder data;
+    data.Write(
+        "avatars/a.pb",
+        Encoded(qn::AvatarData::CreateBuilder().AddBPair(BytesPair(0, "old")).AddBPair(BytesPair(3, "mesh")).Build()));
+    const auto bag = ABase::NativeRef::Adopt(AModules_AvatarDataBridge_New());
+    const auto face =
+        ABase::NativeRef::Adopt(AIO_DataChunk_New(reinterpret_cast<const std::uint8_t*>("new"), 3).handle);
+    AModules_AvatarDataBridge_AddBinary(bag.get(), 0, face.get());
+    AModules_AvatarDataBridge_AddBinary(bag.get(), 3, nullptr);
+    const auto update = ABase::NativeRef::Adopt(AModules_PBMessage_UpdateAvatar("r", "a", bag.get(), nullptr));
+    const Bytes body = AIO::DataChunk(update.get()).ToBytes();
+    const std::string get = Encoded(qn::RequireGetAvatar::CreateBuilder().SetRoleId("r").SetAvatarId("a").Build());
+
+    EXPECT_EQ(Post(test::TestServer({.root = data.path()}), "20002", std::string(body.begin(), body.end())).first, 0);
+    const auto [code, answer] = Post(test::TestServer({.root = data.path()}), "20001", get);
+    ASSERT_EQ(code, 0);
+    EXPECT_EQ(Decoded<qn::ResponseGetAvatar>(answer).AvatarData(),
+              qn::AvatarData::CreateBuilder().AddBPair(BytesPair(0, "new")).Build());
+
+    EXPECT_EQ(Post(test::TestServer({.root = data.path()}), "20003", DeleteBody("a")).first, 0);
+    EXPECT_EQ(Post(test::TestServer({.root = data.path()}), "20001", get).first, 7);
 }
 
 /// What the last read of the answer to a plain request returns: 0 for a connection that was closed, -1 with `errno` set

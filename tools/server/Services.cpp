@@ -16,7 +16,6 @@ namespace qn = com::corvantad::qn;
 
 constexpr int kNotFound = 404;
 constexpr int kServerError = 500;
-constexpr std::string_view kGetAvatarId = "20001";
 
 /// Ends a request with a server error code.
 struct ServiceError : std::exception {
@@ -24,13 +23,48 @@ struct ServiceError : std::exception {
     qn::ErrorCode code;
 };
 
+wire::ByteView ViewOf(const std::string& bytes) {
+    return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
+}
+
 template <class Message>
 Message Parse(const std::string& bytes, qn::ErrorCode codeIfMalformed) {
     try {
-        return Message::ParseFrom(wire::ByteView(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+        return Message::ParseFrom(ViewOf(bytes));
     } catch (const wire::InvalidMessageError&) {
         throw ServiceError(codeIfMalformed);
     }
+}
+
+template <class Pair>
+bool AreWhole(const wire::List<Pair>& pairs) {
+    for (const Pair& pair : pairs) {
+        if (!pair.IsInitialized())
+            return false;
+    }
+    return true;
+}
+
+/// Whether an update body has all that a whole message needs, but for the values of its bytes pairs.
+bool IsWholeUpdate(const qn::RequireUpdateAvatar& update) {
+    const qn::AvatarData avatar = update.AvatarData();
+    if (!update.HasRoleId() || !update.HasAvatarId() || !update.HasAvatarData() || !AreWhole(avatar.SPairList()) ||
+        !AreWhole(avatar.IPairList()) || !AreWhole(avatar.FPairList()))
+        return false;
+    for (const qn::KeyValueBytes& pair : avatar.BPairList()) {
+        if (!pair.HasKey())
+            return false;
+    }
+    return true;
+}
+
+qn::RequireUpdateAvatar ParseUpdate(const std::string& bytes) {
+    try {
+        if (auto update = qn::RequireUpdateAvatar::ParsePartialFrom(ViewOf(bytes)); IsWholeUpdate(update))
+            return update;
+    } catch (const wire::InvalidMessageError&) {
+    }
+    throw ServiceError(qn::ErrorCode::ParseRequestFail);
 }
 
 Answer Encoded(const wire::MessageBase& message) {
@@ -40,6 +74,56 @@ Answer Encoded(const wire::MessageBase& message) {
 
 Answer File(std::optional<std::string> bytes) {
     return bytes ? Answer{.body = std::move(*bytes)} : Answer{.status = kNotFound};
+}
+
+constexpr std::string_view kAvatarFileEnd = ".pb";
+
+std::vector<std::string> AvatarFile(const std::string& avatarId) {
+    return {"avatars", avatarId + std::string(kAvatarFileEnd)};
+}
+
+/// The first in name order of the avatars held, or "" for none.
+std::string FirstAvatarId(const DataFolder& data) {
+    std::vector<std::string> ids;
+    for (const std::string& name : data.List({"avatars"})) {
+        if (name.size() > kAvatarFileEnd.size() && name.ends_with(kAvatarFileEnd))
+            ids.push_back(name.substr(0, name.size() - kAvatarFileEnd.size()));
+    }
+    return ids.empty() ? "" : std::ranges::min(ids);
+}
+
+/// Throws the codes of an avatar that is not held and of a damaged record.
+qn::AvatarData StoredAvatar(const DataFolder& data, const std::string& avatarId) {
+    const auto stored = data.Read(AvatarFile(avatarId));
+    if (!stored)
+        throw ServiceError(qn::ErrorCode::DataItemLost);
+    return Parse<qn::AvatarData>(*stored, qn::ErrorCode::DatabaseOperationFail);
+}
+
+/// The stored pairs, each replaced by the carried one of its key in its place, and the carried ones of new keys after
+/// them.
+template <class Pair>
+std::vector<Pair> Replaced(const wire::List<Pair>& stored, const wire::List<Pair>& carried) {
+    std::vector<Pair> pairs = stored.ToVector();
+    for (const Pair& pair : carried) {
+        const auto same = std::ranges::find_if(pairs, [&](const Pair& kept) { return kept.Key() == pair.Key(); });
+        if (same != pairs.end())
+            *same = pair;
+        else
+            pairs.push_back(pair);
+    }
+    return pairs;
+}
+
+qn::AvatarData Updated(const qn::AvatarData& stored, const qn::AvatarData& carried) {
+    auto bytes = Replaced(stored.BPairList(), carried.BPairList());
+    std::erase_if(bytes, [](const qn::KeyValueBytes& pair) { return !pair.HasValue(); });
+    return qn::AvatarData::CreateBuilder()
+        .AddRangeBPair(bytes)
+        .AddRangeSPair(Replaced(stored.SPairList(), carried.SPairList()))
+        .AddRangeIPair(Replaced(stored.IPairList(), carried.IPairList()))
+        .AddRangeFPair(Replaced(stored.FPairList(), carried.FPairList()))
+        .Build();
 }
 
 qn::AvatarData WithoutCachedFields(const qn::AvatarData& avatar, const qn::RequireGetAvatar& request) {
@@ -119,21 +203,52 @@ Answer Services::RawFile(const Request& request) const {
 Answer Services::AvatarService(const Request& request) const {
     if (m_token && request.Header("authorization") != *m_token)
         throw ServiceError(qn::ErrorCode::LoginSessionExpired);
-    if (request.Header("x-message-id") == kGetAvatarId)
-        return GetAvatar(request);
+    struct Operation {
+        std::string_view messageId;
+        Answer (Services::*handle)(const Request&) const;
+    };
+    static constexpr std::array<Operation, 3> kOperations = {{
+        {"20001", &Services::GetAvatar},
+        {"20002", &Services::UpdateAvatar},
+        {"20003", &Services::DeleteAvatar},
+    }};
+    for (const Operation& operation : kOperations) {
+        if (request.Header("x-message-id") == operation.messageId)
+            return (this->*operation.handle)(request);
+    }
     throw ServiceError(qn::ErrorCode::ErrorMessageType);
 }
 
 Answer Services::GetAvatar(const Request& request) const {
     const auto query = Parse<qn::RequireGetAvatar>(request.body, qn::ErrorCode::ParseRequestFail);
-    const auto stored = m_data.Read({"avatars", query.AvatarId() + ".pb"});
-    if (!stored)
-        throw ServiceError(qn::ErrorCode::DataItemLost);
-    const auto avatar = Parse<qn::AvatarData>(*stored, qn::ErrorCode::DatabaseOperationFail);
+    const auto avatar = StoredAvatar(m_data, query.AvatarId());
     return Encoded(qn::ResponseGetAvatar::CreateBuilder()
                        .SetRoleId(query.RoleId())
                        .SetAvatarId(query.AvatarId())
                        .SetAvatarData(WithoutCachedFields(avatar, query))
+                       .Build());
+}
+
+Answer Services::UpdateAvatar(const Request& request) const {
+    const auto update = ParseUpdate(request.body);
+    const std::scoped_lock lock(m_writing);
+    const auto avatar = Updated(StoredAvatar(m_data, update.AvatarId()), update.AvatarData());
+    if (!m_data.Write(AvatarFile(update.AvatarId()), Encoded(avatar).body))
+        throw ServiceError(qn::ErrorCode::DatabaseOperationFail);
+    return Encoded(
+        qn::ResponseUpdateAvatar::CreateBuilder().SetRoleId(update.RoleId()).SetAvatarId(update.AvatarId()).Build());
+}
+
+Answer Services::DeleteAvatar(const Request& request) const {
+    const auto query = Parse<qn::RequireDeleteAvatar>(request.body, qn::ErrorCode::ParseRequestFail);
+    const std::scoped_lock lock(m_writing);
+    if (!m_data.Remove(AvatarFile(query.AvatarId())))
+        throw ServiceError(qn::ErrorCode::DataItemLost);
+    const std::string next = FirstAvatarId(m_data);
+    return Encoded(qn::ResponseDeleteAvatar::CreateBuilder()
+                       .SetRoleId(query.RoleId())
+                       .SetAvatarId(next)
+                       .SetNewAvatarId(next)
                        .Build());
 }
 

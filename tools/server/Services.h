@@ -3,6 +3,7 @@
 #include "tools/server/DataFolder.h"
 #include "tools/server/Exchange.h"
 
+#include <mutex>
 #include <optional>
 
 namespace server {
@@ -20,11 +21,15 @@ private:
     Answer RawFile(const Request& request) const;
     Answer AvatarService(const Request& request) const;
     Answer GetAvatar(const Request& request) const;
+    Answer UpdateAvatar(const Request& request) const;
+    Answer DeleteAvatar(const Request& request) const;
     Answer GetSku(const Request& request) const;
 
     DataFolder m_data;
     std::string m_baseUrl;
     std::optional<std::string> m_token;
+    /// Held by whatever changes the avatars, from its first read to its last write.
+    mutable std::mutex m_writing;
 };
 
 } // namespace server

@@ -221,6 +221,9 @@ public:
     /// Parses the rest of the input as one whole message. Throws InvalidMessageError.
     static X ParseFrom(AIO::Stream& input) { return CreateBuilder().MergeFrom(input).BuildParsed(); }
     static X ParseFrom(ByteView bytes) { return CreateBuilder().MergeFrom(bytes).BuildParsed(); }
+    /// The same without the check of required fields, for the upload bodies, whose bytes pairs may lack their value.
+    static X ParsePartialFrom(AIO::Stream& input) { return CreateBuilder().MergeFrom(input).BuildPartial(); }
+    static X ParsePartialFrom(ByteView bytes) { return CreateBuilder().MergeFrom(bytes).BuildPartial(); }
 };
 
 /// What the builder B of every generated message class X offers besides its fields.

@@ -1,6 +1,9 @@
 #include "document/AvatarDataDirtyMember.h"
 
+#include "document/AvatarDataCache.h"
 #include "document/AvatarDataFieldTrait.h"
+#include "io/ADataChunkAsyncSaver.h"
+#include "io/Utility.h"
 
 #include <algorithm>
 
@@ -27,4 +30,27 @@ void AvatarDataDirtyMember::AddTexture(AvatarData::TextureIndex index) {
 void AvatarDataDirtyMember::Foreach(const std::function<void(const DirtyMemberInfo&)>& action) const {
     for (const DirtyMemberInfo& info : std::vector(_Infos))
         action(info);
+}
+
+void AvatarDataDirtyMember::CollectDirtyFilesToCache(AIO::ADataChunkAsyncSaver& saver, const std::string& roleId,
+                                                     const std::string& avatarId) {
+    if (_Infos.empty())
+        return;
+    const std::string folder = AvatarHelper::GetAvatarFieldCacheDir(roleId, avatarId, true);
+    for (DirtyMemberInfo& info : _Infos) {
+        // The body's skin mask has no file of its own: the suit's file carries it.
+        const std::string fileName = info.fieldTrait->cacheFileName();
+        if (ABase::Utility::IsNullOrEmpty(info.dataChunk) || (info.localCacheFilePath.empty() && fileName.empty()))
+            continue;
+        saver.AddFile(std::exchange(info.dataChunk, nullptr),
+                      info.localCacheFilePath.empty() ? folder + fileName : info.localCacheFilePath);
+    }
+    Reset();
+}
+
+void AvatarDataDirtyMember::AddDirtyFileToCache(AIO::ADataChunkAsyncSaver& saver, const AvatarDataFieldTrait& suitTrait,
+                                                Ref<AIO::DataChunk> bytes, const std::string& roleId,
+                                                const std::string& avatarId) {
+    saver.AddFile(std::move(bytes),
+                  AvatarHelper::GetAvatarFieldCacheDir(roleId, avatarId, true) + suitTrait.cacheFileName());
 }

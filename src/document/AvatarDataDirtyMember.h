@@ -2,6 +2,10 @@
 
 #include "document/AvatarData.h"
 
+namespace AIO {
+class ADataChunkAsyncSaver;
+}
+
 /// The fields of the main avatar's document that have changed since its last upload, with their new bytes.
 /// Main thread only.
 class AvatarDataDirtyMember {
@@ -28,6 +32,15 @@ public:
     /// In the order in which the fields were first recorded.
     void Foreach(const std::function<void(const DirtyMemberInfo&)>& action) const;
     void Reset() { _Infos.clear(); }
+
+    /// Queues the bytes of every recorded field for the avatar's field cache, at the entry's own path or else as its
+    /// field's cache file, and empties the set. Nothing happens for an empty set. Throws ArgumentError, having queued
+    /// nothing, when an id cannot name a folder.
+    void CollectDirtyFilesToCache(AIO::ADataChunkAsyncSaver& saver, const std::string& roleId,
+                                  const std::string& avatarId);
+    /// Queues the suit's bytes as its cache file of the avatar. Throws as CollectDirtyFilesToCache.
+    static void AddDirtyFileToCache(AIO::ADataChunkAsyncSaver& saver, const AvatarDataFieldTrait& suitTrait,
+                                    Ref<AIO::DataChunk> bytes, const std::string& roleId, const std::string& avatarId);
 
 private:
     std::vector<DirtyMemberInfo> _Infos;

@@ -1,12 +1,16 @@
 #include "content/assets/AssetManager.h"
 #include "document/AvatarDataDirtyMember.h"
 #include "document/AvatarDataFieldTrait.h"
+#include "document/entities/AvatarClothesSuitInstanceDataEntity.h"
 #include "io/DataChunk.h"
 #include "io/Stream.h"
+#include "io/Utility.h"
 #include "net/operations/AvatarDataBridge.h"
 #include "net/operations/NetRequireDeleteAvatar.h"
 #include "net/operations/NetRequireUpdateAvatar.h"
 #include "tests/net/NetTest.h"
+#include "wardrobe/AvatarClothesSuitInstance.h"
+#include "wardrobe/AvatarClothesSuitSlotTraits.h"
 
 #include <gmock/gmock.h>
 
@@ -197,6 +201,58 @@ TEST_F(AvatarRequests, RefusedUpdateKeepsEveryChangeAndCachesNothing) {
     EXPECT_TRUE(changes.hasDirtyMembers());
     Settle();
     EXPECT_TRUE(Cached("unknown").empty());
+}
+
+TEST_F(AvatarRequests, AcceptedUpdateKeepsTheMarkOfASlotThatChangedAgainAndCachesTheSuitItHeld) {
+    server.Store("avatars/one.pb", Record(0));
+    auto suit = MakeRef<AvatarClothesSuitInstance>(MakeRef<ADE::AvatarClothesSuitInstanceDataEntity>());
+    const Ref<ADE::AvatarClothesSuitInstanceDataEntity> stored = suit->dataEntity();
+    const AvatarClothesSuitSlotTrait& hairSlot = *AvatarClothesSuitSlotTraits::GetTraitByCategory(
+        AvatarModelCategory::Ornament, AvatarModelSubCategory_Ornament::Hair);
+    const AvatarClothesSuitSlotTrait& braSlot = *AvatarClothesSuitSlotTraits::GetTraitByCategory(
+        AvatarModelCategory::SortedCloth, AvatarModelSubCategory_SortedCloth::Bra);
+    const auto putOn = [&](const AvatarClothesSuitSlotTrait& slot, const char* id, int stamp, const char* sku) {
+        return suit->RecreateClothesItem(static_cast<std::uint32_t>(slot.category), slot.subCategory, id, stamp,
+                                         Chunk(sku));
+    };
+    const auto hair = putOn(hairSlot, "hair", 5, "hair sku");
+    hair->setExtraDocDataChunk(Chunk("colour"));
+    hair->setExtraFileData(Chunk("fit"));
+    putOn(braSlot, "bra", 2, "bra sku")->setExtraFileData(Chunk("mask"));
+
+    const auto request = Update("one");
+    request->setClothesSuitInstance(suit);
+    suit = nullptr;
+    server.Fail(server::Fault::Stall());
+    std::optional<bool> result;
+    request->Send([&](bool success) { result = success; });
+    ASSERT_TRUE(WaitForRequests(1));
+    hairSlot.SetEntitySlotDirty(*stored, true);
+    server.ReleaseStalled();
+    ASSERT_TRUE(FramesUntil([&] { return result.has_value(); }));
+    ASSERT_TRUE(*result);
+
+    // In the order of the slot table, cloth layers first; a cloth layer's extra file stays out.
+    const auto body = qn::RequireUpdateAvatar::ParsePartialFrom(BytesOf(server.Requests()[0].body));
+    EXPECT_FALSE(body.HasOtherAvatarToken());
+    const qn::AvatarData sent = body.AvatarData();
+    EXPECT_THAT(BytesPairs(sent), ElementsAre(Pair(35, "bra sku"), Pair(36, ""), Pair(37, ""), Pair(15, "hair sku"),
+                                              Pair(16, "colour"), Pair(17, "fit")));
+    ASSERT_EQ(sent.SPairCount(), 2);
+    EXPECT_EQ(sent.GetSPair(0).Key(), 33);
+    EXPECT_EQ(sent.GetSPair(0).Value(), "bra");
+    EXPECT_EQ(sent.GetSPair(1).Value(), "hair");
+    ASSERT_EQ(sent.IPairCount(), 2);
+    EXPECT_EQ(sent.GetIPair(0).Value(), 2);
+    EXPECT_EQ(sent.GetIPair(1).Key(), 14);
+    EXPECT_EQ(sent.GetIPair(1).Value(), 5);
+
+    EXPECT_TRUE(hairSlot.isEntitySlotDirty(*stored));
+    EXPECT_FALSE(braSlot.isEntitySlotDirty(*stored));
+    ASSERT_TRUE(FramesUntil([&] { return Cached("one").contains("clothesSuit.obj"); }));
+    const auto cachedSuit = ABase::Utility::ReadFromFileBytes<ADE::AvatarClothesSuitInstanceDataEntity>(
+        MakeRef<AIO::DataChunk>(BytesOf(Cached("one").at("clothesSuit.obj"))));
+    EXPECT_EQ(braSlot.GetEntityItem(*cachedSuit)->id, "bra");
 }
 
 } // namespace

@@ -29,6 +29,9 @@ public:
     void Add(const AvatarDataFieldTrait& trait, Ref<AIO::DataChunk> bytes);
     /// A texture's bytes are made when it is uploaded.
     void AddTexture(AvatarData::TextureIndex index);
+    /// Makes the bytes of every recorded texture, and calls back once the last has them; at once when none is
+    /// recorded. The body's texture is the worn suit's skin mask. A texture that cannot be had keeps no bytes.
+    void AsyncFillTextureBytes(const ResultBoxPtr& resultBox, AvatarData& document, Action callback);
     /// In the order in which the fields were first recorded.
     void Foreach(const std::function<void(const DirtyMemberInfo&)>& action) const;
     void Reset() { _Infos.clear(); }
@@ -43,6 +46,9 @@ public:
                                     Ref<AIO::DataChunk> bytes, const std::string& roleId, const std::string& avatarId);
 
 private:
+    /// Does nothing when the field is no longer recorded.
+    void SetBytes(const AvatarDataFieldTrait& trait, Ref<AIO::DataChunk> bytes, std::string localCacheFilePath);
+
     std::vector<DirtyMemberInfo> _Infos;
     bool _IsUploading = false;
 };

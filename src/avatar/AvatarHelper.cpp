@@ -95,6 +95,8 @@ void Initialize() {
 void Shutdown(bool /*clearEverything*/) {
     caches() = {};
     AvatarData::dirtyMembers().Reset();
+    // An upload whose steps the shutdown cut off never ends on its own.
+    AvatarData::dirtyMembers().setIsUploading(false);
 }
 
 // Standard data

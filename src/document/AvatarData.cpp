@@ -1,6 +1,7 @@
 #include "document/AvatarData.h"
 
 #include "avatar/AvatarHelper.h"
+#include "document/AvatarDataCache.h"
 #include "document/AvatarDataDirtyMember.h"
 #include "document/AvatarDataFieldTrait.h"
 #include "document/TextureFamily.h"
@@ -9,6 +10,7 @@
 #include "document/entities/MeshDiffDataEntity.h"
 #include "document/entities/TextureDataEntity.h"
 #include "engine/graphics/RenderTexture.h"
+#include "io/Utility.h"
 #include "shaping/AvatarFaceShape.h"
 #include "tessil/api/document.h"
 #include "ui/BootStringTable.h"
@@ -37,6 +39,21 @@ TessilHandle NativeHandleOf(const Ref<T>& object) {
 
 AvatarDataDirtyMember& AvatarData::dirtyMembers() {
     return Global<AvatarDataDirtyMember>();
+}
+
+void AvatarData::SaveDirtyFieldsToLocalCache(const std::string& roleId, const std::string& avatarId,
+                                             const std::map<const AvatarDataFieldTrait*, Ref<AIO::DataChunk>>& fields) {
+    std::string folder;
+    try {
+        folder = AvatarHelper::GetAvatarFieldCacheDir(roleId, avatarId, true);
+    } catch (...) {
+        Log::Error("The new avatar's fields are not cached: {}", engine::Describe().message);
+        return;
+    }
+    for (const auto& [trait, bytes] : fields) {
+        if (!ABase::Utility::IsNullOrEmpty(bytes))
+            bytes->SaveToFile(folder + trait->cacheFileName());
+    }
 }
 
 AvatarData::AvatarData(std::string userId, std::string roleId, std::string avatarId)

@@ -7,6 +7,7 @@
 #include "document/entities/AvatarAccessoryDataBase.h"
 
 #include <array>
+#include <map>
 
 class AvatarBodilyFormParam;
 class AvatarClothesSuitInstance;
@@ -66,6 +67,10 @@ public:
 
     /// What has changed in the main avatar's document since its last upload.
     static AvatarDataDirtyMember& dirtyMembers();
+    /// Writes each chunk that has bytes as its field's cache file of the avatar, at once. An id that cannot name a
+    /// folder is logged, and nothing is written.
+    static void SaveDirtyFieldsToLocalCache(const std::string& roleId, const std::string& avatarId,
+                                            const std::map<const AvatarDataFieldTrait*, Ref<AIO::DataChunk>>& fields);
 
     AvatarData(std::string userId, std::string roleId, std::string avatarId);
     ~AvatarData() override;

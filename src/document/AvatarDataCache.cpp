@@ -16,7 +16,8 @@ using AIO::DataChunk;
 namespace {
 
 std::string AvatarFolder(const std::string& roleFolder, const std::string& avatarId) {
-    if (!IsPathComponent(roleFolder) || !IsPathComponent(avatarId))
+    // An empty avatar id would name the role's own folder.
+    if (!IsPathComponent(roleFolder) || avatarId.empty() || !IsPathComponent(avatarId))
         throw engine::ArgumentError("A role or avatar id cannot name a cache folder.");
     return AssetManager::persistDir() + "roles/" + roleFolder + "/" + avatarId + "/";
 }

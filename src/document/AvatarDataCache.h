@@ -34,7 +34,8 @@ private:
 /// Where an avatar is cached. Each throws ArgumentError for an id that is not one plain path component. Any thread.
 namespace AvatarHelper {
 
-/// Ends in a slash. Avatars without a role share one role folder. Throws IOError when it cannot be created.
+/// Ends in a slash. Avatars without a role share one role folder. Throws ArgumentError for an empty avatar id or an id
+/// that is not a path component, and IOError when the folder cannot be created.
 std::string GetAvatarFieldCacheDir(const std::string& roleId, const std::string& avatarId, bool createIfMissing);
 std::string GetAvatarDataCacheFilePathName(const std::string& roleId, const std::string& avatarId);
 std::string GetAvatarDataCrcCacheFilePathName(const std::string& roleId, const std::string& avatarId);

@@ -71,7 +71,9 @@ void AvatarClothesSuitInstance::ClaimWornSlot(const Trait& trait, const std::str
 }
 
 void AvatarClothesSuitInstance::TakeOverSlot(const Trait& trait, const std::string& owner, std::int32_t stamp) {
-    trait.GetEntityItemHelperData(*dataEntity()) = {.dirty = true, .ownerItemId = owner};
+    ADE::ClothesItemHelperData& helper = trait.GetEntityItemHelperData(*dataEntity());
+    helper.ownerItemId = owner;
+    helper.MarkDirty();
     const auto item = trait.GetEntityItem(*dataEntity(), true);
     item->id.clear();
     item->stamp = stamp;
@@ -89,7 +91,9 @@ AvatarClothesSuitInstance::RecreateClothesItem(std::uint32_t category, std::uint
     trait->DestroyRuntimeItem(*this);
     auto item = trait->GetEntityItem(*dataEntity(), true);
     item->Reset(itemId, stamp, appItemData);
-    trait->GetEntityItemHelperData(*dataEntity()) = {.dirty = true, .ownerItemId = itemId};
+    ADE::ClothesItemHelperData& helper = trait->GetEntityItemHelperData(*dataEntity());
+    helper.ownerItemId = itemId;
+    helper.MarkDirty();
     return item;
 }
 
@@ -207,7 +211,7 @@ void AvatarClothesSuitInstance::ClearSkinMask(bool clearBodySKin, bool clearClot
             layer->ClearSkinMaskTexture();
         if (const auto& item = stored->clothLayers[i]; item && item->extraFileData()) {
             item->setExtraFileData(nullptr);
-            stored->clothLayerHelperData[i].dirty = true;
+            stored->clothLayerHelperData[i].MarkDirty();
         }
     }
 }

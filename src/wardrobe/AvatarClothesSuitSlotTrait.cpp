@@ -56,7 +56,11 @@ bool AvatarClothesSuitSlotTrait::isEntitySlotDirty(const StoredSuit& dataEntity)
 }
 
 void AvatarClothesSuitSlotTrait::SetEntitySlotDirty(StoredSuit& dataEntity, bool isDirty) const {
-    HelperPlace(*this, dataEntity).dirty = isDirty;
+    ADE::ClothesItemHelperData& helper = HelperPlace(*this, dataEntity);
+    if (isDirty)
+        helper.MarkDirty();
+    else
+        helper.dirty = false;
 }
 
 ADE::ClothesItemHelperData& AvatarClothesSuitSlotTrait::GetEntityItemHelperData(StoredSuit& dataEntity) const {

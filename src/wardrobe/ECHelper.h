@@ -2,6 +2,7 @@
 
 #include "content/AvatarContent.h"
 #include "document/WearableTypes.h"
+#include "net/schema/ErrorCode.h"
 
 #include <array>
 
@@ -66,6 +67,19 @@ bool IsClosetItemTakeOn(const AvatarClothesSuitInstance& suit, AvatarModelCatego
 /// Whether a worn product of the same category lists the slot among its conflicts.
 bool IsConflictWithClosetItem(const AvatarClothesSuitInstance& suit, AvatarModelCategory category,
                               std::uint32_t subCategory);
+
+// Saving the main avatar
+
+/// Whether the main avatar has changes to upload: changed fields of its document, or a changed stored suit. False
+/// without a document or a suit.
+bool isMainAvatarDataDirty();
+/// Uploads the main avatar's changes, with the token when it is not empty. `callback` runs exactly once: OK when
+/// nothing had changed or the server took the changes, MemoryError when the suit's sync or the textures' encoding
+/// halted `resultBox`, NetError when an upload runs already or the request failed; a failed request also leaves
+/// "NetGeneralError" in `resultBox`. Nothing is cached unless the server took the changes.
+void CheckAndUploadMainAvatarDataToServer(const ResultBoxPtr& resultBox,
+                                          std::function<void(com::corvantad::qn::ErrorCode)> callback,
+                                          const std::string& otherAvatarToken);
 
 /// Lets go of the system suits and the archive, and shuts the beauty editor down.
 void Shutdown();

@@ -91,7 +91,7 @@ void AvatarClothesSuitInstanceDataEntity::setBodySkinMaskTextureBytes(Ref<AIO::D
 }
 
 void AvatarClothesSuitInstanceDataEntity::ResetBodySkinTexture() {
-    bodySkinMaskTexHelperData.dirty = true;
+    bodySkinMaskTexHelperData.MarkDirty();
     setBodySkinMaskTextureBytes(nullptr);
 }
 
@@ -105,7 +105,7 @@ Ref<HairParam> AvatarClothesSuitInstanceDataEntity::EditHairParam() {
         param->Reset();
         hair->setHairParam(param);
     }
-    ornamentHelperData[ClothesSuitOrnamentIndex::Hair].dirty = true;
+    ornamentHelperData[ClothesSuitOrnamentIndex::Hair].MarkDirty();
     return param;
 }
 

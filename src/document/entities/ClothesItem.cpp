@@ -94,4 +94,11 @@ void ClothesItem::ReadFrom(AIO::ABinaryReader& reader, const AIO::FileInfo& head
     setAppClosetItemData(reader.ReadDataChunk());
 }
 
+void ClothesItemHelperData::MarkDirty() {
+    // Main thread only, as the suit is.
+    static std::uint64_t lastStamp = 0;
+    dirty = true;
+    changeStamp = ++lastStamp;
+}
+
 } // namespace ADE

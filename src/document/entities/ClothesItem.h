@@ -82,8 +82,13 @@ private:
 
 /// What is known of a slot but not stored.
 struct ClothesItemHelperData {
+    /// Marks a change, with a stamp that no other change in the process has.
+    void MarkDirty();
+
     /// Changed since the last upload.
     bool dirty = false;
+    /// Stands for the latest change, so that an upload can tell whether the slot has changed again since it was sent.
+    std::uint64_t changeStamp = 0;
     /// The product that holds the slot, even if it puts nothing there.
     std::string ownerItemId;
 };

@@ -3,13 +3,17 @@
 #include "app/AvatarScene.h"
 #include "bench/PlainCamera.h"
 #include "core/Json.h"
+#include "document/entities/IDParameterTable.h"
 #include "engine/base/Object.h"
 #include "engine/frame/Engine.h"
 #include "engine/graphics/GraphicsDevice.h"
 #include "engine/scene/Node.h"
 #include "render/PlatformRenderDriver.h"
+#include "shaping/AvatarFaceShape.h"
+#include "states/MedicalBeautyState.h"
 #include "tessil/api/core.h"
 #include "tools/server/AvatarServer.h"
+#include "ui/WindowManager.h"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -215,8 +219,69 @@ void SampleMemory(benchmark::State& state) {
     state.counters["native objects left"] = static_cast<double>(Object_GetLiveCount() - objectsAtTenth.second);
 }
 
+/// The yardstick of a slider change: the weighted shape deltas that the bake adds, over a head of as many vertices, and
+/// one copy of the three vertex arrays, as an upload would make.
+class PlainHeadBake {
+public:
+    PlainHeadBake(std::size_t vertexCount, std::size_t shapeCount)
+        : m_base(vertexCount, Vec3(0.1f)), m_shapes(shapeCount, std::vector<Vec3>(vertexCount, Vec3(0.001f))),
+          m_vertices(vertexCount), m_normals(vertexCount, Vec3(0, 0, 1)),
+          m_tangents(vertexCount, Vec4(1, 0, 0, 1)), m_uploaded{std::vector<Vec3>(vertexCount),
+                                                                std::vector<Vec3>(vertexCount),
+                                                                std::vector<Vec4>(vertexCount)} {}
+
+    float Bake(float weight) {
+        std::copy(m_base.begin(), m_base.end(), m_vertices.begin());
+        for (const std::vector<Vec3>& shape : m_shapes) {
+            for (std::size_t i = 0; i < m_vertices.size(); ++i)
+                m_vertices[i] += weight * shape[i];
+        }
+        std::copy(m_vertices.begin(), m_vertices.end(), std::get<0>(m_uploaded).begin());
+        std::copy(m_normals.begin(), m_normals.end(), std::get<1>(m_uploaded).begin());
+        std::copy(m_tangents.begin(), m_tangents.end(), std::get<2>(m_uploaded).begin());
+        return std::get<0>(m_uploaded).back().x;
+    }
+
+private:
+    std::vector<Vec3> m_base;
+    std::vector<std::vector<Vec3>> m_shapes;
+    std::vector<Vec3> m_vertices;
+    std::vector<Vec3> m_normals;
+    std::vector<Vec4> m_tangents;
+    std::tuple<std::vector<Vec3>, std::vector<Vec3>, std::vector<Vec4>> m_uploaded;
+};
+
+/// One slider change of the face-shape state, with all that it re-bakes and uploads, against the plain bake.
+void SampleSliderChange(benchmark::State& state) {
+    using namespace AModules::AvatarFaceShape;
+    SampleScene scene;
+    WindowManager::instance().OpenWindow(SdkApp::MedicalBeautyState::kName, true, {}, true);
+    const auto editing = WindowManager::instance().forgroundMainWindowAs<SdkApp::MedicalBeautyState>();
+    if (!editing || !editing->isBuilt())
+        throw std::runtime_error("The face-shape state has nothing to edit");
+    constexpr BlendShapeParam kSlot = BlendShapeParam::BiTou_C_10;
+    editing->SetBlendShapeParam(kSlot, BlendShapeParam::Invalid, 0.5f);
+    // Each slider that has a value weighs one shape.
+    std::size_t shapes = 0;
+    for (int slot = 0; slot < static_cast<int>(BlendShapeParam::Num); ++slot)
+        shapes += GetSliderValue(*editing->shapeParams(), static_cast<BlendShapeParam>(slot)) != 0 ? 1 : 0;
+    PlainHeadBake plain(editing->bakedHeadMeshVertPositions().size(), shapes);
+
+    float value = 0.5f;
+    Compare(
+        state, "slider/plain",
+        [&] {
+            value = -value;
+            return DrawingSeconds([&] { editing->SetBlendShapeParam(kSlot, BlendShapeParam::Invalid, value); });
+        },
+        [&] { return DrawingSeconds([&] { benchmark::DoNotOptimize(plain.Bake(value)); }); });
+    state.counters["shapes"] = static_cast<double>(shapes);
+    state.counters["vertices"] = static_cast<double>(editing->bakedHeadMeshVertPositions().size());
+}
+
 BENCHMARK(SampleMemory)->Iterations(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleFrame)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleCrowd)->Iterations(kTurns / 4)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SampleSliderChange)->Iterations(50)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

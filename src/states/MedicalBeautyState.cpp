@@ -323,6 +323,9 @@ void MedicalBeautyState::EnterBlendShapeParamEditMode(BlendShapeParam shapeParam
         state->SetParamCamera(preset, finished);
     });
     UpdateAvatarAnimationWithBlendShape(shapeParam);
+    // Choosing a fan-shaped double-eyelid slot switches that family on at once.
+    if (CheckAndUpdateEyelidType(shapeParam))
+        UpdateMesh(false);
 }
 
 void MedicalBeautyState::EnterControlVertexShapeParamEditMode(RegionName regionName, Finished finishedCallback) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/AsyncResultBox.h"
 #include "core/ObjectReference.h"
 #include "core/Types.h"
 #include "document/entities/ControlVertexShapeDataEntity.h"
@@ -17,6 +18,11 @@
 
 class AvatarEx;
 class MedicalBeautyScopedRegionCameraController;
+
+namespace engine {
+class Material;
+class Tween;
+} // namespace engine
 
 namespace AModules {
 class BlendShape;
@@ -101,6 +107,10 @@ public:
     void UpdateAvatarAnimationWithBlendShape(BlendShapeParam shapeParam);
     /// The two-finger zoom and one-finger slide around the current region's pose; only in kinds 0 and 1.
     void setEnableScopedRegionCameraController(bool enable);
+    /// None until it is first switched on.
+    const std::shared_ptr<MedicalBeautyScopedRegionCameraController>& scopedRegionCameraController() const {
+        return _ScopedRegionCameraController;
+    }
 
     // The working head.
     void UpdateMesh(bool updateHairMesh);
@@ -185,6 +195,15 @@ private:
     /// Wraps a callback so that it runs once and only touches the state while it is open.
     Action Guarded(std::function<void(MedicalBeautyState&)> work, Finished finished);
     std::shared_ptr<MedicalBeautyState> self();
+    /// Clears both families of double eyelids.
+    void ClearDoubleEyelids();
+    void FadeInEyelid(const Handle<engine::Material>& eyelid);
+    void StopEyelidFade();
+    /// Puts on a brow that has loaded, unless another style or density has been chosen since.
+    void ApplyEyebrow(const ResultBoxPtr& resultBox, const AContent::LocalContentTable::ContentInfo* row,
+                      std::uint8_t eyebrowType, std::uint8_t eyebrowDensity);
+    /// The head vertex of that name as the avatar stands; none when it has none.
+    std::optional<Vec3> NamedBakedVertex(std::string_view vertName);
 
     std::vector<Vec3> _BakedHeadMeshVertPositions;
     Ref<ADE::SkeletonDataEntity> _CurMainAvatarPose;
@@ -218,6 +237,11 @@ private:
     std::vector<Vec3> _CurCurveLineWBSScreenPositions;
     std::vector<std::uint32_t> _CurCurveLinePointInMeshIndices;
     std::vector<Vec3> _CurCurveLineWBSValues;
+
+    /// The eyelid's fade while this state runs it.
+    Handle<engine::Tween> _EyelidFade;
+    /// Reused for the lookups of named vertices, so that reading handles again allocates nothing.
+    std::string m_vertName;
 
     std::shared_ptr<MedicalBeautyScopedRegionCameraController> _ScopedRegionCameraController;
     float _DesiredViewDistance = 1;

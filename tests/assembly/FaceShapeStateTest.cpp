@@ -1,3 +1,5 @@
+#include "tests/assembly/FaceShapeStateTest.h"
+
 #include "avatar/animation/ECAnimationManager.h"
 #include "document/AvatarData.h"
 #include "document/entities/AvatarPrimaryDataEntity.h"
@@ -13,36 +15,9 @@
 #include "states/MedicalBeautyState.h"
 #include "states/SimpleStates.h"
 #include "states/camera/CameraAnimationAdjuster.h"
-#include "tests/assembly/ShownAvatarTest.h"
 #include "ui/WindowManager.h"
 
 namespace {
-
-using SdkApp::MedicalBeautyState;
-using Slot = AModules::AvatarFaceShape::BlendShapeParam;
-using Preset = AModules::AvatarFaceShape::ParamCameraType;
-
-class FaceShapeStateTest : public ShownAvatarTest {
-protected:
-    std::shared_ptr<MedicalBeautyState> Open() {
-        WindowManager::instance().OpenWindow(MedicalBeautyState::kName, true, {}, true);
-        return WindowManager::instance().forgroundMainWindowAs<MedicalBeautyState>();
-    }
-
-    void LeaveForHome() { WindowManager::instance().OpenWindow(SdkApp::HomeState::kName, true, {}, true); }
-
-    ADE::IDParameterTable& table() { return *document().primaryData()->faceShapeParamters(); }
-
-    std::vector<Vec3> HeadVertices() { return Piece("Head")->sharedMesh()->vertices(); }
-
-    /// Runs frames until the callback has run, and counts its runs.
-    struct Calls {
-        int count = 0;
-        MedicalBeautyState::Finished callback() {
-            return [this] { ++count; };
-        }
-    };
-};
 
 TEST_F(FaceShapeStateTest, AnEditChangesTheDocumentAtOnceAndTheRebuildReshapesTheHead) {
     const auto state = Open();

@@ -204,3 +204,17 @@ TEST_F(CameraTest, PoseIsFittedToTheAvatarAndToTheScreen) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ProjectToScreenTest, PointsInFrontLandInPixelsFromTheBottomLeftWithTheirDepth) {
+    // A camera at (1, 0, 0) looking down the world's +z; 90 degrees high over a view of 200 x 100 from (10, 20).
+    const Mat4 worldToCamera = glm::inverse(engine::TRS({1, 0, 0}, Quat(1, 0, 0, 0), {1, 1, -1}));
+    const Mat4 projection = glm::perspectiveRH_NO(glm::radians(90.0f), 2.0f, 0.1f, 100.0f);
+    const engine::Rect pixels{10, 20, 200, 100};
+    // Two metres ahead, a half-height of 2 m spans 50 px and a half-width of 4 m spans 100 px.
+    EXPECT_TRUE(Near(ProjectToScreen(worldToCamera, projection, pixels, {1, 0, 2}), Vec3(110, 70, 2), 1e-4f));
+    EXPECT_TRUE(Near(ProjectToScreen(worldToCamera, projection, pixels, {3, 1, 2}), Vec3(160, 95, 2), 1e-4f));
+}
+
+} // namespace

@@ -74,7 +74,7 @@ void Pose(Node& node, const AvatarBone& bone) {
 Vec3 Skin(Vec3 position, const engine::BoneWeight& weights, const std::vector<Mat4>& boneMatrices) {
     Vec3 sum(0);
     for (std::size_t slot = 0; slot < weights.weight.size() && weights.weight[slot] > kSmallestWeight; ++slot)
-        sum += weights.weight[slot] * engine::ProjectPoint(boneMatrices.at(weights.boneIndex[slot]), position);
+        sum += weights.weight[slot] * engine::TransformPoint(boneMatrices.at(weights.boneIndex[slot]), position);
     return sum;
 }
 

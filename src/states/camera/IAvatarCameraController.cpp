@@ -37,6 +37,13 @@ Handle<engine::Camera> GetMainCamera() {
     return PlatformRenderDriver::getInstance()->peekMainCamera();
 }
 
+Vec3 ProjectToScreen(const Mat4& worldToCamera, const Mat4& projection, const engine::Rect& pixels, Vec3 point) {
+    const Vec3 inView = engine::TransformPoint(worldToCamera, point);
+    const Vec2 inViewport = Vec2(engine::ProjectPoint(projection, inView)) * 0.5f + 0.5f;
+    // The view looks down its -z.
+    return {pixels.x + inViewport.x * pixels.width, pixels.y + inViewport.y * pixels.height, -inView.z};
+}
+
 std::optional<Vec3> PickViewPlane(const Node& camera, Vec3 point) {
     const float distance = glm::dot(point - camera.position(), camera.forward());
     return distance > 0 ? std::optional(camera.position() + camera.forward() * distance) : std::nullopt;

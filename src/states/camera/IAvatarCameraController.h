@@ -67,6 +67,10 @@ private:
 /// The render driver's camera, which every controller moves.
 Handle<engine::Camera> GetMainCamera();
 
+/// Where a world point shows in a camera's view: x and y in pixels from the bottom left of `pixels`, z its depth in
+/// front of the camera. The matrices are the camera's, taken once for many points.
+Vec3 ProjectToScreen(const Mat4& worldToCamera, const Mat4& projection, const engine::Rect& pixels, Vec3 point);
+
 /// Where the view ray of `camera` meets the plane through `point` that faces it; none when `point` is behind it.
 std::optional<Vec3> PickViewPlane(const Node& camera, Vec3 point);
 /// Where the ray meets the plane through `point` with that normal; none when the plane is behind the ray or along it.

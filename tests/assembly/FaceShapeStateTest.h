@@ -1,0 +1,38 @@
+#pragma once
+
+#include "document/AvatarData.h"
+#include "document/entities/AvatarPrimaryDataEntity.h"
+#include "document/entities/IDParameterTable.h"
+#include "engine/graphics/Mesh.h"
+#include "engine/graphics/SkinnedMeshRenderer.h"
+#include "states/MedicalBeautyState.h"
+#include "states/SimpleStates.h"
+#include "tests/assembly/ShownAvatarTest.h"
+#include "ui/WindowManager.h"
+
+using SdkApp::MedicalBeautyState;
+using Slot = AModules::AvatarFaceShape::BlendShapeParam;
+using Preset = AModules::AvatarFaceShape::ParamCameraType;
+
+/// The face-shape editing state over the sample's "avatar-1".
+class FaceShapeStateTest : public ShownAvatarTest {
+protected:
+    std::shared_ptr<MedicalBeautyState> Open() {
+        WindowManager::instance().OpenWindow(MedicalBeautyState::kName, true, {}, true);
+        return WindowManager::instance().forgroundMainWindowAs<MedicalBeautyState>();
+    }
+
+    void LeaveForHome() { WindowManager::instance().OpenWindow(SdkApp::HomeState::kName, true, {}, true); }
+
+    ADE::IDParameterTable& table() { return *document().primaryData()->faceShapeParamters(); }
+
+    std::vector<Vec3> HeadVertices() { return Piece("Head")->sharedMesh()->vertices(); }
+
+    /// Runs frames until the callback has run, and counts its runs.
+    struct Calls {
+        int count = 0;
+        MedicalBeautyState::Finished callback() {
+            return [this] { ++count; };
+        }
+    };
+};

@@ -45,7 +45,7 @@ void AvatarDataDirtyMember::AsyncFillTextureBytes(const ResultBoxPtr& resultBox,
         std::size_t remaining;
         Action callback;
     };
-    const auto fill = std::make_shared<Fill>(recorded.size(), std::move(callback));
+    const auto fill = std::make_shared<Fill>(Fill{recorded.size(), std::move(callback)});
     const auto answered = [fill] {
         if (--fill->remaining == 0)
             fill->callback();

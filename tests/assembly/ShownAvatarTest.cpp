@@ -15,14 +15,25 @@ fs::path SampleFolder() {
     return folder;
 }
 
-SampleServer::SampleServer() : server({.root = SampleFolder() / "server"}) {}
+SampleServer::SampleServer(bool copyData) : m_root(SampleFolder() / "server") {
+    if (copyData) {
+        fs::copy(m_root, m_copy.path(), fs::copy_options::recursive);
+        m_root = m_copy.path();
+    }
+    RestartServer();
+}
+
+void SampleServer::RestartServer() {
+    server.reset();
+    server.emplace(server::AvatarServer::Options{.root = m_root});
+}
 
 void ShownAvatarTest::SetUp() {
     for (const char* folder : {"resources", "streaming"}) {
         fs::remove_all(package.path() / folder);
         fs::create_directory_symlink(SampleFolder() / "package" / folder, package.path() / folder);
     }
-    host.Queue("System", "SetAppInfoURL", 0, {{"url", server.configUrl()}});
+    host.Queue("System", "SetAppInfoURL", 0, {{"url", server->configUrl()}});
     AvatarScene::Assemble();
     // Not Frame, whose poll would come before the module has registered its commands.
     runningEngine->Frame(kFrameTime);
@@ -37,6 +48,18 @@ void ShownAvatarTest::TearDown() {
     EXPECT_THAT(host.BoxContents(), testing::IsEmpty());
     if (const Handle<GameInit> gameInit = GameInit::instance())
         gameInit->Shutdown(true, true);
+}
+
+void ShownAvatarTest::RestartModuleAndServer() {
+    if (const Handle<GameInit> gameInit = GameInit::instance())
+        gameInit->Shutdown(true, true);
+    Restart();
+    // After tessil has hung up, which ends the old server's connections.
+    RestartServer();
+    host.sent.clear();
+    host.notifications.clear();
+    m_lastInstanceId = 0;
+    SetUp();
 }
 
 ShownAvatarTest::Json ShownAvatarTest::Ask(const std::string& type, const std::string& method, const Json& body) {

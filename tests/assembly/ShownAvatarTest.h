@@ -8,19 +8,38 @@
 std::filesystem::path SampleFolder();
 
 /// A base of its own, so that the server outlives the engine.
-struct SampleServer {
-    SampleServer();
+class SampleServer {
+public:
+    /// Serves the sample's data in place, or a copy of it that the test may change.
+    explicit SampleServer(bool copyData);
 
-    test::TestServer server;
+    /// The data that is served.
+    const std::filesystem::path& serverData() const { return m_root; }
+
+protected:
+    /// Stops the server and starts another on the same data.
+    void RestartServer();
+
+    std::optional<test::TestServer> server;
+
+private:
+    test::TempFolder m_copy;
+    std::filesystem::path m_root;
 };
 
 /// The whole module over the sample content, with "avatar-1" loaded as the main avatar.
-class ShownAvatarTest : private SampleServer, public test::GraphicsTest {
+class ShownAvatarTest : protected SampleServer, public test::GraphicsTest {
 protected:
     using Json = test::FakeHost::Json;
 
+    /// With `copyServerData` the test may change what the server holds.
+    explicit ShownAvatarTest(bool copyServerData = false) : SampleServer(copyServerData) {}
+
     void SetUp() override;
     void TearDown() override;
+    /// Shuts the module and the server down and starts both again over the same folders, as new processes would, with
+    /// "avatar-1" loaded again.
+    void RestartModuleAndServer();
 
     /// Sends a command and runs frames until its reply, whose body it returns.
     Json Ask(const std::string& type, const std::string& method, const Json& body = Json::object());

@@ -6,6 +6,7 @@
 #include "io/Stream.h"
 #include "io/Utility.h"
 #include "net/operations/AvatarDataBridge.h"
+#include "net/operations/NetRequireCreateAvatar.h"
 #include "net/operations/NetRequireDeleteAvatar.h"
 #include "net/operations/NetRequireUpdateAvatar.h"
 #include "tests/net/NetTest.h"
@@ -92,6 +93,22 @@ protected:
         request->roleId = "demo";
         request->avatarId = avatarId;
         return request;
+    }
+
+    /// Sends a create that the server answers by naming `avatarId`, or with `errorCode`; returns its body.
+    qn::RequireCreateAvatar Create(const Ref<NetRequireCreateAvatar>& request, const std::string& avatarId,
+                                   int errorCode = 0) {
+        const auto answer = qn::ResponseCreateAvatar::CreateBuilder()
+                                .SetRoleId("demo")
+                                .SetAvatarId(avatarId)
+                                .SetAvatarData(qn::AvatarData{})
+                                .Build()
+                                .ToByteArray();
+        server.Fail(server::Fault::Reply({.errorCode = errorCode, .body = std::string(answer.begin(), answer.end())}));
+        EXPECT_EQ(Exchange(request), errorCode == 0);
+        const server::Request sent = server.Requests().back();
+        EXPECT_EQ(sent.path + "#" + sent.Header("x-message-id"), "/avatar/main#20000");
+        return qn::RequireCreateAvatar::ParsePartialFrom(BytesOf(sent.body));
     }
 
     bool Holds(const std::string& avatarId) const {
@@ -253,6 +270,85 @@ TEST_F(AvatarRequests, AcceptedUpdateKeepsTheMarkOfASlotThatChangedAgainAndCache
     const auto cachedSuit = ABase::Utility::ReadFromFileBytes<ADE::AvatarClothesSuitInstanceDataEntity>(
         MakeRef<AIO::DataChunk>(BytesOf(Cached("one").at("clothesSuit.obj"))));
     EXPECT_EQ(braSlot.GetEntityItem(*cachedSuit)->id, "bra");
+}
+
+TEST_F(AvatarRequests, CreateSendsItsFourFieldsAndTheOriginalHeadTextureAndCachesEverythingUnderTheNewId) {
+    auto request = MakeRef<NetRequireCreateAvatar>();
+    request->roleId = "demo";
+    request->createAvatarSeverCallBackUrl = "http://host/made";
+    request->extParam = "x";
+    request->primaryData = Chunk("primary");
+    request->eyelashMeshData = Chunk("lashes");
+    NetRequireCreateAvatar::TextureDatas textures;
+    textures[static_cast<std::size_t>(Index::HeadImage)] = Chunk("portrait");
+    textures[static_cast<std::size_t>(Index::HeadOriginalTex)] = Chunk("face");
+    textures[static_cast<std::size_t>(Index::HeadNormalTex)] = Chunk("normals");
+    request->TakeoverTexutreDatas(std::move(textures));
+
+    const qn::RequireCreateAvatar body = Create(request, "new-1");
+    EXPECT_EQ(body.RoleId(), "demo");
+    EXPECT_EQ(body.CreateAvatarSeverCallBackUrl(), "http://host/made");
+    EXPECT_EQ(body.ExtParam(), "x");
+    EXPECT_THAT(BytesPairs(body.AvatarData()),
+                ElementsAre(Pair(0, "primary"), Pair(3, ""), Pair(158, "lashes"), Pair(205, ""), Pair(5, "face")));
+    EXPECT_EQ(body.AvatarData().SPairCount(), 0);
+    EXPECT_FALSE(request->primaryData);
+    EXPECT_THAT(Cached("new-1"), ElementsAre(Pair("eyelashMeshData.obj", "lashes"), Pair("headImage.jpg", "portrait"),
+                                             Pair("headNormalTex.png", "normals"), Pair("headTexOriginal.jpg", "face"),
+                                             Pair("primaryData.obj", "primary")));
+    EXPECT_TRUE(fs::is_directory(AssetManager::persistDir() + "roles/demo/tmp"));
+}
+
+TEST_F(AvatarRequests, CreateSendsEverySlotOfTheSuitWithItsExtraFileAndCachesTheSuit) {
+    auto suit = MakeRef<AvatarClothesSuitInstance>(MakeRef<ADE::AvatarClothesSuitInstanceDataEntity>());
+    const AvatarClothesSuitSlotTrait& braSlot = *AvatarClothesSuitSlotTraits::GetTraitByCategory(
+        AvatarModelCategory::SortedCloth, AvatarModelSubCategory_SortedCloth::Bra);
+    suit->RecreateClothesItem(static_cast<std::uint32_t>(braSlot.category), braSlot.subCategory, "bra", 2,
+                              Chunk("bra sku"))
+        ->setExtraFileData(Chunk("mask"));
+    auto request = MakeRef<NetRequireCreateAvatar>();
+    request->roleId = "demo";
+    request->clothesSuitInstance = suit;
+
+    const qn::AvatarData sent = Create(request, "new-2").AvatarData();
+    // 38 blocks: the three shoe slots share one, which is sent once.
+    ASSERT_EQ(sent.SPairCount(), 38);
+    ASSERT_EQ(sent.IPairCount(), 38);
+    ASSERT_EQ(sent.BPairCount(), 4 + 38 * 3);
+    const auto pairs = BytesPairs(sent);
+    const auto block = std::ranges::find(pairs, std::pair<int, std::string>(35, "bra sku"));
+    ASSERT_NE(block, pairs.end());
+    EXPECT_THAT(block[2], Pair(37, "mask"));
+    int filled = 0;
+    for (int i = 0; i < sent.SPairCount(); ++i) {
+        if (!sent.GetSPair(i).Value().empty()) {
+            ++filled;
+            EXPECT_EQ(sent.GetSPair(i).Key(), 33);
+        }
+    }
+    EXPECT_EQ(filled, 1);
+    const auto cachedSuit = ABase::Utility::ReadFromFileBytes<ADE::AvatarClothesSuitInstanceDataEntity>(
+        MakeRef<AIO::DataChunk>(BytesOf(Cached("new-2").at("clothesSuit.obj"))));
+    EXPECT_EQ(braSlot.GetEntityItem(*cachedSuit)->id, "bra");
+}
+
+TEST_F(AvatarRequests, CreateCachesNothingWhenRefusedOrAnsweredWithAnIdThatCannotNameAFolder) {
+    const struct {
+        std::string avatarId;
+        int errorCode;
+    } answers[] = {{"new-3", 3}, {"../new-3", 0}, {"", 0}, {"a/new-3", 0}};
+    for (const auto& answer : answers) {
+        SCOPED_TRACE(answer.avatarId);
+        auto request = MakeRef<NetRequireCreateAvatar>();
+        request->roleId = "demo";
+        request->primaryData = Chunk("primary");
+        Create(request, answer.avatarId, answer.errorCode);
+        EXPECT_FALSE(request->primaryData);
+    }
+    EXPECT_FALSE(fs::exists(AssetManager::persistDir() + "roles/demo/new-3"));
+    EXPECT_FALSE(fs::exists(AssetManager::persistDir() + "roles/new-3"));
+    EXPECT_FALSE(fs::exists(AssetManager::persistDir() + "roles/demo/primaryData.obj"));
+    EXPECT_TRUE(Logged("not cached"));
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 #include "net/operations/AvatarDataBridge.h"
 
+#include "document/entities/AvatarClothesSuitInstanceDataEntity.h"
 #include "io/DataChunk.h"
 #include "io/Stream.h"
 #include "tessil/api/upload.h"
+#include "wardrobe/AvatarClothesSuitSlotTrait.h"
 
 namespace AModules {
 
@@ -20,6 +22,17 @@ void AvatarDataBridge::AddInt(std::uint32_t key, std::uint32_t value) {
 
 void AvatarDataBridge::AddString(std::uint32_t key, const std::string& text) {
     AModules_AvatarDataBridge_AddString(_NativeHandle.get(), key, text.c_str());
+}
+
+void AvatarDataBridge::AddSuitSlot(const AvatarClothesSuitSlotTrait& slot,
+                                   const ADE::AvatarClothesSuitInstanceDataEntity& suit, bool withExtraFile) {
+    const auto key = [](AvatarServerFieldID id) { return static_cast<std::uint32_t>(id); };
+    const std::shared_ptr<ADE::ClothesItem> item = slot.GetEntityItem(suit);
+    AddString(key(slot.afMainId), item ? item->id : std::string());
+    AddInt(key(slot.afStampId), item ? static_cast<std::uint32_t>(item->stamp) : 0);
+    AddBinary(key(slot.afAppItemDataId), item ? item->appClosetItemData() : nullptr);
+    AddBinary(key(slot.afExtraDocDataId), item ? item->extraDocDataChunk() : nullptr);
+    AddBinary(key(slot.afExtraFileId), item && withExtraFile ? item->extraFileData() : nullptr);
 }
 
 namespace {

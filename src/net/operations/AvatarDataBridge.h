@@ -5,6 +5,10 @@
 
 #include <string>
 
+struct AvatarClothesSuitSlotTrait;
+namespace ADE {
+class AvatarClothesSuitInstanceDataEntity;
+}
 namespace AIO {
 class DataChunk;
 class Stream;
@@ -24,6 +28,10 @@ public:
     void AddBinary(std::uint32_t key, const Ref<AIO::DataChunk>& chunk);
     void AddInt(std::uint32_t key, std::uint32_t value);
     void AddString(std::uint32_t key, const std::string& text);
+    /// A suit slot's five fields, from its stored item: id, stamp, shop item data, extra document data and, with
+    /// `withExtraFile`, the extra file. A slot without an item gives "", 0 and keys without bytes.
+    void AddSuitSlot(const AvatarClothesSuitSlotTrait& slot, const ADE::AvatarClothesSuitInstanceDataEntity& suit,
+                     bool withExtraFile);
 
 protected:
     void OnDestroy() override { _NativeHandle.Reset(); }

@@ -21,18 +21,6 @@ std::uint32_t Key(AvatarServerFieldID id) {
     return static_cast<std::uint32_t>(id);
 }
 
-/// A changed slot's five fields. Cloth layers leave their extra file to the cache.
-void AddChangedSlot(AModules::AvatarDataBridge& bag, const AvatarClothesSuitSlotTrait& trait,
-                    const ADE::AvatarClothesSuitInstanceDataEntity& suit) {
-    const std::shared_ptr<ADE::ClothesItem> item = trait.GetEntityItem(suit);
-    bag.AddString(Key(trait.afMainId), item ? item->id : std::string());
-    bag.AddInt(Key(trait.afStampId), item ? static_cast<std::uint32_t>(item->stamp) : 0);
-    bag.AddBinary(Key(trait.afAppItemDataId), item ? item->appClosetItemData() : nullptr);
-    bag.AddBinary(Key(trait.afExtraDocDataId), item ? item->extraDocDataChunk() : nullptr);
-    const bool sendsExtraFile = item && trait.category != AvatarModelCategory::SortedCloth;
-    bag.AddBinary(Key(trait.afExtraFileId), sendsExtraFile ? item->extraFileData() : nullptr);
-}
-
 /// Plain document textures are rebuilt from the other fields; only the head image, a portable kind, travels.
 bool IsSent(const AvatarDataDirtyMember::DirtyMemberInfo& info) {
     const AvatarDataFieldTrait& trait = *info.fieldTrait;
@@ -71,7 +59,8 @@ void NetRequireUpdateAvatar::ProcessSuit() {
         if (!trait.isEntitySlotDirty(*_ClothesSuitEntity))
             continue;
         _DirtySuitSlots.push_back({&trait, trait.GetEntityItemHelperData(*_ClothesSuitEntity).changeStamp});
-        AddChangedSlot(*_AvatarDataBridge, trait, *_ClothesSuitEntity);
+        // Cloth layers leave their extra file to the cache.
+        _AvatarDataBridge->AddSuitSlot(trait, *_ClothesSuitEntity, trait.category != AvatarModelCategory::SortedCloth);
     }
     _SentSkinMaskStamp = _ClothesSuitEntity->bodySkinMaskTexHelperData.changeStamp;
 }

@@ -1,0 +1,87 @@
+#include "avatar/AvatarEx.h"
+#include "core/AsyncResultBox.h"
+#include "core/OutsideInput.h"
+#include "document/AvatarDataDirtyMember.h"
+#include "document/entities/AvatarPrimaryDataEntity.h"
+#include "document/entities/MeshDiffDataEntity.h"
+#include "io/ASerialization.h"
+#include "net/operations/NetRequireDeleteAvatar.h"
+#include "states/MedicalBeautyState.h"
+#include "wardrobe/ECAvatarManager.h"
+#include "wardrobe/ECHelper.h"
+#include "wardrobe/ECUser.h"
+
+using com::corvantad::qn::ErrorCode;
+
+namespace SdkApp {
+
+namespace {
+
+/// As the server stores every avatar's fields, whatever the device.
+template <class T>
+Ref<AIO::DataChunk> PortableBytes(const Ref<T>& entity) {
+    return AIO::ASerialization::SaveToDataChunk(entity, AIO::ResourcePlatform::Any, AIO::FileInfo::EncryptMethod::None,
+                                                true);
+}
+
+} // namespace
+
+void MedicalBeautyState::SaveToServer(Done callback, std::string otherAvatarToken,
+                                      std::string /*createAvatarSeverCallBackUrl*/, std::string /*extParam*/) {
+    const Ref<AvatarData> document = _Avatar ? _Avatar->avatarData() : nullptr;
+    if (!document)
+        return;
+    AvatarDataDirtyMember& changes = AvatarData::dirtyMembers();
+    if (changes.isUploading())
+        return callback(ErrorCode::NetError);
+
+    changes.Add(AvatarData::PrimaryDataFieldTrait(), PortableBytes(document->primaryData()));
+    if (isBuilt()) {
+        // The table may have changed without a rebuild (a group reset, an eyelid switched off), and the head that is
+        // sent must agree with it. The document keeps it too, so that a later build shows the face as saved.
+        UpdateMesh(true);
+        StoreWorkingHeadInDocument();
+        changes.Add(AvatarData::MeshDataFieldTraits(AvatarData::DiffMeshIndex::CachedHead),
+                    PortableBytes(_CurGenFaceHeadDiffMeshData));
+    }
+
+    const auto resultBox =
+        std::make_shared<AAsyncRequest::AsyncResultBox>(AAsyncRequest::AsyncResultBox::ErrorActionType::CustomCallback);
+    ECHelper::CheckAndUploadMainAvatarDataToServer(
+        resultBox,
+        [resultBox, callback = std::move(callback)](ErrorCode errorCode) {
+            const bool clean = resultBox->CheckAndProcessError();
+            callback(errorCode == ErrorCode::OK && clean ? ErrorCode::OK : ErrorCode::NetError);
+        },
+        otherAvatarToken);
+}
+
+void MedicalBeautyState::DeleteAvatar(Done callback, std::string /*roleId*/, std::string avatarId,
+                                      std::string deleteAvatarSeverCallBackUrl, std::string extParam) {
+    try {
+        auto request = MakeRef<NetRequireDeleteAvatar>();
+        request->roleId = ECUser::instance().curRole().id();
+        request->avatarId = std::move(avatarId);
+        request->deleteAvatarSeverCallBackUrl = std::move(deleteAvatarSeverCallBackUrl);
+        request->extParam = std::move(extParam);
+        request->Send([request, callback](bool success) {
+            if (!success || !request->resp)
+                return callback(ErrorCode::NetError);
+            // Empty when the role has no avatar left: the shown one keeps its id.
+            const std::string& mainAvatarId = request->resp->AvatarId();
+            if (!mainAvatarId.empty()) {
+                if (!IsPathComponent(mainAvatarId)) {
+                    Log::Error("The server named a main avatar whose id cannot name a folder; it is not taken.");
+                    return callback(ErrorCode::NetError);
+                }
+                ECAvatarManager::SetMainAvatarId(mainAvatarId);
+            }
+            callback(ErrorCode::OK);
+        });
+    } catch (...) {
+        Log::Exception("MedicalBeautyState.DeleteAvatar");
+        callback(ErrorCode::NetError);
+    }
+}
+
+} // namespace SdkApp

@@ -92,14 +92,7 @@ public:
               {"visible", visible}});
     }
 
-private:
-    std::vector<engine::PageEvent> ReadEvents() override { return std::exchange(m_queue, {}); }
-    void onEvent(int, const std::string& envelope, const std::optional<std::string>&) override {
-        m_answer = Json::parse(envelope);
-    }
-    void on3DInitialized() override { m_answer = Json{{"instanceId", 1}, {"body", Json::object()}}; }
-    void onQuitRequested() override {}
-
+    /// Takes effect with the next frame.
     void Send(const char* type, const char* method, const Json& body) {
         m_queue.push_back(
             {.param1 = Json{{"type", type}, {"method", method}, {"instanceId", 1}, {"body", body}}.dump()});
@@ -109,6 +102,14 @@ private:
         Send(type, method, body);
         RunUntilAnswered();
     }
+
+private:
+    std::vector<engine::PageEvent> ReadEvents() override { return std::exchange(m_queue, {}); }
+    void onEvent(int, const std::string& envelope, const std::optional<std::string>&) override {
+        m_answer = Json::parse(envelope);
+    }
+    void on3DInitialized() override { m_answer = Json{{"instanceId", 1}, {"body", Json::object()}}; }
+    void onQuitRequested() override {}
 
     void RunUntilAnswered() {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
@@ -279,9 +280,28 @@ void SampleSliderChange(benchmark::State& state) {
     state.counters["vertices"] = static_cast<double>(editing->bakedHeadMeshVertPositions().size());
 }
 
+/// A frame in which the chin slider moves, against one without an edit, both with the camera on the chin.
+void SampleFaceEditFrame(benchmark::State& state) {
+    SampleScene scene;
+    scene.Ask("MedicalBeautyState", "Enter", Json::object());
+    scene.Ask("MedicalBeautyState", "EnterParamEditMode", {{"paramKind", 0}, {"paramID", 3}});
+    float value = 0.5f;
+    const auto frame = [&](bool edit) {
+        if (edit) {
+            value = -value;
+            scene.Send("MedicalBeautyState", "SetFaceShapeParam",
+                       {{"paramKind", 0}, {"paramID", 3}, {"pairedParamID", 2}, {"val", value}});
+        }
+        return DrawingSeconds([&] { scene.Frame(); });
+    };
+    Compare(
+        state, "edit/plain frame", [&] { return frame(true); }, [&] { return frame(false); });
+}
+
 BENCHMARK(SampleMemory)->Iterations(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleFrame)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleCrowd)->Iterations(kTurns / 4)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleSliderChange)->Iterations(50)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SampleFaceEditFrame)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

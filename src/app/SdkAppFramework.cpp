@@ -13,6 +13,7 @@
 #include "host/SdkClient.h"
 #include "host/commands/AvatarCommands.h"
 #include "host/commands/CaptureCommand.h"
+#include "host/commands/MedicalBeautyCommands.h"
 #include "host/commands/StateCommands.h"
 #include "host/commands/SystemCommands.h"
 #include "io/AResourceManager.h"
@@ -101,6 +102,15 @@ void SdkAppFramework::RegisterSdkInvokees() {
                      LoadAvatarState_Exit>();
     RegisterCommands<StateManager_EnterState, StateManager_ExitState>();
     RegisterCommands<CosmetState_Enter>();
+    RegisterCommands<MedicalBeautyState_Enter, MedicalBeautyState_SaveToServer, MedicalBeautyState_DeleteAvatar,
+                     MedicalBeautyState_EnterParamEditMode, MedicalBeautyState_SetFaceShapeParam,
+                     MedicalBeautyState_ResetFaceShapeParam, MedicalBeautyState_ResetBlendShapeGroup,
+                     MedicalBeautyState_GetFaceShapeParams, MedicalBeautyState_SetEnableScopedRegionCameraController,
+                     MedicalBeautyState_StartCompareBlendShape, MedicalBeautyState_EndCompareBlendShape,
+                     MedicalBeautyState_StartCompareControlVertexShape, MedicalBeautyState_EndCompareControlVertexShape,
+                     MedicalBeautyState_StartCompareCurveLineWithBlendShape,
+                     MedicalBeautyState_EndCompareCurveLineWithBlendShape, MedicalBeautyState_StartCompareAll,
+                     MedicalBeautyState_EndCompareAll>();
     RegisterCommands<System_Quit>();
 }
 

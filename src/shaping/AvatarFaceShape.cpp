@@ -191,7 +191,8 @@ void SetSliderValue(IDParameterTable& shapeParams, BlendShapeParam param, float 
 
 float GetSliderValue(const IDParameterTable& shapeParams, BlendShapeParam param) {
     const auto [minimum, maximum] = BytesOf(shapeParams, param);
-    return minimum != 0 ? -0.01f * minimum : 0.01f * maximum;
+    // Divided, not multiplied by 0.01, so that a value reads as the float nearest its percent and writes back the same.
+    return minimum != 0 ? -static_cast<float>(minimum) / 100 : static_cast<float>(maximum) / 100;
 }
 
 bool CheckEyelidType(BlendShapeParam shapeParam, IDParameterTable* shapeParams) {

@@ -1,0 +1,257 @@
+#include "tests/e2e/SampleTest.h"
+
+namespace {
+
+using namespace testing;
+
+constexpr const char* kEnter = "MedicalBeautyState+Enter";
+constexpr const char* kEditMode = "MedicalBeautyState+EnterParamEditMode";
+constexpr const char* kSet = "MedicalBeautyState+SetFaceShapeParam";
+constexpr const char* kReset = "MedicalBeautyState+ResetFaceShapeParam";
+constexpr const char* kGet = "MedicalBeautyState+GetFaceShapeParams";
+
+// Slots of the face-shape table.
+constexpr int kChinSlot = 3;
+constexpr int kOtherChinSlot = 0;
+constexpr int kParallelEyelidSlot = 26;
+// At 30 frames a second, the shortest camera glide.
+constexpr int kGlideFrames = 9;
+
+class FaceEdit : public test::SampleTest {
+protected:
+    void EnterEditing() {
+        StartAndLogIn();
+        ASSERT_TRUE(Loads());
+        ASSERT_EQ(Call(kEnter), "{}");
+    }
+
+    Json Answer(std::string_view command, const Json& body) { return Json::parse(Call(command, body)); }
+
+    /// Sends the command and counts the frames until its reply, which must come alone.
+    int FramesToAnswer(std::string_view command, const Json& body, Json& reply) {
+        const int id = NextId();
+        const std::string head = fmt::format("{}#{} ", command, id);
+        Send(command, id, body);
+        for (int frames = 1; frames < 600; ++frames) {
+            const Lines lines = Frames(1);
+            if (lines.empty())
+                continue;
+            EXPECT_THAT(lines, ElementsAre(StartsWith(head)));
+            reply = Json::parse(lines.back().substr(head.size()));
+            return frames;
+        }
+        ADD_FAILURE() << "no reply to " << head;
+        return 0;
+    }
+
+    static std::vector<std::string> KeysOf(const Json& reply) {
+        std::vector<std::string> keys;
+        for (const auto& entry : reply.items())
+            keys.push_back(entry.key());
+        return keys;
+    }
+
+    float SliderOf(int slot) { return Answer(kEditMode, {{"paramKind", 0}, {"paramID", slot}}).at("val"); }
+
+    const Json hostSize{{"x", 36}, {"y", 64}};
+};
+
+TEST_F(FaceEdit, AnEditModeAnswersWhereTheHandleSitsOnceTheCameraHasArrived) {
+    EnterEditing();
+    Json reply;
+    EXPECT_GE(FramesToAnswer(kEditMode, {{"paramKind", 0}, {"paramID", kChinSlot}}, reply), kGlideFrames);
+    EXPECT_THAT(KeysOf(reply), ElementsAre("val", "screenPosition", "screenDim", "viewDistance"));
+    EXPECT_EQ(reply["val"], 0);
+    EXPECT_EQ(reply["screenDim"], hostSize);
+    EXPECT_NEAR(reply["viewDistance"].get<float>(), 1, 0.01);
+    // The chin lies on screen, in front of the camera.
+    const Json& handle = reply["screenPosition"];
+    EXPECT_THAT(handle["x"].get<float>(), AllOf(Gt(0), Lt(36)));
+    EXPECT_THAT(handle["y"].get<float>(), AllOf(Gt(0), Lt(64)));
+    EXPECT_GT(handle["z"].get<float>(), 0);
+
+    // The preset is where the camera is, so the same mode answers at once.
+    EXPECT_EQ(FramesToAnswer(kEditMode, {{"paramKind", 0}, {"paramID", kChinSlot}}, reply), 1);
+}
+
+TEST_F(FaceEdit, ASliderKeepsWholePercentsBetweenMinusOneAndOne) {
+    EnterEditing();
+    Call(kEditMode, {{"paramKind", 0}, {"paramID", kChinSlot}});
+    const std::vector<std::pair<double, double>> cases = {{0.999, 0.99}, {-1.7, -1}, {0.00005, 0}, {-0.5, -0.5}};
+    for (const auto& [sent, kept] : cases) {
+        const Json reply = Answer(kSet, {{"paramKind", 0}, {"paramID", kChinSlot}, {"val", sent}});
+        EXPECT_THAT(KeysOf(reply), ElementsAre("val", "screenPosition", "screenDim")) << sent;
+        EXPECT_EQ(reply["val"], kept) << sent;
+        EXPECT_EQ(reply["screenDim"], hostSize) << sent;
+    }
+}
+
+TEST_F(FaceEdit, AResetWithoutAPairLeavesTheOtherChinSlidersAlone) {
+    EnterEditing();
+    Call(kSet, {{"paramKind", 0}, {"paramID", kOtherChinSlot}, {"val", 0.5}});
+    Call(kSet, {{"paramKind", 0}, {"paramID", kChinSlot}, {"val", 0.5}});
+    EXPECT_EQ(Answer(kReset, {{"paramKind", 0}, {"paramID", kChinSlot}})["val"], 0);
+    EXPECT_EQ(SliderOf(kOtherChinSlot), 0.5);
+}
+
+TEST_F(FaceEdit, TheJawLineHasSixPointsThatMoveWithoutDepth) {
+    EnterEditing();
+    Json reply;
+    EXPECT_GE(FramesToAnswer(kEditMode, {{"paramKind", 7}, {"paramID", 0}}, reply), kGlideFrames);
+    EXPECT_THAT(KeysOf(reply), ElementsAre("val", "screenPositions", "cvDistances", "screenDim", "viewDistance"));
+    EXPECT_EQ(reply["cvDistances"], Json::parse("[0, 0.2, 0.4, 0.6, 0.8, 1]"));
+    ASSERT_THAT(reply["val"], SizeIs(6));
+    EXPECT_THAT(reply["screenPositions"], SizeIs(6));
+    const Json origin{{"x", 0}, {"y", 0}, {"z", 0}};
+    EXPECT_EQ(reply["val"].front(), origin);
+    EXPECT_EQ(reply["val"].back(), origin);
+    for (const Json& point : reply["val"])
+        EXPECT_EQ(point["z"], 0);
+
+    const Json delta{{"x", 0.5}, {"y", -0.25}, {"z", 1}};
+    reply = Answer(kSet, {{"paramKind", 7}, {"paramID", 0}, {"val", {{"pointIndex", 2}, {"delta", delta}}}});
+    EXPECT_EQ(reply["val"][2], Json::parse(R"({"x": 0.5, "y": -0.25, "z": 0})"));
+}
+
+TEST_F(FaceEdit, HostIndicesOutsideTheRegionChangeNothing) {
+    EnterEditing();
+    const Json entered = Answer(kEditMode, {{"paramKind", 1}, {"paramID", 1}});
+    ASSERT_THAT(entered["val"], Not(IsEmpty()));
+    const Json delta{{"x", 0}, {"y", -0.01}, {"z", 0.01}};
+    for (const int index : {-1, 1000}) {
+        const Json moved =
+            Answer(kSet, {{"paramKind", 1},
+                          {"paramID", 1},
+                          {"val", {{"cvIndex", index}, {"delta", delta}, {"effectDist", 0.02}, {"powerParam", 2}}}});
+        EXPECT_EQ(moved["val"], entered["val"]) << index;
+    }
+    const Json moved = Answer(
+        kSet, {{"paramKind", 1}, {"paramID", 1}, {"val", {{"cvIndex", 0}, {"delta", delta}, {"effectDist", 0.02}}}});
+    ASSERT_NE(moved["val"], entered["val"]);
+    for (const int index : {-1, 1000}) {
+        EXPECT_EQ(Answer(kReset, {{"paramKind", 1}, {"paramID", index}})["val"], moved["val"]) << index;
+        EXPECT_EQ(Call("MedicalBeautyState+StartCompareControlVertexShape", {{"regionIndex", index}}), "{}");
+        EXPECT_EQ(Answer(kGet, {{"paramKind", 1}})["val"], moved["val"]) << index;
+    }
+}
+
+TEST_F(FaceEdit, ComparingAllShowsTheLoadedFaceAndTheEndPutsTheEditBack) {
+    EnterEditing();
+    Call(kEditMode, {{"paramKind", 0}, {"paramID", kParallelEyelidSlot}});
+    Call(kSet, {{"paramKind", 0}, {"paramID", kParallelEyelidSlot}, {"val", 1}});
+    Call(kSet, {{"paramKind", 5}, {"typeVal", 2}, {"densityVal", 40}});
+    Call(kSet, {{"paramKind", 4}, {"paramID", 0}, {"val", 0.5}});
+    const auto face = [this] {
+        return Json{SliderOf(kParallelEyelidSlot), Answer(kGet, {{"paramKind", 3}}), Answer(kGet, {{"paramKind", 4}}),
+                    Answer(kGet, {{"paramKind", 5}})};
+    };
+    const Json edited = face();
+    ASSERT_EQ(edited[1]["val"], 1) << "the double eyelid is on";
+
+    EXPECT_EQ(Call("MedicalBeautyState+StartCompareAll"), "{}");
+    EXPECT_EQ(face(), Json::parse(R"([0, {"val": 0},
+        {"hairLineBaseVal": 0, "hairLineTipVal": 0, "hairFringeVal": 0, "hairLineRectVal": 0},
+        {"eyebrowType": 0, "eyebrowDensity": 0}])"));
+    EXPECT_EQ(Call("MedicalBeautyState+EndCompareAll"), "{}");
+    EXPECT_EQ(face(), edited);
+
+    // An end without a start changes nothing.
+    Call("MedicalBeautyState+EndCompareAll");
+    EXPECT_EQ(face(), edited);
+}
+
+TEST_F(FaceEdit, OutsideTheStateOnlyEnterAndTheReadingAnswer) {
+    StartAndLogIn();
+    ASSERT_TRUE(Loads());
+    Send("CosmetState+Enter", NextId());
+    Frames(1);
+    const std::vector<std::pair<std::string, Json>> silent = {
+        {"SaveToServer", {}},
+        {"DeleteAvatar", {{"avatarId", "avatar-2"}}},
+        {"EnterParamEditMode", {}},
+        {"SetFaceShapeParam", {{"paramKind", 0}, {"val", 1}}},
+        {"ResetFaceShapeParam", {}},
+        {"ResetBlendShapeGroup", {{"blendShapeGroup", {2}}}},
+        {"SetEnableScopedRegionCameraController", {{"enabled", true}}},
+        {"StartCompareBlendShape", {{"blendShapeGroup", {2}}}},
+        {"EndCompareBlendShape", {}},
+        {"StartCompareControlVertexShape", {}},
+        {"EndCompareControlVertexShape", {}},
+        {"StartCompareCurveLineWithBlendShape", {}},
+        {"EndCompareCurveLineWithBlendShape", {}},
+        {"StartCompareAll", {}},
+        {"EndCompareAll", {}},
+    };
+    for (const auto& [method, body] : silent)
+        Send("MedicalBeautyState+" + method, NextId(), body);
+    EXPECT_THAT(Frames(60), IsEmpty());
+    EXPECT_TRUE(std::filesystem::exists(server.folder.path() / "avatars/avatar-2.pb"));
+    EXPECT_EQ(Call(kGet, {{"paramKind", 4}}), "{}");
+
+    ASSERT_EQ(Call(kEnter), "{}");
+    EXPECT_THAT(KeysOf(Answer(kGet, {{"paramKind", 4}})),
+                ElementsAre("hairLineBaseVal", "hairLineTipVal", "hairFringeVal", "hairLineRectVal"));
+    EXPECT_EQ(Answer(kGet, {{"paramKind", 5}}), Json::parse(R"({"eyebrowType": 0, "eyebrowDensity": 0})"));
+    EXPECT_EQ(Answer(kSet, {}), Json::parse(R"({"screenDim": {"x": 0, "y": 0}})"));
+    // An empty group is not answered.
+    Send("MedicalBeautyState+ResetBlendShapeGroup", NextId(), {{"blendShapeGroup", Json::array()}});
+    EXPECT_THAT(Frames(5), IsEmpty());
+}
+
+TEST_F(FaceEdit, ASavedFaceIsWhatTheServerServesAfterARestart) {
+    EnterEditing();
+    Call(kSet, {{"paramKind", 0}, {"paramID", kChinSlot}, {"val", 0.5}});
+    EXPECT_EQ(Answer("MedicalBeautyState+SaveToServer", {}),
+              Json::parse(R"({"errorCode": 0, "avatarId": "avatar-1"})"));
+
+    // Without the module's own copy, so that only the server can hold the face.
+    module.reset();
+    std::filesystem::remove_all(persist);
+    EnterEditing();
+    EXPECT_EQ(SliderOf(kChinSlot), 0.5);
+}
+
+TEST_F(FaceEdit, DeletingAnAvatarLeavesTheMainOneAndAnUnknownOneFails) {
+    EnterEditing();
+    const Json deleted = Answer("MedicalBeautyState+DeleteAvatar", {{"avatarId", "avatar-2"}});
+    EXPECT_EQ(deleted, Json::parse(R"({"errorCode": 0, "avatarId": "avatar-1"})"));
+    EXPECT_FALSE(std::filesystem::exists(server.folder.path() / "avatars/avatar-2.pb"));
+    EXPECT_FALSE(Loads(kLoadOther, {{"avatarId", "avatar-2"}}));
+    EXPECT_EQ(Answer("MedicalBeautyState+DeleteAvatar", {{"avatarId", "nobody"}})["errorCode"], 9);
+}
+
+TEST_F(FaceEdit, ACameraMoveCutShortIsAnsweredOnce) {
+    struct Cut {
+        const char* name;
+        std::function<void()> send;
+        bool leavesTheState;
+    };
+    const std::vector<Cut> cuts = {
+        {"leaving for home",
+         [&] {
+             Send("StateManager+EnterState", NextId(), {{"stateName", "HomeState"}});
+         },
+         true},
+        {"entering again", [&] { Send(kEnter, NextId()); }, true},
+        {"unloading the main avatar", [&] { Send(kUnload, NextId()); }, false},
+        {"shutting down", [&] { Send("System+Shutdown", NextId()); }, true},
+    };
+    for (const Cut& cut : cuts) {
+        module.reset();
+        EnterEditing();
+        const int move = NextId();
+        Send(kEditMode, move, {{"paramKind", 0}, {"paramID", kChinSlot}});
+        Frames(3);
+        cut.send();
+        const Lines lines = Frames(60);
+        const std::string head = fmt::format("{}#{} ", kEditMode, move);
+        const auto isReply = [&](const std::string& line) { return line.starts_with(head); };
+        const auto replies = std::ranges::count_if(lines, isReply);
+        EXPECT_EQ(replies, 1) << cut.name;
+        if (cut.leavesTheState) {
+            EXPECT_THAT(lines, Contains(head + "{}")) << cut.name << ": the state is no longer in front";
+        }
+    }
+}
+
+} // namespace

@@ -15,12 +15,18 @@ public:
 
     const T& value() const { return m_value; }
     /// For changes that keep the value valid.
-    T& edit() { return m_value; }
+    T& edit() {
+        ++m_revision;
+        return m_value;
+    }
     /// Throws, and changes nothing, when `value` is not valid.
     void Assign(T value) {
         Check(value);
         m_value = std::move(value);
+        ++m_revision;
     }
+    /// Changes whenever the value may have: for what is worked out from it and kept.
+    std::uint64_t revision() const { return m_revision; }
 
     FileTag tag() const override {
         FileTag result{};
@@ -51,6 +57,7 @@ private:
     }
 
     T m_value;
+    std::uint64_t m_revision = 0;
 };
 
 /// The value behind a caller's handle; throws for a null handle or another type.

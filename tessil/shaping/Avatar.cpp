@@ -35,14 +35,23 @@ class Avatar final : public Object {
 public:
     Ptr<MeshObject> BakeBody(const MeshDiff& headShape, std::uint32_t heelGrade) {
         Ptr<MeshObject> body = LoadStandardMesh(kBodySkinMesh, heelGrade);
-        if (!m_bodyFit || heelGrade != m_heelGrade)
+        if (!m_bodyFit || heelGrade != m_heelGrade) {
             m_bodyFit = HeadFit::Body(body->value(), standardHead());
+            m_lastFitted = {};
+        }
         m_heelGrade = heelGrade;
         RefitBody(*body, headShape);
         return body;
     }
 
-    void RefitBody(MeshObject& body, const MeshDiff& headShape) const { Refit(body, m_bodyFit.value(), headShape); }
+    void RefitBody(MeshObject& body, const MeshDiff& headShape) {
+        const HeadFit& fit = m_bodyFit.value();
+        Require(body.value().vertexCount() == fit.vertexCount(), "The mesh is not the one that was baked.");
+        const bool holdsLastResult = m_lastFitted.get() == &body && body.revision() == m_lastFittedRevision;
+        fit.Onto(headShape, body.edit().channels, holdsLastResult);
+        m_lastFitted = &body;
+        m_lastFittedRevision = body.revision();
+    }
 
     Ptr<MeshObject> BakeLashes(const Mesh& source, const MeshDiff& headShape) {
         HeadFit fit = HeadFit::Lashes(source, standardHead());
@@ -69,6 +78,9 @@ private:
     Ptr<MeshObject> m_head;
     std::optional<HeadFit> m_bodyFit;
     std::uint32_t m_heelGrade = 0;
+    /// The body that was fitted last, and its revision then.
+    Ptr<MeshObject> m_lastFitted;
+    std::uint64_t m_lastFittedRevision = 0;
     std::optional<HeadFit> m_lashFit;
     Ptr<MeshObject> m_lashes;
 };

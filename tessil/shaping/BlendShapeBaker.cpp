@@ -51,9 +51,13 @@ public:
                 used.push_back(i);
         }
         m_bound = Binding{Surface(mesh), std::move(shapes), std::move(parameters), std::move(used)};
+        m_patch.reset();
     }
 
-    void Clear() { m_bound.reset(); }
+    void Clear() {
+        m_bound.reset();
+        m_patch.reset();
+    }
     void SetAmplify(std::uint32_t paramId, float factor) { m_amplify[paramId] = factor; }
 
     MeshDiff Bake(const MeshDiff& current) const {
@@ -62,13 +66,16 @@ public:
 
         // Shapes that bring no normals of their own go first, so that only their moves turn the normals.
         Positions positions = result.vertices;
-        ForEachWeighted([&](const MeshBlendShape& shape, float weight) {
-            if (shape.deltaNormals.empty())
-                Accumulate(positions, shape, shape.deltaPositions, weight);
+        m_moving.clear();
+        ForEachWeighted([&](std::size_t index, const MeshBlendShape& shape, float weight) {
+            if (!shape.deltaNormals.empty())
+                return;
+            Accumulate(positions, shape, shape.deltaPositions, weight);
+            m_moving.push_back(index);
         });
-        result = surface.Moved(std::move(result), std::move(positions));
+        result = surface.Moved(std::move(result), std::move(positions), PatchOfMoving());
 
-        ForEachWeighted([&](const MeshBlendShape& shape, float weight) {
+        ForEachWeighted([&](std::size_t, const MeshBlendShape& shape, float weight) {
             if (shape.deltaNormals.empty())
                 return;
             Accumulate(result.vertices, shape, shape.deltaPositions, weight);
@@ -124,6 +131,27 @@ private:
         std::optional<TextureBinding> textures;
     };
 
+    /// The part of the surface that the shapes can move, kept while the same shapes of the same set move.
+    struct MovingPatch {
+        std::uint64_t revision;
+        std::vector<std::size_t> shapes;
+        SurfacePatch patch;
+    };
+
+    /// For the shapes in `m_moving`.
+    const SurfacePatch& PatchOfMoving() const {
+        const DataObject<MeshBlendShapeSet>& set = *m_bound->shapes;
+        if (!m_patch || m_patch->revision != set.revision() || m_patch->shapes != m_moving) {
+            std::vector<int> vertices;
+            for (const std::size_t index : m_moving) {
+                const std::vector<std::int32_t>& indices = set.value().shapes.at(index).indices;
+                vertices.insert(vertices.end(), indices.begin(), indices.end());
+            }
+            m_patch = MovingPatch{set.revision(), m_moving, m_bound->surface.PatchOf(vertices)};
+        }
+        return m_patch->patch;
+    }
+
     float WeightOf(std::uint32_t shape) const {
         const auto amplify = m_amplify.find(shape);
         const float percent = ParameterOrZero(m_bound->parameters->value().bytes, shape);
@@ -137,12 +165,14 @@ private:
         for (const std::size_t index : m_bound->used) {
             const MeshBlendShape& shape = set.shapes.at(index);
             if (const float weight = WeightOf(shape.nameHash); weight != 0)
-                visit(shape, weight);
+                visit(index, shape, weight);
         }
     }
 
     std::optional<Binding> m_bound;
     std::map<std::uint32_t, float> m_amplify;
+    mutable std::vector<std::size_t> m_moving;
+    mutable std::optional<MovingPatch> m_patch;
 };
 
 } // namespace

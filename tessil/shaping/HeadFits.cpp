@@ -16,6 +16,16 @@ constexpr float kNeckReach = 0.06f;
 /// A lash vertex is a root when it is no more than this further from the skin than its card's nearest.
 constexpr float kLashRootDepth = 0.0015f;
 
+/// A head's displacements from its rest, worked out only where they are read.
+struct DisplacementsOf {
+    using value_type = glm::vec3;
+
+    const Positions& now;
+    const Positions& rest;
+
+    glm::vec3 operator[](std::size_t vertex) const { return now[vertex] - rest[vertex]; }
+};
+
 } // namespace
 
 HeadFit HeadFit::Body(const Mesh& body, const Mesh& head) {
@@ -40,11 +50,20 @@ HeadFit HeadFit::Body(const Mesh& body, const Mesh& head) {
         return fit;
 
     const PointTree seam = PointTree::Of(head.channels.vertices, [&](int i) { return rim.contains(i); });
-    for (const glm::vec3& vertex : vertices) {
-        const PointTree::Neighbourhood near = seam.Around(vertex);
-        fit.m_anchors.push_back(
-            {near.blend.vertices, near.blend.weights * (1 - glm::smoothstep(0.0f, kNeckReach, near.distance))});
+    std::vector<bool> onSeam(vertices.size());
+    for (const auto& [vertex, headVertex] : fit.m_seam)
+        onSeam[vertex] = true;
+    for (int i = 0; i < std::ssize(vertices); ++i) {
+        const PointTree::Neighbourhood near = seam.Around(vertices[i]);
+        const SurfacePoint& anchor = fit.m_anchors.emplace_back(SurfacePoint{
+            near.blend.vertices, near.blend.weights * (1 - glm::smoothstep(0.0f, kNeckReach, near.distance))});
+        if (onSeam[i] || anchor.weights != glm::vec3(0))
+            fit.m_following.push_back(i);
     }
+    fit.m_patch = fit.m_mesh.PatchOf(fit.m_following);
+    fit.m_restFaces = Surface::FaceNormals(body.channels.vertices, fit.m_patch);
+    fit.m_settled = fit.m_mesh.rest();
+    Orthonormalize(fit.m_settled);
     return fit;
 }
 
@@ -74,19 +93,50 @@ HeadFit HeadFit::Lashes(const Mesh& lashes, const Mesh& head) {
 }
 
 MeshChannels HeadFit::On(const MeshDiff& headShape) const {
-    MeshChannels fitted =
-        m_mesh.Moved(m_mesh.rest(), Follow(m_mesh.rest().vertices, m_anchors, m_head.Displacements(headShape)));
     if (m_seam.empty())
-        return fitted;
-
-    const MeshChannels head = m_head.Complete(headShape);
-    for (const auto& [vertex, headVertex] : m_seam) {
-        fitted.vertices[vertex] = head.vertices[headVertex];
-        if (!fitted.normals.empty() && !head.normals.empty())
-            fitted.normals[vertex] = head.normals[headVertex];
-    }
-    Orthonormalize(fitted);
+        return m_mesh.Moved(m_mesh.rest(), Follow(m_mesh.rest().vertices, m_anchors, m_head.Displacements(headShape)));
+    MeshChannels fitted;
+    Onto(headShape, fitted, false);
     return fitted;
+}
+
+void HeadFit::Onto(const MeshDiff& headShape, MeshChannels& channels, bool holdsLastResult) const {
+    if (m_seam.empty()) {
+        channels = On(headShape);
+        return;
+    }
+    const Positions& headRest = m_head.rest().vertices;
+    const Positions& headNow = headShape.channels.vertices;
+    Require(headNow.size() == headRest.size(), "The diff does not have its mesh's vertex count.");
+    const bool headHasShading = !headShape.channels.normals.empty() && !headShape.channels.tangents.empty();
+    const MeshChannels completed = headHasShading ? MeshChannels() : m_head.Complete(headShape);
+    const MeshChannels& head = headHasShading ? headShape.channels : completed;
+
+    // Outside the patch, the last result and the settled rest are the same.
+    if (!holdsLastResult)
+        channels = m_settled;
+    const MeshChannels& rest = m_mesh.rest();
+    const DisplacementsOf displacements{headNow, headRest};
+    for (const int vertex : m_following)
+        channels.vertices[vertex] = rest.vertices[vertex] + m_anchors[vertex].Sample(displacements);
+    // The patch turns from the rest directions, which the settled channels no longer have.
+    for (const int vertex : m_patch.vertices) {
+        if (static_cast<std::size_t>(vertex) < channels.normals.size())
+            channels.normals[vertex] = rest.normals[vertex];
+        if (static_cast<std::size_t>(vertex) < channels.tangents.size())
+            channels.tangents[vertex] = rest.tangents[vertex];
+    }
+    Surface::Turn(channels, m_patch, m_restFaces);
+
+    for (const auto& [vertex, headVertex] : m_seam) {
+        channels.vertices[vertex] = head.vertices[headVertex];
+        if (!channels.normals.empty() && !head.normals.empty())
+            channels.normals[vertex] = head.normals[headVertex];
+    }
+    for (const int vertex : m_patch.vertices) {
+        if (static_cast<std::size_t>(vertex) < channels.normals.size())
+            OrthonormalizeAt(channels, static_cast<std::size_t>(vertex));
+    }
 }
 
 Positions Follow(Positions rest, std::span<const SurfacePoint> anchors, const Positions& headDisplacements) {

@@ -15,6 +15,11 @@ public:
 
     /// The mesh's channels on that head.
     MeshChannels On(const MeshDiff& headShape) const;
+    /// The same, written over channels of the mesh's vertex count. When they hold this fit's last result,
+    /// `holdsLastResult` lets the body's fit write only what follows the head.
+    void Onto(const MeshDiff& headShape, MeshChannels& channels, bool holdsLastResult) const;
+
+    std::size_t vertexCount() const { return m_mesh.vertexCount(); }
 
 private:
     HeadFit(const Mesh& mesh, const Mesh& head) : m_mesh(mesh), m_head(head) {}
@@ -25,6 +30,13 @@ private:
     std::vector<SurfacePoint> m_anchors;
     /// Pairs of a vertex and the head vertex whose normal it shares.
     std::vector<std::pair<int, int>> m_seam;
+
+    // With a seam, only the vertices that follow the head move, and only the patch around them is shaded anew; the
+    // rest stays as it was fitted at rest.
+    std::vector<int> m_following;
+    SurfacePatch m_patch;
+    Positions m_restFaces;
+    MeshChannels m_settled;
 };
 
 /// `rest`, with each vertex displaced as the head is at its anchor.

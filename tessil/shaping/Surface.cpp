@@ -20,6 +20,16 @@ glm::quat TurnBetween(glm::vec3 from, glm::vec3 to) {
     return glm::normalize(glm::quat(glm::length(from) * glm::length(to) + glm::dot(from, to), glm::cross(from, to)));
 }
 
+/// Turns a normal and its tangent by as much as the face normals at their position have turned.
+void TurnAt(MeshChannels& shape, std::size_t vertex, glm::vec3 before, glm::vec3 after) {
+    if (before == after)
+        return;
+    const glm::quat turn = TurnBetween(UnitOr(before, {}), UnitOr(after, {}));
+    shape.normals[vertex] = turn * shape.normals[vertex];
+    if (!shape.tangents.empty())
+        shape.tangents[vertex] = {turn * glm::vec3(shape.tangents[vertex]), shape.tangents[vertex].w};
+}
+
 } // namespace
 
 Surface::Surface(const Mesh& mesh) : m_code(mesh.code), m_rest(mesh.channels) {
@@ -57,6 +67,44 @@ Positions Surface::Displacements(const MeshDiff& diff) const {
     return displacements;
 }
 
+SurfacePatch Surface::PatchOf(std::span<const int> moving) const {
+    std::vector<bool> moves(vertexCount());
+    std::vector<int> slots(vertexCount(), -1);
+    for (const int vertex : moving) {
+        moves.at(static_cast<std::size_t>(vertex)) = true;
+        slots[m_welded[vertex]] = 0;
+    }
+    for (std::size_t i = 0; i + 2 < m_triangles.size(); i += 3) {
+        const std::int32_t* corner = &m_triangles[i];
+        if (moves[corner[0]] || moves[corner[1]] || moves[corner[2]]) {
+            for (int k = 0; k < 3; ++k)
+                slots[m_welded[corner[k]]] = 0;
+        }
+    }
+
+    SurfacePatch patch;
+    for (int& slot : slots) {
+        if (slot == 0)
+            slot = static_cast<int>(patch.slotCount++);
+    }
+    for (int vertex = 0; vertex < std::ssize(m_welded); ++vertex) {
+        if (const int slot = slots[m_welded[vertex]]; slot >= 0) {
+            patch.vertices.push_back(vertex);
+            patch.vertexSlots.push_back(slot);
+        }
+    }
+    for (std::size_t i = 0; i + 2 < m_triangles.size(); i += 3) {
+        const std::int32_t* corner = &m_triangles[i];
+        if (slots[m_welded[corner[0]]] < 0 && slots[m_welded[corner[1]]] < 0 && slots[m_welded[corner[2]]] < 0)
+            continue;
+        for (int k = 0; k < 3; ++k) {
+            patch.triangles.push_back(corner[k]);
+            patch.cornerSlots.push_back(slots[m_welded[corner[k]]]);
+        }
+    }
+    return patch;
+}
+
 Positions Surface::FaceNormals(const Positions& positions) const {
     Positions normals(positions.size(), glm::vec3(0));
     for (std::size_t i = 0; i + 2 < m_triangles.size(); i += 3) {
@@ -69,21 +117,46 @@ Positions Surface::FaceNormals(const Positions& positions) const {
     return normals;
 }
 
+Positions Surface::FaceNormals(const Positions& positions, const SurfacePatch& patch) {
+    // Summed in the order of the whole mesh, so that the patch shades exactly as the whole would.
+    Positions normals(patch.slotCount, glm::vec3(0));
+    for (std::size_t i = 0; i + 2 < patch.triangles.size(); i += 3) {
+        const std::int32_t* corner = &patch.triangles[i];
+        const glm::vec3 normal =
+            glm::cross(positions[corner[1]] - positions[corner[0]], positions[corner[2]] - positions[corner[0]]);
+        for (std::size_t k = i; k < i + 3; ++k) {
+            if (patch.cornerSlots[k] >= 0)
+                normals[patch.cornerSlots[k]] += normal;
+        }
+    }
+    return normals;
+}
+
+void Surface::Turn(MeshChannels& shape, const SurfacePatch& patch, const Positions& before) {
+    const Positions after = FaceNormals(shape.vertices, patch);
+    for (std::size_t i = 0; i < patch.vertices.size(); ++i) {
+        const auto vertex = static_cast<std::size_t>(patch.vertices[i]);
+        if (vertex >= shape.normals.size())
+            break;
+        TurnAt(shape, vertex, before[patch.vertexSlots[i]], after[patch.vertexSlots[i]]);
+    }
+}
+
 MeshChannels Surface::Moved(MeshChannels shape, Positions positions) const {
     if (positions == shape.vertices)
         return shape;
     const Positions before = FaceNormals(shape.vertices);
     const Positions after = FaceNormals(positions);
-    for (std::size_t i = 0; i < shape.normals.size(); ++i) {
-        const int welded = m_welded[i];
-        if (before[welded] == after[welded])
-            continue;
-        const glm::quat turn = TurnBetween(UnitOr(before[welded], {}), UnitOr(after[welded], {}));
-        shape.normals[i] = turn * shape.normals[i];
-        if (!shape.tangents.empty())
-            shape.tangents[i] = {turn * glm::vec3(shape.tangents[i]), shape.tangents[i].w};
-    }
+    for (std::size_t i = 0; i < shape.normals.size(); ++i)
+        TurnAt(shape, i, before[m_welded[i]], after[m_welded[i]]);
     shape.vertices = std::move(positions);
+    return shape;
+}
+
+MeshChannels Surface::Moved(MeshChannels shape, Positions positions, const SurfacePatch& patch) const {
+    const Positions before = FaceNormals(shape.vertices, patch);
+    shape.vertices = std::move(positions);
+    Turn(shape, patch, before);
     return shape;
 }
 
@@ -104,13 +177,17 @@ std::vector<int> Surface::Islands() const {
 }
 
 void Orthonormalize(MeshChannels& channels) {
-    for (std::size_t i = 0; i < channels.normals.size(); ++i) {
-        const glm::vec3 normal = channels.normals[i] = UnitOr(channels.normals[i], {0, 0, 1});
-        if (channels.tangents.empty())
-            continue;
-        const glm::vec3 tangent = channels.tangents[i];
-        channels.tangents[i] = {UnitOr(tangent - normal * glm::dot(normal, tangent), tangent), channels.tangents[i].w};
-    }
+    for (std::size_t i = 0; i < channels.normals.size(); ++i)
+        OrthonormalizeAt(channels, i);
+}
+
+void OrthonormalizeAt(MeshChannels& channels, std::size_t vertex) {
+    const glm::vec3 normal = channels.normals[vertex] = UnitOr(channels.normals[vertex], {0, 0, 1});
+    if (channels.tangents.empty())
+        return;
+    const glm::vec3 tangent = channels.tangents[vertex];
+    channels.tangents[vertex] = {UnitOr(tangent - normal * glm::dot(normal, tangent), tangent),
+                                 channels.tangents[vertex].w};
 }
 
 } // namespace tessil

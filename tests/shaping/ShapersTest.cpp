@@ -188,6 +188,25 @@ TEST_F(ShapersTest, BodyMeetsTheHeadAtTheSeam) {
     EXPECT_NEAR(body->GetVertices(true)[At(3, 7)].z, 0.1f, 1e-6f);
 }
 
+TEST_F(ShapersTest, ARefitOfTheBodyKeepsNothingOfTheHeadBefore) {
+    const Ref<MeshDataEntity> standard = Sheet({-0.05f, -0.1f, 0.1f});
+    AddStandardMeshes(standard);
+    const NativeRef avatar = NativeRef::Adopt(AModules_AvatarEx_New());
+    const auto leaning = HeadShape([](Vec3 p) { return Vec3(0, 0, 0.01f + p.y); });
+    const auto body =
+        MakeRef<MeshDataEntity>(AModules_AvatarEx_BakeBodyMesh(avatar.get(), leaning->nativeHandle(), 100));
+    ASSERT_FALSE(Near(body->normals()[At(3, 10)], engine::kForward));
+
+    ASSERT_TRUE(
+        AModules_AvatarEx_UpdateBodyMeshWithHeadMesh(avatar.get(), body->nativeHandle(), HeadShape()->nativeHandle()));
+    body->Update(false);
+    for (int vertex = 0; vertex < kSide * kSide; ++vertex) {
+        EXPECT_TRUE(Near(body->vertices()[vertex], standard->vertices()[vertex])) << vertex;
+        EXPECT_TRUE(Near(body->normals()[vertex], engine::kForward)) << vertex;
+        EXPECT_TRUE(Near(Vec3(body->tangents()[vertex]), {1, 0, 0})) << vertex;
+    }
+}
+
 TEST_F(ShapersTest, LashesFollowTheirRootsNotWhatIsNearTheirTips) {
     AddStandardMeshes(head);
     // Grows from row 2 of the head and curls up in front of row 7.

@@ -2,6 +2,7 @@
 
 #include "app/AudioManager.h"
 #include "app/GameInit.h"
+#include "app/ServerConfig.h"
 #include "avatar/BoneHashNameHelper.h"
 #include "content/ContentBase.h"
 #include "content/assets/AssetCache.h"
@@ -20,7 +21,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <charconv>
 #include <filesystem>
 
 using TipCriticalErrorWindow::ActionType;
@@ -32,25 +32,6 @@ constexpr const char* kContentVersionPreference = "localContentCacheAppVersion";
 struct Process {
     std::shared_ptr<AppMain> instance;
 };
-
-const Json& RequiredValue(const Json& config, const char* key) {
-    if (!config.contains(key))
-        throw engine::KeyNotFoundError(fmt::format("The server configuration has no \"{}\".", key));
-    return config[key];
-}
-
-/// Empty for a value that is not a string.
-std::string RequiredText(const Json& config, const char* key) {
-    const Json& value = RequiredValue(config, key);
-    return value.is_string() ? value.get<std::string>() : std::string();
-}
-
-std::optional<std::uint32_t> ParseDecimal(std::string_view text) {
-    std::uint32_t value = 0;
-    const char* end = text.data() + text.size();
-    const std::from_chars_result result = std::from_chars(text.data(), end, value);
-    return result.ec == std::errc() && result.ptr == end ? std::optional(value) : std::nullopt;
-}
 
 /// The server may ask for the content cache to be wiped once by each new content version.
 void CheckContentCache(const Json& config) {
@@ -135,7 +116,8 @@ void AppMain::FetchConfig() {
         try {
             app->OnConfigLoaded(text);
         } catch (...) {
-            TipCriticalErrorWindow::ShowCurrentError("NetGeneralError", ActionType::QuitApp);
+            // Like an empty answer: the next start may find the server healthy.
+            TipCriticalErrorWindow::ShowCurrentError("NetGeneralError", ActionType::Relogin_QuitApp);
         }
     };
     AModules::SimpleWebFileLoader::AsyncLoadTextFile(url, apply);
@@ -152,17 +134,14 @@ void AppMain::OnConfigLoaded(const std::optional<std::string>& text) {
 
     const std::shared_ptr<const Json> held = appConfig();
     const Json& config = Require(held, "The server configuration's JSON object");
-    AssetManager::setResServerUrl(RequiredText(config, "res_url"));
-    Require(NetClient::instance(), "The network client").setLogicURL(RequiredText(config, "server_url"));
-    const auto resourceVersion = ParseDecimal(RequiredText(config, "resource"));
-    const auto resourceCrc = resourceVersion ? ParseDecimal(RequiredText(config, "resource_crc")) : std::nullopt;
-    if (!resourceVersion || !resourceCrc)
+    const ServerConfig read = ReadServerConfig(config);
+    AssetManager::setResServerUrl(read.resServerUrl);
+    Require(NetClient::instance(), "The network client").setLogicURL(read.logicUrl);
+    if (!read.resourceCrc)
         return Log::Error("resource/resource_crc is not found in config. they are integer.");
-    const std::string latestVersion = RequiredText(config, "version");
-    RequiredValue(config, "min_version");
 
     CheckContentCache(config);
-    AssetCache::AsyncLoadAssetInfoTable(latestVersion, *resourceVersion, *resourceCrc,
+    AssetCache::AsyncLoadAssetInfoTable(read.latestVersion, *read.resourceVersion, *read.resourceCrc,
                                         [self = shared_from_this()] { self->StartFramework(); });
 }
 

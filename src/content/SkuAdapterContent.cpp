@@ -43,7 +43,7 @@ public:
 
     void Start(std::size_t index, const qn::SKUComponent& ids) {
         using enum Size;
-        LoadBytes(index, ids.BaseResourceId(), &SkuComponent::baseResourceData, "RawFileContent");
+        LoadBaseResource(index, ids.BaseResourceId());
         LoadEntity(index, ids.MeshId(), &SkuComponent::meshData, "MeshDataEntity", MayBeLarge);
         LoadEntity(index, ids.MaterialId(), &SkuComponent::materialDatas, "MaterialArrayDataEntity", MayBeLarge);
         LoadEntity(index, ids.AnimationId(), &SkuComponent::animationSet, "AvatarAnimationSetDataEntity", MayBeLarge);
@@ -66,8 +66,10 @@ private:
     SkuComponent& component(std::size_t index) const { return m_adapter->sku.value().components.at(index); }
 
     using FilePtr = std::shared_ptr<RawFileContent>;
-    /// Puts a read entity where it belongs.
-    using Store = std::function<void(const Ref<AvatarAccessoryDataEntityBase>&)>;
+    /// Reads an entity from a file's bytes; throws when they are damaged.
+    using Reader = std::function<Ref<AvatarAccessoryDataEntityBase>(const Ref<AIO::DataChunk>&)>;
+    /// Puts what was read from a file's bytes where it belongs.
+    using Store = std::function<void(const Ref<AIO::DataChunk>&, const Ref<AvatarAccessoryDataEntityBase>&)>;
 
     /// Runs `use` with the file, unless it has no bytes to be had.
     void LoadFile(const std::string& resourceId, const char* typeName, std::function<void(const FilePtr&)> use) {
@@ -96,10 +98,29 @@ private:
         });
     }
 
+    /// The bytes are read when the item is put on; a cached copy is read here too, so that one that cannot be read is
+    /// fetched again before the load counts on it.
+    void LoadBaseResource(std::size_t index, const std::string& resourceId) {
+        constexpr const char* kTypeName = "RawFileContent";
+        LoadFile(resourceId, kTypeName, [self = shared_from_this(), index](const FilePtr& file) {
+            const Store store = [self, index](const Ref<AIO::DataChunk>& bytes, const auto&) {
+                self->component(index).baseResourceData = bytes;
+            };
+            if (!file->loadedFromCache())
+                return store(file->binaryData(), nullptr);
+            const SkuComponent& kind = self->component(index);
+            const Reader reader = [category = kind.category, subCategory = kind.subCategory](const auto& bytes) {
+                return SkuComponent{.category = category, .subCategory = subCategory}.ReadBaseResource(bytes);
+            };
+            self->ReadEntity(reader, file, kTypeName, Size::MayBeLarge, store);
+        });
+    }
+
     template <class Entity>
     void LoadEntity(std::size_t index, const std::string& resourceId, Field<Entity> field, const char* typeName,
                     Size size) {
-        const Store store = [self = shared_from_this(), index, field](const Ref<AvatarAccessoryDataEntityBase>& read) {
+        const Store store = [self = shared_from_this(), index, field](const Ref<AIO::DataChunk>&,
+                                                                      const Ref<AvatarAccessoryDataEntityBase>& read) {
             const auto entity = read.template As<Entity>();
             self->component(index).*field = entity;
             // Never given back: the last release would free the clips under the item's users.
@@ -108,44 +129,48 @@ private:
                     entity->IncSaveProtect();
             }
         };
+        const Reader reader = [](const Ref<AIO::DataChunk>& bytes) {
+            Ref<AvatarAccessoryDataEntityBase> entity = AvatarDefHelper::ReadDataEntity(typeid(Entity), bytes);
+            if (!entity)
+                throw engine::NotSupportedError("no reader is bound to its kind");
+            return entity;
+        };
         LoadFile(resourceId, typeName, [=, self = shared_from_this()](const FilePtr& file) {
-            self->ReadEntity(typeid(Entity), file, typeName, size, store);
+            self->ReadEntity(reader, file, typeName, size, store);
         });
     }
 
-    void ReadEntity(const std::type_info& type, const FilePtr& file, const char* typeName, Size size, Store store) {
+    void ReadEntity(const Reader& reader, const FilePtr& file, const char* typeName, Size size, Store store) {
         struct Read {
             Ref<AvatarAccessoryDataEntityBase> entity;
-            /// Why the file was of no use.
-            std::string failure;
+            /// Why the file was of no use; empty when it was read.
+            std::optional<std::string> failure;
         };
         const Ref<AIO::DataChunk> bytes = file->binaryData();
         const auto read = std::make_shared<Read>();
         m_waitCounter.AddWaitCount();
         m_content->_AsyncWorkSet.StartThreadWork(
             nullptr,
-            [read, type = &type, bytes] {
+            [read, reader, bytes] {
                 try {
-                    read->entity = AvatarDefHelper::ReadDataEntity(*type, bytes);
-                    if (!read->entity)
-                        read->failure = "no reader is bound to its kind";
+                    read->entity = reader(bytes);
                 } catch (...) {
                     read->failure = engine::Describe().message;
                 }
             },
-            [self = shared_from_this(), type = &type, read, file, typeName, size, store = std::move(store)] {
-                if (read->entity)
-                    store(read->entity);
+            [self = shared_from_this(), reader, read, file, bytes, typeName, size, store = std::move(store)] {
+                if (!read->failure)
+                    store(bytes, read->entity);
                 else
-                    self->OnUnreadable(*type, file, typeName, size, store, read->failure);
+                    self->OnUnreadable(reader, file, typeName, size, store, *read->failure);
                 self->m_waitCounter.RemoveWaitCount();
             },
             size == Size::MayBeLarge && bytes->length() > kMaxBytesReadInline);
     }
 
     /// A cached copy is fetched again, once: only a fresh copy that cannot be read either fails the item.
-    void OnUnreadable(const std::type_info& type, const FilePtr& file, const char* typeName, Size size,
-                      const Store& store, const std::string& failure) {
+    void OnUnreadable(const Reader& reader, const FilePtr& file, const char* typeName, Size size, const Store& store,
+                      const std::string& failure) {
         std::erase(m_content->_ResourceFiles, file);
         const bool fetchAgain = file->loadedFromCache() && m_content->state() && !m_resultBox->shouldHalt();
         if (!fetchAgain) {
@@ -161,8 +186,8 @@ private:
         file->RejectData();
         ContentBase::setIsLatestContentResourceError(resourceError);
         LoadFile(file->id(), typeName,
-                 [self = shared_from_this(), type = &type, typeName, size, store](const FilePtr& fresh) {
-                     self->ReadEntity(*type, fresh, typeName, size, store);
+                 [self = shared_from_this(), reader, typeName, size, store](const FilePtr& fresh) {
+                     self->ReadEntity(reader, fresh, typeName, size, store);
                  });
     }
 

@@ -177,11 +177,18 @@ void NetClient::InvokeWebRequestCallback(TessilHandle handle, NetErrorType netEr
 void NetClient::HandleAnswer(const Item& item, NetErrorType netError, ErrorCode serverError,
                              const Ref<AIO::Stream>& body) {
     const auto fatal = std::ranges::find(kFatalCodes, serverError, &FatalCode::code);
-    if (fatal != kFatalCodes.end() || ModuleShutdown::isShutdowning()) {
+    if (fatal != kFatalCodes.end() && !ModuleShutdown::isShutdowning()) {
+        // The box ends the login with a new one or a quit, so nothing behind this request is sent; it fails once
+        // instead of waiting for the login to end, and a request made later finds the queue empty and goes.
+        std::erase(_SendingMessages, item);
+        const std::deque<Item> behind = std::exchange(_SendingMessages, {});
+        item->msg->ProcessFailed();
+        ShowBox(fatal->key, fatal->action);
+        for (const Item& queued : behind)
+            Log::Guard("NetClient.FailQueued", [&] { queued->msg->ProcessFailed(); });
+    } else if (ModuleShutdown::isShutdowning()) {
         std::erase(_SendingMessages, item);
         item->msg->ProcessFailed();
-        if (fatal != kFatalCodes.end())
-            ShowBox(fatal->key, fatal->action);
     } else if (netError == NetErrorType::Ok) {
         Finish(item, serverError, body);
     } else if (netError == NetErrorType::Timeout && item->sentTimes < kMaxSends) {

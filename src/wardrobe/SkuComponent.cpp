@@ -5,9 +5,12 @@
 #include "document/entities/AvatarClothesDataEntity.h"
 #include "document/entities/AvatarDecorationDataEntity.h"
 #include "document/entities/AvatarDefHelper.h"
+#include "document/entities/AvatarFaceDecalContainerDataEntity.h"
+#include "document/entities/AvatarHairDataEntity.h"
 #include "document/entities/AvatarLightingDataEntity.h"
 #include "document/entities/MaterialDataEntity.h"
 #include "document/entities/MeshDataEntity.h"
+#include "document/entities/SingleMaterialOrnaments.h"
 #include "document/entities/SkeletonDataEntity.h"
 #include "document/entities/SkinnedClothBlueprintDataEntity.h"
 #include "document/entities/TextureDataEntity.h"
@@ -32,6 +35,21 @@ bool SkuComponent::ReadDecalContainer() {
         return false;
     decalContainerDataEntity = AvatarDefHelper::ReadFaceDecalContainerDataEntity(subCategory, baseResourceData);
     return true;
+}
+
+Ref<AvatarAccessoryDataEntityBase> SkuComponent::ReadBaseResource(const Ref<AIO::DataChunk>& bytes) const {
+    if (static_cast<AvatarModelCategory>(category) != AvatarModelCategory::Ornament)
+        return nullptr;
+    if (isMakeUp())
+        return AvatarDefHelper::ReadFaceDecalContainerDataEntity(subCategory, bytes);
+    using enum AvatarModelSubCategory_Ornament;
+    switch (static_cast<AvatarModelSubCategory_Ornament>(subCategory)) {
+    case Hair: return AvatarDefHelper::ReadDataEntity(typeid(ADE::AvatarHairDataEntity), bytes);
+    case EyeBall: return AvatarDefHelper::ReadDataEntity(typeid(ADE::AvatarEyeballDataEntity), bytes);
+    case Nail: return AvatarDefHelper::ReadDataEntity(typeid(ADE::AvatarNailDataEntity), bytes);
+    case EyeLash: return AvatarDefHelper::ReadDataEntity(typeid(ADE::AvatarEyelashDataEntity), bytes);
+    default: return nullptr;
+    }
 }
 
 void SkuComponent::SetToClothesDataEntity(ADE::AvatarClothesDataEntity& entity) const {

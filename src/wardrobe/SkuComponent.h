@@ -18,6 +18,8 @@ class SkinnedClothBlueprintDataEntity;
 class TextureDataEntity;
 } // namespace ADE
 
+class AvatarAccessoryDataEntityBase;
+
 namespace AIO {
 class ABinaryReader;
 class ABinaryWriter;
@@ -33,6 +35,9 @@ struct SkuComponent {
     /// Makes decalContainerDataEntity from baseResourceData. False when this is no make-up, has no such bytes or has
     /// its entity already. Throws when they are damaged.
     bool ReadDecalContainer();
+    /// Reads `bytes` as the entity that an ornament of this kind makes of its base resource; none for the kinds that
+    /// make none. Throws when they are damaged.
+    Ref<AvatarAccessoryDataEntityBase> ReadBaseResource(const Ref<AIO::DataChunk>& bytes) const;
 
     void SetToClothesDataEntity(ADE::AvatarClothesDataEntity& entity) const;
     void SetToDecorationDataEntity(ADE::AvatarDecorationDataEntity& entity) const;

@@ -210,25 +210,38 @@ TEST_F(DamagedAnswers, AnUnreadableCachedClosetItemIsLoggedRemovedAndFetchedAgai
 
 TEST_F(DamagedAnswers, AnUnreadableCachedResourceIsLoggedRemovedAndFetchedAgainOnce) {
     const Clean clean = CleanLoad();
-    // The item is built anew, and so reads the mesh from its cache file.
-    const std::string item = "ecclosetitem/jeans_t0_agl3";
-    const std::string resource = "resfile/jeans-mesh_t0_agl3.bytes";
-    const fs::path path = persist / "content" / resource;
-    const std::string intact = clean.contents.at(resource);
-    ASSERT_GT(intact.size(), 32);
+    // A mesh is read as its item is built; a hair's base file only as the hair is put on.
+    struct Case {
+        std::string item, resource;
+        /// What the resource's reader says of a version that it does not know, and of a body that does not parse.
+        const char *unknownVersion, *unparsable;
+    };
+    for (const auto& [item, resource, unknownVersion, unparsable] :
+         {Case{"jeans", "jeans-mesh", "version 9999", "LoadFromDataChunk wrong"},
+          Case{"hair-ponytail", "hair-ponytail-base", "avthair_ in ReadObject format not match data",
+               "ReadNativeEmbededObject wrong"}}) {
+        SCOPED_TRACE(resource);
+        // The item is built anew, and so reads the resource from its cache file.
+        const std::string itemFile = "ecclosetitem/" + item + "_t0_agl3";
+        ASSERT_TRUE(clean.contents.contains(itemFile + ".bytes"));
+        const std::string cached = "resfile/" + resource + "_t0_agl3.bytes";
+        const fs::path path = persist / "content" / cached;
+        const std::string intact = clean.contents.at(cached);
+        ASSERT_GT(intact.size(), 32);
 
-    for (const Unreadable& c : UnreadableCopies(intact, "version 9999", "LoadFromDataChunk wrong")) {
-        SCOPED_TRACE(c.name);
-        for (const char* extension : {".bytes", ".crc"})
-            fs::remove(persist / "content" / (item + extension));
-        const std::size_t fetches = Fetches("jeans-mesh");
-        const std::string log = LoadOverCachedFile(resource, c.file, clean);
-        EXPECT_THAT(log, HasSubstr(fmt::format("The cached resource {} cannot be read, so it is fetched again: ",
-                                               path.string())));
-        EXPECT_THAT(log, HasSubstr(c.reason));
-        EXPECT_EQ(Occurrences(log, "cannot be read"), 1);
-        EXPECT_EQ(Fetches("jeans-mesh"), fetches + 1);
-        EXPECT_THAT(test::Differences(test::FilesIn(persist / "content"), clean.contents), IsEmpty());
+        for (const Unreadable& c : UnreadableCopies(intact, unknownVersion, unparsable)) {
+            SCOPED_TRACE(c.name);
+            for (const char* extension : {".bytes", ".crc"})
+                fs::remove(persist / "content" / (itemFile + extension));
+            const std::size_t fetches = Fetches(resource);
+            const std::string log = LoadOverCachedFile(cached, c.file, clean);
+            EXPECT_THAT(log, HasSubstr(fmt::format("The cached resource {} cannot be read, so it is fetched again: ",
+                                                   path.string())));
+            EXPECT_THAT(log, HasSubstr(c.reason));
+            EXPECT_EQ(Occurrences(log, "cannot be read"), 1);
+            EXPECT_EQ(Fetches(resource), fetches + 1);
+            EXPECT_THAT(test::Differences(test::FilesIn(persist / "content"), clean.contents), IsEmpty());
+        }
     }
 }
 

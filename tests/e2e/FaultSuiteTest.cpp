@@ -35,12 +35,14 @@ struct Row {
     /// A regular expression, in which "{request}", "{service}", "{empty}" and "{damaged}" stand for what the group
     /// gives of them.
     std::string logged;
+    /// Whether a SKU load is queued behind a load that meets the fault, and must be answered too.
+    bool queueBehind = false;
 };
 
 const std::vector<Row>& Rows() {
     static const std::vector<Row> rows = {
         {"ServerError", Fault::Status(500), "The server answered 500 to {request}"},
-        {"UnavailableWithCode", Fault::Status(503, 2), "The server answered 503 to {request}"},
+        {"UnavailableWithCode", Fault::Status(503, 2), "The server answered 503 to {request}", true},
         {"NotFound", Fault::Status(404), "The server answered 404 to {request}"},
         {"HeadersTooLarge", Fault::Status(431), "The server answered 431 to {request}"},
         {"EmptyBody", Fault::Reply({}), "{empty}"},
@@ -135,7 +137,7 @@ protected:
             const int failures = Failures();
             try {
                 Forget();
-                if (Recovers(group, row.fault)) {
+                if (Recovers(group, row)) {
                     EXPECT_TRUE(Logged(moduleLog.Text().substr(logged), group.Logged(row)))
                         << "No warning or error matches " << group.Logged(row);
                     ExpectSame(Finish(), clean.first);
@@ -231,9 +233,11 @@ private:
     }
 
     /// The step meets the fault: it answers once or raises one box, and the module goes on answering. Then, with the
-    /// fault lifted, the box's confirmation or the step sent again succeeds.
-    void FailsOnceAndRecovers(Step step, bool& recovered) {
+    /// fault lifted, the box's confirmation or the step sent again succeeds. With `queueBehind`, a SKU load sent right
+    /// behind the step is answered once too.
+    void FailsOnceAndRecovers(Step step, bool queueBehind, bool& recovered) {
         const std::string head = Begin(step);
+        const std::string behind = queueBehind ? Begin(Step::LoadSku) : "";
         std::optional<std::chrono::steady_clock::time_point> boxed;
         Lines said = Until(
             [&](const Lines& lines) {
@@ -256,17 +260,22 @@ private:
         ASSERT_LE(Count(said, "Box+"), 1) << PrintToString(said);
         const bool answered = Count(said, head) == 1;
         const bool tip = Count(said, "MessageBox+") == 1;
+        if (!behind.empty() && !tip) {
+            EXPECT_EQ(Count(said, behind), 1) << "The request queued behind was left waiting.";
+        }
         if (Succeeded(step, AnswerIn(said, head))) {
             Continue(step);
             recovered = true;
             return;
         }
-        ASSERT_TRUE(answered || tip || step == Step::StartUp) << "Neither an answer nor a tip: " << PrintToString(said);
-        // A bad answer to one request says nothing about the next: the user may go on, but for a configuration that
-        // cannot be used.
-        if (step != Step::StartUp) {
-            EXPECT_THAT(said, Not(Contains(AllOf(StartsWith("CriticalErrorBox"), HasSubstr(R"("actionType":0)")))));
-        }
+        // A start-up answers nothing when it fails: its box says so, and offers a new try.
+        const bool offersNewTry = std::ranges::any_of(said, [](const std::string& line) {
+            return line.starts_with("CriticalErrorBox") && line.find(R"("actionType":1)") != std::string::npos;
+        });
+        ASSERT_TRUE(answered || tip || (step == Step::StartUp && offersNewTry))
+            << "Neither an answer, a tip nor a box that offers a new try: " << PrintToString(said);
+        // A bad answer to one request says nothing about the next: the user may go on.
+        EXPECT_THAT(said, Not(Contains(AllOf(StartsWith("CriticalErrorBox"), HasSubstr(R"("actionType":0)")))));
         EXPECT_THAT(Call("Avatar+GetProperties", {{"id", "avatar-1"}}), StartsWith("{"));
 
         server.Lift();
@@ -282,6 +291,9 @@ private:
         }
         const Lines again = Until(head);
         EXPECT_EQ(Count(again, "Box+"), 0) << PrintToString(again);
+        if (!behind.empty() && tip) {
+            EXPECT_EQ(Count(said, behind) + Count(again, behind), 1) << "The request queued behind was left waiting.";
+        }
         recovered = Succeeded(step, AnswerIn(again, head));
         EXPECT_TRUE(recovered) << PrintToString(again);
         Continue(step);
@@ -304,7 +316,7 @@ private:
     }
 
     /// The steps in a new process, with the group's requests meeting `fault` until the step that sends them is over.
-    bool Recovers(const Group& group, const Fault& fault) {
+    bool Recovers(const Group& group, const Row& row) {
         for (const Step step : kSteps) {
             if (step != group.step) {
                 if (Succeeds(step))
@@ -313,10 +325,10 @@ private:
                 return false;
             }
             for (const std::string& mention : group.mentions)
-                server.Fail(fault, kEvery, mention);
+                server.Fail(row.fault, kEvery, mention);
             const int faulted = server.Faulted();
             bool recovered = false;
-            FailsOnceAndRecovers(step, recovered);
+            FailsOnceAndRecovers(step, row.queueBehind && step == Step::Load, recovered);
             server.Lift();
             EXPECT_GT(server.Faulted(), faulted) << "No request met the fault.";
             if (!recovered)

@@ -43,16 +43,14 @@ TEST_F(StartUp, AServerThatIsDownRaisesOneTipWhoseConfirmationFetchesAgain) {
     EXPECT_THAT(Until("on3DInitialized"), ElementsAre("on3DInitialized"));
 }
 
-TEST_F(StartUp, AConfigurationThatCannotBeUsedRaisesItsBox) {
-    const std::pair<std::string, int> answers[] = {
-        {R"({"res_url": "", "server_url": "", "resource": "1", "resource_crc": "0", "version": "1"})", 0},
-        {"[1]", 0},
-        {"", 1},
-    };
-    for (const auto& [body, action] : answers) {
+TEST_F(StartUp, AConfigurationThatCannotBeUsedRaisesABoxThatOffersANewTry) {
+    constexpr int kReloginOrQuit = 1;
+    for (const std::string body :
+         {R"({"res_url": "", "server_url": "", "resource": "1", "resource_crc": "0", "version": "1"})", "[1]",
+          "{\"res_url\": ", ""}) {
         server.Fail(Fault::Reply({.body = body}));
         Create();
-        EXPECT_THAT(Until("Box").back(), CriticalBox("NetGeneralError", action)) << body;
+        EXPECT_THAT(Until("Box").back(), CriticalBox("NetGeneralError", kReloginOrQuit)) << body;
     }
 }
 

@@ -7,6 +7,8 @@ namespace {
 
 using namespace tessil;
 
+void LoadSealed(fuzz::Bytes file);
+
 class Record final : public Serializable {
 public:
     static constexpr FileTag kTag = MakeTag("record");
@@ -31,11 +33,10 @@ private:
         case 5: reader.ReadObsoleteString(); break;
         case 6: reader.ReadArray<uint64_t>(); break;
         case 7:
-            // A whole file inside the file, as archives hold them.
-            if (const Ptr<DataChunk> chunk = reader.ReadChunk()) {
-                Record inner;
-                Load(inner, *chunk);
-            }
+            // A whole file inside the file, as archives hold them: sealed too, since the outer CRC covers it as it
+            // was mutated.
+            if (const Ptr<DataChunk> chunk = reader.ReadChunk())
+                LoadSealed(chunk->storage().ReadAll());
             break;
         case 8:
             if (reader.ReadBool()) {
@@ -48,14 +49,18 @@ private:
     }
 };
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fuzz::Bytes file(data, data + size);
+/// Reads `file` as a record, whatever tag, lengths and CRC it came with.
+void LoadSealed(fuzz::Bytes file) {
     if (file.size() >= FrameHead::kSize)
         std::ranges::copy(Record::kTag, file.begin() + 8);
     fuzz::SealFrame(file);
     Record record;
     Load(record, DataChunk(std::move(file)));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    LoadSealed(fuzz::Bytes(data, data + size));
     return 0;
 }

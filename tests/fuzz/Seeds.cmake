@@ -47,6 +47,13 @@ execute_process(COMMAND ${MAKER} archives ${OUTPUT}/archive/seeds ${archives} CO
 execute_process(COMMAND ${MAKER} entities ${OUTPUT}/entity/seeds ${archives} COMMAND_ERROR_IS_FATAL ANY)
 execute_process(COMMAND ${MAKER} jpeg ${OUTPUT}/image/seeds ${pngs} COMMAND_ERROR_IS_FATAL ANY)
 
+# The server configuration: as the local server answers it over the sample, and the package's own start-up settings.
+file(MAKE_DIRECTORY ${OUTPUT}/config/seeds)
+file(WRITE ${OUTPUT}/config/seeds/server
+     [=[{"res_url":"http://127.0.0.1:8080","server_url":"http://127.0.0.1:8080","resource":"1","resource_crc":"0",]=]
+     [=["version":"1.0.0","min_version":"1.0.0","clearFlags":"content","ec_resource_url":"http://127.0.0.1:8080"}]=])
+seed(config ${SAMPLE}/package/resources/Config/config.json)
+
 file(GLOB sessions ${EXAMPLES}/*.jsonl)
 set(count 0)
 foreach(session IN LISTS sessions)

@@ -97,7 +97,7 @@ TEST_F(RequestQueue, ATipHoldsBackEvenTheFirstRequest) {
     EXPECT_THAT(host.BoxContents(), ElementsAre("NetNotAvailable"));
 }
 
-TEST_F(RequestQueue, FatalServerCodesRaiseTheirBoxAndStopTheQueue) {
+TEST_F(RequestQueue, FatalServerCodesRaiseTheirBoxAndFailTheRequestsQueuedBehindUnsent) {
     const std::tuple<int, const char*, int> cases[] = {
         {1, "MemoryError", 0}, {2, "ServerAbnormal", 1}, {6, "MemoryError", 0}, {8, "SessionExpired", 1}};
     for (const auto& [code, key, action] : cases) {
@@ -107,14 +107,18 @@ TEST_F(RequestQueue, FatalServerCodesRaiseTheirBoxAndStopTheQueue) {
         server.Fail(Fault::ErrorCode(code));
         Ask("a");
         Ask("b");
-        ASSERT_TRUE(WaitForBoxes(1));
-        Settle();
-        EXPECT_THAT(results, ElementsAre("a-"));
+        Ask("c");
+        ASSERT_TRUE(WaitForResults(3));
+        EXPECT_THAT(results, ElementsAre("a-", "b-", "c-"));
         EXPECT_THAT(host.BoxContents(), ElementsAre(key));
         EXPECT_EQ(LastAction(), action);
-        client().Shutdown();
+        // A request made afterwards finds the queue empty.
+        Ask("d");
+        ASSERT_TRUE(WaitForResults(4));
+        EXPECT_EQ(results.back(), "d+");
+        EXPECT_THAT(host.BoxContents(), ElementsAre(key));
     }
-    EXPECT_EQ(Asked(), "aaaa");
+    EXPECT_EQ(Asked(), "adadadad");
 }
 
 TEST_F(RequestQueue, OtherFailuresEndOnlyTheirOwnRequest) {

@@ -51,6 +51,12 @@ Ref<MeshDataEntity> Sheet(Vec3 corner, Vec3 rowStep = {0, 0.01f, 0}) {
     return mesh;
 }
 
+struct LeaningBody {
+    Ref<MeshDataEntity> standard;
+    NativeRef avatar;
+    Ref<MeshDataEntity> body;
+};
+
 class ShapersTest : public test::EngineTest {
 protected:
     ShapersTest() {
@@ -80,6 +86,16 @@ protected:
         archive.AddStandardData(StandardAvatarDataType::BodySkinMesh, 0,
                                 AIO::ASerialization::SaveToDataChunk(body)->ToBytes());
         AResourceManager::AddResourceArchive("sa", AIO::Stream(archive.ToBytes(), AIO::ReadWriteMode::Read), false);
+    }
+
+    /// A standard body sheet behind the head, baked against a head that leans forward with its height.
+    LeaningBody BakeLeaningBody() {
+        LeaningBody made{Sheet({-0.05f, -0.1f, 0.1f}), NativeRef::Adopt(AModules_AvatarEx_New()), {}};
+        AddStandardMeshes(made.standard);
+        const auto leaning = HeadShape([](Vec3 p) { return Vec3(0, 0, 0.01f + p.y); });
+        made.body =
+            MakeRef<MeshDataEntity>(AModules_AvatarEx_BakeBodyMesh(made.avatar.get(), leaning->nativeHandle(), 100));
+        return made;
     }
 
     Ref<MeshDataEntity> head = Sheet({-0.05f, 0, 0.1f});
@@ -170,12 +186,7 @@ TEST_F(ShapersTest, ControlVertexMovesByItsDeltaAndFadesOutAroundIt) {
 }
 
 TEST_F(ShapersTest, BodyMeetsTheHeadAtTheSeam) {
-    const Ref<MeshDataEntity> standard = Sheet({-0.05f, -0.1f, 0.1f});
-    AddStandardMeshes(standard);
-    const NativeRef avatar = NativeRef::Adopt(AModules_AvatarEx_New());
-    const auto leaning = HeadShape([](Vec3 p) { return Vec3(0, 0, 0.01f + p.y); });
-    const auto body =
-        MakeRef<MeshDataEntity>(AModules_AvatarEx_BakeBodyMesh(avatar.get(), leaning->nativeHandle(), 100));
+    const auto [standard, avatar, body] = BakeLeaningBody();
 
     EXPECT_TRUE(Near(body->vertices()[At(3, 10)], {-0.02f, 0, 0.11f}));
     EXPECT_TRUE(Near(body->normals()[At(3, 10)], engine::Normalize(Vec3(0, -1, 1))));
@@ -189,12 +200,7 @@ TEST_F(ShapersTest, BodyMeetsTheHeadAtTheSeam) {
 }
 
 TEST_F(ShapersTest, ARefitOfTheBodyKeepsNothingOfTheHeadBefore) {
-    const Ref<MeshDataEntity> standard = Sheet({-0.05f, -0.1f, 0.1f});
-    AddStandardMeshes(standard);
-    const NativeRef avatar = NativeRef::Adopt(AModules_AvatarEx_New());
-    const auto leaning = HeadShape([](Vec3 p) { return Vec3(0, 0, 0.01f + p.y); });
-    const auto body =
-        MakeRef<MeshDataEntity>(AModules_AvatarEx_BakeBodyMesh(avatar.get(), leaning->nativeHandle(), 100));
+    const auto [standard, avatar, body] = BakeLeaningBody();
     ASSERT_FALSE(Near(body->normals()[At(3, 10)], engine::kForward));
 
     ASSERT_TRUE(

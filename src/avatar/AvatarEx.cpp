@@ -381,13 +381,15 @@ void AvatarEx::Update() {
 }
 
 void AvatarEx::LateUpdate() {
-    GuardFrameStep("AvatarEx.LateUpdate", [this] {
-        m_transform_setter.apply();
-        for (const AvatarPartType type : kBuildOrder) {
-            if (const std::shared_ptr<AvatarPart> part = GetAvatarPart(type))
-                part->LateUpdate();
-        }
-    });
+    GuardFrameStep("AvatarEx.LateUpdate", [this] { FinishPose(); });
+}
+
+void AvatarEx::FinishPose() {
+    m_transform_setter.apply();
+    for (const AvatarPartType type : kBuildOrder) {
+        if (const std::shared_ptr<AvatarPart> part = GetAvatarPart(type))
+            part->LateUpdate();
+    }
 }
 
 void AvatarEx::ForceUpdate() {

@@ -111,6 +111,9 @@ public:
     void setAnimationPaused(bool paused);
     /// Poses the avatar now, without advancing time, so that the frame of a build shows no rest pose.
     void ForceUpdate();
+    /// Puts the body form and the parts' own bone placements over the animator's pose, as the late update does: until
+    /// then, a skeleton read in the same frame lacks them.
+    void FinishPose();
 
     /// Made anew by every build for the normal use case; null before the first.
     const std::shared_ptr<BodilyFormAdjuster>& bodilyFormAdjuster() const { return _BodilyFormAdjuster; }

@@ -253,6 +253,8 @@ void MedicalBeautyState::BakeHeadMeshVertPosition() {
         _CurMainAvatarPose = MakeRef<ADE::SkeletonDataEntity>();
         _CurMainAvatarPose->setNeedSyncToNative(false);
     }
+    // A camera glide ends in the frame's update, after the animator has posed the bones afresh.
+    _Avatar->FinishPose();
     _CurMainAvatarPose->CopySkeleton(_Avatar->rootBone());
     const ADE::SharedArray<Vec3> vertices = _CurGenFaceHeadDiffMeshData->vertices();
     if (_BakedHeadMeshVertPositions.empty())

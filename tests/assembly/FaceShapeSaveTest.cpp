@@ -6,6 +6,9 @@
 #include "document/entities/AvatarPrimaryDataEntity.h"
 #include "document/entities/IDParameterTable.h"
 #include "document/entities/MeshDiffDataEntity.h"
+#include "engine/graphics/Mesh.h"
+#include "engine/graphics/Screen.h"
+#include "engine/graphics/SkinnedMeshRenderer.h"
 #include "io/ASerialization.h"
 #include "net/schema/ECDef.h"
 #include "shaping/AvatarFaceShape.h"
@@ -203,6 +206,33 @@ TEST_F(FaceShapeSaveTest, ASavedEditIsWhatLoadsAfterTheModuleAndTheServerStartAg
     state = Open();
     ASSERT_TRUE(state && state->isBuilt());
     EXPECT_FLOAT_EQ(AModules::AvatarFaceShape::GetSliderValue(*state->shapeParams(), kChin), 0.5f);
+}
+
+TEST_F(FaceShapeSaveTest, TheHandleOnArrivalAtAReloadedEditedFaceIsWhereSettingTheSameValueAgainPutsIt) {
+    constexpr Slot kChinSide = Slot::XiaBa_R_20;
+    auto state = Open();
+    ASSERT_TRUE(state && state->isBuilt());
+    state->SetBlendShapeParam(kChinSide, Slot::Invalid, 1);
+    EXPECT_THAT(Save(*state), ElementsAre(ErrorCode::OK));
+    state = nullptr;
+    RestartModuleAndServer();
+    ASSERT_FALSE(HasFatalFailure());
+
+    engine::Screen::Resize(240, 320);
+    state = Open();
+    ASSERT_TRUE(state && state->isBuilt());
+    bool arrived = false;
+    state->EnterBlendShapeParamEditMode(kChinSide, [&] { arrived = true; });
+    ASSERT_TRUE(FramesUntil([&] { return arrived; }));
+    Vec2 screen;
+    const Vec3 entered = state->GetBlendShapeParamScreenPosition(kChinSide, screen);
+    const std::vector<Vec3> shown = Piece("Head")->sharedMesh()->vertices();
+    state->SetBlendShapeParam(kChinSide, Slot::Invalid, 1);
+    const Vec3 setAgain = state->GetBlendShapeParamScreenPosition(kChinSide, screen);
+    EXPECT_NEAR(entered.x, setAgain.x, 0.5f);
+    EXPECT_NEAR(entered.y, setAgain.y, 0.5f);
+    EXPECT_NEAR(entered.z, setAgain.z, 1e-4f);
+    EXPECT_TRUE(Piece("Head")->sharedMesh()->vertices() == shown) << "the same face before and after";
 }
 
 TEST_F(FaceShapeSaveTest, ASaveBesideAnotherAvatarNamesTheMainOneAndLeavesTheOtherAsItWas) {

@@ -1,4 +1,7 @@
+#include "engine/graphics/Image.h"
 #include "tests/e2e/SampleTest.h"
+
+#include <fstream>
 
 namespace {
 
@@ -252,6 +255,106 @@ TEST_F(FaceEdit, ACameraMoveCutShortIsAnsweredOnce) {
             EXPECT_THAT(lines, Contains(head + "{}")) << cut.name << ": the state is no longer in front";
         }
     }
+}
+
+/// A picture large enough to tell one feature of the face from another.
+class FaceEditOnScreen : public FaceEdit {
+protected:
+    FaceEditOnScreen() {
+        options.width = 180;
+        options.height = 320;
+    }
+
+    struct Pixel {
+        int x, y; ///< In the picture's rows, from the top.
+    };
+    /// A reply's screen position, counted from the bottom left.
+    Pixel HandleOf(const Json& reply) const {
+        const Json& at = reply.at("screenPosition");
+        return {static_cast<int>(std::lround(at["x"].get<float>())),
+                options.height - 1 - static_cast<int>(std::lround(at["y"].get<float>()))};
+    }
+
+    /// How far, in pixels, the handle lies from the nearest pixel that differs between the two pictures.
+    static double DistanceToChange(const corvanta::Picture& a, const corvanta::Picture& b, Pixel handle) {
+        double nearest = std::numeric_limits<double>::infinity();
+        for (int y = 0; y < a.height; ++y) {
+            for (int x = 0; x < a.width; ++x) {
+                const std::size_t pixel = 4 * (static_cast<std::size_t>(y) * a.width + x);
+                const auto differs = [&](int i) { return std::abs(a.pixels[pixel + i] - b.pixels[pixel + i]) > 8; };
+                if (differs(0) || differs(1) || differs(2))
+                    nearest = std::min(nearest, std::hypot(x - handle.x, y - handle.y));
+            }
+        }
+        return nearest;
+    }
+
+    /// For looking at: the picture with a small cross at each handle, into the folder named by CORVANTA_TEST_PICTURES.
+    static void SaveMarked(corvanta::Picture picture, const std::vector<Pixel>& handles, const std::string& name) {
+        const char* folder = std::getenv("CORVANTA_TEST_PICTURES");
+        if (!folder || !*folder)
+            return;
+        for (const Pixel handle : handles) {
+            for (int d = -3; d <= 3; ++d) {
+                for (const auto& [x, y] : {std::pair(handle.x + d, handle.y), std::pair(handle.x, handle.y + d)}) {
+                    if (x >= 0 && x < picture.width && y >= 0 && y < picture.height) {
+                        std::uint8_t* pixel = &picture.pixels[4 * (static_cast<std::size_t>(y) * picture.width + x)];
+                        pixel[0] = 255, pixel[1] = 0, pixel[2] = 255;
+                    }
+                }
+            }
+        }
+        // The engine's images start at the bottom row.
+        engine::Image image{picture.width, picture.height, {}};
+        const std::size_t row = 4 * static_cast<std::size_t>(picture.width);
+        for (std::size_t top = picture.pixels.size(); top >= row; top -= row)
+            image.rgba.insert(image.rgba.end(), picture.pixels.begin() + (top - row), picture.pixels.begin() + top);
+        const std::vector<std::uint8_t> png = engine::EncodePng(image);
+        std::filesystem::create_directories(folder);
+        std::ofstream(std::filesystem::path(folder) / (name + ".png"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), std::ssize(png));
+    }
+};
+
+TEST_F(FaceEditOnScreen, EachHandleLiesWhereItsSliderChangesThePictureAlsoWithTheAvatarTurned) {
+    EnterEditing();
+    const struct {
+        const char* name;
+        int kind;
+        int slot;
+    } features[] = {{"chin", 0, kChinSlot}, {"nose", 0, 17}, {"eye corner", 0, 24}, {"hairline", 4, 0}};
+    // Within a few pixels of what the slider moves: the width of the nose's tip at this size.
+    constexpr double kNear = 6;
+    int checked = 0;
+    for (const float yaw : {0.0f, 30.0f}) {
+        Ask("Avatar+SetProperties", 1,
+            {{"id", "avatar-1"}, {"flags", 2}, {"rotation", {{"x", 0}, {"y", yaw}, {"z", 0}}}});
+        for (const auto& feature : features) {
+            SCOPED_TRACE(fmt::format("{} at {} degrees", feature.name, yaw));
+            const Pixel entered = HandleOf(Answer(kEditMode, {{"paramKind", feature.kind}, {"paramID", feature.slot}}));
+            const auto set = [&](float value) {
+                return HandleOf(Answer(kSet, {{"paramKind", feature.kind}, {"paramID", feature.slot}, {"val", value}}));
+            };
+            const corvanta::Picture unchanged = Look();
+            const Pixel low = set(-1);
+            const corvanta::Picture lowered = Look();
+            const Pixel high = set(1);
+            const corvanta::Picture raised = Look();
+            set(0);
+            const bool inPicture =
+                entered.x >= 0 && entered.x < options.width && entered.y >= 0 && entered.y < options.height;
+            // Turned, the preset's camera may frame where the feature was without the feature itself.
+            if (yaw != 0 && !inPicture)
+                continue;
+            EXPECT_TRUE(inPicture);
+            ++checked;
+            EXPECT_LE(DistanceToChange(unchanged, raised, entered), kNear);
+            EXPECT_LE(DistanceToChange(lowered, unchanged, low), kNear);
+            EXPECT_LE(DistanceToChange(unchanged, raised, high), kNear);
+            SaveMarked(raised, {entered, high}, fmt::format("face-edit-handle-{}-{}", feature.name, yaw));
+        }
+    }
+    EXPECT_GE(checked, 6) << "the chin and the hairline stay in the picture when turned";
 }
 
 } // namespace

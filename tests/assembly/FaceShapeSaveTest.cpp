@@ -239,6 +239,40 @@ TEST_F(FaceShapeSaveTest, ASaveCutOffByAShutdownAnswersAtMostOnceAndCachesNothin
     EXPECT_EQ(Files(cacheOf("avatar-1")), cached);
 }
 
+TEST_F(FaceShapeSaveTest, ASaveWhoseBodyCannotBeBuiltAnswersOnceAndTheRequestsBehindItAndLaterSavesGoOn) {
+    const auto state = Open();
+    AModules::AvatarFaceShape::SetSliderValue(table(), kChin, 0.5f);
+    // A field read from a file that shrinks before the body is built: its bytes can no longer be read.
+    const test::TempFolder folder;
+    const std::string file = folder.Write("eyelash.bin", "eyelash bytes");
+    const auto& eyelash = AvatarData::MeshDataFieldTraits(AvatarData::DiffMeshIndex::Eyelash);
+    AvatarData::dirtyMembers().Add(eyelash, MakeRef<AIO::DataChunk>(file));
+    fs::resize_file(file, 2);
+
+    Answers saved;
+    Answers deleted;
+    state->SaveToServer(saved.callback(), "", "", "");
+    state->DeleteAvatar(deleted.callback(), "ignored", "avatar-2", "", "");
+    ASSERT_TRUE(FramesUntil([&] { return !saved.codes.empty() && !deleted.codes.empty(); }));
+    Frames(3);
+    EXPECT_THAT(saved.codes, ElementsAre(ErrorCode::NetError));
+    EXPECT_THAT(deleted.codes, ElementsAre(ErrorCode::OK));
+    EXPECT_TRUE(Uploads().empty());
+    EXPECT_FALSE(fs::exists(serverData() / "avatars/avatar-2.pb"));
+    EXPECT_FALSE(AvatarData::dirtyMembers().isUploading());
+    // The request's own box, then the save's.
+    EXPECT_THAT(host.BoxContents(), ElementsAre("MemoryError", "NetGeneralError"));
+    EXPECT_EQ(host.SentOfType("CriticalErrorBox").front()["body"]["actionType"], 1);
+    host.sent.clear();
+
+    AvatarData::dirtyMembers().Add(eyelash, nullptr);
+    EXPECT_THAT(Save(*state), ElementsAre(ErrorCode::OK));
+    ASSERT_EQ(Uploads().size(), 1);
+    const auto primary =
+        AIO::ASerialization::LoadFromBytes<ADE::AvatarPrimaryDataEntity>(BytesOf(Field(Stored("avatar-1"), 0)));
+    EXPECT_FLOAT_EQ(AModules::AvatarFaceShape::GetSliderValue(*primary->faceShapeParamters(), kChin), 0.5f);
+}
+
 TEST_F(FaceShapeSaveTest, DeletingTheOtherAvatarKeepsTheMainOneAndTheServerForgetsIt) {
     ASSERT_EQ(Ask("AvatarManager", "LoadOtherAvatar", {{"roleId", "demo"}, {"avatarId", "avatar-2"}})["resultCode"], 0);
     const auto state = Open();

@@ -287,12 +287,13 @@ TEST_F(FaceShapeSaveTest, DeletingTheOtherAvatarKeepsTheMainOneAndTheServerForge
     EXPECT_TRUE(fs::exists(serverData() / "avatars/avatar-1.pb"));
 }
 
-TEST_F(FaceShapeSaveTest, ADeleteAnswerNamingNoAvatarOrNoFolderLeavesTheMainAvatarAlone) {
+TEST_F(FaceShapeSaveTest, ADeleteAnswerIsTakenAsTheMainAvatarIdUnlessItNamesNoPlainFolder) {
     const auto state = Open();
+    // Last, as an empty id is what the main avatar keeps.
     const struct {
         const char* named;
-        ErrorCode expected;
-    } cases[] = {{"", ErrorCode::OK}, {"../avatar-2", ErrorCode::NetError}, {"a/b", ErrorCode::NetError}};
+        const char* mainAvatarId;
+    } cases[] = {{"../avatar-2", "avatar-1"}, {"a/b", "avatar-1"}, {"", ""}};
     for (const auto& answer : cases) {
         SCOPED_TRACE(answer.named);
         const auto body = qn::ResponseDeleteAvatar::CreateBuilder()
@@ -302,9 +303,9 @@ TEST_F(FaceShapeSaveTest, ADeleteAnswerNamingNoAvatarOrNoFolderLeavesTheMainAvat
                               .Build()
                               .ToByteArray();
         server->Fail(server::Fault::Reply({.body = std::string(body.begin(), body.end())}), 1, "avatar/main");
-        EXPECT_THAT(Delete(*state, "avatar-2"), ElementsAre(answer.expected));
-        EXPECT_EQ(ECAvatarManager::mainAvatar()->avatarId(), "avatar-1");
-        EXPECT_EQ(document().avatarId(), "avatar-1");
+        EXPECT_THAT(Delete(*state, "avatar-2"), ElementsAre(ErrorCode::OK));
+        EXPECT_EQ(ECAvatarManager::mainAvatar()->avatarId(), answer.mainAvatarId);
+        EXPECT_EQ(document().avatarId(), answer.mainAvatarId);
     }
     EXPECT_TRUE(Logged("cannot name a folder"));
 }

@@ -121,17 +121,27 @@ void NetClient::DispatchNextMessage() {
 }
 
 void NetClient::NativeSendMessage(Item item) {
+    bool sent = false;
     try {
         const Ref<AIO::Stream> body = item->msg->BuildMessage();
-        _ResponsePendingMessages[item->msg->nativeHandle()] = item;
+        const TessilHandle handle = item->msg->nativeHandle();
+        _ResponsePendingMessages[handle] = item;
         item->round = NetHub::CurrentRound();
-        if (AModules_NetMessage_Send(item->msg->nativeHandle(), body->natvieHandle()))
-            item->sentTimes = 1;
-        else
+        sent = AModules_NetMessage_Send(handle, body->natvieHandle());
+        if (!sent)
             ShowBox("MemoryError", ActionType::Relogin_QuitApp);
     } catch (...) {
         TipCriticalErrorWindow::ShowCurrentError("MemoryError", ActionType::Relogin_QuitApp);
     }
+    if (sent) {
+        item->sentTimes = 1;
+        return;
+    }
+    // What could not be built or handed over now will not be later either: this request ends, and only it.
+    std::erase_if(_ResponsePendingMessages, [&](const auto& pending) { return pending.second == item; });
+    std::erase(_SendingMessages, item);
+    Log::Guard("NetClient.NativeSendMessage", [&] { item->msg->ProcessFailed(); });
+    DispatchNextMessage();
 }
 
 void NetClient::NativeResendMessage(const Item& item) {

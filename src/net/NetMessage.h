@@ -51,7 +51,8 @@ public:
 protected:
     static Ref<AIO::Stream> WriteToStream(const wire::MessageBase& message);
 
-    /// The body. Runs when the request reaches the head of the queue, and not again for a resend.
+    /// The body. Runs when the request reaches the head of the queue, and not again for a resend. A throw fails this
+    /// request.
     virtual Ref<AIO::Stream> BuildMessage() { return {}; }
     /// Takes in the answer, whatever its code, when a body came. Throws when it cannot be read.
     virtual void OnResponsed(ErrorCode /*errorCode*/, AIO::Stream& /*response*/) {}

@@ -67,13 +67,12 @@ void MedicalBeautyState::DeleteAvatar(Done callback, std::string /*roleId*/, std
         request->Send([request, callback](bool success) {
             if (!success || !request->resp)
                 return callback(ErrorCode::NetError);
-            // Empty when the role has no avatar left: the shown one keeps its id.
+            // Empty when the role has no avatar left on the server, and then the shown one has no id there either.
             const std::string& mainAvatarId = request->resp->AvatarId();
-            if (!mainAvatarId.empty()) {
-                if (!IsPathComponent(mainAvatarId)) {
-                    Log::Error("The server named a main avatar whose id cannot name a folder; it is not taken.");
-                    return callback(ErrorCode::NetError);
-                }
+            if (!mainAvatarId.empty() && !IsPathComponent(mainAvatarId)) {
+                // The avatar is gone all the same; only the server's choice of the main one cannot be taken.
+                Log::Error("The server named a main avatar whose id cannot name a folder; it is not taken.");
+            } else {
                 ECAvatarManager::SetMainAvatarId(mainAvatarId);
             }
             callback(ErrorCode::OK);

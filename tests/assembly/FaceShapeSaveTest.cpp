@@ -269,6 +269,40 @@ TEST_F(FaceShapeSaveTest, ASaveCutOffByAShutdownAnswersAtMostOnceAndCachesNothin
     EXPECT_EQ(Files(cacheOf("avatar-1")), cached);
 }
 
+TEST_F(FaceShapeSaveTest, ASaveWhoseBodyCannotBeBuiltAnswersOnceAndTheRequestsBehindItAndLaterSavesGoOn) {
+    const auto state = Open();
+    AModules::AvatarFaceShape::SetSliderValue(table(), kChin, 0.5f);
+    // A field read from a file that shrinks before the body is built: its bytes can no longer be read.
+    const test::TempFolder folder;
+    const std::string file = folder.Write("eyelash.bin", "eyelash bytes");
+    const auto& eyelash = AvatarData::MeshDataFieldTraits(AvatarData::DiffMeshIndex::Eyelash);
+    AvatarData::dirtyMembers().Add(eyelash, MakeRef<AIO::DataChunk>(file));
+    fs::resize_file(file, 2);
+
+    Answers saved;
+    Answers deleted;
+    state->SaveToServer(saved.callback(), "", "", "");
+    state->DeleteAvatar(deleted.callback(), "ignored", "avatar-2", "", "");
+    ASSERT_TRUE(FramesUntil([&] { return !saved.codes.empty() && !deleted.codes.empty(); }));
+    Frames(3);
+    EXPECT_THAT(saved.codes, ElementsAre(ErrorCode::NetError));
+    EXPECT_THAT(deleted.codes, ElementsAre(ErrorCode::OK));
+    EXPECT_TRUE(Uploads().empty());
+    EXPECT_FALSE(fs::exists(serverData() / "avatars/avatar-2.pb"));
+    EXPECT_FALSE(AvatarData::dirtyMembers().isUploading());
+    // The request's own box, then the save's.
+    EXPECT_THAT(host.BoxContents(), ElementsAre("MemoryError", "NetGeneralError"));
+    EXPECT_EQ(host.SentOfType("CriticalErrorBox").front()["body"]["actionType"], 1);
+    host.sent.clear();
+
+    AvatarData::dirtyMembers().Add(eyelash, nullptr);
+    EXPECT_THAT(Save(*state), ElementsAre(ErrorCode::OK));
+    ASSERT_EQ(Uploads().size(), 1);
+    const auto primary =
+        AIO::ASerialization::LoadFromBytes<ADE::AvatarPrimaryDataEntity>(BytesOf(Field(Stored("avatar-1"), 0)));
+    EXPECT_FLOAT_EQ(AModules::AvatarFaceShape::GetSliderValue(*primary->faceShapeParamters(), kChin), 0.5f);
+}
+
 TEST_F(FaceShapeSaveTest, DeletingTheOtherAvatarKeepsTheMainOneAndTheServerForgetsIt) {
     ASSERT_EQ(Ask("AvatarManager", "LoadOtherAvatar", {{"roleId", "demo"}, {"avatarId", "avatar-2"}})["resultCode"], 0);
     const auto state = Open();
@@ -283,12 +317,13 @@ TEST_F(FaceShapeSaveTest, DeletingTheOtherAvatarKeepsTheMainOneAndTheServerForge
     EXPECT_TRUE(fs::exists(serverData() / "avatars/avatar-1.pb"));
 }
 
-TEST_F(FaceShapeSaveTest, ADeleteAnswerNamingNoAvatarOrNoFolderLeavesTheMainAvatarAlone) {
+TEST_F(FaceShapeSaveTest, ADeleteAnswerIsTakenAsTheMainAvatarIdUnlessItNamesNoPlainFolder) {
     const auto state = Open();
+    // Last, as an empty id is what the main avatar keeps.
     const struct {
         const char* named;
-        ErrorCode expected;
-    } cases[] = {{"", ErrorCode::OK}, {"../avatar-2", ErrorCode::NetError}, {"a/b", ErrorCode::NetError}};
+        const char* mainAvatarId;
+    } cases[] = {{"../avatar-2", "avatar-1"}, {"a/b", "avatar-1"}, {"", ""}};
     for (const auto& answer : cases) {
         SCOPED_TRACE(answer.named);
         const auto body = qn::ResponseDeleteAvatar::CreateBuilder()
@@ -298,9 +333,9 @@ TEST_F(FaceShapeSaveTest, ADeleteAnswerNamingNoAvatarOrNoFolderLeavesTheMainAvat
                               .Build()
                               .ToByteArray();
         server->Fail(server::Fault::Reply({.body = std::string(body.begin(), body.end())}), 1, "avatar/main");
-        EXPECT_THAT(Delete(*state, "avatar-2"), ElementsAre(answer.expected));
-        EXPECT_EQ(ECAvatarManager::mainAvatar()->avatarId(), "avatar-1");
-        EXPECT_EQ(document().avatarId(), "avatar-1");
+        EXPECT_THAT(Delete(*state, "avatar-2"), ElementsAre(ErrorCode::OK));
+        EXPECT_EQ(ECAvatarManager::mainAvatar()->avatarId(), answer.mainAvatarId);
+        EXPECT_EQ(document().avatarId(), answer.mainAvatarId);
     }
     EXPECT_TRUE(Logged("cannot name a folder"));
 }

@@ -357,4 +357,43 @@ TEST_F(FaceEditOnScreen, EachHandleLiesWhereItsSliderChangesThePictureAlsoWithTh
     EXPECT_GE(checked, 6) << "the chin and the hairline stay in the picture when turned";
 }
 
+TEST_F(FaceEdit, ASaveCutShortIsAnsweredOnceAndTheNextSaveGoesOut) {
+    constexpr const char* kSave = "MedicalBeautyState+SaveToServer";
+    const std::pair<const char*, std::function<void()>> cuts[] = {
+        {"leaving for home",
+         [&] {
+             Send("StateManager+EnterState", NextId(), {{"stateName", "HomeState"}});
+         }},
+        {"entering again", [&] { Send(kEnter, NextId()); }},
+        {"unloading the main avatar",
+         [&] {
+             Send(kUnload, NextId(), {{"avatarId", ""}});
+         }},
+    };
+    EnterEditing();
+    for (const auto& [name, cut] : cuts) {
+        SCOPED_TRACE(name);
+        Call(kSet, {{"paramKind", 0}, {"paramID", kChinSlot}, {"val", 0.5}});
+        server.Fail(server::Fault::Stall(), 1, "avatar/main");
+        const std::size_t uploads = server.Requests("avatar/main").size();
+        const int save = NextId();
+        Send(kSave, save);
+        for (int frames = 0; frames < 300 && server.Requests("avatar/main").size() == uploads; ++frames)
+            Frames(1);
+        ASSERT_EQ(server.Requests("avatar/main").size(), uploads + 1);
+        cut();
+        Frames(3);
+        server.ReleaseStalled();
+        const std::string head = fmt::format("{}#{} ", kSave, save);
+        Until(head);
+        const Lines later = Frames(30);
+        EXPECT_EQ(std::ranges::count_if(later, [&](const std::string& line) { return line.starts_with(head); }), 0);
+
+        // The upload has ended, so the next one is not refused as running still.
+        ASSERT_TRUE(Loads());
+        ASSERT_EQ(Call(kEnter), "{}");
+        EXPECT_EQ(Answer(kSave, {})["errorCode"], 0);
+    }
+}
+
 } // namespace

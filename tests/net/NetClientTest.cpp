@@ -165,8 +165,19 @@ TEST_F(RequestQueue, AFailedAnswerThatNothingHandlesRaisesOneBoxAndTheQueueGoesO
     EXPECT_EQ(Asked(), "cdcd");
 }
 
-TEST_F(RequestQueue, ARequestWithoutABodyRaisesTheMemoryBox) {
-    MakeRef<NetMessage>()->Send({});
+TEST_F(RequestQueue, ARequestWhoseBodyCannotBeBuiltFailsOnceWithTheMemoryBoxAndTheQueueGoesOn) {
+    server.Fail(Fault::Stall());
+    Ask("a");
+    MakeRef<NetMessage>()->Send([this](bool success) { results.emplace_back(success ? "bodiless+" : "bodiless-"); });
+    Ask("b");
+    ASSERT_TRUE(WaitForRequests(1));
+    EXPECT_THAT(host.BoxContents(), IsEmpty());
+
+    server.ReleaseStalled();
+    ASSERT_TRUE(WaitForResults(3));
+    Settle();
+    EXPECT_THAT(results, ElementsAre("a+", "bodiless-", "b+"));
+    EXPECT_EQ(Asked(), "ab");
     EXPECT_THAT(host.BoxContents(), ElementsAre("MemoryError"));
     EXPECT_EQ(LastAction(), 1);
 }

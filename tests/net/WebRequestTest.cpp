@@ -53,18 +53,30 @@ protected:
 TEST_F(Download, ManyFilesArriveWholeAndOnce) {
     const std::string large = std::string(1 << 20, 'x') + "end";
     server.folder.Write("res/file", large);
-    std::vector<Ref<ANet::WebRequest>> requests(10);
+    // Every request stalls, so the server sees exactly those that the client has in flight at once.
+    constexpr int kFiles = 10;
+    constexpr std::size_t kAtOnce = 4;
+    server.Fail(Fault::Stall(), kFiles);
+    std::vector<Ref<ANet::WebRequest>> requests(kFiles);
     std::ranges::generate(requests, [&] { return Get(url); });
     EXPECT_THROW(requests[0]->Send({}), engine::DuplicateKeyError);
-    ASSERT_TRUE(FramesUntil([&] { return outcomes.size() == requests.size(); }));
+    for (std::size_t arrived = 0; arrived < requests.size();) {
+        const std::size_t due = std::min(requests.size(), arrived + kAtOnce);
+        ASSERT_TRUE(FramesUntil([&] { return server.Requests().size() >= due; }));
+        Frames(5);
+        ASSERT_EQ(server.Requests().size(), due) << "no more than " << kAtOnce << " in flight";
+        arrived = due;
+        server.ReleaseStalled();
+        ASSERT_TRUE(FramesUntil([&] { return outcomes.size() == arrived; }));
+    }
 
     EXPECT_THAT(outcomes, testing::Each(NetErrorType::Ok));
     EXPECT_EQ(server.Requests().size(), requests.size());
-    // At most four at a time, and each connection serves the next once it is free.
+    // A free connection serves the next request rather than a new one being opened for each.
     std::set<int> connections;
     for (const server::Request& request : server.Requests())
         connections.insert(request.peerPort);
-    EXPECT_LE(connections.size(), 4);
+    EXPECT_LT(connections.size(), requests.size());
     EXPECT_TRUE(requests.front()->GetResponseAsStream()->AsText() == large);
     EXPECT_TRUE(requests.back()->GetResponseAsDataChunk()->ToBytes() == Bytes(large.begin(), large.end()));
 }

@@ -519,7 +519,7 @@ TEST_F(FaceRegionCamera, InTheWindowTheWheelZoomsAndTheMouseSlidesAsFingersDo) {
         EXPECT_THAT(mouse.Rest(now), IsEmpty()) << "the wheel has rested too short a time";
         now += std::chrono::milliseconds(250);
         const std::vector<MouseFingers::Touch> lifted = mouse.Rest(now);
-        EXPECT_THAT(lifted, Each(Field(&MouseFingers::Touch::phase, corvanta::TouchPhase::Ended)));
+        EXPECT_THAT(lifted, AllOf(SizeIs(2), Each(Field(&MouseFingers::Touch::phase, corvanta::TouchPhase::Ended))));
         Touch(lifted);
         return Settled()["viewDistance"].get<double>();
     };
@@ -528,7 +528,6 @@ TEST_F(FaceRegionCamera, InTheWindowTheWheelZoomsAndTheMouseSlidesAsFingersDo) {
     EXPECT_LT(nearer, 0.95);
     EXPECT_GT(turn(-1), nearer + 0.01);
 
-    SwitchOn();
     const Json unslid = Settled();
     SwitchOn();
     // Down and to the right in the window, whose rows count from the top.

@@ -1,7 +1,9 @@
 #include "engine/graphics/Image.h"
 #include "tests/e2e/SampleTest.h"
+#include "tools/host/MouseFingers.h"
 
 #include <fstream>
+#include <numbers>
 
 namespace {
 
@@ -394,6 +396,148 @@ TEST_F(FaceEdit, ASaveCutShortIsAnsweredOnceAndTheNextSaveGoesOut) {
         ASSERT_EQ(Call(kEnter), "{}");
         EXPECT_EQ(Answer(kSave, {})["errorCode"], 0);
     }
+}
+
+/// The face-region camera in the chin's mode, on a screen as tall as a phone's.
+class FaceRegionCamera : public FaceEdit {
+protected:
+    FaceRegionCamera() {
+        options.width = 180;
+        options.height = 320;
+    }
+
+    Json EnterTheChin() { return Answer(kEditMode, {{"paramKind", 0}, {"paramID", kChinSlot}}); }
+    void SwitchOn() {
+        ASSERT_EQ(Call("MedicalBeautyState+SetEnableScopedRegionCameraController", {{"enabled", true}}), "{}");
+    }
+    /// Once the camera has come to rest: the chin's mode again, which switches the face-region camera off and answers
+    /// at once, the camera staying where it is.
+    Json Settled() {
+        Frames(45);
+        Json reply;
+        EXPECT_EQ(FramesToAnswer(kEditMode, {{"paramKind", 0}, {"paramID", kChinSlot}}, reply), 1);
+        return reply;
+    }
+
+    /// Touches as the host hands them on, and a frame for them.
+    void Touch(const std::vector<MouseFingers::Touch>& touches) {
+        for (const MouseFingers::Touch& touch : touches)
+            module->Touch(touch.finger, touch.phase, touch.x, touch.y);
+        Frames(1);
+    }
+    /// Two fingers on the middle row, `span` pixels apart, that part by `step` pixels a frame (close, when negative).
+    void Pinch(float span, float step, int frames) {
+        const float x = static_cast<float>(options.width) / 2;
+        const float y = static_cast<float>(options.height) / 2;
+        for (int i = 0; i <= frames; ++i) {
+            const auto phase = i == 0       ? corvanta::TouchPhase::Began
+                               : i < frames ? corvanta::TouchPhase::Moved
+                                            : corvanta::TouchPhase::Ended;
+            span += phase == corvanta::TouchPhase::Moved ? step : 0;
+            Touch({{0, phase, x - span / 2, y}, {1, phase, x + span / 2, y}});
+        }
+    }
+
+    struct Shift {
+        float x, y;
+    };
+    static Shift HandleShift(const Json& from, const Json& to) {
+        const auto along = [&](const char* axis) {
+            return to["screenPosition"][axis].get<float>() - from["screenPosition"][axis].get<float>();
+        };
+        return {along("x"), along("y")};
+    }
+    /// Pixels to a metre across the view at the depth of the reply's handle.
+    float PixelsPerMetre(const Json& reply) const {
+        return static_cast<float>(options.height) / 2 / std::tan(kHalfFieldOfView) /
+               reply["screenPosition"]["z"].get<float>();
+    }
+
+    /// The scene's cameras see 15.6 degrees from top to bottom; the chin's preset takes in 0.34 m where it looks.
+    static constexpr double kHalfFieldOfView = 7.8 * std::numbers::pi / 180;
+    const double chinViewDistance = 0.17 / std::tan(kHalfFieldOfView);
+};
+
+TEST_F(FaceRegionCamera, TwoFingersZoomWithinTheBoxAndTheNextEditModeReportsTheDistance) {
+    EnterEditing();
+    ASSERT_NEAR(EnterTheChin()["viewDistance"].get<double>(), 1, 0.01);
+    const struct {
+        const char* name;
+        float span;
+        float step;
+        double restsAt;
+    } cases[] = {
+        // Parting fingers bring the camera as near as 0.15 m, from where it glides back to 96 % of the way in.
+        {"parting", 20, 10, chinViewDistance - 0.96 * (chinViewDistance - 0.15)},
+        // Closing ones take it 5 cm farther back, and it glides to 4.5 cm.
+        {"closing", 160, -10, chinViewDistance + 0.9 * 0.05},
+    };
+    for (const auto& [name, span, step, restsAt] : cases) {
+        SwitchOn();
+        // A pinch covers a share of the distance left, so it takes a user several for the whole way.
+        for (int pinch = 0; pinch < 8; ++pinch)
+            Pinch(span, step, 14);
+        EXPECT_NEAR(Settled()["viewDistance"].get<double>(), restsAt / chinViewDistance, 1e-3) << name;
+    }
+}
+
+TEST_F(FaceRegionCamera, OneFingerSlidesTheFaceAlongWithinTheBox) {
+    EnterEditing();
+    const Json before = EnterTheChin();
+    SwitchOn();
+    // 80 px up and 80 to the right: farther than the box lets the point looked at go.
+    const MouseFingers::Touch start{0, corvanta::TouchPhase::Began, 90, 160};
+    Touch({start});
+    for (int i = 1; i <= 20; ++i)
+        Touch({{0, corvanta::TouchPhase::Moved, start.x + 4.0f * i, start.y + 4.0f * i}});
+    Touch({{0, corvanta::TouchPhase::Ended, start.x + 80, start.y + 80}});
+    const Json after = Settled();
+
+    const auto [x, y] = HandleShift(before, after);
+    EXPECT_NEAR(x, y, 1) << "the face follows the finger";
+    EXPECT_GT(x, 0);
+    // The point looked at goes up to the edge of the box, 99 % of 6 cm, short of it by less than one step of the
+    // finger, and glides back against the swipe by a tenth of the screen's width.
+    const float edge = 0.99f * 0.06f * PixelsPerMetre(after);
+    const float fingerStep = 4 * std::numbers::sqrt2_v<float>;
+    EXPECT_THAT(std::hypot(x, y), AllOf(Le(edge - 18 + 1), Ge(edge - fingerStep - 18 - 1)));
+    EXPECT_NEAR(after["viewDistance"].get<double>(), before["viewDistance"].get<double>(), 1e-4)
+        << "a slide keeps the distance";
+}
+
+TEST_F(FaceRegionCamera, InTheWindowTheWheelZoomsAndTheMouseSlidesAsFingersDo) {
+    EnterEditing();
+    EnterTheChin();
+    MouseFingers mouse(options.height);
+    MouseFingers::Clock::time_point now;
+    const auto turn = [&](int notches) {
+        SwitchOn();
+        for (int notch = 0; notch < 3; ++notch) {
+            Touch(mouse.Wheel(notches, 90, 160, now));
+            now += std::chrono::milliseconds(50);
+        }
+        EXPECT_THAT(mouse.Rest(now), IsEmpty()) << "the wheel has rested too short a time";
+        now += std::chrono::milliseconds(250);
+        const std::vector<MouseFingers::Touch> lifted = mouse.Rest(now);
+        EXPECT_THAT(lifted, AllOf(SizeIs(2), Each(Field(&MouseFingers::Touch::phase, corvanta::TouchPhase::Ended))));
+        Touch(lifted);
+        return Settled()["viewDistance"].get<double>();
+    };
+    // Forwards parts the fingers, and the camera comes nearer; back, it goes farther away again.
+    const double nearer = turn(1);
+    EXPECT_LT(nearer, 0.95);
+    EXPECT_GT(turn(-1), nearer + 0.01);
+
+    const Json unslid = Settled();
+    SwitchOn();
+    // Down and to the right in the window, whose rows count from the top.
+    Touch(mouse.Button(true, 90, 160));
+    for (int i = 1; i <= 10; ++i)
+        Touch(mouse.Motion(90 + 4 * i, 160 + 4 * i));
+    Touch(mouse.Button(false, 130, 200));
+    const auto [x, y] = HandleShift(unslid, Settled());
+    EXPECT_GT(x, 5);
+    EXPECT_LT(y, -5);
 }
 
 } // namespace

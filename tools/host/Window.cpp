@@ -2,20 +2,15 @@
 
 #include <SDL.h>
 
-#include <algorithm>
 #include <stdexcept>
 #include <string>
 
 namespace {
 
-using corvanta::TouchPhase;
-using Clock = std::chrono::steady_clock;
-
-constexpr float kPinchStartHalfDistance = 160;
-constexpr float kPinchMinHalfDistance = 10;
-constexpr float kPinchPixelsPerNotch = 15;
-/// The fingers lift once the wheel has rested this long.
-constexpr auto kPinchRest = std::chrono::milliseconds(200);
+void Send(const std::vector<MouseFingers::Touch>& touches, corvanta::AvatarModule& module) {
+    for (const MouseFingers::Touch& touch : touches)
+        module.Touch(touch.finger, touch.phase, touch.x, touch.y);
+}
 
 bool StartVideo() {
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
@@ -29,7 +24,7 @@ bool StartVideo() {
 
 } // namespace
 
-Window::Window(int width, int height) : m_height(height) {
+Window::Window(int width, int height) : m_fingers(height) {
     // The module's OpenGL calls go through EGL.
     SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
     if (StartVideo()) {
@@ -70,8 +65,7 @@ bool Window::Pump(corvanta::AvatarModule& module) {
             return false;
         Handle(event, module);
     }
-    if (m_pinch && Clock::now() - m_pinch->lastTurn > kPinchRest)
-        EndPinch(module);
+    Send(m_fingers.Rest(MouseFingers::Clock::now()), module);
     return true;
 }
 
@@ -79,20 +73,17 @@ void Window::Handle(const SDL_Event& event, corvanta::AvatarModule& module) {
     switch (event.type) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-        if (event.button.button != SDL_BUTTON_LEFT)
-            break;
-        EndPinch(module);
-        m_dragging = event.type == SDL_MOUSEBUTTONDOWN;
-        TouchAtMouse(m_dragging ? TouchPhase::Began : TouchPhase::Ended, event.button.x, event.button.y, module);
+        if (event.button.button == SDL_BUTTON_LEFT)
+            Send(m_fingers.Button(event.type == SDL_MOUSEBUTTONDOWN, event.button.x, event.button.y), module);
         break;
-    case SDL_MOUSEMOTION:
-        if (m_dragging)
-            TouchAtMouse(TouchPhase::Moved, event.motion.x, event.motion.y, module);
+    case SDL_MOUSEMOTION: Send(m_fingers.Motion(event.motion.x, event.motion.y), module); break;
+    case SDL_MOUSEWHEEL: {
+        int x = 0;
+        int y = 0;
+        SDL_GetMouseState(&x, &y);
+        Send(m_fingers.Wheel(event.wheel.y, x, y, MouseFingers::Clock::now()), module);
         break;
-    case SDL_MOUSEWHEEL:
-        if (!m_dragging)
-            TurnWheel(event.wheel.y, module);
-        break;
+    }
     case SDL_KEYDOWN:
         if (event.key.keysym.sym == SDLK_ESCAPE && event.key.repeat == 0)
             module.Back();
@@ -100,7 +91,7 @@ void Window::Handle(const SDL_Event& event, corvanta::AvatarModule& module) {
     case SDL_WINDOWEVENT:
         switch (event.window.event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-            m_height = event.window.data2;
+            m_fingers.Resize(event.window.data2);
             module.Resize(event.window.data1, event.window.data2);
             break;
         case SDL_WINDOWEVENT_FOCUS_GAINED: module.Focus(true); break;
@@ -110,34 +101,4 @@ void Window::Handle(const SDL_Event& event, corvanta::AvatarModule& module) {
         break;
     default: break;
     }
-}
-
-void Window::TouchAtMouse(TouchPhase phase, int x, int y, corvanta::AvatarModule& module) const {
-    module.Touch(0, phase, static_cast<float>(x), static_cast<float>(m_height - 1 - y));
-}
-
-void Window::TurnWheel(int notches, corvanta::AvatarModule& module) {
-    if (!m_pinch) {
-        int x = 0;
-        int y = 0;
-        SDL_GetMouseState(&x, &y);
-        m_pinch = Pinch{static_cast<float>(x), static_cast<float>(m_height - 1 - y), kPinchStartHalfDistance, {}};
-        TouchPinch(TouchPhase::Began, module);
-    }
-    const float spread = static_cast<float>(notches) * kPinchPixelsPerNotch;
-    m_pinch->halfDistance = std::max(kPinchMinHalfDistance, m_pinch->halfDistance + spread);
-    m_pinch->lastTurn = Clock::now();
-    TouchPinch(TouchPhase::Moved, module);
-}
-
-void Window::TouchPinch(TouchPhase phase, corvanta::AvatarModule& module) const {
-    if (!m_pinch)
-        return;
-    module.Touch(0, phase, m_pinch->x - m_pinch->halfDistance, m_pinch->y);
-    module.Touch(1, phase, m_pinch->x + m_pinch->halfDistance, m_pinch->y);
-}
-
-void Window::EndPinch(corvanta::AvatarModule& module) {
-    TouchPinch(TouchPhase::Ended, module);
-    m_pinch.reset();
 }

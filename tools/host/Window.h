@@ -1,9 +1,7 @@
 #pragma once
 
 #include "corvanta/AvatarModule.h"
-
-#include <chrono>
-#include <optional>
+#include "tools/host/MouseFingers.h"
 
 struct SDL_Window;
 union SDL_Event;
@@ -25,23 +23,9 @@ public:
     bool Pump(corvanta::AvatarModule& module);
 
 private:
-    /// Two fingers side by side that the wheel moves apart or together.
-    struct Pinch {
-        float x = 0;
-        float y = 0;
-        float halfDistance = 0;
-        std::chrono::steady_clock::time_point lastTurn;
-    };
-
     void Handle(const SDL_Event& event, corvanta::AvatarModule& module);
-    void TouchAtMouse(corvanta::TouchPhase phase, int x, int y, corvanta::AvatarModule& module) const;
-    void TurnWheel(int notches, corvanta::AvatarModule& module);
-    void TouchPinch(corvanta::TouchPhase phase, corvanta::AvatarModule& module) const;
-    void EndPinch(corvanta::AvatarModule& module);
 
     SDL_Window* m_window = nullptr;
     void* m_context = nullptr;
-    int m_height;
-    bool m_dragging = false;
-    std::optional<Pinch> m_pinch;
+    MouseFingers m_fingers;
 };

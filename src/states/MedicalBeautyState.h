@@ -90,7 +90,7 @@ public:
 
     // Edit modes. Each moves the camera to its preset and calls back once it has arrived.
     void EnterBlendShapeParamEditMode(BlendShapeParam shapeParam, Finished finishedCallback);
-    /// A region above the two named ones clears the selection.
+    /// A region above the two named ones clears the selection, unless the mode is entered from the preview.
     void EnterControlVertexShapeParamEditMode(RegionName regionName, Finished finishedCallback);
     void EnterCurveLineWithBlendShapeParamEditMode(CurveLineName shapeParam, Finished finishedCallback);
     void EnterHairLineParamEditMode(HairLineParam hairLineParam, Finished finishedCallback);

@@ -310,6 +310,20 @@ TEST_F(FaceShapeParamsTest, AControlVertexOutsideTheSelectedRegionMovesNothing) 
     EXPECT_NE(state->GetControlVertexShapeParamValues()[count / 2], Vec3(0));
 }
 
+TEST_F(FaceShapeParamsTest, ARegionAboveTheNamedOnesKeepsTheSelectionOnlyWhenComingFromThePreview) {
+    Enter([&](auto done) { state->EnterControlVertexShapeParamEditMode(Region::ChinSideProfile, done); });
+    const std::size_t chin = state->GetControlVertexShapeParamValues().size();
+    ASSERT_GT(chin, 0u);
+
+    // The preview kind, set without the preview mode, which would clear the selection.
+    state->SetCurEditrParamKind(MedicalBeautyState::ParamKind::ParamCameraType);
+    Enter([&](auto done) { state->EnterControlVertexShapeParamEditMode(Region::Num, done); });
+    EXPECT_EQ(state->GetControlVertexShapeParamValues().size(), chin) << "from the preview";
+
+    Enter([&](auto done) { state->EnterControlVertexShapeParamEditMode(Region::Num, done); });
+    EXPECT_TRUE(state->GetControlVertexShapeParamValues().empty()) << "from the region mode";
+}
+
 TEST_F(FaceShapeParamsTest, HandlesLieOnTheirFeaturesOfATurnedAvatar) {
     engine::Screen::Resize(240, 320);
     const Handle<Node> holder = avatar->holderTransform();

@@ -1,9 +1,12 @@
 // The whole module at 720 x 1280, showing the sample's avatars from the local server. Needs the target "sample".
 
 #include "app/AvatarScene.h"
+#include "avatar/AvatarEx.h"
 #include "bench/PlainCamera.h"
 #include "core/Json.h"
+#include "document/AvatarData.h"
 #include "document/entities/IDParameterTable.h"
+#include "document/entities/MeshDiffDataEntity.h"
 #include "engine/base/Object.h"
 #include "engine/frame/Engine.h"
 #include "engine/graphics/GraphicsDevice.h"
@@ -266,7 +269,8 @@ void SampleSliderChange(benchmark::State& state) {
     std::size_t shapes = 0;
     for (int slot = 0; slot < static_cast<int>(BlendShapeParam::Num); ++slot)
         shapes += GetSliderValue(*editing->shapeParams(), static_cast<BlendShapeParam>(slot)) != 0 ? 1 : 0;
-    PlainHeadBake plain(editing->bakedHeadMeshVertPositions().size(), shapes);
+    const std::size_t vertices = editing->avatarEx()->avatarData()->headMeshData()->GetVertidces(true).size();
+    PlainHeadBake plain(vertices, shapes);
 
     float value = 0.5f;
     Compare(
@@ -277,7 +281,7 @@ void SampleSliderChange(benchmark::State& state) {
         },
         [&] { return DrawingSeconds([&] { benchmark::DoNotOptimize(plain.Bake(value)); }); });
     state.counters["shapes"] = static_cast<double>(shapes);
-    state.counters["vertices"] = static_cast<double>(editing->bakedHeadMeshVertPositions().size());
+    state.counters["vertices"] = static_cast<double>(vertices);
 }
 
 /// A frame in which the chin slider moves, against one without an edit, both with the camera on the chin.

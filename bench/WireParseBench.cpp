@@ -1,11 +1,11 @@
 // Parses a 4 MB avatar record with our message classes and with stock generated code, turn by turn. The counter
 // "ours/stock" should stay at or below 1.5.
 
+#include "AvatarDef.pb.h"
 #include "bench/Stopwatch.h"
 #include "io/Stream.h"
 #include "net/schema/AvatarDef.h"
 
-#include <AvatarDef.pb.h>
 #include <benchmark/benchmark.h>
 
 namespace {

@@ -50,9 +50,14 @@ ParamCameraType PresetOf(BlendShapeParam param) {
     return IsSlot(param) ? itemOf(param).cameraType : ParamCameraType::Default;
 }
 
+/// The nose bridge and the chin; the values above them select nothing.
+bool IsNamedRegion(MedicalBeautyState::RegionName region) {
+    return static_cast<unsigned>(region) < static_cast<unsigned>(MedicalBeautyState::RegionName::Num);
+}
+
 ParamCameraType PresetOf(MedicalBeautyState::RegionName region) {
-    const auto index = static_cast<std::size_t>(region);
-    return index < 2 ? cvFrontFaceRegionDefs[index].cameraType : ParamCameraType::Default;
+    return IsNamedRegion(region) ? cvFrontFaceRegionDefs[static_cast<std::size_t>(region)].cameraType
+                                 : ParamCameraType::Default;
 }
 
 ParamCameraType PresetOf(MedicalBeautyState::CurveLineName line) {
@@ -335,8 +340,11 @@ void MedicalBeautyState::EnterControlVertexShapeParamEditMode(RegionName regionN
         return;
     const ParamKind previous = _CurEditParamKind;
     SetCurEditrParamKind(ParamKind::ControlVertexShape);
-    RestoreThen(previous, [state = self(), regionName, finished = std::move(finishedCallback)] {
-        state->setSelectedCVRegionName(regionName);
+    // From the preview a value above the named regions keeps the selection; from any other mode it clears it.
+    const bool fromPreview = previous == ParamKind::ParamCameraType;
+    RestoreThen(previous, [state = self(), regionName, fromPreview, finished = std::move(finishedCallback)] {
+        if (!fromPreview || IsNamedRegion(regionName))
+            state->setSelectedCVRegionName(regionName);
         state->SetParamCamera(PresetOf(regionName), finished);
     });
 }
@@ -400,10 +408,9 @@ void MedicalBeautyState::setSelectedCVRegionName(RegionName regionName) {
     _SelectedCVRegionName = regionName;
     _SelectedRegionIndex = ~0u;
     _SelectedCVShapeRegion = nullptr;
-    const auto index = static_cast<std::size_t>(regionName);
-    if (index >= 2)
+    if (!IsNamedRegion(regionName))
         return;
-    _CVRegionDef = cvFrontFaceRegionDefs[index];
+    _CVRegionDef = cvFrontFaceRegionDefs[static_cast<std::size_t>(regionName)];
     if (!_ControlVertexShape)
         return;
     ADE::ControlVertexShapeDataEntity& regions = *_ControlVertexShape->dataEntity();

@@ -85,12 +85,10 @@ public:
     const Ref<ADE::IDParameterTable>& shapeParams() const { return _ShapeParams; }
     /// None once the avatar is destroyed.
     Handle<AvatarEx> avatarEx() const;
-    /// Sits at the preset's pose when the camera is not moving.
-    ParamCameraType curEditParamCameraType() const { return _CurEditParamCameraType; }
 
     // Edit modes. Each moves the camera to its preset and calls back once it has arrived.
     void EnterBlendShapeParamEditMode(BlendShapeParam shapeParam, Finished finishedCallback);
-    /// A region above the two named ones clears the selection.
+    /// A region above the two named ones clears the selection, unless the mode is entered from the preview.
     void EnterControlVertexShapeParamEditMode(RegionName regionName, Finished finishedCallback);
     void EnterCurveLineWithBlendShapeParamEditMode(CurveLineName shapeParam, Finished finishedCallback);
     void EnterHairLineParamEditMode(HairLineParam hairLineParam, Finished finishedCallback);
@@ -107,10 +105,6 @@ public:
     void UpdateAvatarAnimationWithBlendShape(BlendShapeParam shapeParam);
     /// The two-finger zoom and one-finger slide around the current region's pose; only in kinds 0 and 1.
     void setEnableScopedRegionCameraController(bool enable);
-    /// None until it is first switched on.
-    const std::shared_ptr<MedicalBeautyScopedRegionCameraController>& scopedRegionCameraController() const {
-        return _ScopedRegionCameraController;
-    }
 
     // The working head.
     void UpdateMesh(bool updateHairMesh);
@@ -119,8 +113,6 @@ public:
     void UpdateHairLineMesh(bool headMeshChanged);
     /// Stores a copy of the working head as the document's cached head, which a later build of the head prefers.
     void StoreWorkingHeadInDocument();
-    /// The working head as the avatar stands now, in world space; empty until the first bake.
-    std::span<const Vec3> bakedHeadMeshVertPositions() const { return _BakedHeadMeshVertPositions; }
 
     // Before and after. A start backs the table up and resets one part of it; the end puts the backup back and
     // consumes it. A second start during a comparison keeps the first backup; an end without one restores nothing.
@@ -135,7 +127,6 @@ public:
     /// Also puts back eyebrow and eyelid, which the head shows through materials.
     void StartCompareAll();
     void EndCompareAll();
-    bool isComparing() const { return m_comparing; }
 
     // Setting parameters. A slider value is clamped to [-1, 1] and kept in whole percent; an index outside the
     // selected region or line changes nothing.

@@ -56,6 +56,21 @@ float PlaceOnLine(const Positions& line, float y) {
     return static_cast<float>(line.size() - 1);
 }
 
+/// A vertex takes the offset of the line at its height at rest, so control vertices that pass each other in height fold
+/// the surface between them. Those above and below the moved one give way to it, each keeping half of its gap at rest
+/// to the one before it: the spline through the offsets overshoots by less than half again, so it folds nothing either.
+void GiveWay(const std::vector<float>& heights, std::size_t moved, Positions& offsets) {
+    constexpr float kKeptGap = 0.5f;
+    for (std::size_t i = moved + 1; i < offsets.size(); ++i) {
+        const float lowest = heights[i - 1] + offsets[i - 1].y - kKeptGap * (heights[i - 1] - heights[i]);
+        offsets[i].y = std::min(offsets[i].y, lowest - heights[i]);
+    }
+    for (std::size_t i = moved; i-- > 0;) {
+        const float highest = heights[i + 1] + offsets[i + 1].y + kKeptGap * (heights[i] - heights[i + 1]);
+        offsets[i].y = std::max(offsets[i].y, highest - heights[i]);
+    }
+}
+
 /// A profile line bound to a mesh. A vertex takes the line's offset at its own height, fading out above and below the
 /// line, towards the region's sides, and into the head.
 struct Profile {
@@ -71,6 +86,7 @@ struct Profile {
         for (const std::int32_t vertex : regions.ControlVertices(region)) {
             keys.push_back(NameHash(region.name + std::to_string(line.size())));
             line.push_back(vertices[vertex]);
+            heights.push_back(vertices[vertex].y);
         }
         if (line.empty())
             return;
@@ -101,6 +117,8 @@ struct Profile {
     }
 
     std::vector<std::uint32_t> keys;
+    /// Of the control vertices at rest, from the top down.
+    std::vector<float> heights;
     std::vector<float> distances;
     float maxEffectDist;
     std::vector<Influence> influences;
@@ -143,6 +161,7 @@ public:
             else if (distance < effectDist)
                 offsets[i] += delta * std::pow(1 - distance / effectDist, power > 0 ? power : 1);
         }
+        GiveWay(profile.heights, moved, offsets);
         Store(profile, offsets);
     }
 

@@ -7,7 +7,6 @@
 #include "engine/input/Input.h"
 #include "states/camera/CameraAnimationAdjuster.h"
 #include "states/camera/IAvatarCameraController.h"
-#include "states/camera/MedicalBeautyScopedRegionCameraController.h"
 #include "states/tweens/TweenUpdate.h"
 #include "tests/assembly/FaceShapeStateTest.h"
 #include "tests/support/Allocations.h"
@@ -310,16 +309,33 @@ TEST_F(FaceShapeParamsTest, AControlVertexOutsideTheSelectedRegionMovesNothing) 
     EXPECT_NE(state->GetControlVertexShapeParamValues()[count / 2], Vec3(0));
 }
 
+TEST_F(FaceShapeParamsTest, ARegionAboveTheNamedOnesKeepsTheSelectionOnlyWhenComingFromThePreview) {
+    Enter([&](auto done) { state->EnterControlVertexShapeParamEditMode(Region::ChinSideProfile, done); });
+    const std::size_t chin = state->GetControlVertexShapeParamValues().size();
+    ASSERT_GT(chin, 0u);
+
+    // The preview kind, set without the preview mode, which would clear the selection.
+    state->SetCurEditrParamKind(MedicalBeautyState::ParamKind::ParamCameraType);
+    Enter([&](auto done) { state->EnterControlVertexShapeParamEditMode(Region::Num, done); });
+    EXPECT_EQ(state->GetControlVertexShapeParamValues().size(), chin) << "from the preview";
+
+    Enter([&](auto done) { state->EnterControlVertexShapeParamEditMode(Region::Num, done); });
+    EXPECT_TRUE(state->GetControlVertexShapeParamValues().empty()) << "from the region mode";
+}
+
 TEST_F(FaceShapeParamsTest, HandlesLieOnTheirFeaturesOfATurnedAvatar) {
     engine::Screen::Resize(240, 320);
     const Handle<Node> holder = avatar->holderTransform();
     holder->setLocalRotation(glm::angleAxis(glm::radians(30.0f), Vec3(0, 1, 0)) * holder->localRotation());
     Enter([&](auto done) { state->EnterBlendShapeParamEditMode(Slot::BiTou_C_10, done); });
-    state->BakeHeadMeshVertPosition();
 
+    // The head as drawn, not as the state bakes it for the handles.
     const Handle<engine::Camera> camera = GetMainCamera();
+    const engine::Bounds head = Piece("Head")->bounds();
     engine::Rect face{1e9f, 1e9f, -1e9f, -1e9f};
-    for (const Vec3& vertex : state->bakedHeadMeshVertPositions()) {
+    for (int corner = 0; corner < 8; ++corner) {
+        const Vec3 vertex =
+            head.center + head.extents * Vec3(corner & 1 ? 1 : -1, corner & 2 ? 1 : -1, corner & 4 ? 1 : -1);
         const Vec3 onScreen = camera->WorldToScreenPoint(vertex);
         face = {std::min(face.x, onScreen.x), std::min(face.y, onScreen.y), std::max(face.width, onScreen.x),
                 std::max(face.height, onScreen.y)};
@@ -379,35 +395,37 @@ TEST_F(FaceShapeParamsTest, TheViewDistanceIsOneAtThePresetsPose) {
 }
 
 TEST_F(FaceShapeParamsTest, TheFaceRegionCameraStopsAtCloseAndStartsOnlyInTheRegionModes) {
+    engine::Screen::Resize(240, 320);
+    // How far a two-finger pinch moves the camera.
+    const auto pinch = [&] {
+        const Handle<Node> camera = GetMainCamera()->node();
+        const Vec3 before = camera->position();
+        for (int i = 0; i <= 10; ++i) {
+            const auto phase = i == 0   ? engine::TouchPhase::Began
+                               : i < 10 ? engine::TouchPhase::Moved
+                                        : engine::TouchPhase::Ended;
+            const float span = 40.0f + 15.0f * static_cast<float>(i);
+            engine::Input::PushTouch(0, phase, {120 - span / 2, 160});
+            engine::Input::PushTouch(1, phase, {120 + span / 2, 160});
+            Frames(1);
+        }
+        Frames(2);
+        return glm::distance(camera->position(), before);
+    };
     Enter([&](auto done) { state->EnterHairLineParamEditMode(MedicalBeautyState::HairLineParam::HairLineTip, done); });
     state->setEnableScopedRegionCameraController(true);
-    ASSERT_TRUE(state->scopedRegionCameraController());
-    EXPECT_TRUE(state->scopedRegionCameraController()->IsStopped()) << "hairline";
+    EXPECT_EQ(pinch(), 0) << "hairline";
     Enter([&](auto done) { state->EnterPreviewMode(done); });
     state->setEnableScopedRegionCameraController(true);
-    EXPECT_TRUE(state->scopedRegionCameraController()->IsStopped()) << "preview";
+    EXPECT_EQ(pinch(), 0) << "preview";
 
     Enter([&](auto done) { state->EnterBlendShapeParamEditMode(Slot::XiaBa_C_40, done); });
     state->setEnableScopedRegionCameraController(true);
-    const auto controller = state->scopedRegionCameraController();
-    ASSERT_FALSE(controller->IsStopped()) << "chin";
+    EXPECT_GT(pinch(), 0.01f) << "chin";
+    // Its gestures are gone with the state: a pinch no longer moves the camera.
     LeaveForHome();
-    EXPECT_TRUE(controller->IsStopped());
-
-    // Its gestures are gone with it: a pinch no longer moves the camera.
-    const Handle<Node> camera = GetMainCamera()->node();
     Frames(30);
-    const Vec3 before = camera->position();
-    for (int i = 0; i <= 10; ++i) {
-        const auto phase = i == 0   ? engine::TouchPhase::Began
-                           : i < 10 ? engine::TouchPhase::Moved
-                                    : engine::TouchPhase::Ended;
-        const float span = 40.0f + 15.0f * static_cast<float>(i);
-        engine::Input::PushTouch(0, phase, {120 - span / 2, 160});
-        engine::Input::PushTouch(1, phase, {120 + span / 2, 160});
-        Frames(1);
-    }
-    EXPECT_EQ(camera->position(), before);
+    EXPECT_EQ(pinch(), 0) << "closed";
 }
 
 } // namespace

@@ -60,7 +60,6 @@ TEST_F(FaceShapeStateTest, AWholeComparisonShowsTheLoadedFaceAndPutsTheEditBackO
     const std::vector<Vec3> edited = HeadVertices();
 
     state->StartCompareAll();
-    EXPECT_TRUE(state->isComparing());
     EXPECT_EQ(AModules::AvatarFaceShape::GetSliderValue(table(), Slot::BiTou_C_10), 0);
     EXPECT_NE(HeadVertices(), edited);
     // A second start keeps the backup of the first, not the reset table.
@@ -83,12 +82,15 @@ TEST_F(FaceShapeStateTest, ComparisonsResetOnlyTheirPartAndIgnoreAnEmptyGroupOrA
     AModules::AvatarFaceShape::SetSliderValue(table(), Slot::JawProfile_L_X_10, 0.2f);
 
     state->StartCompareBlendShape({});
-    EXPECT_FALSE(state->isComparing());
     for (const int region : {-1, 2, 1 << 20})
         state->StartCompareControlVertexShape(region);
     for (const int line : {-1, 1})
         state->StartCompareCurveLineWithBlendShape(line);
-    EXPECT_FALSE(state->isComparing());
+    // None of them began a comparison, so an end keeps what was edited after them.
+    AModules::AvatarFaceShape::SetSliderValue(table(), Slot::BiTou_C_10, 0.6f);
+    state->EndCompareAll();
+    EXPECT_FLOAT_EQ(AModules::AvatarFaceShape::GetSliderValue(table(), Slot::BiTou_C_10), 0.6f);
+    EXPECT_FLOAT_EQ(AModules::AvatarFaceShape::GetSliderValue(table(), Slot::JawProfile_L_X_10), 0.2f);
 
     const std::array group{-1, static_cast<int>(Slot::BiTou_C_10)};
     state->StartCompareBlendShape(group);
@@ -98,17 +100,25 @@ TEST_F(FaceShapeStateTest, ComparisonsResetOnlyTheirPartAndIgnoreAnEmptyGroupOrA
 
     state->StartCompareCurveLineWithBlendShape(0);
     EXPECT_EQ(AModules::AvatarFaceShape::GetSliderValue(table(), Slot::JawProfile_L_X_10), 0);
-    EXPECT_FLOAT_EQ(AModules::AvatarFaceShape::GetSliderValue(table(), Slot::BiTou_C_10), 0.5f);
+    EXPECT_FLOAT_EQ(AModules::AvatarFaceShape::GetSliderValue(table(), Slot::BiTou_C_10), 0.6f);
     state->EndCompareCurveLineWithBlendShape();
     EXPECT_FLOAT_EQ(AModules::AvatarFaceShape::GetSliderValue(table(), Slot::JawProfile_L_X_10), 0.2f);
 }
 
 TEST_F(FaceShapeStateTest, HandlesFollowTheAvatarWhenItIsTurnedAndMoved) {
     const auto state = Open();
-    state->BakeHeadMeshVertPosition();
-    const std::vector<Vec3> standing(state->bakedHeadMeshVertPositions().begin(),
-                                     state->bakedHeadMeshVertPositions().end());
-    ASSERT_FALSE(standing.empty());
+    const Handle<engine::Camera> camera = GetMainCamera();
+    constexpr std::array slots{Slot::XiaBa_C_40, Slot::BiTou_C_10, Slot::ETou_C_10};
+    const auto handles = [&] {
+        state->BakeHeadMeshVertPosition();
+        std::vector<Vec3> onScreen;
+        for (const Slot slot : slots) {
+            Vec2 screen;
+            onScreen.push_back(state->GetBlendShapeParamScreenPosition(slot, screen));
+        }
+        return onScreen;
+    };
+    const std::vector<Vec3> standing = handles();
 
     const Handle<Node> holder = avatar->holderTransform();
     const Vec3 pivot = holder->position();
@@ -116,12 +126,12 @@ TEST_F(FaceShapeStateTest, HandlesFollowTheAvatarWhenItIsTurnedAndMoved) {
     const Vec3 shift(0.5f, 0, -0.25f);
     holder->setLocalRotation(turn * holder->localRotation());
     holder->setLocalPosition(holder->localPosition() + shift);
-    state->BakeHeadMeshVertPosition();
 
-    const std::span<const Vec3> turned = state->bakedHeadMeshVertPositions();
-    for (std::size_t i = 0; i < standing.size(); i += 997) {
-        const Vec3 expected = pivot + shift + turn * (standing[i] - pivot);
-        EXPECT_NEAR(glm::distance(turned[i], expected), 0, 1e-4f) << i;
+    const std::vector<Vec3> turned = handles();
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        const Vec3 expected =
+            camera->WorldToScreenPoint(pivot + shift + turn * (Unproject(*camera, standing[i]) - pivot));
+        EXPECT_NEAR(glm::distance(turned[i], expected), 0, 0.1f) << int(slots[i]);
     }
 }
 
@@ -136,13 +146,11 @@ TEST_F(FaceShapeStateTest, APresetIsRecordedOnlyWhenItsMoveStarted) {
     Calls refused;
     state->EnterBlendShapeParamEditMode(Slot::XiaBa_C_40, refused.callback());
     EXPECT_EQ(refused.count, 1);
-    EXPECT_EQ(state->curEditParamCameraType(), Preset::Invalid);
     ASSERT_TRUE(FramesUntil([&] { return other.count == 1; }));
 
     Calls moved;
     state->EnterBlendShapeParamEditMode(Slot::XiaBa_C_40, moved.callback());
-    EXPECT_EQ(moved.count, 0);
-    EXPECT_EQ(state->curEditParamCameraType(), Preset::ChinFront);
+    EXPECT_EQ(moved.count, 0) << "the refused move left no preset behind";
     ASSERT_TRUE(FramesUntil([&] { return moved.count == 1; }));
 
     // The preset is current now: the next entry answers at once.
@@ -183,11 +191,13 @@ TEST_F(FaceShapeStateTest, APoseRestoreThatEndsAfterTheCloseAnswersOnceAndMovesN
     ASSERT_TRUE(FramesUntil([&] { return preview.count == 1; }));
     Calls step;
     state->EnterBlendShapeParamEditMode(Slot::XiaBa_C_40, step.callback());
+    const Handle<Node> camera = GetMainCamera()->node();
+    const Vec3 closedAt = camera->position();
     LeaveForHome();
     ASSERT_TRUE(FramesUntil([&] { return step.count == 1; }));
     Frames(30);
     EXPECT_EQ(step.count, 1);
-    EXPECT_EQ(state->curEditParamCameraType(), Preset::Invalid);
+    EXPECT_EQ(camera->position(), closedAt);
 }
 
 TEST_F(FaceShapeStateTest, ADestroyedAvatarCountsAsNone) {
@@ -223,8 +233,9 @@ TEST_F(FaceShapeStateTest, AHeadThatDoesNotFitTheGeneratedFaceLeavesTheStateUnbu
     Calls entered;
     state->EnterBlendShapeParamEditMode(Slot::XiaBa_C_40, entered.callback());
     EXPECT_EQ(entered.count, 1);
+    AModules::AvatarFaceShape::SetSliderValue(table(), Slot::BiTou_C_10, 0.5f);
     state->StartCompareAll();
-    EXPECT_FALSE(state->isComparing());
+    EXPECT_FLOAT_EQ(AModules::AvatarFaceShape::GetSliderValue(table(), Slot::BiTou_C_10), 0.5f);
 }
 
 TEST_F(FaceShapeStateTest, TheJawLineShowsTheViewportOnlyWhenTheHostAllowsItAndLeavingHidesIt) {

@@ -185,6 +185,39 @@ TEST_F(ShapersTest, ControlVertexMovesByItsDeltaAndFadesOutAroundIt) {
     EXPECT_NEAR(Moved(At(5, 7)).z, 0.006f, 1e-6f);
 }
 
+TEST_F(ShapersTest, AControlVertexMovedOntoItsNeighbourPushesItOnAndFoldsNothing) {
+    std::vector<std::int32_t> all(kSide * kSide);
+    std::iota(all.begin(), all.end(), 0);
+    const auto regions = MakeRef<ControlVertexShapeDataEntity>();
+    regions->AddRegion("chin_",
+                       {.topY = 0.07f,
+                        .topHalfWidth = 0.04f,
+                        .bottomY = 0.03f,
+                        .bottomHalfWidth = 0.04f,
+                        .topFadeDist = 0.02f,
+                        .bottomFadeDist = 0.05f},
+                       std::vector{At(5, 7), At(5, 5), At(5, 3)}, std::vector{0.0f, 0.5f, 1.0f}, all);
+    const auto shaper = MakeRef<ControlVertexShape>(regions);
+    ASSERT_TRUE(shaper->InitializeForFrontFace(*head, *table));
+
+    // 2 cm down, onto the next control vertex, with no spread along the line.
+    const Vec3 delta(0, -0.02f, 0.01f);
+    shaper->AdjustParamWithMoveControlVertex(0, 1, delta, 0.1f, 2);
+    shaper->BakeAndAccumMesh(*out, *HeadShape());
+    EXPECT_TRUE(Near(Moved(At(5, 5)), delta, 1e-4f));
+    // The one below keeps half of its 2 cm gap: it ends 1 cm under the moved one.
+    EXPECT_NEAR(Moved(At(5, 3)).y, -0.01f, 1e-4f);
+    EXPECT_NEAR(Moved(At(5, 7)).y, 0, 1e-6f);
+
+    // Every column still runs from the top down, so no triangle has turned over.
+    out->UpdateFromNative();
+    const auto vertices = out->vertices();
+    for (int x = 0; x < kSide; ++x) {
+        for (int y = 1; y < kSide; ++y)
+            EXPECT_GT(vertices[At(x, y)].y, vertices[At(x, y - 1)].y) << x << ", " << y;
+    }
+}
+
 TEST_F(ShapersTest, BodyMeetsTheHeadAtTheSeam) {
     const auto [standard, avatar, body] = BakeLeaningBody();
 

@@ -175,8 +175,12 @@ Picture SkinPainter::EyebrowsMask() const {
     const Json& spread = m_recipe.at("eyebrowSpread");
     Picture mask = hairs.Blurred(spread.at("pixels"));
     const float gain = spread.at("gain");
-    for (glm::vec4& pixel : mask.pixels())
-        pixel = glm::vec4(std::min(pixel.r * gain, 1.0f));
+    for (size_t i = 0; i < mask.pixels().size(); ++i) {
+        // The blur thins out the lone hairs at a brow's tail, which then show through the skin laid over the brow;
+        // a hair of a tenth of full cover is covered whole.
+        const float hair = glm::smoothstep(0.0f, 0.1f, hairs.pixels()[i].r);
+        mask.pixels()[i] = glm::vec4(std::min(std::max(mask.pixels()[i].r * gain, hair), 1.0f));
+    }
     return mask;
 }
 

@@ -108,11 +108,14 @@ gl::Pass g_head(kHelpers, R"(
 gl::Pass g_body(kHelpers, R"(
     layout(binding = 0) uniform sampler2D body;
     layout(binding = 1) uniform sampler2D seamGain;
+    layout(binding = 2) uniform sampler2D coverage;
     layout(location = 0) uniform vec3 gain;
     layout(location = 1) uniform float whitening;
+    layout(location = 2) uniform bool covered;
     void main() {
         vec3 local = exp2(texture(seamGain, uv).rgb * (255.0 / 64.0) - 2.0);
-        result = vec4(Whiten(texture(body, uv).rgb * gain * local, whitening), 1.0);
+        float alpha = covered ? texture(coverage, uv).a : 1.0;
+        result = vec4(Whiten(texture(body, uv).rgb * gain * local, whitening), alpha);
     })");
 
 gl::Pass g_normals(kHelpers, R"(
@@ -229,13 +232,16 @@ void DrawHead(GLuint target, const SkinLook& look, glm::vec4 area) {
     });
 }
 
-void DrawBody(GLuint target, const SkinLook& look) {
+void DrawBody(GLuint target, const SkinLook& look, GLuint coverage) {
     const Thumbnail face(look.face);
     const glm::vec3 gain = Tone(face) * look.bodyBrightness;
     const gl::OwnedTexture seamGain(SeamGainMap(face, look.faceBrightness, gain));
-    g_body.Draw(target, {StandardSkin::Texture(Map::Body), seamGain.name()}, [&] {
+    const GLuint body = StandardSkin::Texture(Map::Body);
+    // Every unit must hold a texture; without coverage the body stands in, unread.
+    g_body.Draw(target, {body, seamGain.name(), coverage != 0 ? coverage : body}, [&] {
         glUniform3fv(0, 1, glm::value_ptr(gain));
         glUniform1f(1, look.whitening);
+        glUniform1i(2, coverage != 0);
     });
 }
 

@@ -22,8 +22,9 @@ namespace SkinPainter {
 
 /// `area` is the part of the head's layout that fills the target: (u, v, width, height).
 void DrawHead(GLuint target, const SkinLook& look, glm::vec4 area = {0, 0, 1, 1});
-/// The standard body in the tone of the face, which it meets without a step at the neck.
-void DrawBody(GLuint target, const SkinLook& look);
+/// The standard body in the tone of the face, which it meets without a step at the neck. Opaque, or with the alpha of
+/// `coverage` when that is given: a body skin mask, transparent where clothes hide the skin.
+void DrawBody(GLuint target, const SkinLook& look, GLuint coverage = 0);
 void DrawNormals(GLuint target, const SkinLook& look);
 
 enum class SurfaceChannels { All, Gloss, Specular };

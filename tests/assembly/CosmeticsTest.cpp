@@ -1,5 +1,8 @@
 #include "document/AvatarData.h"
+#include "engine/graphics/Camera.h"
 #include "engine/graphics/RenderTexture.h"
+#include "engine/graphics/Screen.h"
+#include "render/PlatformRenderDriver.h"
 #include "states/CosmetState.h"
 #include "states/SimpleStates.h"
 #include "states/SkinState.h"
@@ -36,7 +39,27 @@ protected:
 
     Handle<engine::Texture> Face() const { return avatar->GetMaterialFaceTexture(); }
     Handle<engine::Texture> Body() const { return avatar->GetMaterialBodyTexture(); }
+
+    /// The upper body, still, from `direction` (+z is the front), and where each of `points` lies in the picture.
+    test::Picture Photo(const std::string& name, Vec3 direction, std::vector<Vec3>& points) {
+        constexpr float kDistance = 1.6f, kMetres = 0.75f;
+        const Vec3 centre = (Bone("Head")->position() + Bone("Chest")->position()) / 2.0f;
+        const auto camera = PlatformRenderDriver::getInstance()->peekMainCamera();
+        camera->node()->setPosition(centre + direction * kDistance);
+        camera->node()->LookAt(centre);
+        camera->setFieldOfView(glm::degrees(2 * std::atan(kMetres / 2 / kDistance)));
+        Frames(2);
+        for (Vec3& point : points)
+            point = camera->WorldToScreenPoint(point);
+        const test::Picture picture = test::ReadScreen();
+        picture.Save(name);
+        return picture;
+    }
 };
+
+float Luma(Color colour) {
+    return 0.299f * colour.r + 0.587f * colour.g + 0.114f * colour.b;
+}
 
 } // namespace
 
@@ -136,4 +159,36 @@ TEST_F(CosmeticsTest, WithoutTheMainAvatarsDocumentTheSkinPanelReportsFailureAnd
     const auto empty = std::dynamic_pointer_cast<SkinState>(state->GetState(Panel::SkinPanel));
     EXPECT_FALSE(empty->hasLiveEditor());
     empty->SetSkinParam(0.8f, 0.3f);
+}
+
+TEST_F(CosmeticsTest, LighterSkinShowsOnFaceAndNeckAlikeAndNowhereUnderTheClothes) {
+    avatar->setAnimationPaused(true);
+    engine::Screen::Resize(360, 640);
+    Frame();
+    const Vec3 neck = Bone("Neck")->position(), chest = Bone("Chest")->position();
+    const Vec3 chin = glm::mix(neck, Bone("Head")->position(), 0.6f);
+    const auto shoot = [&](const std::string& name, Vec3 direction) {
+        std::vector<Vec3> points{chin, neck, chest};
+        const test::Picture picture = Photo(name, direction, points);
+        std::vector<Color> colours;
+        for (const Vec3& point : points)
+            colours.push_back(picture.at(static_cast<int>(point.x), static_cast<int>(point.y)));
+        return std::pair(picture, colours);
+    };
+    const auto front = shoot("skin-front-before", {0, 0, 1});
+    const auto side = shoot("skin-side-before", {1, 0, 0});
+
+    const auto skin = std::make_shared<SkinState>();
+    skin->Enter({});
+    skin->SetSkinParam(0.8f, 0.3f);
+    const auto frontAfter = shoot("skin-front-after", {0, 0, 1});
+    shoot("skin-side-after", {1, 0, 0});
+    skin->Exit();
+
+    const float chinGain = Luma(frontAfter.second[0]) / Luma(front.second[0]);
+    const float neckGain = Luma(frontAfter.second[1]) / Luma(front.second[1]);
+    EXPECT_GT(chinGain, 1.03f);
+    EXPECT_NEAR(neckGain, chinGain, 0.05f);
+    EXPECT_EQ(frontAfter.second[2], front.second[2]) << "The chest is clothed.";
+    static_cast<void>(side);
 }

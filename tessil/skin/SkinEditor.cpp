@@ -4,6 +4,7 @@
 #include "tessil/skin/Document.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace tessil {
 
@@ -14,6 +15,7 @@ struct SkinEditor final : Object {
     GLuint head = 0;
     GLuint body = 0;
     GLuint bodySkinMask = 0;
+    std::unique_ptr<SkinPainter::BodyTone> bodyTone;
 };
 
 /// Engine textures are names that the engine may delete at any time. Whatever name then answers is no longer ours to
@@ -61,7 +63,10 @@ void AModules_PiFuEditor_ProcessRT(TessilHandle editor, float dermabrasionStreng
             gl::GenerateMips(self.head);
         }
         if (IsTexture(self.body)) {
-            SkinPainter::DrawBody(self.body, look, IsTexture(self.bodySkinMask) ? self.bodySkinMask : 0);
+            if (!self.bodyTone || !self.bodyTone->Fits(look))
+                self.bodyTone = std::make_unique<SkinPainter::BodyTone>(look);
+            SkinPainter::DrawBody(self.body, look, *self.bodyTone,
+                                  IsTexture(self.bodySkinMask) ? self.bodySkinMask : 0);
             gl::GenerateMips(self.body);
         }
     });

@@ -277,6 +277,11 @@ TEST_F(Skin, TheSkinEditorDrawsWithItsOwnStrengthsAndTheBodyKeepsTheAlphaOfTheSk
     EXPECT_GT(At(whiteBody, 0.75f, 0.5f).r, plainBody.r + 0.1f);
     EXPECT_FLOAT_EQ(At(whiteBody, 0.25f, 0.5f).a, 0);
     EXPECT_FLOAT_EQ(At(whiteBody, 0.75f, 0.5f).a, 1);
+
+    document->primaryData()->SetFloat(PrimaryField::BodyBrightMultiply, 0.5f);
+    editor.ProcessRT(1, 1);
+    EXPECT_LT(At(ReadPixels(body), 0.75f, 0.5f).r, At(whiteBody, 0.75f, 0.5f).r - 0.1f)
+        << "The body follows the document's brightness from one redraw to the next.";
 }
 
 TEST_F(Skin, TheSkinEditorDestroysOnlyTheTargetsThatItMade) {

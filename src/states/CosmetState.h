@@ -43,7 +43,7 @@ public:
     void OnClose() override;
 
     /// Leaves the active panel and enters a fresh sub-state in `panel`'s slot. Entering the active panel again does
-    /// nothing and never calls back. Throws InvalidArgument for a panel other than the skin or the hair panel.
+    /// nothing and never calls back. Throws ArgumentError for a panel other than the skin or the hair panel.
     void EnterSubState(SubPanelType panel, CosmetSubState::ResultCallback showCallback);
     /// Runs Exit of the sub-state in `panel`'s slot, entered or not. Any other number does nothing.
     void ExitSubState(SubPanelType panel);

@@ -261,18 +261,33 @@ void MedicalBeautyState::BakeHeadMeshVertPosition() {
     // A camera glide ends in the frame's update, after the animator has posed the bones afresh.
     _Avatar->FinishPose();
     _CurMainAvatarPose->CopySkeleton(_Avatar->rootBone());
-    const ADE::SharedArray<Vec3> vertices = _CurGenFaceHeadDiffMeshData->vertices();
+    ADE::MeshDataEntity& skin = *_GenAvatarStandardSkeletonMeshData;
+    std::vector<Mat4> boneMatrices = _CurMainAvatarPose->BuildBoneMatrixTable(skin.boneNames(), skin.bindPoses());
+    // The pose is taken from the root bone down, relative to the holder, which may be turned and moved.
+    const Handle<Node> holder = _Avatar->holderTransform();
+    const std::optional<Mat4> toWorld = holder ? std::optional(holder->localToWorldMatrix()) : std::nullopt;
+    const ADE::SharedArray<Vec3> working = _CurGenFaceHeadDiffMeshData->vertices();
+    const std::vector<Vec3>& vertices = working.vector();
     if (_BakedHeadMeshVertPositions.empty())
         _BakedHeadMeshVertPositions.resize(vertices.size());
-    std::copy_n(vertices.begin(), std::min(vertices.size(), _BakedHeadMeshVertPositions.size()),
-                _BakedHeadMeshVertPositions.begin());
-    _CurMainAvatarPose->BakeSkinVertPositions(_BakedHeadMeshVertPositions, *_GenAvatarStandardSkeletonMeshData);
-    // The pose is taken from the root bone down, relative to the holder, which may be turned and moved.
-    if (const Handle<Node> holder = _Avatar->holderTransform()) {
-        const Mat4& toWorld = holder->localToWorldMatrix();
-        for (Vec3& position : _BakedHeadMeshVertPositions)
-            position = engine::TransformPoint(toWorld, position);
+    const std::size_t count = std::min(vertices.size(), _BakedHeadMeshVertPositions.size());
+    const bool samePose = boneMatrices == _HandleBoneMatrices && toWorld == _HandleToWorld &&
+                          _HandleSourcePositions.size() == _BakedHeadMeshVertPositions.size();
+    _HandleSourcePositions.resize(_BakedHeadMeshVertPositions.size());
+    _HandleMovedVertices.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!samePose || vertices[i] != _HandleSourcePositions[i]) {
+            _HandleMovedVertices.push_back(i);
+            _HandleSourcePositions[i] = _BakedHeadMeshVertPositions[i] = vertices[i];
+        }
     }
+    ADE::SkeletonDataEntity::SkinVertPositions(_BakedHeadMeshVertPositions, _HandleMovedVertices, skin, boneMatrices);
+    if (toWorld) {
+        for (const std::size_t i : _HandleMovedVertices)
+            _BakedHeadMeshVertPositions[i] = engine::TransformPoint(*toWorld, _BakedHeadMeshVertPositions[i]);
+    }
+    _HandleBoneMatrices = std::move(boneMatrices);
+    _HandleToWorld = toWorld;
 }
 
 // Camera and modes

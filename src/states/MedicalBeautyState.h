@@ -197,6 +197,12 @@ private:
     std::optional<Vec3> NamedBakedVertex(std::string_view vertName);
 
     std::vector<Vec3> _BakedHeadMeshVertPositions;
+    /// What the handle positions were skinned from last: the working head, the skinning matrices and the holder's
+    /// world matrix, so that a bake in the same pose skins only the vertices that have moved.
+    std::vector<Vec3> _HandleSourcePositions;
+    std::vector<Mat4> _HandleBoneMatrices;
+    std::optional<Mat4> _HandleToWorld;
+    std::vector<std::size_t> _HandleMovedVertices;
     Ref<ADE::SkeletonDataEntity> _CurMainAvatarPose;
     Ref<ADE::MeshDiffDataEntity> _OriginGenFaceHeaDiffMeshData;
     Ref<ADE::MeshDiffDataEntity> _CurGenFaceHeadDiffMeshData;

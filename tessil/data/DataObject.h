@@ -3,7 +3,15 @@
 #include "tessil/data/Checks.h"
 #include "tessil/data/FieldIO.h"
 
+#include <atomic>
+
 namespace tessil {
+
+/// A number that no earlier call returned.
+inline std::uint64_t NextRevision() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
 
 /// Gives a plain structure a handle and a file. The structure has a `kTag`, lists its members in `Fields`, and throws
 /// from `Validate`, if it has one, when they contradict each other. What was loaded or assigned has passed that check.
@@ -16,16 +24,17 @@ public:
     const T& value() const { return m_value; }
     /// For changes that keep the value valid.
     T& edit() {
-        ++m_revision;
+        m_revision = NextRevision();
         return m_value;
     }
     /// Throws, and changes nothing, when `value` is not valid.
     void Assign(T value) {
         Check(value);
         m_value = std::move(value);
-        ++m_revision;
+        m_revision = NextRevision();
     }
-    /// Changes whenever the value may have: for what is worked out from it and kept.
+    /// Changes whenever the value may have: for what is worked out from it and kept. No two objects share one, so a
+    /// revision also tells an object from another that was later made at the same address.
     std::uint64_t revision() const { return m_revision; }
 
     FileTag tag() const override {
@@ -57,7 +66,7 @@ private:
     }
 
     T m_value;
-    std::uint64_t m_revision = 0;
+    std::uint64_t m_revision = NextRevision();
 };
 
 /// The value behind a caller's handle; throws for a null handle or another type.

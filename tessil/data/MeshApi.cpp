@@ -186,8 +186,10 @@ bool ADE_MeshDiffDataEntity_CopyFromMeshData(TessilHandle diff, TessilHandle mes
 }
 
 int32_t ADE_MeshDiffDataEntity_BuildWithMatchMesh(TessilHandle diff, TessilHandle vertMatch, TessilHandle sourceDiff) {
-    return AssignTo<MeshDiff>(diff,
-                              [&] { return Retarget(ValueOf<MeshDiff>(sourceDiff), ValueOf<VertexMatch>(vertMatch)); });
+    return Attempt([&] {
+        RetargetInto(Cast<DataObject<MeshDiff>>(diff), ValueOf<MeshDiff>(sourceDiff),
+                     Cast<DataObject<VertexMatch>>(vertMatch));
+    });
 }
 
 // Vertex match

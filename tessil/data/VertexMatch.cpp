@@ -5,6 +5,8 @@
 #include <glm/common.hpp>
 #include <glm/geometric.hpp>
 
+#include <mutex>
+
 namespace tessil {
 namespace {
 
@@ -30,6 +32,42 @@ std::vector<T> Resample(const std::vector<T>& channel, std::span<const SurfacePo
             result.push_back(finish(point.Sample(channel)));
     }
     return result;
+}
+
+/// The last retarget that `RetargetInto` made, and what it made it from.
+struct LastRetarget {
+    const DataObject<VertexMatch>* match = nullptr;
+    std::uint64_t matchRevision = 0;
+    const DataObject<MeshDiff>* target = nullptr;
+    std::uint64_t targetRevision = 0;
+    MeshChannels source;
+    /// For each vertex of the source, the receiving vertices whose points lie on it.
+    std::vector<std::vector<int>> users;
+};
+
+bool SameLayout(const MeshChannels& a, const MeshChannels& b) {
+    return a.vertices.size() == b.vertices.size() && a.normals.size() == b.normals.size() &&
+           a.tangents.size() == b.tangents.size() && a.colors.size() == b.colors.size();
+}
+
+bool ChangedAt(const MeshChannels& a, const MeshChannels& b, std::size_t vertex) {
+    const auto differs = [&](const auto& x, const auto& y) { return vertex < x.size() && x[vertex] != y[vertex]; };
+    return differs(a.vertices, b.vertices) || differs(a.normals, b.normals) || differs(a.tangents, b.tangents) ||
+           differs(a.colors, b.colors);
+}
+
+/// The receiving vertex `vertex` of `result`, carried over from `from` as Retarget does.
+void RetargetAt(MeshChannels& result, const MeshChannels& from, const VertexMatch& match, std::size_t vertex) {
+    const SurfacePoint& point = match.points[vertex];
+    if (!result.vertices.empty())
+        result.vertices[vertex] =
+            match.offsets.empty() ? point.Sample(from.vertices) : point.Sample(from.vertices) + match.offsets[vertex];
+    if (!result.normals.empty())
+        result.normals[vertex] = UnitOrZero(point.Sample(from.normals));
+    if (!result.tangents.empty())
+        result.tangents[vertex] = AsTangent(point.Sample(from.tangents));
+    if (!result.colors.empty())
+        result.colors[vertex] = AsColor(point.Sample(from.colors));
 }
 
 } // namespace
@@ -64,6 +102,57 @@ MeshDiff Retarget(const MeshDiff& source, const VertexMatch& match) {
         std::ranges::transform(vertices, match.offsets, vertices.begin(), std::plus{});
     }
     return result;
+}
+
+void RetargetInto(DataObject<MeshDiff>& target, const MeshDiff& source, const DataObject<VertexMatch>& match) {
+    static std::mutex guard;
+    static LastRetarget last;
+    const std::scoped_lock lock(guard);
+
+    const MeshChannels& from = source.channels;
+    const bool matchKnown = last.match == &match && last.matchRevision == match.revision();
+    if (!matchKnown || last.target != &target || last.targetRevision != target.revision() ||
+        &target.value() == &source || !SameLayout(last.source, from) ||
+        target.value().baseMeshCode != match.value().meshCode) {
+        target.Assign(Retarget(source, match.value()));
+        if (!matchKnown) {
+            last.users.assign(match.value().matchVertexCount, {});
+            for (int vertex = 0; vertex < std::ssize(match.value().points); ++vertex) {
+                for (int corner = 0; corner < 3; ++corner)
+                    last.users[static_cast<std::size_t>(match.value().points[vertex].vertices[corner])].push_back(
+                        vertex);
+            }
+        }
+        last.source = from;
+    } else {
+        // Revisions are unique across objects, so the target is the very one that was made last, unchanged since.
+        Require(from.vertexCount() == match.value().matchVertexCount, "The mesh diff does not fit the match table.");
+        static std::vector<std::size_t> changed;
+        changed.clear();
+        for (std::size_t vertex = 0; vertex < from.vertexCount(); ++vertex) {
+            if (ChangedAt(from, last.source, vertex))
+                changed.push_back(vertex);
+        }
+        MeshChannels& result = target.edit().channels;
+        for (const std::size_t vertex : changed) {
+            for (const int user : last.users[vertex])
+                RetargetAt(result, from, match.value(), static_cast<std::size_t>(user));
+        }
+        const auto keep = [&](auto& kept, const auto& now, std::size_t vertex) {
+            if (vertex < kept.size())
+                kept[vertex] = now[vertex];
+        };
+        for (const std::size_t vertex : changed) {
+            keep(last.source.vertices, from.vertices, vertex);
+            keep(last.source.normals, from.normals, vertex);
+            keep(last.source.tangents, from.tangents, vertex);
+            keep(last.source.colors, from.colors, vertex);
+        }
+    }
+    last.match = &match;
+    last.matchRevision = match.revision();
+    last.target = &target;
+    last.targetRevision = target.revision();
 }
 
 } // namespace tessil

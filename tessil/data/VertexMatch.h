@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tessil/data/DataObject.h"
 #include "tessil/data/Mesh.h"
 
 #include <span>
@@ -42,5 +43,8 @@ struct VertexMatch {
 /// The channels of `source`, carried over to the vertices of the table's receiving mesh. Throws when the
 /// source does not have the vertex count that the table was made for.
 MeshDiff Retarget(const MeshDiff& source, const VertexMatch& match);
+/// Makes `target` the retarget of `source`. When `target` still holds what the last call made of a source with the same
+/// match, only the vertices whose points lie on vertices that have changed since are worked out again.
+void RetargetInto(DataObject<MeshDiff>& target, const MeshDiff& source, const DataObject<VertexMatch>& match);
 
 } // namespace tessil

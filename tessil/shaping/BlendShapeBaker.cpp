@@ -52,28 +52,51 @@ public:
         }
         m_bound = Binding{Surface(mesh), std::move(shapes), std::move(parameters), std::move(used)};
         m_patch.reset();
+        m_settled.reset();
     }
 
     void Clear() {
         m_bound.reset();
         m_patch.reset();
+        m_settled.reset();
     }
     void SetAmplify(std::uint32_t paramId, float factor) { m_amplify[paramId] = factor; }
 
-    MeshDiff Bake(const MeshDiff& current) const {
+    MeshDiff Bake(const DataObject<MeshDiff>& current) const {
         const Surface& surface = m_bound.value().surface;
-        MeshChannels result = surface.Complete(current);
+        const Settled& input = SettledOf(current);
+        MeshChannels result = input.orthonormal;
 
         // Shapes that bring no normals of their own go first, so that only their moves turn the normals.
-        Positions positions = result.vertices;
         m_moving.clear();
-        ForEachWeighted([&](std::size_t index, const MeshBlendShape& shape, float weight) {
-            if (!shape.deltaNormals.empty())
-                return;
-            Accumulate(positions, shape, shape.deltaPositions, weight);
-            m_moving.push_back(index);
+        ForEachWeighted([&](std::size_t index, const MeshBlendShape& shape, float) {
+            if (shape.deltaNormals.empty())
+                m_moving.push_back(index);
         });
-        result = surface.Moved(std::move(result), std::move(positions), PatchOfMoving());
+        const SurfacePatch& patch = PatchOfMoving();
+        // What changes below is worked out from the input as it was before it was made orthonormal, as everywhere else.
+        m_changed.assign(result.vertexCount(), false);
+        const auto unsettle = [&](std::size_t vertex) {
+            if (vertex >= result.normals.size() || m_changed[vertex])
+                return;
+            m_changed[vertex] = true;
+            result.normals[vertex] = input.complete.normals[vertex];
+            if (!result.tangents.empty())
+                result.tangents[vertex] = input.complete.tangents[vertex];
+        };
+        for (const int vertex : patch.vertices)
+            unsettle(static_cast<std::size_t>(vertex));
+        ForEachWeighted([&](std::size_t, const MeshBlendShape& shape, float) {
+            if (!shape.deltaNormals.empty())
+                std::ranges::for_each(shape.indices, unsettle);
+        });
+
+        const Positions before = Surface::FaceNormals(result.vertices, patch);
+        ForEachWeighted([&](std::size_t, const MeshBlendShape& shape, float weight) {
+            if (shape.deltaNormals.empty())
+                Accumulate(result.vertices, shape, shape.deltaPositions, weight);
+        });
+        Surface::Turn(result, patch, before);
 
         ForEachWeighted([&](std::size_t, const MeshBlendShape& shape, float weight) {
             if (shape.deltaNormals.empty())
@@ -82,7 +105,10 @@ public:
             Accumulate(result.normals, shape, shape.deltaNormals, weight);
             Accumulate(result.tangents, shape, shape.deltaTangents, weight);
         });
-        Orthonormalize(result);
+        for (std::size_t vertex = 0; vertex < m_changed.size(); ++vertex) {
+            if (m_changed[vertex])
+                OrthonormalizeAt(result, vertex);
+        }
         return surface.Diff(std::move(result));
     }
 
@@ -138,6 +164,25 @@ private:
         SurfacePatch patch;
     };
 
+    /// An input to the bake completed from the mesh, as it is and made orthonormal, kept while the input is unchanged.
+    struct Settled {
+        const DataObject<MeshDiff>* input;
+        std::uint64_t revision;
+        MeshChannels complete;
+        MeshChannels orthonormal;
+    };
+
+    const Settled& SettledOf(const DataObject<MeshDiff>& input) const {
+        // Revisions are unique across objects, so another object at the same address is not taken for this one.
+        if (!m_settled || m_settled->input != &input || m_settled->revision != input.revision()) {
+            MeshChannels complete = m_bound->surface.Complete(input.value());
+            MeshChannels orthonormal = complete;
+            Orthonormalize(orthonormal);
+            m_settled = Settled{&input, input.revision(), std::move(complete), std::move(orthonormal)};
+        }
+        return *m_settled;
+    }
+
     /// For the shapes in `m_moving`.
     const SurfacePatch& PatchOfMoving() const {
         const DataObject<MeshBlendShapeSet>& set = *m_bound->shapes;
@@ -173,6 +218,8 @@ private:
     std::map<std::uint32_t, float> m_amplify;
     mutable std::vector<std::size_t> m_moving;
     mutable std::optional<MovingPatch> m_patch;
+    mutable std::optional<Settled> m_settled;
+    mutable std::vector<bool> m_changed;
 };
 
 } // namespace
@@ -202,8 +249,8 @@ void AModules_BlendShapeSetShapeApmlify(TessilHandle baker, uint32_t paramId, fl
 }
 
 bool AModules_BlendShape_BakeAndAccumMesh(TessilHandle baker, TessilHandle outDiff, TessilHandle currentDiff) {
-    return AssignTo<MeshDiff>(outDiff,
-                              [&] { return Cast<BlendShapeBaker>(baker).Bake(ValueOf<MeshDiff>(currentDiff)); });
+    return AssignTo<MeshDiff>(
+        outDiff, [&] { return Cast<BlendShapeBaker>(baker).Bake(Cast<DataObject<MeshDiff>>(currentDiff)); });
 }
 
 bool AModules_BlendShape_InitializeTexture(TessilHandle baker, TessilHandle textureShapeSet, TessilHandle baseTexture,

@@ -147,6 +147,18 @@ public:
         return m_surface->Diff(m_surface->Moved(std::move(shape), std::move(positions)));
     }
 
+    /// Whether a bake would give back `current` as it is: it is complete, and no control vertex has an offset.
+    bool LeavesAsIs(const MeshDiff& current) const {
+        const MeshChannels& channels = current.channels;
+        if (channels.vertices.size() != m_surface.value().vertexCount() || channels.normals.empty() ||
+            channels.tangents.empty())
+            return false;
+        return std::ranges::all_of(m_profiles, [&](const Profile& profile) {
+            return std::ranges::all_of(profile.Offsets(m_parameters->value()),
+                                       [](glm::vec3 offset) { return offset == glm::vec3(0); });
+        });
+    }
+
     void Move(std::size_t region, std::size_t moved, glm::vec3 delta, float effectDist, float power) const {
         const Profile& profile = m_profiles.at(region);
         Require(moved < profile.keys.size(), "The region has no such control vertex.");
@@ -213,8 +225,13 @@ bool AModules_ControlVertexShape_Initialize(TessilHandle shaper, TessilHandle re
 }
 
 bool AModules_ControlVertexShape_BakeAndAccumMesh(TessilHandle shaper, TessilHandle outDiff, TessilHandle currentDiff) {
-    return AssignTo<MeshDiff>(outDiff,
-                              [&] { return Cast<ControlVertexShaper>(shaper).Bake(ValueOf<MeshDiff>(currentDiff)); });
+    return Attempt([&] {
+        const ControlVertexShaper& shaping = Cast<ControlVertexShaper>(shaper);
+        const MeshDiff& current = ValueOf<MeshDiff>(currentDiff);
+        // Baked over itself, an input that the shaper would leave as it is stays untouched.
+        if (outDiff != currentDiff || !shaping.LeavesAsIs(current))
+            Cast<DataObject<MeshDiff>>(outDiff).Assign(shaping.Bake(current));
+    });
 }
 
 bool AModules_ControlVertexShape_AdjustParamWithMoveControlVertex(TessilHandle shaper, uint32_t regionIndex,

@@ -93,8 +93,12 @@ HeadFit HeadFit::Lashes(const Mesh& lashes, const Mesh& head) {
 }
 
 MeshChannels HeadFit::On(const MeshDiff& headShape) const {
-    if (m_seam.empty())
-        return m_mesh.Moved(m_mesh.rest(), Follow(m_mesh.rest().vertices, m_anchors, m_head.Displacements(headShape)));
+    if (m_seam.empty()) {
+        const Positions& headNow = headShape.channels.vertices;
+        Require(headNow.size() == m_head.vertexCount(), "The diff does not have its mesh's vertex count.");
+        return m_mesh.Moved(
+            m_mesh.rest(), Follow(m_mesh.rest().vertices, m_anchors, DisplacementsOf{headNow, m_head.rest().vertices}));
+    }
     MeshChannels fitted;
     Onto(headShape, fitted, false);
     return fitted;
@@ -137,12 +141,6 @@ void HeadFit::Onto(const MeshDiff& headShape, MeshChannels& channels, bool holds
         if (static_cast<std::size_t>(vertex) < channels.normals.size())
             OrthonormalizeAt(channels, static_cast<std::size_t>(vertex));
     }
-}
-
-Positions Follow(Positions rest, std::span<const SurfacePoint> anchors, const Positions& headDisplacements) {
-    for (std::size_t i = 0; i < anchors.size(); ++i)
-        rest[i] += anchors[i].Sample(headDisplacements);
-    return rest;
 }
 
 } // namespace tessil

@@ -40,6 +40,11 @@ private:
 };
 
 /// `rest`, with each vertex displaced as the head is at its anchor.
-Positions Follow(Positions rest, std::span<const SurfacePoint> anchors, const Positions& headDisplacements);
+template <class Displacements>
+Positions Follow(Positions rest, std::span<const SurfacePoint> anchors, const Displacements& headDisplacements) {
+    for (std::size_t i = 0; i < anchors.size(); ++i)
+        rest[i] += anchors[i].Sample(headDisplacements);
+    return rest;
+}
 
 } // namespace tessil

@@ -149,6 +149,24 @@ TEST_F(MeshTest, MatchTableCarriesADiffOverToAnotherTopology) {
     EXPECT_EQ(result->subtractInfo.vertCount, 2);
 }
 
+TEST_F(MeshTest, MatchTableCarriesEachLaterChangeOverAndRedoesAResultChangedElsewhere) {
+    const std::vector<SurfacePoint> points{{{2, 0, 0}, {1, 0, 0}}, {{0, 1, 2}, {0.5f, 0.5f, 0}}};
+    const auto match = MakeRef<MeshVertMatchDataEntity>();
+    match->Assign(5, 77, 3, points, std::vector<Vec3>{{0, 0, 0}, {0, 0, 1}});
+    const auto result = MakeRef<MeshDiffDataEntity>();
+    const auto carry = [&](std::vector<Vec3> vertices) {
+        result->BuildWithMatchMesh(*match, *DiffOf({.vertices = std::move(vertices)}));
+        result->UpdateFromNative();
+        return result->vertices().vector();
+    };
+
+    EXPECT_THAT(carry({{0, 0, 0}, {2, 0, 0}, {0, 4, 0}}), ElementsAre(Vec3(0, 4, 0), Vec3(1, 0, 1)));
+    EXPECT_THAT(carry({{0, 0, 0}, {4, 0, 0}, {0, 4, 0}}), ElementsAre(Vec3(0, 4, 0), Vec3(2, 0, 1)));
+    EXPECT_THAT(carry({{0, 0, 0}, {4, 0, 0}, {0, 6, 0}}), ElementsAre(Vec3(0, 6, 0), Vec3(2, 0, 1)));
+    result->CopyFrom(*DiffOf({.vertices = std::vector(2, Vec3(9))}));
+    EXPECT_THAT(carry({{0, 0, 0}, {4, 0, 0}, {0, 6, 0}}), ElementsAre(Vec3(0, 6, 0), Vec3(2, 0, 1)));
+}
+
 TEST_F(SkeletonTest, NamesComeBackUpToTheBufferLength) {
     const std::string full(128, 'a'), mixed = "é骨😀";
     const auto skeleton =

@@ -215,4 +215,14 @@ void SkeletonDataEntity::BakeSkinVertPositions(std::span<Vec3> inoutPositions, M
     }
 }
 
+void SkeletonDataEntity::SkinVertPositions(std::span<Vec3> inoutPositions, std::span<const std::size_t> vertices,
+                                           MeshDataEntity& meshData, const std::vector<Mat4>& boneMatrices) {
+    const auto weights = meshData.boneWeights();
+    for (const std::size_t i : vertices) {
+        if (i >= weights.size() || i >= inoutPositions.size())
+            throw engine::OutOfRangeError("A position has no bone weights.");
+        inoutPositions[i] = Skin(inoutPositions[i], weights[i], boneMatrices);
+    }
+}
+
 } // namespace ADE

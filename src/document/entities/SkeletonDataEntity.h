@@ -56,6 +56,9 @@ public:
 
     /// Skins positions in the vertex order of `meshData` with this pose.
     void BakeSkinVertPositions(std::span<Vec3> inoutPositions, MeshDataEntity& meshData);
+    /// The same for the positions at `vertices` alone, with the table that BuildBoneMatrixTable made for the mesh.
+    static void SkinVertPositions(std::span<Vec3> inoutPositions, std::span<const std::size_t> vertices,
+                                  MeshDataEntity& meshData, const std::vector<Mat4>& boneMatrices);
     /// The skinning matrix of each named bone; the identity for one that this skeleton lacks.
     std::vector<Mat4> BuildBoneMatrixTable(std::span<const std::int32_t> boneNames, std::span<const Mat4> bindPoses);
     std::unordered_map<std::int32_t, TransformBone> BuildTransformBones();

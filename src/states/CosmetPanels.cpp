@@ -1,4 +1,5 @@
 #include "states/CosmetState.h"
+#include "states/HairState.h"
 
 namespace SdkApp {
 
@@ -6,7 +7,7 @@ namespace SdkApp {
 std::shared_ptr<CosmetSubState> CosmetState::MakeSubState(SubPanelType panel) {
     switch (panel) {
     case SubPanelType::SkinPanel: return std::make_shared<CosmetSubState>();
-    case SubPanelType::HairPanel: return std::make_shared<CosmetSubState>();
+    case SubPanelType::HairPanel: return std::make_shared<HairState>();
     case SubPanelType::Num: break;
     }
     return nullptr;

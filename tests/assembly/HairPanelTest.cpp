@@ -225,6 +225,17 @@ TEST_F(HairPanelTest, AColourKeyGivesTheDocumentAndTheShownHairBothPresetsAtOnce
     panel->SetHairColorByMat("no-such-colour");
     EXPECT_FALSE(storedSuit().ornamentHelperData[Ornament::Hair].dirty);
 
+    // Every preset of the sample sets each parameter itself.
+    for (const char* key : {"black", "darkBrown", "chestnut", "auburn", "blonde", "ash"}) {
+        for (const auto& preset :
+             {HairColorParamTable::GetMatColorValue(key), HairColorParamTable::GetMatTColorValue(key)}) {
+            ASSERT_TRUE(preset) << key;
+            const Json params = HairColoring::PresetParams(*preset);
+            for (const auto& [name, value] : params.items())
+                EXPECT_TRUE(preset->HasProperty(name)) << key << " " << name;
+        }
+    }
+
     panel->SetHairColorByMat("auburn");
     const Handle<engine::Material> preset = HairColorParamTable::GetMatColorValue("auburn");
     const Handle<engine::Material> tPreset = HairColorParamTable::GetMatTColorValue("auburn");

@@ -183,6 +183,31 @@ TEST_F(WearableEditTest, TakingOffDressesTheFreedSlotsFromTheBornSuitWhereTheAva
     EXPECT_TRUE(suit().clothLayerRuntimeItems[ClothesSuitClothLayerIndex::Pants]->data());
 }
 
+TEST_F(WearableEditTest, EveryEditorTakesTheClosetsItemOnById) {
+    ECHairEdit hair(90);
+    ECMeiJiaEdit nails(0);
+    ECMeiTongEdit eyes(0);
+    ECPeiJianEdit decorations(0);
+    const struct {
+        ECWearableEdit* edit;
+        const char* sku;
+        std::uint32_t key;
+    } cases[] = {{&hair, "hair-bob", 3000},
+                 {&nails, "nails-wine", 3030},
+                 {&eyes, "eyes-brown", 3010},
+                 {&decorations, "fedora", 4000}};
+    for (const auto& taken : cases) {
+        SCOPED_TRACE(taken.sku);
+        Stock(taken.sku);
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_THAT(TakeOn(*taken.edit, taken.sku).results, ElementsAre(true));
+        EXPECT_EQ(Worn({taken.key})[taken.key], taken.sku);
+    }
+    EXPECT_TRUE(Piece("Hat"));
+    EXPECT_EQ(TakeOff(decorations, "fedora"), 1);
+    EXPECT_FALSE(Piece("Hat"));
+}
+
 TEST_F(WearableEditTest, ATakeOnByIdOfAnItemOutsideTheClosetAnswersFalseAtOnce) {
     Stock("blouse-ivory");
     ASSERT_FALSE(HasFatalFailure());
@@ -268,6 +293,130 @@ TEST_F(WearableEditTest, TakingOffAHatLeavesTheGlassesAndTakesBothEarringsOfAPai
 }
 
 } // namespace
+
+// Saving what a take-on has changed
+
+/// The counts of a stored suit's cloth layers, ornaments and decorations, read from its file by hand.
+struct SuitFileCounts final : AIO::IVNSerialization {
+    AIO::FileTag headerTag() const override { return AIO::FileInfo::MakeTag("csti____"); }
+    std::uint32_t latestVersion() const override { return 3; }
+    void WriteTo(AIO::ABinaryWriter&) const override {}
+    void ReadFrom(AIO::ABinaryReader& reader, const AIO::FileInfo& header) override {
+        version = header.ver;
+        const auto item = [&](AvatarModelCategory category) {
+            if (reader.ReadBoolean())
+                ADE::ClothesItem(*Traits::GetTraitByCategoryAndSubCategorySlotIndex(category, 0))
+                    .ReadFrom(reader, header);
+        };
+        const auto items = [&](AvatarModelCategory category) {
+            const std::size_t count = reader.ReadCount();
+            for (std::size_t i = 0; i < count; ++i)
+                item(category);
+            return count;
+        };
+        counts.push_back(items(AvatarModelCategory::SortedCloth));
+        counts.push_back(items(AvatarModelCategory::Ornament));
+        item(AvatarModelCategory::ACC_Unknown);
+        item(AvatarModelCategory::Shoe);
+        counts.push_back(items(AvatarModelCategory::Decoration));
+    }
+
+    std::uint32_t version = 0;
+    std::vector<std::size_t> counts;
+};
+
+class TakeOnSaveTest : public WearableEditTest {
+protected:
+    /// Takes the closet's item on with the hair panel's editor, and uploads the main avatar.
+    void TakeOnAndSave(const std::string& skuId) {
+        ECHairEdit edit(90);
+        Answers answers;
+        edit.AsyncTakeOnClosetItem(ECUser::instance().curRole().closet().FindItem(skuId), NewBox(), answers.callback());
+        ASSERT_TRUE(FramesUntil([&] { return !answers.results.empty(); }));
+        ASSERT_THAT(answers.results, ElementsAre(true));
+        EXPECT_EQ(Ask("MedicalBeautyState", "Enter"), Json::object());
+        EXPECT_EQ(Ask("MedicalBeautyState", "SaveToServer")["errorCode"], 0);
+        ASSERT_FALSE(Uploads().empty());
+        sent = Uploads().back().AvatarData();
+    }
+
+    std::map<int, std::string> Texts() const {
+        std::map<int, std::string> texts;
+        for (int i = 0; i < sent.SPairCount(); ++i)
+            texts[sent.GetSPair(i).Key()] = sent.GetSPair(i).Value();
+        return texts;
+    }
+    std::map<int, std::int64_t> Numbers() const {
+        std::map<int, std::int64_t> numbers;
+        for (int i = 0; i < sent.IPairCount(); ++i)
+            numbers[sent.GetIPair(i).Key()] = sent.GetIPair(i).Value();
+        return numbers;
+    }
+    std::map<int, Bytes> Blobs() const {
+        std::map<int, Bytes> blobs;
+        for (int i = 0; i < sent.BPairCount(); ++i) {
+            const auto value = sent.GetBPair(i).Value();
+            blobs[sent.GetBPair(i).Key()] = Bytes(value.begin(), value.end());
+        }
+        return blobs;
+    }
+
+    qn::AvatarData sent;
+};
+
+TEST_F(TakeOnSaveTest, AHairTakeOnSendsItsSlotUnderTheNextStampAndCachesTheWholeSuit) {
+    PublishHair("h2", {3000});
+    Stock("h2");
+    ASSERT_FALSE(HasFatalFailure());
+    for (const AvatarClothesSuitSlotTrait& trait : Traits::traits()) {
+        if (const auto item = trait.GetEntityItem(*suit().dataEntity()); item && item->isValid())
+            item->stamp = trait.Is(AvatarModelSubCategory_Ornament::Hair) ? 7 : 3;
+    }
+    TakeOnAndSave("h2");
+    ASSERT_FALSE(HasFatalFailure());
+
+    EXPECT_EQ(Texts()[13], "h2");
+    EXPECT_EQ(Numbers()[14], 8);
+    const auto product = qn::SKUAdapter::ParseFrom(Blobs()[15]);
+    EXPECT_EQ(product.ClosetItemOrSkuId(), "h2");
+    EXPECT_EQ(product.Sku().SkuId(), "h2");
+    EXPECT_TRUE(product.HasFromSystem());
+    EXPECT_EQ(product.FromSystem(), 0);
+    EXPECT_FALSE(Blobs().contains(159));
+
+    const fs::path cached = AssetManager::persistDir() + "roles/demo/avatar-1/clothesSuit.obj";
+    SuitFileCounts file;
+    ASSERT_TRUE(FramesUntil([&] {
+        if (!fs::exists(cached))
+            return false;
+        const std::string bytes = test::ReadFile(cached);
+        ABase::Utility::ReadFromFileBytes(file,
+                                          ByteView(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+        return true;
+    }));
+    EXPECT_EQ(file.version, 3);
+    EXPECT_THAT(file.counts, ElementsAre(6, 14, 17));
+}
+
+TEST_F(TakeOnSaveTest, AHairThatClaimsEverySlotSendsTheOthersEmptyUnderItsStamp) {
+    PublishHair("h-all", {kAllClothesKey});
+    Stock("h-all");
+    ASSERT_FALSE(HasFatalFailure());
+    const std::int32_t stamp = suit().dataEntity()->getNextStamp();
+    TakeOnAndSave("h-all");
+    ASSERT_FALSE(HasFatalFailure());
+
+    std::map<int, std::string> texts = Texts();
+    EXPECT_EQ(texts[13], "h-all");
+    texts.erase(13);
+    EXPECT_EQ(texts.size(), 34);
+    EXPECT_THAT(texts, testing::Each(testing::Pair(testing::_, "")));
+    for (const int absent : {23, 28, 63})
+        EXPECT_FALSE(texts.contains(absent)) << absent;
+    const std::map<int, std::int64_t> numbers = Numbers();
+    EXPECT_EQ(numbers.size(), 35);
+    EXPECT_THAT(numbers, testing::Each(testing::Pair(testing::_, stamp)));
+}
 
 TEST_F(WearableEditTest, TheLastHairColourSavedIsTheOneShownAfterARestart) {
     const auto dye = [this](const Color& color) {

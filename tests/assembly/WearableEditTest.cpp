@@ -232,22 +232,27 @@ TEST_F(WearableEditTest, ATakeOnByIdOfAnItemOutsideTheClosetAnswersFalseAtOnce) 
     EXPECT_EQ(Worn({1030, 1040, 1050}), worn);
 }
 
-TEST_F(WearableEditTest, AGarmentTakeOnAnswersFalseWithoutAMainAvatarOrWhenItGoesOnTheWay) {
+TEST_F(WearableEditTest, EditsAnswerOnceWithoutAMainAvatarOrWhenItGoesOnTheWay) {
     Stock("blouse-ivory");
     ASSERT_FALSE(HasFatalFailure());
     ECClothEdit edit(0);
     Answers answers;
+    int takenOff = 0;
+    ECMeiJiaEdit nails(0);
+    nails.AsyncTakeOffClosetItem(NewBox(), "tee-breton", [&takenOff] { ++takenOff; });
     edit.AsyncTakeOnClosetItem(NewBox(), "blouse-ivory", answers.callback());
     ASSERT_TRUE(answers.results.empty());
     ECAvatarManager::RemoveAvatar("");
-    ASSERT_TRUE(FramesUntil([&] { return !answers.results.empty(); }));
+    ASSERT_TRUE(FramesUntil([&] { return !answers.results.empty() && takenOff > 0; }));
     Frames(2);
     EXPECT_THAT(answers.results, ElementsAre(false));
+    EXPECT_EQ(takenOff, 1);
 
     // The main avatar that is made on demand has no document.
     EXPECT_THAT(TakeOn(edit, "blouse-ivory").results, ElementsAre(false));
     ECPeiJianEdit decorations(0);
     EXPECT_EQ(TakeOff(decorations, "hat"), 1);
+    EXPECT_EQ(TakeOff(nails, "tee-breton"), 1);
 }
 
 TEST_F(WearableEditTest, TakingOffAHatLeavesTheGlassesAndTakesBothEarringsOfAPair) {

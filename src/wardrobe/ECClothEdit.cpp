@@ -83,7 +83,7 @@ private:
         worn->AsyncBuildRuntimeData(m_resultBox, [self = shared_from_this(), worn] {
             // A build that was cleared, or that failed under another load's box, leaves nothing in this one.
             if (worn->state() != State::FullyReady)
-                return self->End(false);
+                return self->End(false, false);
             self->Built();
         });
     }
@@ -104,7 +104,7 @@ private:
         End(!m_resultBox->shouldHalt() && m_avatar);
     }
 
-    /// The content goes with the answer unless the step that failed came after the reload.
+    /// Between the reload and the rebuild, a failure answers without the content.
     void End(bool success, bool withContent = true) {
         if (const ECWearableEdit::TakeOnCallback callback = std::exchange(m_callback, {}))
             callback(success, withContent ? m_content : nullptr);

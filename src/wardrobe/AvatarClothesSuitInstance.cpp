@@ -40,6 +40,11 @@ AvatarClothesSuitInstance::RuntimeItemPtr AvatarClothesSuitInstance::AddClothesI
     return std::make_shared<RuntimeClothesItem>(ABase::Shared(this), _ClothesDataKeyStart++, trait);
 }
 
+void AvatarClothesSuitInstance::ClearRuntimeClothesItem(RuntimeItemPtr& runtimeItem) {
+    if (const RuntimeItemPtr item = std::exchange(runtimeItem, nullptr))
+        item->OnDestroy();
+}
+
 void AvatarClothesSuitInstance::SetItemOwnerByConflictTypes(const std::string& owerItemId,
                                                             std::span<const std::uint32_t> conflictTypes,
                                                             std::span<const std::uint32_t> unsupportedConflictTypes,

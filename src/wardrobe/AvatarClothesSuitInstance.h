@@ -37,6 +37,8 @@ public:
                                                        std::uint32_t subCategory);
     /// A runtime item for the trait to put in its slot.
     RuntimeItemPtr AddClothesItem(const AvatarClothesSuitSlotTrait& trait);
+    /// Destroys the item that `runtimeItem` holds, which is empty by the time the item's destruction runs.
+    static void ClearRuntimeClothesItem(RuntimeItemPtr& runtimeItem);
 
     /// Claims the slots of `conflictTypes`, except the unsupported ones. A product that is newly put on takes and
     /// empties them all. One that is worn already gets those that have no owner and carry no other stamp, so worn

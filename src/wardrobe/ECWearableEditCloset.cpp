@@ -24,27 +24,22 @@ std::shared_ptr<ContentBase> ECWearableEdit::AsyncTakeOnClosetItem(const ResultB
 
 void ECWearableEdit::AsyncTakeOffClosetItem(const ResultBoxPtr& resultBox, const std::string& closetItemId,
                                             Action callback) {
+    const Action done = [callback = std::move(callback)] {
+        if (callback)
+            callback();
+    };
     const Handle<AvatarEx> avatar = ECAvatarManager::mainAvatar();
     const Ref<AvatarData> document = avatar ? avatar->avatarData() : nullptr;
     const Ref<AvatarClothesSuitInstance> suit = document ? document->clothesSuitInstance() : nullptr;
-    if (!suit) {
-        if (callback)
-            callback();
-        return;
-    }
+    if (!suit)
+        return done();
     suit->SetClosetItemInvalid(closetItemId);
     ECHelper::AsyncCheckAndTakeOnDefaultClosetItem(resultBox, *suit, [=] {
-        if (resultBox->shouldHalt() || !avatar) {
-            if (callback)
-                callback();
-            return;
-        }
+        if (resultBox->shouldHalt() || !avatar)
+            return done();
         suit->AsyncBuildRuntimeData(resultBox, [=] {
-            if (!avatar) {
-                if (callback)
-                    callback();
-                return;
-            }
+            if (!avatar)
+                return done();
             const Vec3 position = avatar->node()->localPosition();
             const Quat rotation = avatar->node()->localRotation();
             const auto restore = [=] {
@@ -54,7 +49,7 @@ void ECWearableEdit::AsyncTakeOffClosetItem(const ResultBoxPtr& resultBox, const
                 avatar->node()->setLocalRotation(rotation);
                 avatar->ForceUpdate();
             };
-            avatar->AsyncBuild(resultBox, document, AvatarUseCase::Normal, restore, callback);
+            avatar->AsyncBuild(resultBox, document, AvatarUseCase::Normal, restore, done);
         });
     });
 }

@@ -84,16 +84,6 @@ protected:
         return qn::AvatarData::ParseFrom(BytesOf(StoredFile(avatarId)));
     }
 
-    /// The bodies of the uploads so far.
-    std::vector<qn::RequireUpdateAvatar> Uploads() const {
-        std::vector<qn::RequireUpdateAvatar> bodies;
-        for (const server::Request& request : server->Requests("avatar/main")) {
-            if (request.Header("x-message-id") == "20002")
-                bodies.push_back(qn::RequireUpdateAvatar::ParsePartialFrom(BytesOf(request.body)));
-        }
-        return bodies;
-    }
-
     /// Runs frames until the answer, which comes once.
     struct Answers {
         std::vector<ErrorCode> codes;

@@ -81,6 +81,16 @@ bool ShownAvatarTest::Rebuild(AvatarUseCase useCase) {
     return !box->hasError();
 }
 
+std::vector<com::corvantad::qn::RequireUpdateAvatar> ShownAvatarTest::Uploads() const {
+    std::vector<com::corvantad::qn::RequireUpdateAvatar> bodies;
+    for (const server::Request& request : server->Requests("avatar/main")) {
+        if (request.Header("x-message-id") == "20002")
+            bodies.push_back(com::corvantad::qn::RequireUpdateAvatar::ParsePartialFrom(
+                Bytes(request.body.begin(), request.body.end())));
+    }
+    return bodies;
+}
+
 Handle<Node> ShownAvatarTest::Bone(std::string_view name) const {
     const BoneMap& bones = avatar->allBoneMap();
     const auto bone = bones.find(engine::NameHash(name));

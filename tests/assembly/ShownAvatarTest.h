@@ -1,6 +1,7 @@
 #pragma once
 
 #include "avatar/AvatarEx.h"
+#include "net/schema/ECDef.h"
 #include "tests/support/GraphicsTest.h"
 #include "tests/support/TestServer.h"
 
@@ -45,6 +46,8 @@ protected:
     Json Ask(const std::string& type, const std::string& method, const Json& body = Json::object());
     /// True when it went without an error.
     bool Rebuild(AvatarUseCase useCase = AvatarUseCase::Normal);
+    /// The bodies of the main avatar's uploads that the server has had.
+    std::vector<com::corvantad::qn::RequireUpdateAvatar> Uploads() const;
 
     AvatarData& document() const { return *avatar->avatarData(); }
     Handle<Node> Bone(std::string_view name) const;

@@ -16,7 +16,8 @@ class VNAnimator;
 
 namespace ADE {
 class AvatarClothAnimationSetDataEntity;
-}
+class MeshDataEntity;
+} // namespace ADE
 namespace engine {
 class Material;
 class Mesh;
@@ -83,8 +84,8 @@ protected:
     void OnDestroy() override;
 
 private:
-    void BindBones(const BoneMap& boneMap);
-    void MakeMeshObject();
+    void BindBones(const BoneMap& boneMap, ADE::MeshDataEntity& mesh);
+    void MakeMeshObject(ADE::MeshDataEntity& mesh);
     void Step();
 
     ABase::NativeRef _NativeHandle;

@@ -12,6 +12,7 @@
 #include "engine/base/Error.h"
 #include "engine/graphics/Material.h"
 #include "engine/graphics/Mesh.h"
+#include "engine/graphics/PropertyId.h"
 #include "engine/graphics/Renderer.h"
 #include "io/ASerialization.h"
 #include "io/DataChunk.h"
@@ -25,7 +26,11 @@
 namespace AModules {
 namespace {
 
-constexpr std::array<const char*, 3> kVertexTextureNames = {"g_VertexPositions", "g_VertexNormals", "g_VertexTangents"};
+const std::array<engine::PropertyId, 3>& VertexTextureNames() {
+    static const auto& kNames =
+        *new std::array<engine::PropertyId, 3>{"g_VertexPositions", "g_VertexNormals", "g_VertexTangents"};
+    return kNames;
+}
 
 std::array<float, 16> Flat(const Mat4& matrix) {
     std::array<float, 16> values{};
@@ -59,12 +64,16 @@ void AvatarCloth::Initialize(const Ref<AvatarClothesData>& clothesData, const Ha
     _ClothesData = clothesData;
     _AttachXForm = attachXForm ? attachXForm : node();
     _AvatarEx = avatarEx;
+    _WithAvatar = static_cast<bool>(avatarEx);
     _ClothAnimationSetDataEntity = std::move(clips);
 
     _RootXForm = _AttachXForm->Find("Root");
     const BoneMap bones =
         boneMap.empty() && _RootXForm ? EngineHelper::BuildBoneTable(_RootXForm, "Root", true) : boneMap;
     BindBones(bones, *mesh);
+    if (const auto root = bones.find(BoneHashNameHelper::boneHashNameTable()[BoneHashNameHelper::Root]);
+        root != bones.end())
+        _BoneMapRoot = root->second;
     _Animator = node()->GetOrAddComponent<VNAnimator>();
     MakeMeshObject(*mesh);
 
@@ -130,7 +139,8 @@ void AvatarCloth::MakeMeshObject(ADE::MeshDataEntity& mesh) {
         group && group->Length() > 0 && group->Item(0) ? group->Item(0)->runtimeMaterial() : Handle<engine::Material>();
     Handle<engine::Material> chosen = first;
     if (!first || !first->shader()) {
-        const Handle<engine::Shader> shader = BasicResourceBundle::instance()->TryLoadShader("AvatarClothShader");
+        const Handle<BasicResourceBundle> bundle = BasicResourceBundle::instance();
+        const Handle<engine::Shader> shader = bundle ? bundle->TryLoadShader("AvatarClothShader") : nullptr;
         if (first) {
             first->setShader(shader);
         } else {
@@ -167,6 +177,8 @@ void AvatarCloth::Clear() {
     _RootXForm = {};
     _Animator = {};
     _AvatarEx = {};
+    _WithAvatar = false;
+    _BoneMapRoot = {};
 }
 
 void AvatarCloth::OnDestroy() {
@@ -188,7 +200,7 @@ void AvatarCloth::LateUpdate() {
 
 void AvatarCloth::Step() {
     // A rebuild of the avatar destroys its bones, and may destroy the avatar, before this component.
-    if (!_Animator || !_AttachXForm || !_AvatarEx)
+    if (!_Animator || !_AttachXForm || (_WithAvatar && !_AvatarEx))
         return;
     const auto alive = [](const std::vector<Handle<Node>>& nodes) {
         return std::ranges::all_of(nodes, [](const Handle<Node>& bone) { return static_cast<bool>(bone); });
@@ -204,12 +216,9 @@ void AvatarCloth::Step() {
 
     for (std::size_t i = 0; i < _SkeletonBones.size(); ++i)
         _NativeSkeletonBoneDatas[i] = {_SkeletonBones[i]->position(), _SkeletonBones[i]->localScale()};
-    const BoneMap& boneMap = _AvatarEx->mainBoneMap();
-    const auto root = boneMap.find(BoneHashNameHelper::boneHashNameTable()[BoneHashNameHelper::Root]);
-    const Mat4 toRoot =
-        root != boneMap.end() && root->second ? glm::transpose(root->second->worldToLocalMatrix()) : Mat4(1.0f);
-    const std::array<float, 16> toRootMatrix = Flat(toRoot);
-    const std::shared_ptr<BodilyFormAdjuster>& adjuster = _AvatarEx->bodilyFormAdjuster();
+    const std::array<float, 16> toRootMatrix =
+        Flat(_BoneMapRoot ? glm::transpose(_BoneMapRoot->worldToLocalMatrix()) : Mat4(1.0f));
+    const BodilyFormAdjuster* adjuster = _AvatarEx ? _AvatarEx->bodilyFormAdjuster().get() : nullptr;
     const float legScale = adjuster ? adjuster->getAdjustAction().legScale() : 1.0f;
     const Mat4 toAttach = _AttachXForm->worldToLocalMatrix();
     for (std::size_t i = 0; i < _ClothBoneTransforms.size(); ++i)
@@ -233,7 +242,7 @@ void AvatarCloth::Step() {
         _ClothMaterialUpdated = true;
     }
     for (std::size_t i = 0; i < _VertexTextures.size(); ++i)
-        material->SetTexture(kVertexTextureNames[i], _VertexTextures[i]);
+        material->SetTexture(VertexTextureNames()[i], _VertexTextures[i]);
 }
 
 } // namespace AModules

@@ -30,6 +30,7 @@ namespace AModules {
 /// every frame tessil writes its vertices into three float textures that the mesh's material reads.
 ///
 /// The component holds the bones, the avatar and the animator weakly: once any of them is gone, the frames do nothing.
+/// Without an avatar the leg scale is 1.
 class AvatarCloth final : public engine::Component {
 public:
     struct BoneInfo {
@@ -101,6 +102,10 @@ private:
     Handle<Node> _MeshGO;
     Handle<VNAnimator> _Animator;
     Handle<AvatarEx> _AvatarEx;
+    /// Whether an avatar was given, so that one which is gone stops the frames.
+    bool _WithAvatar = false;
+    /// The bone map's "Root".
+    Handle<Node> _BoneMapRoot;
     Handle<engine::MeshRenderer> _ClothesMeshRender;
     std::size_t _ClothDownBoneIndex = 0;
     std::array<Owned<engine::Texture2D>, 3> _VertexTextures;

@@ -29,6 +29,8 @@ public:
     explicit VertexTextures(std::size_t vertexCount)
         : m_rows(static_cast<GLsizei>((vertexCount + kVerticesPerRow - 1) / kVerticesPerRow)) {
         glGenTextures(static_cast<GLsizei>(m_names.size()), m_names.data());
+        if (std::ranges::find(m_names, 0u) != m_names.end())
+            throw std::runtime_error("There is no OpenGL context to make the garment's vertex textures in.");
         for (const GLuint name : m_names) {
             glBindTexture(GL_TEXTURE_2D, name);
             glTexStorage2D(GL_TEXTURE_2D, 1, GL_R32F, kTextureWidth, m_rows);

@@ -150,6 +150,12 @@ TEST_F(ClothTest, TheBonesPlaceTheGarmentAndTheLegScaleLengthensItsSwing) {
     const Vec4 normal = Texels(result.normalTexHandle, kHem);
     EXPECT_NEAR(glm::distance(normal, Vec4(1, 0, 0, 0)), 0, 1e-5f);
     EXPECT_NEAR(glm::distance(Texels(result.tangentsTexHandle, kHem), Vec4(0, 0, -1, 1)), 0, 1e-5f);
+
+    // The mesh has no "cloth_down", so the avatar's follows its bone; the pose is that of the mesh's bones.
+    const std::array<Mat4, 2> withClothDown = {knee, glm::translate(Mat4(1), Vec3(0, 1, 0))};
+    AModules_AvatarCloth_CalculateFrameData(cloth.get(), nullptr, 0, glm::value_ptr(Mat4(1)), 1.05f,
+                                            glm::value_ptr(withClothDown[0]), 2, Hash("sway"), 0.5f, 0, 0, 0);
+    EXPECT_NEAR(glm::distance(Position(kHem), Vec3(0.105f, -1.05f, -0.5f)), 0, 1e-5f);
 }
 
 TEST_F(ClothTest, WhatDoesNotMatchTheGarmentIsRefused) {

@@ -87,9 +87,12 @@ void AvatarCloth::Initialize(const Ref<AvatarClothesData>& clothesData, const Ha
         Cloth_AvatarCloth_Initialize(nativeHandle(), chunk->nativeHandle(), clothesData->skinOverlayMask(),
                                      _ClothAnimationSetDataEntity->nativeHandle(), boneInfos.data(),
                                      static_cast<std::uint32_t>(boneInfos.size()), VNAnimator::stopAtStartion());
-    _Initialized = result.posTexHandle != 0;
-    if (!_Initialized)
+    if (result.posTexHandle == 0) {
+        // The garment stays skinned, so its static copy must not be drawn over it.
+        Clear();
         return;
+    }
+    _Initialized = true;
     const int height = static_cast<int>((mesh->subtractInfo.vertCount + kVerticesPerRow - 1) / kVerticesPerRow);
     const std::array<std::uint32_t, 3> names = {result.posTexHandle, result.normalTexHandle, result.tangentsTexHandle};
     for (std::size_t i = 0; i < names.size(); ++i)

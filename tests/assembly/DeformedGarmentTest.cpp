@@ -99,6 +99,7 @@ TEST_F(DeformedGarmentTest, AGarmentTheComponentCannotTakeStaysSkinned) {
         const Handle<AModules::AvatarCloth> cloth = Cloth();
         EXPECT_TRUE(!cloth || !cloth->initialized());
         EXPECT_TRUE(Piece("Pants")) << "The trousers vanished.";
+        EXPECT_FALSE(avatar->holderTransform()->Find("__Mesh_Cloth_")) << "The trousers are drawn twice.";
     }
 }
 

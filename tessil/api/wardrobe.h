@@ -31,3 +31,44 @@ TESSIL_API void AModules_SkinMaskTexGenerator_ResetForClothesMask(TessilHandle s
 TESSIL_API void AModules_SkinMaskTexGenerator_AddClothesData(uint32_t layer, TessilHandle meshChunk,
                                                              uint32_t skinOverlayMask, bool hasClothAnimation);
 TESSIL_API void AModules_SkinMaskTexGenerator_ClearClothesMaskGenerator(void);
+
+/* Garment deformation: one object per deformed garment. Main thread only, but for New.
+ *
+ * Each frame the object samples the garment's clips, poses them with the garment's bones and writes the result into
+ * three textures of its own: positions, normals and tangents, the layout of docs/rendering.md ("Deformed garments").
+ * Nothing is read back. */
+
+typedef struct AModules_AvatarCloth_BoneInfo {
+    uint32_t boneNameHash;
+} AModules_AvatarCloth_BoneInfo;
+
+typedef struct AModules_AvatarCloth_BoneData {
+    float worldPos[3];
+    float localScale[3];
+} AModules_AvatarCloth_BoneData;
+
+/* OpenGL names, owned by the object until it is cleared or released. All zero when the initialisation failed. */
+typedef struct AModules_AvatarCloth_InitializeResult {
+    uint32_t posTexHandle;
+    uint32_t normalTexHandle;
+    uint32_t tangentsTexHandle;
+} AModules_AvatarCloth_InitializeResult;
+
+TESSIL_API TessilHandle AModules_AvatarCloth_New(void);
+/* `clothesMeshChunk` is the garment mesh as a framed file and is not kept; the clip set is, with a reference of its
+ * own. `boneInfos` name the skeleton's bones in the order that every frame passes them. With `depressAnimation` the
+ * clips are held at their first frame. A repeated call starts over. */
+TESSIL_API AModules_AvatarCloth_InitializeResult Cloth_AvatarCloth_Initialize(
+    TessilHandle cloth, TessilHandle clothesMeshChunk, uint32_t skinOverlayMask, TessilHandle clothAnimationSet,
+    const AModules_AvatarCloth_BoneInfo* boneInfos, uint32_t boneInfoCount, bool depressAnimation);
+/* Matrices are 16 floats, column after column. `clothSkinBoneWorldMatrixs` holds one per bone of the garment mesh in
+ * its order, then, when the mesh has no "cloth_down" bone, that of the avatar's; they place the garment's vertices
+ * in the space the textures are drawn in. Normalised times may exceed 1: the clips loop. A current clip that the set
+ * lacks leaves the textures as they are; a next clip that it lacks is not blended in. */
+TESSIL_API void AModules_AvatarCloth_CalculateFrameData(
+    TessilHandle cloth, const AModules_AvatarCloth_BoneData* skeletonBoneDatas, uint32_t skeletonBoneCount,
+    const float* toRootMatrix, float legScale, const float* clothSkinBoneWorldMatrixs, uint32_t clothSkinBoneCount,
+    uint32_t curClipNameHash, float curClipNormalizedTime, uint32_t nextClipNameHash, float nextClipNormalizedTime,
+    float clipTransitionNormalizedTime);
+/* Deletes the textures and forgets the garment. Safe to repeat. */
+TESSIL_API void AModules_AvatarCloth_Clear(TessilHandle cloth);

@@ -9,6 +9,7 @@
 #include "engine/graphics/SkinnedMeshRenderer.h"
 #include "engine/scene/Node.h"
 #include "io/Utility.h"
+#include "wardrobe/AvatarCloth.h"
 #include "wardrobe/AvatarClothesSuitInstance.h"
 
 #include <set>
@@ -83,12 +84,26 @@ void AvatarClothesPart::TakeOnClothes(const std::string& partName, const std::sh
     if (!garment || !garment->meshData())
         return;
 
+    // Only the first garment with cloth clips is deformed. One that the component cannot take stays skinned.
+    bool deformed = false;
+    if (!clothAnimationSet && garment->clothAnimationSetDataEntity()) {
+        clothAnimationSet = garment->clothAnimationSetDataEntity();
+        const Handle<Node> holder = _AvatarEx->holderTransform();
+        _ClothesAnimator = holder->AddComponent<AModules::AvatarCloth>();
+        _ClothesAnimator->Initialize(garment, holder, _AvatarEx->mainBoneMap(), _AvatarEx);
+        deformed = _ClothesAnimator->initialized();
+    }
+    // A garment without a layer is never replaced, so it stays drawn skinned and managed.
+    const bool temporary = deformed && needSkinOverlayMask;
+
     const auto renderer = _AvatarEx->AddSkinnedMeshRender(partName, *garment->meshData());
     m_garmentNodes.push_back(renderer->node());
-    AddManagedObject(renderer->sharedMesh());
+    if (!temporary)
+        AddManagedObject(renderer->sharedMesh());
     if (!renderer->sharedMaterial() && garment->dataEntity()->materialArrayData()) {
         renderer->setSharedMaterials(CreateMaterials(garment->materialData(), renderer->sharedMesh()->subMeshCount()));
-        AddManagedObject(renderer->sharedMaterials());
+        if (!temporary)
+            AddManagedObject(renderer->sharedMaterials());
         _AvatarEx->avatarAOMaker().setSourceDirty();
     }
 
@@ -96,7 +111,8 @@ void AvatarClothesPart::TakeOnClothes(const std::string& partName, const std::sh
     if (mask)
         SetMainTexture(*renderer, mask);
     if (needSkinOverlayMask)
-        _ClothesLayers.push_back({garment->skinOverlayMask(), item, runtimeItem, renderer, mask});
+        _ClothesLayers.push_back({garment->skinOverlayMask(), item, runtimeItem, renderer, mask,
+                                  temporary ? renderer : Handle<engine::SkinnedMeshRenderer>()});
 }
 
 void AvatarClothesPart::CheckClothesSkinMask(AvatarClothesSuitInstance& suit) {
@@ -104,6 +120,18 @@ void AvatarClothesPart::CheckClothesSkinMask(AvatarClothesSuitInstance& suit) {
         return;
     CheckBodySkinMask(suit);
     CheckClothesLayersMasks(suit);
+    for (ClothesLayer& layer : _ClothesLayers) {
+        const Handle<engine::SkinnedMeshRenderer> renderer = std::exchange(layer.tmpClothRenderer, {});
+        if (!renderer)
+            continue;
+        layer.renderer = {};
+        for (const Handle<Material>& material : renderer->sharedMaterials())
+            engine::Destroy(material);
+        engine::DestroyImmediate(renderer->sharedMesh());
+        const Handle<Node> node = renderer->node();
+        std::erase(m_garmentNodes, node);
+        engine::DestroyImmediate(node);
+    }
 }
 
 void AvatarClothesPart::CheckBodySkinMask(AvatarClothesSuitInstance& suit) {
@@ -170,6 +198,11 @@ void AvatarClothesPart::CheckClothesLayersMasks(AvatarClothesSuitInstance& suit)
 }
 
 void AvatarClothesPart::DestroyMesh() {
+    if (const Handle<AModules::AvatarCloth> cloth = std::exchange(_ClothesAnimator, {})) {
+        cloth->Clear();
+        engine::DestroyImmediate(cloth);
+    }
+    clothAnimationSet = {};
     for (const Handle<Node>& node : std::exchange(m_garmentNodes, {}))
         engine::DestroyImmediate(node);
     _ClothesLayers.clear();

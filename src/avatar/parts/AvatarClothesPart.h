@@ -5,7 +5,11 @@
 class RuntimeClothesItem;
 
 namespace ADE {
+class AvatarClothAnimationSetDataEntity;
 class ClothesItem;
+} // namespace ADE
+namespace AModules {
+class AvatarCloth;
 }
 namespace engine {
 class Texture;
@@ -28,6 +32,8 @@ private:
         std::shared_ptr<RuntimeClothesItem> runtimeItem;
         Handle<engine::SkinnedMeshRenderer> renderer;
         Handle<engine::Texture> maskTex;
+        /// The deformed garment's skinned renderer, which serves only its masks and goes once they are made.
+        Handle<engine::SkinnedMeshRenderer> tmpClothRenderer;
     };
 
     /// A garment that needs a mask and the layers that cover it, as indices into the layers.
@@ -47,4 +53,7 @@ private:
     std::vector<ClothesLayer> _ClothesLayers;
     /// The renderers' nodes, the sock's too.
     std::vector<Handle<Node>> m_garmentNodes;
+    /// Of the one garment that the deformation component draws.
+    Ref<ADE::AvatarClothAnimationSetDataEntity> clothAnimationSet;
+    Handle<AModules::AvatarCloth> _ClothesAnimator;
 };

@@ -1,0 +1,196 @@
+// Garment deformation: the baked clips of a garment, posed with its bones, into three vertex textures.
+
+#include "tessil/api/wardrobe.h"
+#include "tessil/core/Object.h"
+#include "tessil/data/Checks.h"
+#include "tessil/data/ClothData.h"
+#include "tessil/data/DataObject.h"
+#include "tessil/data/Mesh.h"
+#include "tessil/gl/StateGuard.h"
+#include "tessil/io/DataChunk.h"
+#include "tessil/wardrobe/ClothPose.h"
+
+#include <GLES3/gl31.h>
+#include <glm/gtc/type_ptr.hpp>
+
+#include <array>
+#include <optional>
+#include <span>
+
+namespace tessil {
+namespace {
+
+constexpr GLsizei kTextureWidth = 4096;
+constexpr std::uint32_t kVerticesPerRow = kTextureWidth / 4;
+
+/// Three RFloat textures of one garment, and what is written into them.
+class VertexTextures {
+public:
+    explicit VertexTextures(std::size_t vertexCount)
+        : m_rows(static_cast<GLsizei>((vertexCount + kVerticesPerRow - 1) / kVerticesPerRow)) {
+        glGenTextures(static_cast<GLsizei>(m_names.size()), m_names.data());
+        if (std::ranges::find(m_names, 0u) != m_names.end())
+            throw std::runtime_error("There is no OpenGL context to make the garment's vertex textures in.");
+        for (const GLuint name : m_names) {
+            glBindTexture(GL_TEXTURE_2D, name);
+            glTexStorage2D(GL_TEXTURE_2D, 1, GL_R32F, kTextureWidth, m_rows);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        }
+        m_staging.resize(static_cast<std::size_t>(kTextureWidth) * static_cast<std::size_t>(m_rows));
+    }
+    VertexTextures(const VertexTextures&) = delete;
+    VertexTextures& operator=(const VertexTextures&) = delete;
+    ~VertexTextures() { glDeleteTextures(static_cast<GLsizei>(m_names.size()), m_names.data()); }
+
+    const std::array<GLuint, 3>& names() const { return m_names; }
+
+    void Write(const PosedVertices& vertices) {
+        const gl::StateGuard guard;
+        Upload(m_names[0], vertices.positions, 1.0f);
+        Upload(m_names[1], vertices.normals, 0.0f);
+        Upload(m_names[2], vertices.tangents);
+    }
+
+private:
+    void Upload(GLuint name, std::span<const glm::vec3> values, float w) {
+        for (std::size_t v = 0; v < values.size(); ++v) {
+            float* texel = &m_staging[4 * v];
+            texel[0] = values[v].x;
+            texel[1] = values[v].y;
+            texel[2] = values[v].z;
+            texel[3] = w;
+        }
+        Send(name);
+    }
+    void Upload(GLuint name, std::span<const glm::vec4> values) {
+        std::copy_n(glm::value_ptr(values.front()), 4 * values.size(), m_staging.begin());
+        Send(name);
+    }
+    void Send(GLuint name) {
+        glBindTexture(GL_TEXTURE_2D, name);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kTextureWidth, m_rows, GL_RED, GL_FLOAT, m_staging.data());
+    }
+
+    GLsizei m_rows;
+    std::array<GLuint, 3> m_names{};
+    std::vector<float> m_staging;
+};
+
+struct Deformation {
+    Deformation(ClothPose pose, Ptr<DataObject<ClothAnimationSet>> clips, std::uint32_t skeletonBoneCount,
+                bool heldAtStart)
+        : pose(std::move(pose)), clips(std::move(clips)), skeletonBoneCount(skeletonBoneCount),
+          heldAtStart(heldAtStart), textures(this->pose.vertexCount()), boneMatrices(this->pose.boneCount()),
+          displacements(this->pose.vertexCount()) {
+        posed.Resize(this->pose.vertexCount());
+        this->pose.Rest(posed);
+        textures.Write(posed);
+    }
+
+    ClothPose pose;
+    Ptr<DataObject<ClothAnimationSet>> clips;
+    std::uint32_t skeletonBoneCount;
+    bool heldAtStart;
+    VertexTextures textures;
+    /// Refilled every frame.
+    PosedVertices posed;
+    std::vector<glm::mat4> boneMatrices;
+    std::vector<glm::vec3> displacements;
+};
+
+struct Cloth final : Object {
+    std::optional<Deformation> deformation;
+};
+
+Mesh ReadMesh(TessilHandle chunk) {
+    DataObject<Mesh> object;
+    Require(Load(object, Cast<DataChunk>(chunk)), "The garment mesh cannot be read.");
+    return std::move(object.edit());
+}
+
+const ClothClip* FindClip(const ClothAnimationSet& set, std::uint32_t nameHash, std::size_t vertexCount) {
+    if (set.vertexCount != vertexCount)
+        return nullptr;
+    for (const ClothClip& clip : set.clips) {
+        if (clip.nameHash == nameHash && clip.frameCount > 0)
+            return &clip;
+    }
+    return nullptr;
+}
+
+void Frame(Deformation& cloth, std::span<const float> boneMatrices, float legScale, std::uint32_t curClip,
+           float curTime, std::uint32_t nextClip, float nextTime, float transition) {
+    const std::size_t vertexCount = cloth.pose.vertexCount();
+    const ClothAnimationSet& set = cloth.clips->value();
+    const ClothClip* current = FindClip(set, curClip, vertexCount);
+    if (!current)
+        return;
+    if (cloth.heldAtStart)
+        curTime = nextTime = 0;
+    SampleClip(*current, curTime, cloth.displacements);
+    if (const ClothClip* next = nextClip != 0 ? FindClip(set, nextClip, vertexCount) : nullptr)
+        BlendClip(*next, nextTime, transition, cloth.displacements);
+
+    const std::size_t boneCount = cloth.boneMatrices.size();
+    // The avatar's "cloth_down" follows the garment's own bones when the mesh has none of that name.
+    Require(boneMatrices.size() == 16 * boneCount || boneMatrices.size() == 16 * (boneCount + 1),
+            "The garment's bone matrices do not match its mesh.");
+    for (std::size_t i = 0; i < boneCount; ++i)
+        cloth.boneMatrices[i] = glm::make_mat4(&boneMatrices[16 * i]);
+    cloth.pose.Pose(cloth.boneMatrices, cloth.displacements, legScale, cloth.posed);
+    cloth.textures.Write(cloth.posed);
+}
+
+} // namespace
+} // namespace tessil
+
+using namespace tessil;
+
+TessilHandle AModules_AvatarCloth_New() {
+    return Guard([] { return New<Cloth>().Detach(); });
+}
+
+AModules_AvatarCloth_InitializeResult Cloth_AvatarCloth_Initialize(TessilHandle cloth, TessilHandle clothesMeshChunk,
+                                                                   uint32_t /*skinOverlayMask*/,
+                                                                   TessilHandle clothAnimationSet,
+                                                                   const AModules_AvatarCloth_BoneInfo* /*boneInfos*/,
+                                                                   uint32_t boneInfoCount, bool depressAnimation) {
+    return Guard([&]() -> AModules_AvatarCloth_InitializeResult {
+        Cloth& object = Cast<Cloth>(cloth);
+        object.deformation.reset();
+        Ptr<DataObject<ClothAnimationSet>> clips(&Cast<DataObject<ClothAnimationSet>>(clothAnimationSet));
+        ClothPose pose(ReadMesh(clothesMeshChunk));
+        Require(pose.vertexCount() > 0, "A deformed garment needs vertices.");
+        Require(clips->value().vertexCount == pose.vertexCount(),
+                "The garment's cloth clips are for a mesh of another size.");
+        const Deformation& made =
+            object.deformation.emplace(std::move(pose), std::move(clips), boneInfoCount, depressAnimation);
+        const std::array<GLuint, 3>& names = made.textures.names();
+        return {names[0], names[1], names[2]};
+    });
+}
+
+void AModules_AvatarCloth_CalculateFrameData(TessilHandle cloth, const AModules_AvatarCloth_BoneData* /*skeleton*/,
+                                             uint32_t skeletonBoneCount, const float* /*toRootMatrix*/, float legScale,
+                                             const float* clothSkinBoneWorldMatrixs, uint32_t clothSkinBoneCount,
+                                             uint32_t curClipNameHash, float curClipNormalizedTime,
+                                             uint32_t nextClipNameHash, float nextClipNormalizedTime,
+                                             float clipTransitionNormalizedTime) {
+    Guard([&] {
+        std::optional<Deformation>& deformation = Cast<Cloth>(cloth).deformation;
+        if (!deformation)
+            return;
+        Require(skeletonBoneCount == deformation->skeletonBoneCount, "The skeleton is not the one the garment has.");
+        Require(clothSkinBoneWorldMatrixs != nullptr || clothSkinBoneCount == 0, "A required argument is null.");
+        Frame(*deformation, std::span(clothSkinBoneWorldMatrixs, 16 * std::size_t{clothSkinBoneCount}), legScale,
+              curClipNameHash, curClipNormalizedTime, nextClipNameHash, nextClipNormalizedTime,
+              clipTransitionNormalizedTime);
+    });
+}
+
+void AModules_AvatarCloth_Clear(TessilHandle cloth) {
+    Guard([&] { Cast<Cloth>(cloth).deformation.reset(); });
+}

@@ -1,0 +1,148 @@
+#include "avatar/animation/VNAnimator.h"
+#include "document/AvatarData.h"
+#include "document/entities/AvatarClothAnimationSetDataEntity.h"
+#include "document/entities/AvatarClothesDataEntity.h"
+#include "document/entities/MeshDataEntity.h"
+#include "engine/graphics/Screen.h"
+#include "engine/graphics/SkinnedMeshRenderer.h"
+#include "shaping/BodilyFormAdjuster.h"
+#include "tests/assembly/ShownAvatarTest.h"
+#include "wardrobe/AvatarCloth.h"
+#include "wardrobe/AvatarClothesSuitInstance.h"
+
+namespace {
+
+// The idle states of the sample's animator.
+constexpr std::array<const char*, 3> kIdleStates = {"biao_zhun_zhan_li", "shift_weight", "glance_around"};
+
+class DeformedGarmentTest : public ShownAvatarTest {
+protected:
+    ADE::AvatarClothesDataEntity& Trousers() const {
+        const auto& item = document().clothesSuitInstance()->clothLayerRuntimeItems[ClothesSuitClothLayerIndex::Pants];
+        return *item->clothesData()->dataEntity();
+    }
+
+    /// Clips in which every vertex hangs forwards, the farther the lower it hangs below the hips: by `reach` per metre.
+    Ref<ADE::AvatarClothAnimationSetDataEntity> Swing(float reach) const {
+        const auto clips = MakeRef<ADE::AvatarClothAnimationSetDataEntity>();
+        ADE::MeshDataEntity& mesh = *Trousers().meshData();
+        const std::vector<Vec3>& rest = mesh.vertices().vector();
+        const float hips = Bone("Hips")->position().y;
+        std::vector<Vec3> frames;
+        // Two frames alike: wherever the animator stands in its clip.
+        for (int frame = 0; frame < 2; ++frame) {
+            for (const Vec3& vertex : rest)
+                frames.emplace_back(0, 0, reach * std::max(0.0f, hips - vertex.y));
+        }
+        for (const char* state : kIdleStates)
+            clips->AddClip(state, static_cast<std::uint32_t>(rest.size()), frames);
+        return clips;
+    }
+
+    Handle<AModules::AvatarCloth> Cloth() const {
+        return avatar->holderTransform()->GetComponent<AModules::AvatarCloth>();
+    }
+
+    /// Where the textures put each vertex, in the avatar's holder.
+    std::vector<Vec3> Positions() const {
+        const test::Picture texels = test::ReadPixels(Cloth()->vertexComputeBuffers()[0]);
+        std::vector<Vec3> positions(Trousers().meshData()->subtractInfo.vertCount);
+        for (std::size_t v = 0; v < positions.size(); ++v)
+            positions[v] = {texels.pixels[4 * v].r, texels.pixels[4 * v + 1].r, texels.pixels[4 * v + 2].r};
+        return positions;
+    }
+};
+
+} // namespace
+
+TEST_F(DeformedGarmentTest, AGarmentWithClipsIsDrawnFromTheVertexTexturesInEveryPass) {
+    Trousers().setClothAnimSet(Swing(0.3f));
+    ASSERT_TRUE(Rebuild());
+    Frames(2);
+
+    const Handle<AModules::AvatarCloth> cloth = Cloth();
+    ASSERT_TRUE(cloth && cloth->initialized());
+    EXPECT_FALSE(Piece("Pants")) << "The skinned trousers were kept.";
+    const std::uint32_t vertexCount = Trousers().meshData()->subtractInfo.vertCount;
+    for (const Owned<engine::Texture2D>& texture : cloth->vertexComputeBuffers()) {
+        EXPECT_EQ(texture->width(), 4096);
+        EXPECT_EQ(texture->height(), static_cast<int>((vertexCount + 1023) / 1024));
+    }
+    const Handle<engine::Material> material = cloth->ClothMeshRender()->sharedMaterial();
+    EXPECT_TRUE(material->IsKeywordEnabled(AModules::AvatarCloth::kVertexReplaceKeyword));
+
+    // The lowest vertex hangs forwards of where the bones alone put it.
+    const std::vector<Vec3> swung = Positions();
+    const auto lowest = std::ranges::min_element(swung, {}, [](const Vec3& p) { return p.y; });
+    Trousers().setClothAnimSet(Swing(0));
+    ASSERT_TRUE(Rebuild());
+    Frames(2);
+    const Vec3 still = Positions()[lowest - swung.begin()];
+    const float hips = avatar->holderTransform()->InverseTransformPoint(Bone("Hips")->position()).y;
+    EXPECT_NEAR(glm::dot(*lowest - still, Vec3(0, 0, 1)), 0.3f * (hips - still.y), 0.02f);
+}
+
+TEST_F(DeformedGarmentTest, AGarmentTheComponentCannotTakeStaysSkinned) {
+    const Ref<ADE::AvatarClothAnimationSetDataEntity> cases[] = {
+        MakeRef<ADE::AvatarClothAnimationSetDataEntity>(),
+        [] {
+            // Clips for a mesh of another size: tessil gives no textures.
+            const auto clips = MakeRef<ADE::AvatarClothAnimationSetDataEntity>();
+            clips->AddClip(kIdleStates[0], 3, std::vector<Vec3>(3));
+            return clips;
+        }(),
+    };
+    for (const Ref<ADE::AvatarClothAnimationSetDataEntity>& clips : cases) {
+        Trousers().setClothAnimSet(clips);
+        ASSERT_TRUE(Rebuild());
+        Frames(2);
+        const Handle<AModules::AvatarCloth> cloth = Cloth();
+        EXPECT_TRUE(!cloth || !cloth->initialized());
+        EXPECT_TRUE(Piece("Pants")) << "The trousers vanished.";
+        EXPECT_FALSE(avatar->holderTransform()->Find("__Mesh_Cloth_")) << "The trousers are drawn twice.";
+    }
+}
+
+TEST_F(DeformedGarmentTest, LongerLegsMoveTheGarmentWithTheKnees) {
+    Trousers().setClothAnimSet(Swing(0.3f));
+    ASSERT_TRUE(Rebuild());
+    Frames(2);
+    const auto knee = [this] {
+        return avatar->holderTransform()->InverseTransformPoint(Bone("LeftLeg_down")->position());
+    };
+    const std::vector<Vec3> before = Positions();
+    const Vec3 kneeBefore = knee();
+    const auto nearest =
+        std::ranges::min_element(before, {}, [&](const Vec3& p) { return glm::distance(p, kneeBefore); });
+
+    BodilyFormAdjuster& form = *avatar->bodilyFormAdjuster();
+    const int legs = form.getParamValue(EBodilyFormAdjustType::EBFAT_LegLength).value();
+    ASSERT_TRUE(form.setParamValue(EBodilyFormAdjustType::EBFAT_LegLength, legs * 105 / 100));
+    Frames(2);
+    ASSERT_GT(form.getAdjustAction().legScale(), 1.0f);
+    const Vec3 kneeMoved = knee() - kneeBefore;
+    // The feet stay on the ground, so the knees rise.
+    ASSERT_GT(std::abs(kneeMoved.y), 0.01f);
+    const Vec3 moved = Positions()[nearest - before.begin()] - *nearest;
+    EXPECT_NEAR(moved.y, kneeMoved.y, 0.3f * std::abs(kneeMoved.y));
+}
+
+TEST_F(DeformedGarmentTest, TheSwingingGarmentAndItsShadowAreDrawn) {
+    engine::Screen::Resize(360, 640);
+    // Seen from the side, where the garment hangs forwards and its shadow falls on the floor.
+    const auto look = [this](float reach, const std::string& name) {
+        Trousers().setClothAnimSet(Swing(reach));
+        EXPECT_TRUE(Rebuild());
+        avatar->node()->setLocalEulerAngles(Vec3(0, 90, 0));
+        Frames(3);
+        test::Picture picture = test::ReadScreen();
+        picture.Save(name);
+        return picture;
+    };
+    const test::Picture swung = look(0.4f, "deformed-garment");
+    const test::Picture still = look(0, "deformed-garment-still");
+    int differing = 0;
+    for (std::size_t i = 0; i < swung.pixels.size(); ++i)
+        differing += glm::any(glm::greaterThan(glm::abs(swung.pixels[i] - still.pixels[i]), engine::Color(0.1f)));
+    EXPECT_GT(differing, 200);
+}

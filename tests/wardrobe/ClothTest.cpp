@@ -1,0 +1,181 @@
+#include "document/entities/AvatarClothAnimationSetDataEntity.h"
+#include "document/entities/MeshDataEntity.h"
+#include "engine/base/NameHash.h"
+#include "engine/graphics/Texture.h"
+#include "io/ASerialization.h"
+#include "io/DataChunk.h"
+#include "tessil/api/wardrobe.h"
+#include "tests/support/GraphicsTest.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+namespace {
+
+using test::ReadPixels;
+
+// A sheet of 41 x 25 = 1,025 vertices, a metre square in the plane z = 0, one bone at the origin.
+constexpr int kColumns = 41;
+constexpr int kRows = 25;
+constexpr std::uint32_t kVertexCount = kColumns * kRows;
+
+Ref<ADE::MeshDataEntity> Sheet() {
+    ADE::MeshDataEntity::Contents contents{.trianglesGroup = {{}}, .skin = {.bindPoses = {Mat4(1)}}};
+    contents.skin.boneNames = {engine::NameHash("Knee")};
+    for (int row = 0; row < kRows; ++row) {
+        for (int column = 0; column < kColumns; ++column) {
+            contents.channels.vertices.emplace_back(column / float(kColumns - 1), -row / float(kRows - 1), 0);
+            contents.channels.normals.emplace_back(0, 0, 1);
+            contents.channels.tangents.emplace_back(1, 0, 0, 1);
+            contents.skin.boneWeights.push_back({.weight0 = 1});
+        }
+    }
+    std::vector<std::int32_t>& triangles = contents.trianglesGroup.front();
+    for (int row = 0; row + 1 < kRows; ++row) {
+        for (int column = 0; column + 1 < kColumns; ++column) {
+            const int v = row * kColumns + column;
+            triangles.insert(triangles.end(), {v, v + kColumns, v + 1, v + 1, v + kColumns, v + kColumns + 1});
+        }
+    }
+    const auto mesh = MakeRef<ADE::MeshDataEntity>();
+    mesh->Assign(contents);
+    return mesh;
+}
+
+/// Every vertex moved by the same amount in each frame.
+std::vector<Vec3> UniformFrames(std::initializer_list<Vec3> offsets) {
+    std::vector<Vec3> displacements;
+    for (const Vec3 offset : offsets)
+        displacements.insert(displacements.end(), kVertexCount, offset);
+    return displacements;
+}
+
+class ClothTest : public test::GraphicsTest {
+protected:
+    ClothTest() {
+        // "sway" moves everything 10 cm towards +z and back; "lean" holds 20 cm to +x.
+        clips->AddClip("sway", kVertexCount, UniformFrames({Vec3(0), Vec3(0, 0, 0.1f)}));
+        clips->AddClip("lean", kVertexCount, UniformFrames({Vec3(0.2f, 0, 0)}));
+        const Ref<AIO::DataChunk> chunk = AIO::ASerialization::SaveToDataChunk(Sheet());
+        result = Cloth_AvatarCloth_Initialize(cloth.get(), chunk->nativeHandle(), 0, clips->nativeHandle(), nullptr, 0,
+                                              false);
+    }
+
+    /// Poses the sheet with its bone at `knee` and `legScale`, and returns where vertex `v` is.
+    void Frame(const char* current, float time, const char* next = "", float nextTime = 0, float transition = 0,
+               Mat4 knee = Mat4(1), float legScale = 1) {
+        AModules_AvatarCloth_CalculateFrameData(cloth.get(), nullptr, 0, glm::value_ptr(Mat4(1)), legScale,
+                                                glm::value_ptr(knee), 1, Hash(current), time, Hash(next), nextTime,
+                                                transition);
+    }
+    static std::uint32_t Hash(const char* name) {
+        return *name ? static_cast<std::uint32_t>(engine::NameHash(name)) : 0;
+    }
+
+    /// The four texels of vertex `v` in one of the textures.
+    Vec4 Texels(std::uint32_t name, std::uint32_t v) {
+        const Handle<engine::Texture2D> texture =
+            engine::Create<engine::Texture2D>(4096, 2, engine::TextureFormat::RFloat, false, name);
+        const test::Picture picture = ReadPixels(texture);
+        engine::Destroy(texture);
+        const std::size_t first = 4 * v;
+        return {picture.pixels[first].r, picture.pixels[first + 1].r, picture.pixels[first + 2].r,
+                picture.pixels[first + 3].r};
+    }
+    Vec3 Position(std::uint32_t v) { return Texels(result.posTexHandle, v); }
+
+    ABase::NativeRef cloth = ABase::NativeRef::Adopt(AModules_AvatarCloth_New(), "AvatarCloth.New");
+    Ref<ADE::AvatarClothAnimationSetDataEntity> clips = MakeRef<ADE::AvatarClothAnimationSetDataEntity>();
+    AModules_AvatarCloth_InitializeResult result{};
+};
+
+// The vertex in the last row, in the middle: 0.5 m right of the bone and 1 m below it.
+constexpr std::uint32_t kHem = (kRows - 1) * kColumns + kColumns / 2;
+
+} // namespace
+
+TEST_F(ClothTest, ThreeTexturesOfTwoRowsHoldTheRestShapeOfAThousandAndTwentyFiveVertices) {
+    ASSERT_NE(result.posTexHandle, 0u);
+    for (const std::uint32_t name : {result.posTexHandle, result.normalTexHandle, result.tangentsTexHandle}) {
+        const Handle<engine::Texture2D> texture =
+            engine::Create<engine::Texture2D>(4096, 2, engine::TextureFormat::RFloat, false, name);
+        EXPECT_EQ(ReadPixels(texture).pixels.size(), 4096u * 2u);
+        engine::Destroy(texture);
+    }
+    // Vertex 1,024, the first of the second row of texels, is the last of the sheet's last row.
+    EXPECT_EQ(Texels(result.posTexHandle, 1024), Vec4(1, -1, 0, 1));
+    EXPECT_EQ(Texels(result.normalTexHandle, kHem), Vec4(0, 0, 1, 0));
+    EXPECT_EQ(Texels(result.tangentsTexHandle, kHem), Vec4(1, 0, 0, 1));
+}
+
+TEST_F(ClothTest, ClipsAreSampledBetweenFramesAndLoop) {
+    const Vec3 rest(0.5f, -1, 0);
+    const struct {
+        float time;
+        float z;
+    } cases[] = {{0, 0}, {0.25f, 0.05f}, {0.5f, 0.1f}, {0.75f, 0.05f}, {1, 0}, {1.25f, 0.05f}};
+    for (const auto& [time, z] : cases) {
+        SCOPED_TRACE(time);
+        Frame("sway", time);
+        const Vec3 at = Position(kHem);
+        EXPECT_NEAR(at.z, z, 1e-5f);
+        EXPECT_NEAR(glm::distance(Vec3(at.x, at.y, 0), rest), 0, 1e-5f);
+    }
+}
+
+TEST_F(ClothTest, ATransitionBlendsTheTwoClips) {
+    Frame("sway", 0.5f, "lean", 0, 0.5f);
+    EXPECT_NEAR(glm::distance(Position(kHem), Vec3(0.5f + 0.1f, -1, 0.05f)), 0, 1e-5f);
+    Frame("sway", 0.5f, "lean", 0, 1);
+    EXPECT_NEAR(glm::distance(Position(kHem), Vec3(0.5f + 0.2f, -1, 0)), 0, 1e-5f);
+    // A next state without a clip blends nothing in.
+    Frame("sway", 0.5f, "missing", 0, 0.5f);
+    EXPECT_NEAR(glm::distance(Position(kHem), Vec3(0.5f, -1, 0.1f)), 0, 1e-5f);
+}
+
+TEST_F(ClothTest, AStateWithoutAClipKeepsTheLastFrame) {
+    Frame("sway", 0.5f);
+    const Vec3 before = Position(kHem);
+    Frame("missing", 0, "lean", 0, 0.5f);
+    EXPECT_EQ(Position(kHem), before);
+}
+
+TEST_F(ClothTest, TheBonesPlaceTheGarmentAndTheLegScaleLengthensItsSwing) {
+    // The knee 5 cm lower, as longer legs put it, and turned a quarter about y.
+    const Mat4 knee = glm::rotate(glm::translate(Mat4(1), Vec3(0, -0.05f, 0)), glm::half_pi<float>(), Vec3(0, 1, 0));
+    Frame("sway", 0.5f, "", 0, 0, knee, 1.05f);
+    // (0.5, -1, 0.105) turned a quarter about y is (0.105, -1, -0.5).
+    EXPECT_NEAR(glm::distance(Position(kHem), Vec3(0.105f, -1.05f, -0.5f)), 0, 1e-5f);
+    // The flat sheet faces +z, turned to +x; its tangent +x turns to -z.
+    const Vec4 normal = Texels(result.normalTexHandle, kHem);
+    EXPECT_NEAR(glm::distance(normal, Vec4(1, 0, 0, 0)), 0, 1e-5f);
+    EXPECT_NEAR(glm::distance(Texels(result.tangentsTexHandle, kHem), Vec4(0, 0, -1, 1)), 0, 1e-5f);
+
+    // The mesh has no "cloth_down", so the avatar's follows its bone; the pose is that of the mesh's bones.
+    const std::array<Mat4, 2> withClothDown = {knee, glm::translate(Mat4(1), Vec3(0, 1, 0))};
+    AModules_AvatarCloth_CalculateFrameData(cloth.get(), nullptr, 0, glm::value_ptr(Mat4(1)), 1.05f,
+                                            glm::value_ptr(withClothDown[0]), 2, Hash("sway"), 0.5f, 0, 0, 0);
+    EXPECT_NEAR(glm::distance(Position(kHem), Vec3(0.105f, -1.05f, -0.5f)), 0, 1e-5f);
+}
+
+TEST_F(ClothTest, WhatDoesNotMatchTheGarmentIsRefused) {
+    const auto otherClips = MakeRef<ADE::AvatarClothAnimationSetDataEntity>();
+    otherClips->AddClip("sway", 10, std::vector<Vec3>(20));
+    const Ref<AIO::DataChunk> chunk = AIO::ASerialization::SaveToDataChunk(Sheet());
+    const ABase::NativeRef other = ABase::NativeRef::Adopt(AModules_AvatarCloth_New(), "AvatarCloth.New");
+    EXPECT_EQ(Cloth_AvatarCloth_Initialize(other.get(), chunk->nativeHandle(), 0, otherClips->nativeHandle(), nullptr,
+                                           0, false)
+                  .posTexHandle,
+              0u);
+
+    // Three bone matrices for a mesh of one bone leave the textures as they were.
+    Frame("sway", 0.5f);
+    const Vec3 before = Position(kHem);
+    const std::array<Mat4, 3> bones{};
+    AModules_AvatarCloth_CalculateFrameData(cloth.get(), nullptr, 0, glm::value_ptr(Mat4(1)), 1,
+                                            glm::value_ptr(bones[0]), 3, Hash("sway"), 0, 0, 0, 0);
+    EXPECT_EQ(Position(kHem), before);
+
+    AModules_AvatarCloth_Clear(cloth.get());
+    AModules_AvatarCloth_Clear(cloth.get());
+}

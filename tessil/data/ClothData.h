@@ -9,7 +9,8 @@
 
 namespace tessil {
 
-/// A garment's motion during one animator state, sampled evenly over the state's length.
+/// A garment's motion during one animator state, sampled evenly over the state's length: frame k lies at k / frameCount
+/// of it, and the motion after the last frame leads back into the first, as the state loops.
 struct ClothClip {
     std::uint32_t nameHash = 0;
     std::uint32_t frameCount = 0;

@@ -5,6 +5,7 @@
 #include "content/LocalContentTable.h"
 #include "document/StandardAvatarData.h"
 #include "document/entities/AvatarAnimationSetDataEntity.h"
+#include "document/entities/AvatarClothAnimationSetDataEntity.h"
 #include "document/entities/AvatarClothesSuitInstanceDataEntity.h"
 #include "document/entities/AvatarFaceDecalMeshTrianglesDataEntity.h"
 #include "document/entities/AvatarHairDataEntity.h"
@@ -307,6 +308,7 @@ TEST_F(SampleContent, GarmentsFollowTheMeasuringBonesTheyCover) {
         {"jeans", {"WaistLine", "HipsLine", "Leg_up", "Leg_down"}},
         {"shorts", hips},
         {"skirt", hips},
+        {"skirt-swing", {"WaistLine", "HipsLine"}},
         {"trainers", {"Foot_arch"}},
         {"brogues", {"Foot_arch"}},
     };
@@ -461,6 +463,23 @@ TEST_F(SampleContent, EveryOptionHasABodyClipAndAnEyeClipOfItsOwnBones) {
     EXPECT_THAT(names, testing::Contains("biao_zhun_zhan_li"));
     for (const GroupOptionDesc& group : options->groups)
         EXPECT_THAT(group.states, testing::Each(testing::AnyOfArray(names)));
+}
+
+TEST_F(SampleContent, SwingingSkirtHasAClipForEveryBodyClip) {
+    // Twelve frames a second over each clip's length, the loop closed from the last frame back to the first.
+    const std::map<std::string, std::uint32_t> frames{
+        {"biao_zhun_zhan_li", 8 * 12}, {"shift_weight", 16 * 12}, {"glance_around", 8 * 12}};
+    const auto body = ReadResource<ADE::AvatarAnimationSetDataEntity>("SdkApp/Animations/ClipSet/clipSet");
+    ASSERT_EQ(body->clips.size(), frames.size());
+    const qn::SKUComponent component = Parse<qn::SKU>(sample / "server/skus/skirt-swing.pb").GetComponents(0);
+    EXPECT_EQ(component.SkinOverlayMask() & 1, 1u);
+    ASSERT_TRUE(component.HasClothAnimationId());
+    const auto clips = Read<ADE::AvatarClothAnimationSetDataEntity>(ServerContent(component.ClothAnimationId()));
+    ASSERT_EQ(clips->clipCount(), 3);
+    for (const auto& [name, count] : frames) {
+        ASSERT_TRUE(clips->clipInfos().contains(NameHash(name))) << name;
+        EXPECT_EQ(clips->clipInfos().at(NameHash(name)).frameCount, count) << name;
+    }
 }
 
 TEST_F(SampleContent, EveryProductLoadsAndShoesStandOnTheFloor) {

@@ -1,6 +1,7 @@
 #include "tools/content/Shop.h"
 
 #include "document/WearableTypes.h"
+#include "document/entities/AvatarClothAnimationSetDataEntity.h"
 #include "document/entities/AvatarDefHelper.h"
 #include "document/entities/AvatarFaceDecalContainerDataEntity.h"
 #include "document/entities/AvatarHairDataEntity.h"
@@ -8,6 +9,7 @@
 #include "document/entities/SingleMaterialOrnaments.h"
 #include "io/DataChunk.h"
 #include "tools/content/Entities.h"
+#include "tools/content/art/ClothBake.h"
 #include "tools/content/art/Details.h"
 #include "tools/content/art/MakeUp.h"
 
@@ -16,8 +18,10 @@ namespace {
 
 using Ornament = AvatarModelSubCategory_Ornament;
 
-/// Hides the skin and the garments beneath. Bit 0 would announce cloth animation.
+/// Hides the skin and the garments beneath.
 constexpr std::uint32_t kCoversSkin = 2;
+/// Announces cloth clips, whose swing the skin mask makes room for.
+constexpr std::uint32_t kSwings = 1;
 
 Color32 ToColor32(const Json& color) {
     return Color32(Vec4(ToColor(color), 1) * 255.0f + 0.5f);
@@ -76,16 +80,33 @@ public:
             return component;
         }
         const std::string pattern = m_recipe.at("pattern");
-        component.meshData = ToMesh(m_id, WithTangents(m_studio.tailor.Heeled(pattern)), m_studio.rig);
+        const Model garment = WithTangents(m_studio.tailor.Heeled(pattern));
+        component.meshData = ToMesh(m_id, garment, m_studio.rig);
         component.materialDatas = GroupOf(Fabric(pattern));
         if (category != AvatarModelCategory::Decoration) {
             component.skinOverlayMask = kCoversSkin;
             component.bodyMaskTextureData = ToTexture(m_id, m_studio.tailor.BodyMask(pattern));
         }
+        if (m_recipe.contains("cloth")) {
+            component.skinOverlayMask |= kSwings;
+            component.clothAnimationSet = ClothClips(garment);
+        }
         return component;
     }
 
 private:
+    Ref<ADE::AvatarClothAnimationSetDataEntity> ClothClips(const Model& garment) const {
+        const Json motion = m_studio.Recipe("motion");
+        const Choreographer choreographer(m_studio.rig, motion);
+        Json cloth = m_recipe["cloth"];
+        for (const auto& [name, clip] : motion.at("clips").items())
+            cloth["clips"].push_back(name);
+        auto set = MakeRef<ADE::AvatarClothAnimationSetDataEntity>();
+        for (const ClothClip& clip : BakeCloth(garment, m_studio.figure.skin(), m_studio.rig, choreographer, cloth))
+            set->AddClip(clip.name, static_cast<std::uint32_t>(garment.vertices.size()), clip.displacements);
+        return set;
+    }
+
     Ref<ADE::MaterialDataEntity> Material(const std::string& shader, const Picture& color) const {
         auto material = NewMaterial(m_id, shader);
         material->AddTexture("_MainTex", ToTexture(m_id, color));
@@ -182,6 +203,8 @@ qn::SKUComponent Publish(const std::string& id, const AShop::SkuComponent& resou
         message.SetMeshId(upload("-mesh", FileOf(*resources.meshData, Compression::SevenZip)));
     if (resources.materialDatas)
         message.SetMaterialId(upload("-material", FileOf(*resources.materialDatas)));
+    if (resources.clothAnimationSet)
+        message.SetClothAnimationId(upload("-cloth", FileOf(*resources.clothAnimationSet, Compression::SevenZip)));
     if (resources.bodyMaskTextureData)
         message.SetBodyMaskTextureId(upload("-mask", FileOf(*resources.bodyMaskTextureData)));
     return message.Build();

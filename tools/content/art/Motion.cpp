@@ -111,8 +111,12 @@ Rig Choreographer::Pose(const Json& mix) const {
     return pose;
 }
 
+float Choreographer::Length(const std::string& clip) const {
+    return m_recipe.at("clips").at(clip).at("body").back().at(0);
+}
+
 Clip Choreographer::Record(const std::string& name, float frameRate, const std::function<Rig(float)>& poseAt) const {
-    const float length = m_recipe.at("clips").at(name).at("body").back().at(0);
+    const float length = Length(name);
     Clip clip{name, frameRate, {}};
     for (int frame = 0; frame <= static_cast<int>(std::lround(length * frameRate)); ++frame)
         clip.frames.push_back(poseAt(static_cast<float>(frame) / frameRate));
@@ -122,15 +126,18 @@ Clip Choreographer::Record(const std::string& name, float frameRate, const std::
 std::vector<Clip> Choreographer::BodyClips() const {
     std::vector<Clip> clips;
     for (const auto& item : m_recipe.at("clips").items()) {
-        clips.push_back(Record(item.key(), m_recipe.at("bodyFrameRate"), [&](float time) {
-            Mix mix = m_recipe.at("stance");
-            AddKeys(item.value().at("body"), time, mix);
-            for (const auto& [pose, period] : m_recipe.at("cycles").items())
-                mix[pose] += std::sin(glm::two_pi<float>() * time / period.get<float>());
-            return Pose(mix);
-        }));
+        clips.push_back(
+            Record(item.key(), m_recipe.at("bodyFrameRate"), [&](float time) { return BodyPose(item.key(), time); }));
     }
     return clips;
+}
+
+Rig Choreographer::BodyPose(const std::string& clip, float time) const {
+    Mix mix = m_recipe.at("stance");
+    AddKeys(m_recipe.at("clips").at(clip).at("body"), time, mix);
+    for (const auto& [pose, period] : m_recipe.at("cycles").items())
+        mix[pose] += std::sin(glm::two_pi<float>() * time / period.get<float>());
+    return Pose(mix);
 }
 
 std::vector<Clip> Choreographer::EyeClips() const {

@@ -24,6 +24,10 @@ public:
 
     std::vector<Clip> BodyClips() const;
 
+    /// The body as a clip of `BodyClips` holds it at any time of its length.
+    Rig BodyPose(const std::string& clip, float time) const;
+    float Length(const std::string& clip) const;
+
     /// Glances and blinks, one clip for each body clip and of the same name and length.
     std::vector<Clip> EyeClips() const;
 

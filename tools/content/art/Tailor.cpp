@@ -17,6 +17,9 @@ constexpr float kSunk = 0.015f;
 /// At the waist and below, the arms of the bound figure lie further out than this.
 constexpr float kTrunkHalfWidth = 0.25f;
 
+/// The trunk is round about a vertical line this far in front of the figure's middle.
+constexpr float kTrunkAxisZ = 0.03f;
+
 /// Where `garment` lies over a vertex of something worn beneath it; negative when it has sunk below the vertex.
 std::optional<Hit> Above(const RayCaster& garment, const Vertex& vertex, float reach) {
     auto hit = garment.Cast(vertex.position - vertex.normal * kSunk, vertex.normal, kSunk + reach);
@@ -136,7 +139,6 @@ void Hang(Model& garment, float from, float radius) {
 /// Lets the cloth around the trunk fall from the height `top` to `bottom`: it leaves the hollow between them by
 /// `share`.
 void Drape(Model& garment, float top, float bottom, float share) {
-    constexpr float kTrunkAxisZ = 0.03f;
     constexpr float kLayers = 0.015f; // Plackets and buttons lie this near to the cloth; sleeves do not.
     const RayCaster caster(garment);
     for (Vertex& vertex : garment.vertices) {
@@ -155,6 +157,61 @@ void Drape(Model& garment, float top, float bottom, float share) {
         const float taut = glm::mix(below->distance, above->distance, (height - bottom) / (top - bottom));
         vertex.position += outwards * share * std::max(taut - radius, 0.0f);
     }
+}
+
+/// A skirt cut as one ring of cloth, open at the back seam of its layout. From the waist down to the hips it follows
+/// the body, but never reaches in below a wider part; from there it flares out to the hem in soft folds, never nearer
+/// than `ease` to the legs. It moves as the skin of the yoke does, so that it also grows with the hips.
+Model Flared(const Model& skin, const Json& cut) {
+    constexpr float kSampling = 0.005f;
+    const float waist = cut.at("waist");
+    const float hips = cut.at("hips");
+    const float hem = cut.at("hem");
+    const float flare = cut.at("flare");
+    const float folds = cut.at("folds");
+    const float depth = cut.at("depth");
+    const float ease = cut.at("ease");
+    const glm::vec2 artUv = ToVec2(cut.at("artAt"));
+    const glm::ivec2 cells(ToVec2(cut.at("cells")));
+    const RayCaster caster(skin);
+    const Model trunk = skin.Where([](const Vertex& vertex) { return std::abs(vertex.position.x) < kTrunkHalfWidth; });
+    const auto outwards = [](float angle) { return glm::vec3(std::sin(angle), 0, std::cos(angle)); };
+    // Seen from outside, so that a ray meets the outside of the thighs and not the inside between them, and from
+    // within the arms.
+    const auto outermost = [&](float angle, float height) {
+        const glm::vec3 from = glm::vec3(0, height, kTrunkAxisZ) + outwards(angle) * kTrunkHalfWidth;
+        const auto hit = caster.Cast(from, -outwards(angle), kTrunkHalfWidth);
+        return hit ? kTrunkHalfWidth - hit->distance : 0.0f;
+    };
+    const auto yoke = [&](float angle, float height) {
+        float radius = 0;
+        for (float y = waist; y >= height - kSampling / 2; y -= kSampling)
+            if (const auto hit = caster.Cast({0, y, kTrunkAxisZ}, outwards(angle), kTrunkHalfWidth))
+                radius = std::max(radius, hit->distance);
+        return glm::vec3(0, height, kTrunkAxisZ) + outwards(angle) * radius;
+    };
+    Model skirt = Sheet(cells, [&](glm::vec2 uv) {
+        const float angle = glm::pi<float>() * (2 * uv.x - 1);
+        const float height = glm::mix(hem, waist, uv.y);
+        const float fall = glm::clamp((hips - height) / (hips - hem), 0.0f, 1.0f);
+        const glm::vec3 seat = yoke(angle, std::max(height, hips));
+        const float radius = glm::length(glm::vec2(seat.x, seat.z - kTrunkAxisZ)) +
+                             std::max(hips - height, 0.0f) * flare + depth * fall * std::cos(folds * angle);
+        Vertex vertex;
+        vertex.position =
+            glm::vec3(0, height, kTrunkAxisZ) +
+            outwards(angle) * std::max(radius, outermost(angle, height) + ease * glm::smoothstep(0.0f, 0.3f, fall));
+        vertex.artUv = artUv;
+        vertex.weights = trunk.Nearest(seat).weights;
+        return vertex;
+    });
+    for (int row = 0; row <= cells.y; ++row)
+        skirt.vertices[row * (cells.x + 1) + cells.x].weld = skirt.vertices[row * (cells.x + 1)].weld;
+    // Seen from outside, u runs leftwards round the figure: the sheet would face inwards.
+    for (glm::ivec3& triangle : skirt.triangles)
+        std::swap(triangle.y, triangle.z);
+    skirt.ComputeNormals();
+    return skirt;
 }
 
 /// The highest point of the garment above the height `from` in each direction round the neck, where a collar that is
@@ -521,7 +578,8 @@ Tailor::Tailor(const Head& head, Json recipe) : m_head(head), m_recipe(std::move
 }
 
 Model Tailor::Cut(const Json& pattern) const {
-    Model model = m_head.figure().Wear(pattern.at("proxy"));
+    Model model = pattern.contains("flare") ? Flared(m_head.figure().skin(), pattern["flare"])
+                                            : m_head.figure().Wear(pattern.at("proxy"));
     if (pattern.contains("between")) {
         const glm::vec2 heights = ToVec2(pattern["between"]);
         Model kept;

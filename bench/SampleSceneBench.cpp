@@ -10,13 +10,17 @@
 #include "engine/base/Object.h"
 #include "engine/frame/Engine.h"
 #include "engine/graphics/GraphicsDevice.h"
+#include "engine/graphics/RenderTexture.h"
 #include "engine/scene/Node.h"
 #include "render/PlatformRenderDriver.h"
 #include "shaping/AvatarFaceShape.h"
+#include "shaping/PiFuEditor.h"
 #include "states/MedicalBeautyState.h"
 #include "tessil/api/core.h"
 #include "tools/server/AvatarServer.h"
 #include "ui/WindowManager.h"
+#include "wardrobe/AvatarClothesSuitInstance.h"
+#include "wardrobe/ECAvatarManager.h"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -302,10 +306,30 @@ void SampleFaceEditFrame(benchmark::State& state) {
         state, "edit/plain frame", [&] { return frame(true); }, [&] { return frame(false); });
 }
 
+/// One redraw of the skin editor, head and body at 1024 x 1024 each, against a frame of the scene.
+void SampleSkinRedraw(benchmark::State& state) {
+    SampleScene scene;
+    const Ref<AvatarData> document = ECAvatarManager::mainAvatar()->avatarData();
+    const Ref<AvatarClothesSuitInstance>& suit = document->clothesSuitInstance();
+    Handle<engine::RenderTexture> head, body;
+    AModules::PiFuEditor editor;
+    if (!editor.Initialize(head, body, *document, suit ? suit->bodySkinMaskTex() : nullptr))
+        throw std::runtime_error("The skin editor has no targets");
+    float whitening = 0.3f;
+    Compare(
+        state, "redraw/frame",
+        [&] {
+            whitening = 0.6f - whitening;
+            return DrawingSeconds([&] { editor.ProcessRT(0.8f, whitening); });
+        },
+        [&] { return DrawingSeconds([&] { scene.Frame(); }); });
+}
+
 BENCHMARK(SampleMemory)->Iterations(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleFrame)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleCrowd)->Iterations(kTurns / 4)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleSliderChange)->Iterations(50)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleFaceEditFrame)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SampleSkinRedraw)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

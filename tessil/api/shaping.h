@@ -74,3 +74,22 @@ TESSIL_API bool AModules_MeshHairShape_UpdateShapeMeshWithHeadMesh(TessilHandle 
                                                                    TessilHandle headDiff);
 /* Writes the fitted hair into the bound diff. */
 TESSIL_API bool AModules_MeshHairShape_UpdateMesh(TessilHandle shape, TessilHandle primaryData);
+
+/* The skin editor: draws a document's head and body skin, smoothed and whitened, into two RGBA targets, from its
+ * original head texture and in its look. It keeps the document. A target, or the body's skin mask, that is no longer
+ * a texture counts as none. */
+typedef struct TessilSkinEditorTargets {
+    uint32_t headTex;
+    uint32_t bodyTex;
+} TessilSkinEditorTargets;
+
+TESSIL_API TessilHandle AModules_PiFuEditor_New(void);
+/* `bodySkinMaskTex`, 0 for none, gives the body target its alpha, which hides the skin under the clothes. Returns the
+ * two targets, or zeros when either is not a texture. */
+TESSIL_API TessilSkinEditorTargets AModules_PiFuEditor_Initialize(TessilHandle editor, TessilHandle document,
+                                                                  uint32_t headTex, uint32_t bodyTex,
+                                                                  uint32_t bodySkinMaskTex);
+/* Both strengths from 0 to 1. Does nothing before Initialize. */
+TESSIL_API void AModules_PiFuEditor_ProcessRT(TessilHandle editor, float dermabrasionStrength, float whitenStrength);
+/* Releases the caller's reference. */
+TESSIL_API void AModules_PiFuEditor_Destroy(TessilHandle editor);

@@ -8,6 +8,8 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include <optional>
+
 namespace tessil::SkinPainter {
 namespace {
 
@@ -108,11 +110,14 @@ gl::Pass g_head(kHelpers, R"(
 gl::Pass g_body(kHelpers, R"(
     layout(binding = 0) uniform sampler2D body;
     layout(binding = 1) uniform sampler2D seamGain;
+    layout(binding = 2) uniform sampler2D coverage;
     layout(location = 0) uniform vec3 gain;
     layout(location = 1) uniform float whitening;
+    layout(location = 2) uniform bool covered;
     void main() {
         vec3 local = exp2(texture(seamGain, uv).rgb * (255.0 / 64.0) - 2.0);
-        result = vec4(Whiten(texture(body, uv).rgb * gain * local, whitening), 1.0);
+        float alpha = covered ? texture(coverage, uv).a : 1.0;
+        result = vec4(Whiten(texture(body, uv).rgb * gain * local, whitening), alpha);
     })");
 
 gl::Pass g_normals(kHelpers, R"(
@@ -209,18 +214,30 @@ Pixels SeamGainMap(const Thumbnail& face, float faceBrightness, glm::vec3 gain) 
 } // namespace
 
 void DrawHead(GLuint target, const SkinLook& look, glm::vec4 area) {
-    // Each step of retouching leaves its result in the target, where the next one finds it.
+    // Each step of retouching reads what the one before wrote. They take turns between the target and a scratch
+    // texture so that the last of them writes the scratch, and no pass reads the texture that it writes.
+    const int steps = (look.hideEyebrows ? 1 : 0) + (look.smoothing > 0 ? 1 : 0);
+    std::optional<gl::OwnedTexture> scratch;
+    if (steps > 0) {
+        const gl::TopLevel size = gl::Describe(target);
+        scratch.emplace(TextureShape{size.width, size.height});
+    }
+    int step = 0;
+    const auto nextOutput = [&] { return (steps - step++) % 2 == 0 ? target : scratch->name(); };
+
     GLuint face = look.face;
     if (look.hideEyebrows) {
         const GLuint eyebrows = StandardSkin::Texture(Map::EyebrowMask);
         const gl::OwnedTexture spread(TextureShape{kSoftMapSize, kSoftMapSize});
         g_spreadSkin.Draw(spread.name(), {face, StandardSkin::Texture(Map::SkinMask), eyebrows});
-        g_hideEyebrows.Draw(target, {face, spread.name(), eyebrows});
-        face = target;
+        const GLuint output = nextOutput();
+        g_hideEyebrows.Draw(output, {face, spread.name(), eyebrows});
+        face = output;
     }
     if (look.smoothing > 0) {
-        g_smooth.Draw(target, {face, StandardSkin::Texture(Map::SkinMask)}, [&] { glUniform1f(0, look.smoothing); });
-        face = target;
+        const GLuint output = nextOutput();
+        g_smooth.Draw(output, {face, StandardSkin::Texture(Map::SkinMask)}, [&] { glUniform1f(0, look.smoothing); });
+        face = output;
     }
     g_head.Draw(target, {face}, [&] {
         glUniform4fv(0, 1, glm::value_ptr(area));
@@ -229,13 +246,30 @@ void DrawHead(GLuint target, const SkinLook& look, glm::vec4 area) {
     });
 }
 
-void DrawBody(GLuint target, const SkinLook& look) {
+BodyTone::BodyTone(const SkinLook& look)
+    : m_face(look.face), m_faceBrightness(look.faceBrightness), m_bodyBrightness(look.bodyBrightness) {
     const Thumbnail face(look.face);
-    const glm::vec3 gain = Tone(face) * look.bodyBrightness;
-    const gl::OwnedTexture seamGain(SeamGainMap(face, look.faceBrightness, gain));
-    g_body.Draw(target, {StandardSkin::Texture(Map::Body), seamGain.name()}, [&] {
-        glUniform3fv(0, 1, glm::value_ptr(gain));
+    m_gain = Tone(face) * look.bodyBrightness;
+    m_seamGain = std::make_unique<gl::OwnedTexture>(SeamGainMap(face, look.faceBrightness, m_gain));
+}
+
+BodyTone::~BodyTone() = default;
+
+bool BodyTone::Fits(const SkinLook& look) const {
+    return look.face == m_face && look.faceBrightness == m_faceBrightness && look.bodyBrightness == m_bodyBrightness;
+}
+
+void DrawBody(GLuint target, const SkinLook& look, GLuint coverage) {
+    DrawBody(target, look, BodyTone(look), coverage);
+}
+
+void DrawBody(GLuint target, const SkinLook& look, const BodyTone& tone, GLuint coverage) {
+    const GLuint body = StandardSkin::Texture(Map::Body);
+    // Every unit must hold a texture; without coverage the body stands in, unread.
+    g_body.Draw(target, {body, tone.m_seamGain->name(), coverage != 0 ? coverage : body}, [&] {
+        glUniform3fv(0, 1, glm::value_ptr(tone.m_gain));
         glUniform1f(1, look.whitening);
+        glUniform1i(2, coverage != 0);
     });
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <GLES3/gl31.h>
+#include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
+
+#include <memory>
 
 namespace tessil {
 
@@ -17,13 +20,42 @@ struct SkinLook {
     bool hideEyebrows = false;
 };
 
+namespace gl {
+class OwnedTexture;
+}
+
 /// Each function fills the top level of `target` on the GPU, or throws. See docs/avatar-document.md. Main thread only.
 namespace SkinPainter {
 
+/// What the body takes from the face so as to meet it at the neck. Measuring the face waits for the GPU, so whoever
+/// draws the body again and again keeps one, as long as it fits the look.
+class BodyTone {
+public:
+    explicit BodyTone(const SkinLook& look);
+    BodyTone(const BodyTone&) = delete;
+    BodyTone& operator=(const BodyTone&) = delete;
+    ~BodyTone();
+
+    /// Whether it was measured for the look's face texture and brightnesses; a face redrawn in place is not noticed.
+    bool Fits(const SkinLook& look) const;
+
+private:
+    friend void DrawBody(GLuint target, const SkinLook& look, const BodyTone& tone, GLuint coverage);
+
+    GLuint m_face;
+    float m_faceBrightness;
+    float m_bodyBrightness;
+    glm::vec3 m_gain{};
+    std::unique_ptr<gl::OwnedTexture> m_seamGain;
+};
+
 /// `area` is the part of the head's layout that fills the target: (u, v, width, height).
 void DrawHead(GLuint target, const SkinLook& look, glm::vec4 area = {0, 0, 1, 1});
-/// The standard body in the tone of the face, which it meets without a step at the neck.
-void DrawBody(GLuint target, const SkinLook& look);
+/// The standard body in the tone of the face, which it meets without a step at the neck. Opaque, or with the alpha of
+/// `coverage` when that is given: a body skin mask, transparent where clothes hide the skin.
+void DrawBody(GLuint target, const SkinLook& look, GLuint coverage = 0);
+/// The same with a tone that fits the look.
+void DrawBody(GLuint target, const SkinLook& look, const BodyTone& tone, GLuint coverage = 0);
 void DrawNormals(GLuint target, const SkinLook& look);
 
 enum class SurfaceChannels { All, Gloss, Specular };

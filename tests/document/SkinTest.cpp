@@ -4,9 +4,12 @@
 #include "document/entities/AvatarFaceDecalMeshTrianglesDataEntity.h"
 #include "document/entities/AvatarPrimaryDataEntity.h"
 #include "document/entities/MeshDataEntity.h"
+#include "engine/graphics/RenderTexture.h"
 #include "io/ResourceArchiveWriter.h"
 #include "shaping/AvatarFaceShape.h"
+#include "shaping/PiFuEditor.h"
 #include "tessil/api/document.h"
+#include "tessil/api/shaping.h"
 #include "tests/document/DocumentTest.h"
 #include "tests/support/GlState.h"
 
@@ -66,6 +69,13 @@ protected:
     test::Picture Drawn(Index index) { return ReadPixels(document->GetTexture(index)); }
     Handle<engine::Texture> Upload(std::uint32_t key, Color colour) {
         return inputs->LoadNativeTexture(key, Plain(colour));
+    }
+    /// Transparent on the left half, where clothes would hide the body.
+    Handle<engine::Texture> BodySkinMask() {
+        return inputs->LoadNativeTexture(9, Painted(16, [](Vec2 uv) { return Color(1, 1, 1, uv.x < 0.5f ? 0 : 1); }));
+    }
+    static Owned<engine::RenderTexture> Target(int size) {
+        return engine::Create<engine::RenderTexture>(engine::RenderTextureDesc{.width = size, .height = size});
     }
 
     AModules::ResourceArchiveWriter archive;
@@ -224,5 +234,105 @@ TEST_F(Skin, EveryPassOfTheDocumentGivesTheStateOfOpenGLBack) {
                       }});
     passes.push_back({"the eyelid", [=] { return AModules_AvatarData_UpdateEyelidRT(native, eyelid, face); }});
 
+    const Owned<engine::RenderTexture> head = Target(64), body = Target(64);
+    const TessilHandle editor = AModules_PiFuEditor_New();
+    AModules_PiFuEditor_Initialize(editor, native, head->nativeTexture(), body->nativeTexture(),
+                                   BodySkinMask()->nativeTexture());
+    passes.push_back({"the skin editor", [=] {
+                          AModules_PiFuEditor_ProcessRT(editor, 1, 0.5f);
+                          return true;
+                      }});
+
     test::ExpectEachGivesTheStateBack(passes);
+    AModules_PiFuEditor_Destroy(editor);
+}
+
+TEST_F(Skin, TheSkinEditorDrawsWithItsOwnStrengthsAndTheBodyKeepsTheAlphaOfTheSkinMask) {
+    const Color blemish = kOwn - Color(0.06f, 0.06f, 0.06f, 0);
+    AddNeck(1);
+    Begin([&](Vec2 uv) { return uv.x > 0.75f ? kHair : glm::distance(uv, Vec2(0.502f)) < 0.002f ? blemish : kOwn; });
+    // The document's own strengths, which the editor must not take.
+    document->primaryData()->SetFloat(PrimaryField::DemobrasionBilateral, 1);
+    document->primaryData()->SetFloat(PrimaryField::Whiten, 1);
+    const Owned<engine::RenderTexture> head = Target(256), body = Target(64);
+    Handle<engine::RenderTexture> headRT = head, bodyRT = body;
+    AModules::PiFuEditor editor;
+    ASSERT_TRUE(editor.Initialize(headRT, bodyRT, *document, BodySkinMask()));
+    EXPECT_EQ(headRT, head) << "The caller's targets are kept.";
+
+    editor.ProcessRT(0, 0);
+    EXPECT_LT(At(ReadPixels(head), 0.502f, 0.502f).r, kOwn.r - 0.04f);
+    const Color plainBody = At(ReadPixels(body), 0.75f, 0.5f);
+    EXPECT_FLOAT_EQ(plainBody.a, 1);
+    EXPECT_FLOAT_EQ(At(ReadPixels(body), 0.25f, 0.5f).a, 0);
+
+    editor.ProcessRT(1, 0);
+    const test::Picture smooth = ReadPixels(head);
+    EXPECT_TRUE(Near(At(smooth, 0.502f, 0.502f), kOwn, 0.015f));
+    EXPECT_TRUE(Near(At(smooth, 0.753f, 0.5f), kHair));
+
+    editor.ProcessRT(1, 1);
+    EXPECT_GT(At(ReadPixels(head), 0.25f, 0.5f).r, kOwn.r + 0.1f);
+    const test::Picture whiteBody = ReadPixels(body);
+    EXPECT_GT(At(whiteBody, 0.75f, 0.5f).r, plainBody.r + 0.1f);
+    EXPECT_FLOAT_EQ(At(whiteBody, 0.25f, 0.5f).a, 0);
+    EXPECT_FLOAT_EQ(At(whiteBody, 0.75f, 0.5f).a, 1);
+
+    document->primaryData()->SetFloat(PrimaryField::BodyBrightMultiply, 0.5f);
+    editor.ProcessRT(1, 1);
+    EXPECT_LT(At(ReadPixels(body), 0.75f, 0.5f).r, At(whiteBody, 0.75f, 0.5f).r - 0.1f)
+        << "The body follows the document's brightness from one redraw to the next.";
+}
+
+TEST_F(Skin, TheSkinEditorDestroysOnlyTheTargetsThatItMade) {
+    Begin([](Vec2) { return kOwn; });
+    const std::size_t objects = engine::LiveObjectCount();
+    const Owned<engine::RenderTexture> head = Target(16);
+    Handle<engine::RenderTexture> headRT = head, none;
+    EXPECT_THROW(AModules::PiFuEditor().Initialize(headRT, none, *document, {}), engine::InvalidOperationError);
+    EXPECT_EQ(engine::LiveObjectCount(), objects + 1);
+
+    Handle<engine::RenderTexture> ownHead, ownBody;
+    {
+        AModules::PiFuEditor editor;
+        ASSERT_TRUE(editor.Initialize(ownHead, ownBody, *document, {}));
+        ASSERT_TRUE(ownHead && ownBody);
+        EXPECT_EQ(ownHead->width(), 1024);
+        EXPECT_EQ(ownBody->height(), 1024);
+        editor.ProcessRT(0, 0);
+        EXPECT_TRUE(Near(At(ReadPixels(ownHead), 0.5f, 0.5f), kOwn));
+
+        Handle<engine::RenderTexture> bodyRT = Target(16).Detach();
+        AModules::PiFuEditor borrowing;
+        ASSERT_TRUE(borrowing.Initialize(headRT, bodyRT, *document, {}));
+        borrowing.Destroy();
+        Frames(1);
+        EXPECT_TRUE(headRT && bodyRT);
+        engine::Destroy(bodyRT);
+    }
+    Frames(1);
+    EXPECT_FALSE(ownHead || ownBody);
+}
+
+TEST_F(Skin, TheSkinEditorDrawsNothingOnceTheDocumentsTargetsAreGone) {
+    AddNeck(1);
+    Begin([](Vec2) { return kOwn; });
+    Handle<engine::RenderTexture> head = document->GetTexture(Index::HeadCurrentTex).As<engine::RenderTexture>();
+    Handle<engine::RenderTexture> body = document->GetTexture(Index::BodyCurrentTex).As<engine::RenderTexture>();
+    ASSERT_TRUE(head && body);
+    AModules::PiFuEditor editor;
+    ASSERT_TRUE(editor.Initialize(head, body, *document, BodySkinMask()));
+    const std::array names{head->nativeTexture(), body->nativeTexture()};
+
+    document = nullptr;
+    inputs = nullptr;
+    Frames(1);
+    ASSERT_FALSE(head || body);
+    const std::size_t objects = engine::LiveObjectCount();
+    editor.ProcessRT(1, 1);
+    const TessilHandle native = editor.nativeHandle();
+    AModules_PiFuEditor_ProcessRT(native, 1, 1);
+    EXPECT_EQ(engine::LiveObjectCount(), objects);
+    for (const GLuint name : names)
+        EXPECT_FALSE(glIsTexture(name)) << "Drawing would have brought the name back.";
 }

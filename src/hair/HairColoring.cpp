@@ -23,6 +23,7 @@ constexpr std::array kExtraColors{
     "_EmissionColor",          "_ShadowColor",       "_SSSColor1",      "_SSSColor2",
     "_SSSMultiplyColor1",      "_SSSMultiplyColor2", "_RimColorBegin1", "_RimColorEnd1",
 };
+constexpr std::array kLuminanceBounds{"_FinishCorrectHSBLuminanceMin", "_FinishCorrectHSBLuminanceMax"};
 
 bool ShaderNameHas(const Material& material, std::string_view text) {
     return material.shader() && material.shader()->name().find(text) != std::string::npos;
@@ -77,9 +78,25 @@ void SetBrightness(Material& material, const HairParam& hairParam) {
     const Json* extraParams = DyeFor(material, hairParam).extraParams;
     if (!extraParams)
         return;
-    const float min = JsonValueUtil::GetFloat(*extraParams, "_FinishCorrectHSBLuminanceMin");
-    const float max = JsonValueUtil::GetFloat(*extraParams, "_FinishCorrectHSBLuminanceMax");
+    const float min = JsonValueUtil::GetFloat(*extraParams, kLuminanceBounds[0]);
+    const float max = JsonValueUtil::GetFloat(*extraParams, kLuminanceBounds[1]);
     material.SetFloat("_FinishCorrectHSBLuminance", LuminanceCorrection(hairParam.brightness, min, max));
+}
+
+Json PresetParams(const Material& preset) {
+    Json params = Json::object();
+    for (const auto& names :
+         {std::span<const char* const>(kExtraFloats), std::span<const char* const>(kLuminanceBounds)}) {
+        for (const char* name : names)
+            params[name] = preset.GetFloat(name);
+    }
+    for (const char* name : kExtraColors)
+        params[name] = ColorText(preset.GetColor(name));
+    return params;
+}
+
+std::string ColorText(const Color& color) {
+    return fmt::format("{:.7g},{:.7g},{:.7g},{:.7g}", color.r, color.g, color.b, color.a);
 }
 
 float LuminanceCorrection(float brightness, float min, float max) {

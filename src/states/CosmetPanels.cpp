@@ -1,4 +1,5 @@
 #include "states/CosmetState.h"
+#include "states/HairState.h"
 #include "states/SkinState.h"
 
 namespace SdkApp {
@@ -7,7 +8,7 @@ namespace SdkApp {
 std::shared_ptr<CosmetSubState> CosmetState::MakeSubState(SubPanelType panel) {
     switch (panel) {
     case SubPanelType::SkinPanel: return std::make_shared<SkinState>();
-    case SubPanelType::HairPanel: return std::make_shared<CosmetSubState>();
+    case SubPanelType::HairPanel: return std::make_shared<HairState>();
     case SubPanelType::Num: break;
     }
     return nullptr;

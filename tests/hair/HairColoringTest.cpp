@@ -62,3 +62,25 @@ TEST_F(HairColoringTest, AColourThatIsNotFourNumbersIsRefused) {
         EXPECT_THROW(HairColoring::SetColor(*material, *hair), engine::FormatError) << text;
     }
 }
+
+TEST_F(HairColoringTest, APresetGivesTwentyParametersWithItsColoursAsText) {
+    const auto preset = test::MakeMaterial("Corvanta/DefaultShader");
+    preset->SetColor("_ShadowColor", {1, 0.5f, 0, 1});
+    preset->SetColor("_RimColorEnd1", {0.123456789f, 1e-8f, 250, -0.25f});
+    preset->SetFloat("_SpecularIntensityMultiple", 1.5f);
+    preset->SetFloat("_FinishCorrectHSBLuminanceMax", 0.25f);
+
+    const Json params = HairColoring::PresetParams(*preset);
+    EXPECT_EQ(params.size(), 20);
+    EXPECT_EQ(params["_ShadowColor"], "1,0.5,0,1");
+    EXPECT_EQ(params["_RimColorEnd1"], "0.1234568,1e-08,250,-0.25");
+    // Not set in the preset: zero.
+    EXPECT_EQ(params["_SSSColor2"], "0,0,0,0");
+    EXPECT_EQ(params["_SpecularIntensityMultiple"], 1.5);
+    EXPECT_EQ(params["_FinishCorrectHSBLuminanceMax"], 0.25);
+    EXPECT_EQ(params["_AdjustAlbedoBlendValue1"], 0);
+
+    // What a preset gives, the hair takes back unchanged.
+    hair->extraParams = params;
+    EXPECT_EQ(Dyed("ECAvatarHairTwice")->GetColor("_RimColorEnd1"), Color(0.1234568f, 1e-8f, 250, -0.25f));
+}

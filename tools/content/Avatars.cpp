@@ -44,7 +44,7 @@ Bytes SlotDocument(const Studio& studio, const Product& product, const Json& set
         const auto hair = MakeRef<HairParam>();
         hair->Reset();
         hair->rgbaColor = hair->matTRgbaColor =
-            Color(ToColor(studio.stage.at("hairColors").at(settings["color"].get<std::string>())), 1);
+            Color(ToColor(studio.stage.at("hairColors").at(settings["color"].get<std::string>()).at("_MainColor")), 1);
         return FileOf(*hair);
     }
     const auto document = std::dynamic_pointer_cast<AvatarClothesSuitSlotFaceDecalDocDataBase>(

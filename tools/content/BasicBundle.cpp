@@ -33,14 +33,25 @@ public:
         m_items.push_back({.resName = name, .groupName = "shaders", .stringValue = declaredName});
     }
 
-    void HairColors(const Json& colors) {
+    /// Each preset is `shared` with the colour's own values over it.
+    void HairColors(const Json& shared, const Json& colors) {
         std::vector<std::string> keys;
         std::vector<std::string> materials;
-        for (const auto& [key, color] : colors.items()) {
+        for (const auto& [key, own] : colors.items()) {
+            Json values = shared;
+            values.update(own);
+            engine::MaterialDescription preset{.shader = "ECAvatarHairTwice"};
+            for (const auto& [name, value] : values.items()) {
+                if (value.is_number())
+                    preset.floats[name] = value;
+                else if (value.is_string())
+                    preset.vectors[name] = Vec4(ToColor(value), 1);
+                else
+                    preset.vectors[name] = Vec4(value.at(0), value.at(1), value.at(2), value.at(3));
+            }
             keys.push_back(key);
             materials.push_back("HairColor_" + key);
-            Material(materials.back(),
-                     {.shader = "ECAvatarHairTwice", .vectors = {{"_MainColor", Vec4(ToColor(color), 1)}}});
+            Material(materials.back(), preset);
         }
         HairColorParamTable::Write(m_writer, keys, materials, materials);
         List(std::string(HairColorParamTable::kTypeName), "tables");
@@ -101,7 +112,7 @@ void WriteBasicBundle(const Studio& studio, const Output& output) {
     AddEyes(studio, bundle);
     for (const auto& [name, recipe] : studio.makeUp.at("textures").items())
         bundle.Texture(name, MakeUp::Texture(studio.head, recipe));
-    bundle.HairColors(studio.stage.at("hairColors"));
+    bundle.HairColors(studio.stage.at("hairColorShared"), studio.stage.at("hairColors"));
     bundle.ShaderAlias("AvatarClothShader", ShaderName("Cloth"));
     for (const auto& [name, declaredName] : studio.stage.at("computeShaders").items())
         bundle.ComputeShader(name, declaredName);

@@ -13,6 +13,7 @@
 #include "host/SdkClient.h"
 #include "host/commands/AvatarCommands.h"
 #include "host/commands/CaptureCommand.h"
+#include "host/commands/CosmetCommands.h"
 #include "host/commands/MedicalBeautyCommands.h"
 #include "host/commands/StateCommands.h"
 #include "host/commands/SystemCommands.h"
@@ -101,7 +102,8 @@ void SdkAppFramework::RegisterSdkInvokees() {
     RegisterCommands<SceneLoadingState_Enter, SceneLoadingState_Exit, LoadMainAvatarState_Enter,
                      LoadAvatarState_Exit>();
     RegisterCommands<StateManager_EnterState, StateManager_ExitState>();
-    RegisterCommands<CosmetState_Enter>();
+    RegisterCommands<CosmetState_Enter, CosmetState_EnterSubState, CosmetState_ExitSubState, CosmetSubState_TakeOn,
+                     SkinState_SetSkinParams, HairState_SetHairBrightness, HairState_SetHairColor>();
     RegisterCommands<MedicalBeautyState_Enter, MedicalBeautyState_SaveToServer, MedicalBeautyState_DeleteAvatar,
                      MedicalBeautyState_EnterParamEditMode, MedicalBeautyState_SetFaceShapeParam,
                      MedicalBeautyState_ResetFaceShapeParam, MedicalBeautyState_ResetBlendShapeGroup,

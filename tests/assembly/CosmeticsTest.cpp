@@ -20,11 +20,7 @@ using Index = AvatarData::TextureIndex;
 /// The cosmetics state in front of the sample's "avatar-1".
 class CosmeticsTest : public ShownAvatarTest {
 protected:
-    std::shared_ptr<CosmetState> Open() {
-        WindowManager::instance().OpenWindow(CosmetState::kName, true, {}, true);
-        return WindowManager::instance().forgroundMainWindowAs<CosmetState>();
-    }
-    void LeaveForHome() { WindowManager::instance().OpenWindow(SdkApp::HomeState::kName, true, {}, true); }
+    std::shared_ptr<CosmetState> Open() { return OpenInFront<CosmetState>(); }
 
     /// The results that `panel` reported on entry.
     std::vector<int> Enter(CosmetState& state, Panel panel) {

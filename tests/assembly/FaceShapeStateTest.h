@@ -17,12 +17,7 @@ using Slot = AModules::AvatarFaceShape::BlendShapeParam;
 /// The face-shape editing state over the sample's "avatar-1".
 class FaceShapeStateTest : public ShownAvatarTest {
 protected:
-    std::shared_ptr<MedicalBeautyState> Open() {
-        WindowManager::instance().OpenWindow(MedicalBeautyState::kName, true, {}, true);
-        return WindowManager::instance().forgroundMainWindowAs<MedicalBeautyState>();
-    }
-
-    void LeaveForHome() { WindowManager::instance().OpenWindow(SdkApp::HomeState::kName, true, {}, true); }
+    std::shared_ptr<MedicalBeautyState> Open() { return OpenInFront<MedicalBeautyState>(); }
 
     ADE::IDParameterTable& table() { return *document().primaryData()->faceShapeParamters(); }
 

@@ -4,6 +4,7 @@
 #include "app/GameInit.h"
 #include "engine/base/NameHash.h"
 #include "engine/graphics/SkinnedMeshRenderer.h"
+#include "states/SimpleStates.h"
 #include "wardrobe/ECAvatarManager.h"
 
 namespace fs = std::filesystem;
@@ -100,4 +101,8 @@ Handle<Node> ShownAvatarTest::Bone(std::string_view name) const {
 Handle<engine::SkinnedMeshRenderer> ShownAvatarTest::Piece(const std::string& name) const {
     const Handle<Node> node = avatar->holderTransform()->Find("__Mesh_" + name);
     return node ? node->GetComponent<engine::SkinnedMeshRenderer>() : nullptr;
+}
+
+void ShownAvatarTest::LeaveForHome() {
+    WindowManager::instance().OpenWindow(SdkApp::HomeState::kName, true, {}, true);
 }

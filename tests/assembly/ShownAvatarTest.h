@@ -4,6 +4,7 @@
 #include "net/schema/ECDef.h"
 #include "tests/support/GraphicsTest.h"
 #include "tests/support/TestServer.h"
+#include "ui/WindowManager.h"
 
 /// Throws when the sample has not been built.
 std::filesystem::path SampleFolder();
@@ -48,6 +49,15 @@ protected:
     bool Rebuild(AvatarUseCase useCase = AvatarUseCase::Normal);
     /// The bodies of the main avatar's uploads that the server has had.
     std::vector<com::corvantad::qn::RequireUpdateAvatar> Uploads() const;
+
+    /// Brings the state named `State::kName` in front, as entering it by name does, and gives it.
+    template <class State>
+    std::shared_ptr<State> OpenInFront() {
+        WindowManager::instance().OpenWindow(State::kName, true, {}, true);
+        return WindowManager::instance().forgroundMainWindowAs<State>();
+    }
+    /// Brings the home state in front, which closes the one that was.
+    void LeaveForHome();
 
     AvatarData& document() const { return *avatar->avatarData(); }
     Handle<Node> Bone(std::string_view name) const;

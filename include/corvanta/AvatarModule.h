@@ -32,6 +32,10 @@ struct Options {
     std::optional<std::uint32_t> seed; ///< Makes the random choices (idle animation, wind) repeatable.
     std::optional<float> netTimeout;   ///< Seconds after which a transfer counts as timed out.
     std::string gpuName;               ///< Grades the GPU by this name in place of the driver's.
+
+    // Handed to the server with each avatar that the module uploads as new. Empty ones are not sent.
+    std::string createAvatarCallbackUrl; ///< What the server calls when it has made the avatar.
+    std::string createAvatarExtParam;    ///< A short text that the server passes on with that call.
 };
 
 enum class TouchPhase { Began, Moved, Ended };

@@ -1,6 +1,7 @@
 #include "include/corvanta/AvatarModule.h"
 
 #include "app/AvatarScene.h"
+#include "core/AppConfig.h"
 #include "core/ConfigManager.h"
 #include "core/Types.h"
 #include "engine/base/ThreadPool.h"
@@ -99,6 +100,7 @@ public:
             engine::Random::Seed(*options.seed);
         if (options.netTimeout)
             ANet_SetTimeout(*options.netTimeout);
+        AppConfig::setCreateAvatarSettings({options.createAvatarCallbackUrl, options.createAvatarExtParam});
         AvatarScene::Assemble();
     }
 

@@ -7,6 +7,7 @@ namespace {
 struct Known {
     std::string appName;
     std::shared_ptr<const Json> serverConfig;
+    AppConfig::CreateAvatarSettings createAvatarSettings;
 };
 
 Known& known() {
@@ -31,6 +32,14 @@ std::shared_ptr<const Json> serverConfig() {
 
 void setServerConfig(std::shared_ptr<const Json> config) {
     known().serverConfig = std::move(config);
+}
+
+const CreateAvatarSettings& createAvatarSettings() {
+    return known().createAvatarSettings;
+}
+
+void setCreateAvatarSettings(CreateAvatarSettings settings) {
+    known().createAvatarSettings = std::move(settings);
 }
 
 } // namespace AppConfig

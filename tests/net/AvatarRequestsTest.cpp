@@ -39,6 +39,11 @@ qn::AvatarData Record(int key) {
         .Build();
 }
 
+std::string Encoded(const wire::MessageBase& message) {
+    const auto bytes = message.ToByteArray();
+    return {bytes.begin(), bytes.end()};
+}
+
 Ref<AIO::DataChunk> Chunk(std::string_view text) {
     return MakeRef<AIO::DataChunk>(BytesOf(text));
 }
@@ -279,11 +284,11 @@ TEST_F(AvatarRequests, CreateSendsItsFourFieldsAndTheOriginalHeadTextureAndCache
     request->extParam = "x";
     request->primaryData = Chunk("primary");
     request->eyelashMeshData = Chunk("lashes");
-    NetRequireCreateAvatar::TextureDatas textures;
-    textures[static_cast<std::size_t>(Index::HeadImage)] = Chunk("portrait");
-    textures[static_cast<std::size_t>(Index::HeadOriginalTex)] = Chunk("face");
-    textures[static_cast<std::size_t>(Index::HeadNormalTex)] = Chunk("normals");
-    request->TakeoverTexutreDatas(std::move(textures));
+    const auto textures = std::make_shared<NetRequireCreateAvatar::TextureDatas>();
+    (*textures)[static_cast<std::size_t>(Index::HeadImage)] = Chunk("portrait");
+    (*textures)[static_cast<std::size_t>(Index::HeadOriginalTex)] = Chunk("face");
+    (*textures)[static_cast<std::size_t>(Index::HeadNormalTex)] = Chunk("normals");
+    request->TakeoverTexutreDatas(textures);
 
     const qn::RequireCreateAvatar body = Create(request, "new-1");
     EXPECT_EQ(body.RoleId(), "demo");
@@ -332,23 +337,76 @@ TEST_F(AvatarRequests, CreateSendsEverySlotOfTheSuitWithItsExtraFileAndCachesThe
     EXPECT_EQ(braSlot.GetEntityItem(*cachedSuit)->id, "bra");
 }
 
-TEST_F(AvatarRequests, CreateCachesNothingWhenRefusedOrAnsweredWithAnIdThatCannotNameAFolder) {
+TEST_F(AvatarRequests, CreateFailsAndCachesNothingWhenRefusedOrAnsweredWithAnIdThatCannotNameAFolder) {
     const struct {
         std::string avatarId;
         int errorCode;
-    } answers[] = {{"new-3", 3}, {"../new-3", 0}, {"", 0}, {"a/new-3", 0}};
+    } answers[] = {{"new-3", 3}, {"../new-3", 0}, {"", 0}, {"a/new-3", 0}, {"..", 0}};
     for (const auto& answer : answers) {
         SCOPED_TRACE(answer.avatarId);
         auto request = MakeRef<NetRequireCreateAvatar>();
         request->roleId = "demo";
         request->primaryData = Chunk("primary");
-        Create(request, answer.avatarId, answer.errorCode);
+        const auto textures = std::make_shared<NetRequireCreateAvatar::TextureDatas>();
+        (*textures)[static_cast<std::size_t>(Index::HeadOriginalTex)] = Chunk("face");
+        (*textures)[static_cast<std::size_t>(Index::BodyCurrentTex)] = Chunk("body");
+        request->TakeoverTexutreDatas(textures);
+        server.Fail(server::Fault::Reply({.errorCode = answer.errorCode,
+                                          .body = Encoded(qn::ResponseCreateAvatar::CreateBuilder()
+                                                              .SetRoleId("demo")
+                                                              .SetAvatarId(answer.avatarId)
+                                                              .SetAvatarData(qn::AvatarData{})
+                                                              .Build())}));
+        EXPECT_FALSE(Exchange(request));
+        EXPECT_FALSE(request->resp);
         EXPECT_FALSE(request->primaryData);
+        // What the sender still holds of the array is empty, so its own clear has nothing left to release.
+        for (const Ref<AIO::DataChunk>& slot : *textures)
+            EXPECT_FALSE(slot);
     }
-    EXPECT_FALSE(fs::exists(AssetManager::persistDir() + "roles/demo/new-3"));
-    EXPECT_FALSE(fs::exists(AssetManager::persistDir() + "roles/new-3"));
-    EXPECT_FALSE(fs::exists(AssetManager::persistDir() + "roles/demo/primaryData.obj"));
-    EXPECT_TRUE(Logged("not cached"));
+    const fs::path roles = AssetManager::persistDir() + "roles";
+    std::vector<std::string> written;
+    for (const auto& entry : fs::recursive_directory_iterator(roles))
+        written.push_back(fs::relative(entry.path(), roles).string());
+    EXPECT_THAT(written, ElementsAre("demo", "demo/tmp"));
+    EXPECT_TRUE(Logged("cannot be read"));
+}
+
+TEST_F(AvatarRequests, CreateBuiltAgainSendsTheSameBody) {
+    auto request = MakeRef<NetRequireCreateAvatar>();
+    request->roleId = "demo";
+    request->primaryData = Chunk("primary");
+    const auto textures = std::make_shared<NetRequireCreateAvatar::TextureDatas>();
+    (*textures)[static_cast<std::size_t>(Index::HeadOriginalTex)] = Chunk("face");
+    request->TakeoverTexutreDatas(textures);
+
+    const std::string first = AllOf(*request->BuildMessage());
+    const std::string second = AllOf(*request->BuildMessage());
+    EXPECT_EQ(second, first);
+    EXPECT_THAT(BytesPairs(qn::RequireCreateAvatar::ParsePartialFrom(BytesOf(second)).AvatarData()),
+                ElementsAre(Pair(0, "primary"), Pair(3, ""), Pair(158, ""), Pair(205, ""), Pair(5, "face")));
+}
+
+TEST_F(AvatarRequests, CreateRoundTripStoresTheAvatarOnTheServerAndCachesItsFieldsUnderTheNewId) {
+    auto request = MakeRef<NetRequireCreateAvatar>();
+    request->roleId = "demo";
+    request->primaryData = Chunk("primary");
+    request->headMeshData = Chunk("head");
+    const auto textures = std::make_shared<NetRequireCreateAvatar::TextureDatas>();
+    (*textures)[static_cast<std::size_t>(Index::HeadOriginalTex)] = Chunk("face");
+    (*textures)[static_cast<std::size_t>(Index::BodyCurrentTex)] = Chunk("body");
+    request->TakeoverTexutreDatas(textures);
+
+    ASSERT_TRUE(Exchange(request));
+    const std::string avatarId = request->resp->AvatarId();
+    EXPECT_EQ(request->resp->RoleId(), "demo");
+    ASSERT_TRUE(Holds(avatarId));
+    const auto stored =
+        qn::AvatarData::ParseFrom(BytesOf(test::ReadFile(server.folder.path() / "avatars" / (avatarId + ".pb"))));
+    EXPECT_THAT(BytesPairs(stored), ElementsAre(Pair(0, "primary"), Pair(3, "head"), Pair(5, "face")));
+    EXPECT_EQ(request->resp->AvatarData(), stored);
+    EXPECT_THAT(Cached(avatarId), ElementsAre(Pair("bodyTexCurrent.jpg", "body"), Pair("headMeshData.obj", "head"),
+                                              Pair("headTexOriginal.jpg", "face"), Pair("primaryData.obj", "primary")));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "tools/server/Services.h"
 
 #include "core/AObject.h"
+#include "core/OutsideInput.h"
 #include "io/DataChunk.h"
 #include "net/schema/ECDef.h"
 #include "tessil/api/io.h"
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <set>
 #include <thread>
 
 namespace {
@@ -50,6 +52,14 @@ std::string UpdateBody(const std::string& avatarId, const qn::AvatarData& carrie
     return Encoded(qn::RequireUpdateAvatar::CreateBuilder()
                        .SetRoleId("r")
                        .SetAvatarId(avatarId)
+                       .SetAvatarData(carried)
+                       .BuildPartial());
+}
+
+std::string CreateBody(const qn::AvatarData& carried) {
+    return Encoded(qn::RequireCreateAvatar::CreateBuilder()
+                       .SetRoleId("r")
+                       .SetCreateAvatarSeverCallBackUrl("http://host/made")
                        .SetAvatarData(carried)
                        .BuildPartial());
 }
@@ -160,6 +170,34 @@ TEST_F(ServerServices, UpdateReplacesTheCarriedPairsAndRemovesBytesWithoutAValue
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path() / "root/avatars"), {}), 3);
 }
 
+TEST_F(ServerServices, CreateStoresTheCarriedFieldsUnderANewIdAndAnswersWithTheRecord) {
+    const auto carried = qn::AvatarData::CreateBuilder()
+                             .AddBPair(BytesPair(0, "primary"))
+                             .AddBPair(BytesPair(3, std::nullopt))
+                             .AddBPair(BytesPair(5, "face"))
+                             .AddSPair(TextPair(13, "hair"))
+                             .AddIPair(NumberPair(14, 2))
+                             .BuildPartial();
+    const auto expected = qn::AvatarData::CreateBuilder()
+                              .AddBPair(BytesPair(0, "primary"))
+                              .AddBPair(BytesPair(5, "face"))
+                              .AddSPair(TextPair(13, "hair"))
+                              .AddIPair(NumberPair(14, 2))
+                              .Build();
+    std::set<std::string> ids = {"empty", "damaged"};
+    for (int i = 0; i < 2; ++i) {
+        const Answer answer = Avatar(CreateBody(carried), "20000");
+        ASSERT_EQ(answer.errorCode, 0);
+        const auto response = Decoded<qn::ResponseCreateAvatar>(answer.body);
+        EXPECT_EQ(response.RoleId(), "r");
+        EXPECT_TRUE(ids.insert(response.AvatarId()).second) << response.AvatarId();
+        EXPECT_TRUE(IsPathComponent(response.AvatarId()));
+        EXPECT_EQ(response.AvatarData(), expected);
+        EXPECT_EQ(Stored(response.AvatarId()), expected);
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path() / "root/avatars"), {}), 4);
+}
+
 TEST_F(ServerServices, BadUploadsGetTheirErrorCodeAndChangeNothing) {
     const auto secret = folder.path() / "secret.pb";
     std::filesystem::create_symlink(secret, folder.path() / "root/avatars/link.pb");
@@ -185,6 +223,20 @@ TEST_F(ServerServices, BadUploadsGetTheirErrorCodeAndChangeNothing) {
         {"update without an avatar id", "20002", withoutAvatar, "token", 4},
         {"update with a pair without a key", "20002", withoutKey, "token", 4},
         {"update with another token", "20002", UpdateBody("empty", carried), "other", 8},
+        {"create that does not parse", "20000", "junk", "token", 4},
+        {"create without a role id", "20000",
+         Encoded(qn::RequireCreateAvatar::CreateBuilder().SetAvatarData(carried).BuildPartial()), "token", 4},
+        {"create without avatar data", "20000",
+         Encoded(qn::RequireCreateAvatar::CreateBuilder().SetRoleId("r").BuildPartial()), "token", 4},
+        {"create with a pair without a key", "20000",
+         Encoded(qn::RequireCreateAvatar::CreateBuilder()
+                     .SetRoleId("r")
+                     .SetAvatarData(qn::AvatarData::CreateBuilder()
+                                        .AddIPair(qn::KeyValueInteger::CreateBuilder().SetValue(1).BuildPartial())
+                                        .BuildPartial())
+                     .BuildPartial()),
+         "token", 4},
+        {"create with another token", "20000", CreateBody(carried), "other", 8},
         {"delete of an unknown avatar", "20003", DeleteBody("nobody"), "token", 7},
         {"delete outside the folder", "20003", DeleteBody("../../secret"), "token", 7},
         {"delete through a link", "20003", DeleteBody("link"), "token", 7},
@@ -198,6 +250,7 @@ TEST_F(ServerServices, BadUploadsGetTheirErrorCodeAndChangeNothing) {
     EXPECT_EQ(test::ReadFile(folder.path() / "root/avatars/damaged.pb"), "\12\77");
     EXPECT_EQ(test::ReadFile(secret), "");
     EXPECT_TRUE(std::filesystem::is_symlink(folder.path() / "root/avatars/link.pb"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path() / "root/avatars"), {}), 3);
 }
 
 TEST_F(ServerServices, DeleteAnswersTheFirstAvatarLeftInNameOrder) {
@@ -307,6 +360,27 @@ TEST(AvatarServer, ServesWhatWasUploadedAfterARestart) {
 
     EXPECT_EQ(Post(test::TestServer({.root = data.path()}), "20003", DeleteBody("a")).first, 0);
     EXPECT_EQ(Post(test::TestServer({.root = data.path()}), "20001", get).first, 7);
+}
+
+TEST(AvatarServer, CreatedAvatarIsServedLikeAnyOtherFromAFolderThatHeldNone) {
+    const test::TempFolder data;
+    const auto bag = ABase::NativeRef::Adopt(AModules_AvatarDataBridge_New());
+    const auto face =
+        ABase::NativeRef::Adopt(AIO_DataChunk_New(reinterpret_cast<const std::uint8_t*>("face"), 4).handle);
+    AModules_AvatarDataBridge_AddBinary(bag.get(), 5, face.get());
+    AModules_AvatarDataBridge_AddBinary(bag.get(), 3, nullptr);
+    const auto create = ABase::NativeRef::Adopt(AModules_PBMessage_CreateAvatar("r", "", "", bag.get()));
+    const Bytes body = AIO::DataChunk(create.get()).ToBytes();
+
+    const test::TestServer server({.root = data.path()});
+    const auto [code, answer] = Post(server, "20000", std::string(body.begin(), body.end()));
+    ASSERT_EQ(code, 0);
+    const std::string avatarId = Decoded<qn::ResponseCreateAvatar>(answer).AvatarId();
+    const std::string get = Encoded(qn::RequireGetAvatar::CreateBuilder().SetRoleId("r").SetAvatarId(avatarId).Build());
+    const auto [getCode, got] = Post(server, "20001", get);
+    ASSERT_EQ(getCode, 0);
+    EXPECT_EQ(Decoded<qn::ResponseGetAvatar>(got).AvatarData(),
+              qn::AvatarData::CreateBuilder().AddBPair(BytesPair(5, "face")).Build());
 }
 
 /// What the last read of the answer to a plain request returns: 0 for a connection that was closed, -1 with `errno` set

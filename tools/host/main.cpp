@@ -63,6 +63,10 @@ std::optional<Settings> ParseCommandLine(int argc, char** argv) {
     app.add_option("--seed", options.seed, "The seed of the random choices");
     app.add_option("--net-timeout", options.netTimeout, "Seconds until a transfer times out")->check(kPositiveSeconds);
     app.add_option("--gpu-name", options.gpuName, "Grade the GPU by this name");
+    app.add_option("--create-avatar-callback-url", options.createAvatarCallbackUrl,
+                   "What the server calls when it has made an uploaded avatar");
+    app.add_option("--create-avatar-ext-param", options.createAvatarExtParam,
+                   "A text that the server passes on with that call");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {

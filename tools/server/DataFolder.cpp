@@ -78,6 +78,14 @@ bool DataFolder::Write(const std::vector<std::string>& components, std::string_v
     return true;
 }
 
+bool DataFolder::MakeFolder(const std::vector<std::string>& components) const {
+    if (const auto folder = Resolve(components); folder && fs::is_directory(*folder))
+        return true;
+    const auto entry = Entry(components);
+    std::error_code error;
+    return entry && fs::create_directory(*entry, error);
+}
+
 bool DataFolder::Remove(const std::vector<std::string>& components) const {
     const auto entry = Entry(components);
     if (!entry || !Find(components))

@@ -21,6 +21,9 @@ public:
     /// ones. False when the names are not plain or the file's folder does not exist. Throws when the file cannot be
     /// written.
     bool Write(const std::vector<std::string>& components, std::string_view bytes) const;
+    /// Makes a folder whose parent exists, unless it is there. False when the names are not plain or it cannot be a
+    /// folder.
+    bool MakeFolder(const std::vector<std::string>& components) const;
     /// False when there is no such file to read. Throws when it cannot be removed.
     bool Remove(const std::vector<std::string>& components) const;
     /// The names of the files in a folder that Read would find, in order.

@@ -3,10 +3,12 @@
 #include "net/schema/ECDef.h"
 #include "net/schema/ErrorCode.h"
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 #include <zlib.h>
 
 #include <array>
+#include <random>
 #include <sstream>
 
 namespace server {
@@ -45,23 +47,27 @@ bool AreWhole(const wire::List<Pair>& pairs) {
     return true;
 }
 
-/// Whether an update body has all that a whole message needs, but for the values of its bytes pairs.
-bool IsWholeUpdate(const qn::RequireUpdateAvatar& update) {
-    const qn::AvatarData avatar = update.AvatarData();
-    if (!update.HasRoleId() || !update.HasAvatarId() || !update.HasAvatarData() || !AreWhole(avatar.SPairList()) ||
-        !AreWhole(avatar.IPairList()) || !AreWhole(avatar.FPairList()))
+/// Whether a carried record has all that a whole message needs, but for the values of its bytes pairs.
+bool IsWholeRecord(const qn::AvatarData& avatar) {
+    if (!AreWhole(avatar.SPairList()) || !AreWhole(avatar.IPairList()) || !AreWhole(avatar.FPairList()))
         return false;
-    for (const qn::KeyValueBytes& pair : avatar.BPairList()) {
-        if (!pair.HasKey())
-            return false;
-    }
-    return true;
+    return std::ranges::all_of(avatar.BPairList(), [](const qn::KeyValueBytes& pair) { return pair.HasKey(); });
 }
 
-qn::RequireUpdateAvatar ParseUpdate(const std::string& bytes) {
+bool IsWhole(const qn::RequireUpdateAvatar& update) {
+    return update.HasRoleId() && update.HasAvatarId() && update.HasAvatarData() && IsWholeRecord(update.AvatarData());
+}
+
+bool IsWhole(const qn::RequireCreateAvatar& create) {
+    return create.HasRoleId() && create.HasAvatarData() && IsWholeRecord(create.AvatarData());
+}
+
+/// An upload is read as a partial message, because a bytes pair without a value stands for a field without bytes.
+template <class Upload>
+Upload ParseUpload(const std::string& bytes) {
     try {
-        if (auto update = qn::RequireUpdateAvatar::ParsePartialFrom(ViewOf(bytes)); IsWholeUpdate(update))
-            return update;
+        if (auto upload = Upload::ParsePartialFrom(ViewOf(bytes)); IsWhole(upload))
+            return upload;
     } catch (const wire::InvalidMessageError&) {
     }
     throw ServiceError(qn::ErrorCode::ParseRequestFail);
@@ -124,6 +130,18 @@ qn::AvatarData Updated(const qn::AvatarData& stored, const qn::AvatarData& carri
         .AddRangeIPair(Replaced(stored.IPairList(), carried.IPairList()))
         .AddRangeFPair(Replaced(stored.FPairList(), carried.FPairList()))
         .Build();
+}
+
+/// An id that names no avatar held, and very likely none that ever was: a client may still cache the fields of a
+/// deleted avatar under its id.
+std::string NewAvatarId(const DataFolder& data) {
+    std::random_device entropy;
+    while (true) {
+        const std::uint64_t number = (std::uint64_t{entropy()} << 32) | entropy();
+        std::string id = fmt::format("avatar-{:016x}", number);
+        if (!data.Read(AvatarFile(id)))
+            return id;
+    }
 }
 
 qn::AvatarData WithoutCachedFields(const qn::AvatarData& avatar, const qn::RequireGetAvatar& request) {
@@ -207,7 +225,8 @@ Answer Services::AvatarService(const Request& request) const {
         std::string_view messageId;
         Answer (Services::*handle)(const Request&) const;
     };
-    static constexpr std::array<Operation, 3> kOperations = {{
+    static constexpr std::array<Operation, 4> kOperations = {{
+        {"20000", &Services::CreateAvatar},
         {"20001", &Services::GetAvatar},
         {"20002", &Services::UpdateAvatar},
         {"20003", &Services::DeleteAvatar},
@@ -229,8 +248,22 @@ Answer Services::GetAvatar(const Request& request) const {
                        .Build());
 }
 
+Answer Services::CreateAvatar(const Request& request) const {
+    const auto create = ParseUpload<qn::RequireCreateAvatar>(request.body);
+    const std::scoped_lock lock(m_writing);
+    const std::string avatarId = NewAvatarId(m_data);
+    const auto avatar = Updated(qn::AvatarData{}, create.AvatarData());
+    if (!m_data.MakeFolder({"avatars"}) || !m_data.Write(AvatarFile(avatarId), Encoded(avatar).body))
+        throw ServiceError(qn::ErrorCode::DatabaseOperationFail);
+    return Encoded(qn::ResponseCreateAvatar::CreateBuilder()
+                       .SetRoleId(create.RoleId())
+                       .SetAvatarId(avatarId)
+                       .SetAvatarData(avatar)
+                       .Build());
+}
+
 Answer Services::UpdateAvatar(const Request& request) const {
-    const auto update = ParseUpdate(request.body);
+    const auto update = ParseUpload<qn::RequireUpdateAvatar>(request.body);
     const std::scoped_lock lock(m_writing);
     const auto avatar = Updated(StoredAvatar(m_data, update.AvatarId()), update.AvatarData());
     if (!m_data.Write(AvatarFile(update.AvatarId()), Encoded(avatar).body))

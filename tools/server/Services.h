@@ -20,6 +20,7 @@ private:
     Answer ContentFile(const Request& request) const;
     Answer RawFile(const Request& request) const;
     Answer AvatarService(const Request& request) const;
+    Answer CreateAvatar(const Request& request) const;
     Answer GetAvatar(const Request& request) const;
     Answer UpdateAvatar(const Request& request) const;
     Answer DeleteAvatar(const Request& request) const;

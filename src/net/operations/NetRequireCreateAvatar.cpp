@@ -29,10 +29,17 @@ NetRequireCreateAvatar::NetRequireCreateAvatar() : NetOperation(ServicePathEnum:
 NetRequireCreateAvatar::~NetRequireCreateAvatar() = default;
 
 Ref<AIO::Stream> NetRequireCreateAvatar::BuildMessage() {
-    if (!_AvatarDataBridge)
-        _AvatarDataBridge = MakeRef<AModules::AvatarDataBridge>();
     AvatarHelper::GetAvatarFieldCacheDir(roleId, "tmp", true);
+    if (!_AvatarDataBridge) {
+        // Kept only once whole, so that a build that failed half-way is not sent half-filled by the next.
+        const auto bag = MakeRef<AModules::AvatarDataBridge>();
+        FillBag(*bag);
+        _AvatarDataBridge = bag;
+    }
+    return AModules::PBMessageHelper::CreateAvatar(roleId, createAvatarSeverCallBackUrl, extParam, *_AvatarDataBridge);
+}
 
+void NetRequireCreateAvatar::FillBag(AModules::AvatarDataBridge& bag) {
     const std::pair<Ref<AIO::DataChunk>&, const AvatarDataFieldTrait&> fields[] = {
         {primaryData, AvatarData::PrimaryDataFieldTrait()},
         {headMeshData, AvatarData::MeshDataFieldTraits(AvatarData::DiffMeshIndex::Head)},
@@ -42,24 +49,25 @@ Ref<AIO::Stream> NetRequireCreateAvatar::BuildMessage() {
     for (const auto& [chunk, trait] : fields) {
         if (chunk)
             _DirtyFields[&trait] = chunk;
-        _AvatarDataBridge->AddBinary(Key(trait.fieldId()), chunk);
+        bag.AddBinary(Key(trait.fieldId()), chunk);
         chunk = nullptr;
     }
-    for (std::size_t index = 0; index < _TextureDatas.size(); ++index) {
-        Ref<AIO::DataChunk>& chunk = _TextureDatas[index];
-        if (!chunk)
-            continue;
-        const auto& trait = AvatarData::TextureFieldTraits(static_cast<Index>(index));
-        _DirtyFields[&trait] = chunk;
-        if (static_cast<Index>(index) == Index::HeadOriginalTex)
-            _AvatarDataBridge->AddBinary(Key(trait.fieldId()), chunk);
-        chunk = nullptr;
+    if (_TextureDatas) {
+        for (std::size_t index = 0; index < _TextureDatas->size(); ++index) {
+            Ref<AIO::DataChunk>& chunk = (*_TextureDatas)[index];
+            if (!chunk)
+                continue;
+            const auto& trait = AvatarData::TextureFieldTraits(static_cast<Index>(index));
+            _DirtyFields[&trait] = chunk;
+            if (static_cast<Index>(index) == Index::HeadOriginalTex)
+                bag.AddBinary(Key(trait.fieldId()), chunk);
+            chunk = nullptr;
+        }
     }
-    ProcessSuit();
-    return AModules::PBMessageHelper::CreateAvatar(roleId, createAvatarSeverCallBackUrl, extParam, *_AvatarDataBridge);
+    ProcessSuit(bag);
 }
 
-void NetRequireCreateAvatar::ProcessSuit() {
+void NetRequireCreateAvatar::ProcessSuit(AModules::AvatarDataBridge& bag) {
     if (!clothesSuitInstance)
         return;
     const ADE::AvatarClothesSuitInstanceDataEntity& stored = Require(clothesSuitInstance->dataEntity(), "The suit");
@@ -68,11 +76,20 @@ void NetRequireCreateAvatar::ProcessSuit() {
                                          std::endian::native == std::endian::little);
     // Every slot, empty or not, so that the new avatar holds the whole suit.
     for (const AvatarClothesSuitSlotTrait& slot : AvatarClothesSuitSlotTraits::traits())
-        _AvatarDataBridge->AddSuitSlot(slot, stored, true);
+        bag.AddSuitSlot(slot, stored, true);
 }
 
 void NetRequireCreateAvatar::OnResponsed(ErrorCode errorCode, AIO::Stream& response) {
-    NetOperation::OnResponsed(errorCode, response);
+    try {
+        NetOperation::OnResponsed(errorCode, response);
+        // The server's id becomes a folder: one that cannot name it is as unreadable as a damaged answer.
+        if (resp)
+            AvatarHelper::GetAvatarFieldCacheDir(roleId, resp->AvatarId(), false);
+    } catch (...) {
+        resp.reset();
+        Clear();
+        throw;
+    }
     if (resp)
         AvatarData::SaveDirtyFieldsToLocalCache(roleId, resp->AvatarId(), _DirtyFields);
     Clear();
@@ -84,7 +101,9 @@ void NetRequireCreateAvatar::Clear() {
     detectedFaceShapeData = nullptr;
     eyelashMeshData = nullptr;
     clothesSuitInstance = nullptr;
-    _TextureDatas = {};
+    if (_TextureDatas)
+        _TextureDatas->fill(nullptr);
+    _TextureDatas.reset();
     _AvatarDataBridge = nullptr;
     _DirtyFields.clear();
 }

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <map>
+#include <memory>
 
 class AvatarClothesSuitInstance;
 class AvatarDataFieldTrait;
@@ -14,7 +15,8 @@ class AvatarDataBridge;
 }
 
 /// Creates an avatar on the server from what was made on the device. Once the server has named the new avatar, every
-/// field that was sent, the textures and the suit are written to that avatar's field cache.
+/// field that was sent, the textures and the suit are written to that avatar's field cache. An answer whose id cannot
+/// name a cache folder fails the request, and nothing is cached.
 class NetRequireCreateAvatar final : public NetOperation<com::corvantad::qn::ResponseCreateAvatar> {
 public:
     /// One chunk for each document texture, in the document's texture order.
@@ -36,21 +38,25 @@ public:
     /// The worn suit, whose every slot goes.
     Ref<AvatarClothesSuitInstance> clothesSuitInstance;
 
-    /// Of the textures only the original head texture is sent; the others go straight to the new avatar's cache.
-    void TakeoverTexutreDatas(TextureDatas textureDatas) { _TextureDatas = std::move(textureDatas); }
+    /// Of the textures only the original head texture is sent; the others go straight to the new avatar's cache. The
+    /// request empties the slots as it takes them, and all of them when it ends, so the sender may clear them too.
+    void TakeoverTexutreDatas(std::shared_ptr<TextureDatas> textureDatas) { _TextureDatas = std::move(textureDatas); }
 
     bool selfBuildMessage() const override { return true; }
     float timeout() const override { return 600; }
 
-private:
+    /// The body. The uploads move into it at the first build; a later one sends what the first did.
     Ref<AIO::Stream> BuildMessage() override;
+
+private:
     void OnResponsed(ErrorCode errorCode, AIO::Stream& response) override;
     void OnDestroy() override;
 
-    void ProcessSuit();
+    void FillBag(AModules::AvatarDataBridge& bag);
+    void ProcessSuit(AModules::AvatarDataBridge& bag);
     void Clear();
 
-    TextureDatas _TextureDatas;
+    std::shared_ptr<TextureDatas> _TextureDatas;
     Ref<AModules::AvatarDataBridge> _AvatarDataBridge;
     /// What goes to the new avatar's cache once the server has made it.
     std::map<const AvatarDataFieldTrait*, Ref<AIO::DataChunk>> _DirtyFields;

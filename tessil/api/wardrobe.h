@@ -52,6 +52,9 @@ typedef struct AModules_AvatarCloth_InitializeResult {
     uint32_t posTexHandle;
     uint32_t normalTexHandle;
     uint32_t tangentsTexHandle;
+    /* The box, in the mesh's own space, that holds it at rest and displaced by every frame of every clip. */
+    float boundsMin[3];
+    float boundsMax[3];
 } AModules_AvatarCloth_InitializeResult;
 
 TESSIL_API TessilHandle AModules_AvatarCloth_New(void);

@@ -2,9 +2,12 @@
 #include "document/TextureFamily.h"
 #include "document/entities/AvatarClothesDataEntity.h"
 #include "document/entities/AvatarClothesSuitInstanceDataEntity.h"
+#include "engine/graphics/Mesh.h"
+#include "engine/graphics/Screen.h"
 #include "states/HairState.h"
 #include "states/SkinState.h"
 #include "tests/assembly/ShownAvatarTest.h"
+#include "wardrobe/AvatarCloth.h"
 #include "wardrobe/AvatarClothesSuitInstance.h"
 #include "wardrobe/RuntimeClothesItem.h"
 
@@ -133,5 +136,42 @@ TEST_F(SwingingSkirtTest, TheBodyIsMaskedByWhatItWearsAfterEachTakeOn) {
     ASSERT_GT(uncovered, 200) << "The skirt should leave much of what the jeans covered bare.";
     EXPECT_EQ(Mismatches(skirted, HiddenByBodyMask()), 0);
     EXPECT_TRUE(suit().dataEntity()->bodySkinMaskTexHelperData.dirty);
+    panel->Exit();
+}
+
+// For looking at, with CORVANTA_TEST_PICTURES set: the skirt from the front, the side and the back, a second apart.
+TEST_F(SwingingSkirtTest, TheSkirtSwingsSeenFromEverySide) {
+    const auto panel = std::make_shared<SdkApp::HairState>();
+    panel->Enter({});
+    ASSERT_EQ(TakeOn(*panel, "skirt-swing"), 0);
+    const Handle<AModules::AvatarCloth> cloth = avatar->holderTransform()->GetComponent<AModules::AvatarCloth>();
+    ASSERT_TRUE(cloth && cloth->initialized());
+    engine::Screen::Resize(360, 640);
+    const auto hem = [&cloth] {
+        const test::Picture texels = test::ReadPixels(cloth->vertexComputeBuffers()[0]);
+        const std::vector<Vec3>& rest = cloth->ClothMeshFilter()->vertices();
+        const float lowest = std::ranges::min(rest, {}, [](const Vec3& p) { return p.y; }).y;
+        Vec3 sum(0);
+        int count = 0;
+        for (std::size_t v = 0; v < rest.size(); ++v) {
+            if (rest[v].y < lowest + 0.005f) {
+                sum += Vec3(texels.pixels[4 * v].r, texels.pixels[4 * v + 1].r, texels.pixels[4 * v + 2].r);
+                ++count;
+            }
+        }
+        return sum / static_cast<float>(count);
+    };
+    std::vector<Vec3> hems;
+    for (const int second : {1, 2}) {
+        Frames(30, 1.0f / 30);
+        hems.push_back(hem());
+        for (const auto& [turn, side] : {std::pair(0.0f, "front"), {90.0f, "side"}, {180.0f, "back"}}) {
+            avatar->node()->setLocalEulerAngles(Vec3(0, turn, 0));
+            Frame(0);
+            test::ReadScreen().Save("skirt-" + std::string(side) + "-" + std::to_string(second));
+        }
+        avatar->node()->setLocalEulerAngles(Vec3(0));
+    }
+    EXPECT_GT(glm::distance(hems[0], hems[1]), 1e-3f) << "The hem stood still.";
     panel->Exit();
 }

@@ -93,6 +93,9 @@ void AvatarCloth::Initialize(const Ref<AvatarClothesData>& clothesData, const Ha
         return;
     }
     _Initialized = true;
+    // The static mesh stays at rest, while the textures swing it out of its own bounds.
+    _ClothesMesh->setBounds(
+        engine::Bounds::FromMinMax(glm::make_vec3(result.boundsMin), glm::make_vec3(result.boundsMax)));
     const int height = static_cast<int>((mesh->subtractInfo.vertCount + kVerticesPerRow - 1) / kVerticesPerRow);
     const std::array<std::uint32_t, 3> names = {result.posTexHandle, result.normalTexHandle, result.tangentsTexHandle};
     for (std::size_t i = 0; i < names.size(); ++i)

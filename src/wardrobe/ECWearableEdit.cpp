@@ -7,6 +7,7 @@
 #include "document/AvatarData.h"
 #include "engine/scene/Node.h"
 #include "wardrobe/AvatarClothesSuitInstance.h"
+#include "wardrobe/AvatarClothesSuitSlotTraits.h"
 #include "wardrobe/ECAvatarManager.h"
 #include "wardrobe/ECHelper.h"
 #include "wardrobe/ECUser.h"
@@ -20,6 +21,25 @@ struct PendingTakeOn {
 };
 
 using ContentPtr = std::shared_ptr<SkuAdapterContent>;
+
+/// What the suit's skin masks were drawn for: the garments of the cloth layers, which mask the body and each other, and
+/// the shoes, which mask the body.
+struct MaskingGarments {
+    std::vector<std::string> clothes;
+    std::vector<std::string> shoes;
+};
+
+MaskingGarments MaskingGarmentsOf(const AvatarClothesSuitInstance& suit) {
+    MaskingGarments worn;
+    for (const AvatarClothesSuitSlotTrait& trait : AvatarClothesSuitSlotTraits::traits()) {
+        const bool cloth = trait.category == AvatarModelCategory::SortedCloth;
+        if (!cloth && trait.category != AvatarModelCategory::Shoe)
+            continue;
+        const auto item = trait.GetEntityItem(*suit.dataEntity());
+        (cloth ? worn.clothes : worn.shoes).push_back(item && item->isValid() ? item->id : std::string());
+    }
+    return worn;
+}
 
 /// One take-on, from the content request to the rebuild. Each step holds it, and each tests the avatar again, which a
 /// main load, a removal or a shutdown may destroy while the take-on waits.
@@ -64,8 +84,14 @@ private:
         if (!suit || !roleContent || !pbItemData)
             return Finish(false, content);
 
+        const MaskingGarments before = MaskingGarmentsOf(*suit);
         content->skuAdapter()->ReplaceClothesSuitInstanceEntityData(m_closetItem->pbItem()->ClosetItemOrSkuId(),
                                                                     pbItemData, *suit);
+        // The kept masks hide the skin under the garments worn until now: a skirt in place of trousers would show no
+        // legs. Hair and make-up mask nothing, so their take-ons keep them.
+        const MaskingGarments after = MaskingGarmentsOf(*suit);
+        const bool clothesChanged = after.clothes != before.clothes;
+        suit->ClearSkinMask(clothesChanged || after.shoes != before.shoes, clothesChanged);
         roleContent->keepLastBodySkinMaskTexture = true;
         m_content = content;
         // The reload may collect what nobody holds, and the rebuild needs the product's resources.

@@ -9,13 +9,13 @@ TESSIL_API TessilHandle AModules_ClothesSuitInstance_New(void);
 TESSIL_API TessilHandle AModules_ClothesSuitInstance_GetTextureFamily(TessilHandle suit);
 
 /* Skin masks; see docs/avatar-document.md. Each call draws into the family's texture under `key`: the colours of the
- * first texture, without alpha where they are hidden. Textures are OpenGL names. Main thread only. */
+ * first texture, opaque but where they are hidden. Textures are OpenGL names. Main thread only. */
 
 /* `masks` are texture entities, 0 where a garment hides the skin. */
 TESSIL_API bool AModules_ClothesSuitInstance_UpdateBodyMaskTexture(TessilHandle suit, uint32_t key,
                                                                    uint32_t colorTexture, const TessilHandle* masks,
                                                                    uint32_t maskCount);
-/* The alpha is that of `alphaTexture` or, when that is 0, the colour texture's own. */
+/* The alpha is that of `alphaTexture`; without one (0) nothing is hidden. */
 TESSIL_API bool AModules_ClothesSuitInstance_UpdateMaskTextureWithColorAndAlpha(TessilHandle suit, uint32_t key,
                                                                                 uint32_t colorTexture,
                                                                                 uint32_t alphaTexture);
@@ -52,6 +52,9 @@ typedef struct AModules_AvatarCloth_InitializeResult {
     uint32_t posTexHandle;
     uint32_t normalTexHandle;
     uint32_t tangentsTexHandle;
+    /* The box, in the mesh's own space, that holds it at rest and displaced by every frame of every clip. */
+    float boundsMin[3];
+    float boundsMax[3];
 } AModules_AvatarCloth_InitializeResult;
 
 TESSIL_API TessilHandle AModules_AvatarCloth_New(void);

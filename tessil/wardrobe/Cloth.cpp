@@ -13,7 +13,9 @@
 #include <GLES3/gl31.h>
 #include <glm/gtc/type_ptr.hpp>
 
+#include <algorithm>
 #include <array>
+#include <limits>
 #include <optional>
 #include <span>
 
@@ -144,6 +146,24 @@ void Frame(Deformation& cloth, std::span<const float> boneMatrices, float legSca
     cloth.textures.Write(cloth.posed);
 }
 
+/// What every frame of the clips may reach: culling and the shadow's fit go by the bounds of the static mesh, which
+/// are those of the rest.
+std::pair<glm::vec3, glm::vec3> ReachOf(std::span<const glm::vec3> rest, const ClothAnimationSet& clips) {
+    std::pair<glm::vec3, glm::vec3> box(glm::vec3(std::numeric_limits<float>::max()),
+                                        glm::vec3(std::numeric_limits<float>::lowest()));
+    const auto add = [&box](glm::vec3 point) {
+        box.first = glm::min(box.first, point);
+        box.second = glm::max(box.second, point);
+    };
+    for (const glm::vec3 point : rest)
+        add(point);
+    for (const ClothClip& clip : clips.clips) {
+        for (std::size_t i = 0; i < clip.displacements.size(); ++i)
+            add(rest[i % rest.size()] + clip.displacements[i]);
+    }
+    return box;
+}
+
 } // namespace
 } // namespace tessil
 
@@ -169,7 +189,11 @@ AModules_AvatarCloth_InitializeResult Cloth_AvatarCloth_Initialize(TessilHandle 
         const Deformation& made =
             object.deformation.emplace(std::move(pose), std::move(clips), boneInfoCount, depressAnimation);
         const std::array<GLuint, 3>& names = made.textures.names();
-        return {names[0], names[1], names[2]};
+        const auto [low, high] = ReachOf(made.posed.positions, made.clips->value());
+        AModules_AvatarCloth_InitializeResult result{names[0], names[1], names[2], {}, {}};
+        std::copy_n(glm::value_ptr(low), 3, result.boundsMin);
+        std::copy_n(glm::value_ptr(high), 3, result.boundsMax);
+        return result;
     });
 }
 

@@ -25,6 +25,12 @@ gl::Pass g_combine(R"(
     layout(binding = 1) uniform sampler2D alpha;
     void main() { result = vec4(texture(colour, uv).rgb, texture(alpha, uv).a); })");
 
+/// The body's own alpha is no mask: the skin editor gives it that of the mask shown while it draws, which the garments
+/// worn since may no longer call for.
+gl::Pass g_opaque(R"(
+    layout(binding = 0) uniform sampler2D colour;
+    void main() { result = vec4(texture(colour, uv).rgb, 1.0); })");
+
 /// With a blend that multiplies, this thins the target's alpha and leaves its colour.
 gl::Pass g_alphaFactor(R"(
     layout(binding = 0) uniform sampler2D mask;
@@ -59,7 +65,7 @@ bool AModules_ClothesSuitInstance_UpdateBodyMaskTexture(TessilHandle suit, uint3
                                                         const TessilHandle* masks, uint32_t maskCount) {
     return Guard([&] {
         const GLuint target = MaskTarget(suit, key);
-        g_combine.Draw(target, {colorTexture, colorTexture});
+        g_opaque.Draw(target, {colorTexture});
         TextureFamily uploaded;
         for (const TessilHandle mask : std::span(masks, maskCount)) {
             g_alphaFactor.Draw(target, {uploaded.Load(0, Cast<TextureEntity>(mask), true).texHandle}, [] {
@@ -75,7 +81,11 @@ bool AModules_ClothesSuitInstance_UpdateBodyMaskTexture(TessilHandle suit, uint3
 bool AModules_ClothesSuitInstance_UpdateMaskTextureWithColorAndAlpha(TessilHandle suit, uint32_t key,
                                                                      uint32_t colorTexture, uint32_t alphaTexture) {
     return Guard([&] {
-        g_combine.Draw(MaskTarget(suit, key), {colorTexture, alphaTexture != 0 ? alphaTexture : colorTexture});
+        const GLuint target = MaskTarget(suit, key);
+        if (alphaTexture != 0)
+            g_combine.Draw(target, {colorTexture, alphaTexture});
+        else
+            g_opaque.Draw(target, {colorTexture});
         return true;
     });
 }

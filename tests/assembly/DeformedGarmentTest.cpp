@@ -56,6 +56,7 @@ protected:
 } // namespace
 
 TEST_F(DeformedGarmentTest, AGarmentWithClipsIsDrawnFromTheVertexTexturesInEveryPass) {
+    const float hipsHeight = Bone("Hips")->position().y;
     Trousers().setClothAnimSet(Swing(0.3f));
     ASSERT_TRUE(Rebuild());
     Frames(2);
@@ -70,6 +71,11 @@ TEST_F(DeformedGarmentTest, AGarmentWithClipsIsDrawnFromTheVertexTexturesInEvery
     }
     const Handle<engine::Material> material = cloth->ClothMeshRender()->sharedMaterial();
     EXPECT_TRUE(material->IsKeywordEnabled(AModules::AvatarCloth::kVertexReplaceKeyword));
+    // Culling and the shadow's fit allow for the swing: the front of the bounds is that of the swung trousers.
+    float front = -1;
+    for (const Vec3& p : cloth->ClothMeshFilter()->vertices())
+        front = std::max(front, p.z + 0.3f * std::max(0.0f, hipsHeight - p.y));
+    EXPECT_NEAR(cloth->ClothMeshFilter()->bounds().max().z, front, 1e-4f);
 
     // The lowest vertex hangs forwards of where the bones alone put it.
     const std::vector<Vec3> swung = Positions();

@@ -86,6 +86,18 @@ TEST_F(Masks, TheBodyKeepsItsColourAndLosesItsAlphaUnderEveryGarment) {
     EXPECT_TRUE(Near(At(ReadPixels(suit->UpdateBodyMaskTextureWithColorAndAlpha(colour, {})), 0.25f, 0.75f), kShown));
 }
 
+// The skin editor leaves the body texture with the alpha of the mask that was shown while it drew.
+TEST_F(Masks, TheBodysOwnAlphaHidesNothing) {
+    const auto body =
+        inputs->LoadNativeTexture(2, Painted(16, [](Vec2 uv) { return Color(0.8f, 0.6f, 0.4f, uv.x > 0.5f); }));
+    const auto garment = Painted(16, [](Vec2 uv) { return Color(uv.y > 0.5f); });
+    const test::Picture covered = ReadPixels(suit->UpdateBodyMaskTexture(body, std::array{garment}));
+    EXPECT_TRUE(Near(At(covered, 0.25f, 0.75f), kShown));
+    EXPECT_TRUE(Near(At(covered, 0.25f, 0.25f), kHidden));
+    const test::Picture bare = ReadPixels(suit->UpdateBodyMaskTextureWithColorAndAlpha(body, {}));
+    EXPECT_TRUE(Near(At(bare, 0.25f, 0.5f), kShown));
+}
+
 TEST_F(Masks, AGarmentIsHiddenOnlyWellInsideWhatLiesCloseAboveIt) {
     const struct {
         const char* what;

@@ -108,6 +108,12 @@ TEST_F(ClothTest, ThreeTexturesOfTwoRowsHoldTheRestShapeOfAThousandAndTwentyFive
     EXPECT_EQ(Texels(result.tangentsTexHandle, kHem), Vec4(1, 0, 0, 1));
 }
 
+// The sheet spans x 0 to 1 and y -1 to 0; "lean" takes it 20 cm to +x and "sway" 10 cm to +z.
+TEST_F(ClothTest, TheBoundsHoldTheRestAndEveryFrameOfEveryClip) {
+    EXPECT_EQ(glm::make_vec3(result.boundsMin), Vec3(0, -1, 0));
+    EXPECT_EQ(glm::make_vec3(result.boundsMax), Vec3(1.2f, 0, 0.1f));
+}
+
 TEST_F(ClothTest, ClipsAreSampledBetweenFramesAndLoop) {
     const Vec3 rest(0.5f, -1, 0);
     const struct {

@@ -1,0 +1,177 @@
+#include "document/AvatarData.h"
+#include "document/TextureFamily.h"
+#include "document/entities/AvatarClothesDataEntity.h"
+#include "document/entities/AvatarClothesSuitInstanceDataEntity.h"
+#include "engine/graphics/Mesh.h"
+#include "engine/graphics/Screen.h"
+#include "states/HairState.h"
+#include "states/SkinState.h"
+#include "tests/assembly/ShownAvatarTest.h"
+#include "wardrobe/AvatarCloth.h"
+#include "wardrobe/AvatarClothesSuitInstance.h"
+#include "wardrobe/RuntimeClothesItem.h"
+
+namespace {
+
+using testing::ElementsAre;
+using Layer = ClothesSuitClothLayerIndex;
+using RuntimeItemPtr = AvatarClothesSuitInstance::RuntimeItemPtr;
+
+/// The sample's main avatar, in jeans, a top and trainers, dressed from the hair panel as the host does.
+class SwingingSkirtTest : public ShownAvatarTest {
+protected:
+    AvatarClothesSuitInstance& suit() const { return *document().clothesSuitInstance(); }
+
+    /// The garments that mask the body now, by their own masks of it.
+    std::vector<Ref<ADE::TextureDataEntity>> WornCovers() const {
+        std::vector<Ref<ADE::TextureDataEntity>> covers;
+        std::vector<RuntimeItemPtr> worn(suit().clothLayerRuntimeItems.begin(), suit().clothLayerRuntimeItems.end());
+        worn.push_back(suit().shoeRuntimeItem);
+        for (const RuntimeItemPtr& item : worn) {
+            if (item && item->clothesData() && item->clothesData()->skinOverlayMask() != 0)
+                covers.push_back(item->clothesData()->dataEntity()->bodyMaskTextureData());
+        }
+        return covers;
+    }
+
+    int TakeOn(SdkApp::HairState& panel, const std::string& product) {
+        std::vector<int> results;
+        panel.TakeOn(product, product, [&results](int result) { results.push_back(result); });
+        EXPECT_TRUE(FramesUntil([&] { return !results.empty(); }));
+        Frames(2);
+        return results.empty() ? 1 : results.front();
+    }
+
+    /// Where each point of a coarse grid over the body's layout is hidden: 1 hidden, 0 shown, -1 where the garments'
+    /// masks change within a texel of it, which filtering blurs.
+    std::vector<int> HiddenByGarments(const std::vector<Ref<ADE::TextureDataEntity>>& covers) const {
+        std::vector<test::Picture> pictures;
+        for (const Ref<ADE::TextureDataEntity>& cover : covers)
+            pictures.push_back(test::ReadPixels(m_decoded->LoadNativeTexture(0, cover)));
+        std::vector<int> hidden;
+        for (const Vec2 uv : Grid()) {
+            int state = 0;
+            for (const test::Picture& picture : pictures) {
+                const Vec2 texel = uv * Vec2(picture.width, picture.height);
+                bool anyHidden = false, anyShown = false;
+                for (const Vec2 step : {Vec2(-1, -1), Vec2(1, -1), Vec2(-1, 1), Vec2(1, 1), Vec2(0)}) {
+                    const Vec2 at = glm::clamp(texel + step, Vec2(0), Vec2(picture.width - 1, picture.height - 1));
+                    (picture.at(static_cast<int>(at.x), static_cast<int>(at.y)).r < 0.5f ? anyHidden : anyShown) = true;
+                }
+                if (anyHidden && anyShown)
+                    state = -1;
+                else if (anyHidden && state == 0)
+                    state = 1;
+            }
+            hidden.push_back(state);
+        }
+        return hidden;
+    }
+
+    /// The same grid over the body's mask: 1 where it hides the skin.
+    std::vector<int> HiddenByBodyMask() const {
+        const test::Picture mask = test::ReadPixels(suit().bodySkinMaskTex());
+        std::vector<int> hidden;
+        for (const Vec2 uv : Grid()) {
+            const float alpha = mask.at(static_cast<int>(uv.x * mask.width), static_cast<int>(uv.y * mask.height)).a;
+            hidden.push_back(alpha < 0.1f ? 1 : alpha > 0.9f ? 0 : -1);
+        }
+        return hidden;
+    }
+
+    static std::vector<Vec2> Grid() {
+        constexpr int kSteps = 64;
+        std::vector<Vec2> points;
+        for (int y = 0; y < kSteps; ++y)
+            for (int x = 0; x < kSteps; ++x)
+                points.emplace_back((Vec2(x, y) + 0.5f) / static_cast<float>(kSteps));
+        return points;
+    }
+
+    /// How many grid points the body's mask gets wrong, of those where the garments' masks are clear.
+    int Mismatches(const std::vector<int>& expected, const std::vector<int>& actual) const {
+        int wrong = 0;
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            wrong += expected[i] != -1 && actual[i] != expected[i];
+        return wrong;
+    }
+
+private:
+    Ref<AModules::TextureFamily> m_decoded = MakeRef<AModules::TextureFamily>();
+};
+
+} // namespace
+
+// The skin is edited first, as in a session of the cosmetics panels: the body texture then carries the alpha of the
+// mask shown at the time.
+TEST_F(SwingingSkirtTest, TheBodyIsMaskedByWhatItWearsAfterEachTakeOn) {
+    const auto skin = std::make_shared<SdkApp::SkinState>();
+    std::vector<int> shown;
+    skin->Enter([&shown](int result) { shown.push_back(result); });
+    ASSERT_THAT(shown, ElementsAre(0));
+    skin->SetSkinParam(0.8f, 0.3f);
+    skin->Exit();
+
+    const Ref<ADE::TextureDataEntity> jeans =
+        suit().clothLayerRuntimeItems[Layer::Pants]->clothesData()->dataEntity()->bodyMaskTextureData();
+    const std::vector<int> dressed = HiddenByGarments(WornCovers());
+    ASSERT_EQ(Mismatches(dressed, HiddenByBodyMask()), 0);
+
+    const auto panel = std::make_shared<SdkApp::HairState>();
+    panel->Enter({});
+    // Hair masks nothing: the mask stays, and is not stored again.
+    const Handle<engine::Texture> mask = suit().bodySkinMaskTex();
+    suit().dataEntity()->bodySkinMaskTexHelperData.dirty = false;
+    ASSERT_EQ(TakeOn(*panel, "hair-bob"), 0);
+    EXPECT_EQ(suit().bodySkinMaskTex(), mask);
+    EXPECT_FALSE(suit().dataEntity()->bodySkinMaskTexHelperData.dirty);
+
+    ASSERT_EQ(TakeOn(*panel, "skirt-swing"), 0);
+    ASSERT_EQ(suit().dataEntity()->clothLayers[Layer::Pants]->id, "skirt-swing");
+    const std::vector<int> skirted = HiddenByGarments(WornCovers());
+    const std::vector<int> underJeans = HiddenByGarments({jeans});
+    int uncovered = 0;
+    for (std::size_t i = 0; i < skirted.size(); ++i)
+        uncovered += underJeans[i] == 1 && skirted[i] == 0;
+    ASSERT_GT(uncovered, 200) << "The skirt should leave much of what the jeans covered bare.";
+    EXPECT_EQ(Mismatches(skirted, HiddenByBodyMask()), 0);
+    EXPECT_TRUE(suit().dataEntity()->bodySkinMaskTexHelperData.dirty);
+    panel->Exit();
+}
+
+// For looking at, with CORVANTA_TEST_PICTURES set: the skirt from the front, the side and the back, a second apart.
+TEST_F(SwingingSkirtTest, TheSkirtSwingsSeenFromEverySide) {
+    const auto panel = std::make_shared<SdkApp::HairState>();
+    panel->Enter({});
+    ASSERT_EQ(TakeOn(*panel, "skirt-swing"), 0);
+    const Handle<AModules::AvatarCloth> cloth = avatar->holderTransform()->GetComponent<AModules::AvatarCloth>();
+    ASSERT_TRUE(cloth && cloth->initialized());
+    engine::Screen::Resize(360, 640);
+    const auto hem = [&cloth] {
+        const test::Picture texels = test::ReadPixels(cloth->vertexComputeBuffers()[0]);
+        const std::vector<Vec3>& rest = cloth->ClothMeshFilter()->vertices();
+        const float lowest = std::ranges::min(rest, {}, [](const Vec3& p) { return p.y; }).y;
+        Vec3 sum(0);
+        int count = 0;
+        for (std::size_t v = 0; v < rest.size(); ++v) {
+            if (rest[v].y < lowest + 0.005f) {
+                sum += Vec3(texels.pixels[4 * v].r, texels.pixels[4 * v + 1].r, texels.pixels[4 * v + 2].r);
+                ++count;
+            }
+        }
+        return sum / static_cast<float>(count);
+    };
+    std::vector<Vec3> hems;
+    for (const int second : {1, 2}) {
+        Frames(30, 1.0f / 30);
+        hems.push_back(hem());
+        for (const auto& [turn, side] : {std::pair(0.0f, "front"), {90.0f, "side"}, {180.0f, "back"}}) {
+            avatar->node()->setLocalEulerAngles(Vec3(0, turn, 0));
+            Frame(0);
+            test::ReadScreen().Save("skirt-" + std::string(side) + "-" + std::to_string(second));
+        }
+        avatar->node()->setLocalEulerAngles(Vec3(0));
+    }
+    EXPECT_GT(glm::distance(hems[0], hems[1]), 1e-3f) << "The hem stood still.";
+    panel->Exit();
+}

@@ -306,21 +306,39 @@ void SampleFaceEditFrame(benchmark::State& state) {
         state, "edit/plain frame", [&] { return frame(true); }, [&] { return frame(false); });
 }
 
-/// One redraw of the skin editor, head and body at 1024 x 1024 each, against a frame of the scene.
+/// One redraw of the skin editor, head and body at 1024 x 1024 each, against a frame of the scene, as both sliders
+/// move. The first redraw of an editor, which retouches the face, is timed on its own.
 void SampleSkinRedraw(benchmark::State& state) {
     SampleScene scene;
     const Ref<AvatarData> document = ECAvatarManager::mainAvatar()->avatarData();
     const Ref<AvatarClothesSuitInstance>& suit = document->clothesSuitInstance();
-    Handle<engine::RenderTexture> head, body;
+    // With targets of its own.
+    const auto initialize = [&](AModules::PiFuEditor& editor) {
+        Handle<engine::RenderTexture> head, body;
+        if (!editor.Initialize(head, body, *document, suit ? suit->bodySkinMaskTex() : nullptr))
+            throw std::runtime_error("The skin editor has no targets");
+    };
+    const auto firstRedraw = [&] {
+        AModules::PiFuEditor editor;
+        initialize(editor);
+        return DrawingSeconds([&] { editor.ProcessRT(0.8f, 0.3f); });
+    };
+    glm::dvec2 first(0), firstFrames(0);
+    for (int turn = 0; turn < 3; ++turn) {
+        first += firstRedraw();
+        firstFrames += DrawingSeconds([&] { scene.Frame(); });
+    }
+    state.counters["first redraw/frame (processor)"] = first.y / firstFrames.y;
+
     AModules::PiFuEditor editor;
-    if (!editor.Initialize(head, body, *document, suit ? suit->bodySkinMaskTex() : nullptr))
-        throw std::runtime_error("The skin editor has no targets");
-    float whitening = 0.3f;
+    initialize(editor);
+    float smoothing = 0.75f, whitening = 0.3f;
     Compare(
         state, "redraw/frame",
         [&] {
+            smoothing = 1.55f - smoothing;
             whitening = 0.6f - whitening;
-            return DrawingSeconds([&] { editor.ProcessRT(0.8f, whitening); });
+            return DrawingSeconds([&] { editor.ProcessRT(smoothing, whitening); });
         },
         [&] { return DrawingSeconds([&] { scene.Frame(); }); });
 }

@@ -15,6 +15,7 @@ struct SkinEditor final : Object {
     GLuint head = 0;
     GLuint body = 0;
     GLuint bodySkinMask = 0;
+    std::unique_ptr<SkinPainter::Retouch> retouch;
     std::unique_ptr<SkinPainter::BodyTone> bodyTone;
 };
 
@@ -59,7 +60,9 @@ void AModules_PiFuEditor_ProcessRT(TessilHandle editor, float dermabrasionStreng
         look.smoothing = std::clamp(dermabrasionStrength, 0.0f, 1.0f);
         look.whitening = std::clamp(whitenStrength, 0.0f, 1.0f);
         if (IsTexture(self.head)) {
-            SkinPainter::DrawHead(self.head, look);
+            if (!self.retouch || !self.retouch->Fits(look, self.head))
+                self.retouch = std::make_unique<SkinPainter::Retouch>(look, self.head);
+            SkinPainter::DrawHead(self.head, look, *self.retouch);
             gl::GenerateMips(self.head);
         }
         if (IsTexture(self.body)) {

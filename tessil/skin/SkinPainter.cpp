@@ -83,12 +83,10 @@ gl::Pass g_hideEyebrows(kHelpers, R"(
 gl::Pass g_smooth(kHelpers, R"(
     layout(binding = 0) uniform sampler2D face;
     layout(binding = 1) uniform sampler2D skinMask;
-    layout(location = 0) uniform float smoothing;
     const int kTaps = 24;
     void main() {
         result = texture(face, uv);
-        float amount = smoothing * texture(skinMask, uv).r;
-        if (amount == 0.0)
+        if (texture(skinMask, uv).r == 0.0)
             return;
         // A bilateral filter: it evens out blemishes and leaves edges alone.
         vec4 sum = vec4(result.rgb, 1.0);
@@ -97,15 +95,22 @@ gl::Pass g_smooth(kHelpers, R"(
             vec3 difference = (other - result.rgb) / 0.14;
             sum += vec4(other, 1.0) * exp(-dot(difference, difference));
         }
-        result.rgb = mix(result.rgb, sum.rgb / sum.a, amount);
+        result.rgb = sum.rgb / sum.a;
     })");
 
 gl::Pass g_head(kHelpers, R"(
     layout(binding = 0) uniform sampler2D face;
+    layout(binding = 1) uniform sampler2D smoothed;
+    layout(binding = 2) uniform sampler2D skinMask;
     layout(location = 0) uniform vec4 area;
     layout(location = 1) uniform float brightness;
     layout(location = 2) uniform float whitening;
-    void main() { result = vec4(Whiten(texture(face, area.xy + uv * area.zw).rgb * brightness, whitening), 1.0); })");
+    layout(location = 3) uniform float smoothing;
+    void main() {
+        vec2 at = area.xy + uv * area.zw;
+        vec3 colour = mix(texture(face, at).rgb, texture(smoothed, at).rgb, smoothing * texture(skinMask, at).r);
+        result = vec4(Whiten(colour * brightness, whitening), 1.0);
+    })");
 
 gl::Pass g_body(kHelpers, R"(
     layout(binding = 0) uniform sampler2D body;
@@ -213,36 +218,46 @@ Pixels SeamGainMap(const Thumbnail& face, float faceBrightness, glm::vec3 gain) 
 
 } // namespace
 
-void DrawHead(GLuint target, const SkinLook& look, glm::vec4 area) {
-    // Each step of retouching reads what the one before wrote. They take turns between the target and a scratch
-    // texture so that the last of them writes the scratch, and no pass reads the texture that it writes.
-    const int steps = (look.hideEyebrows ? 1 : 0) + (look.smoothing > 0 ? 1 : 0);
-    std::optional<gl::OwnedTexture> scratch;
-    if (steps > 0) {
-        const gl::TopLevel size = gl::Describe(target);
-        scratch.emplace(TextureShape{size.width, size.height});
-    }
-    int step = 0;
-    const auto nextOutput = [&] { return (steps - step++) % 2 == 0 ? target : scratch->name(); };
-
-    GLuint face = look.face;
+Retouch::Retouch(const SkinLook& look, GLuint target) : m_source(look.face), m_hideEyebrows(look.hideEyebrows) {
+    const gl::TopLevel size = gl::Describe(target);
+    m_width = size.width;
+    m_height = size.height;
+    const TextureShape shape{m_width, m_height};
     if (look.hideEyebrows) {
         const GLuint eyebrows = StandardSkin::Texture(Map::EyebrowMask);
         const gl::OwnedTexture spread(TextureShape{kSoftMapSize, kSoftMapSize});
-        g_spreadSkin.Draw(spread.name(), {face, StandardSkin::Texture(Map::SkinMask), eyebrows});
-        const GLuint output = nextOutput();
-        g_hideEyebrows.Draw(output, {face, spread.name(), eyebrows});
-        face = output;
+        g_spreadSkin.Draw(spread.name(), {look.face, StandardSkin::Texture(Map::SkinMask), eyebrows});
+        m_withoutEyebrows = std::make_unique<gl::OwnedTexture>(shape);
+        g_hideEyebrows.Draw(m_withoutEyebrows->name(), {look.face, spread.name(), eyebrows});
     }
     if (look.smoothing > 0) {
-        const GLuint output = nextOutput();
-        g_smooth.Draw(output, {face, StandardSkin::Texture(Map::SkinMask)}, [&] { glUniform1f(0, look.smoothing); });
-        face = output;
+        m_smoothed = std::make_unique<gl::OwnedTexture>(shape);
+        g_smooth.Draw(m_smoothed->name(), {m_withoutEyebrows ? m_withoutEyebrows->name() : look.face,
+                                           StandardSkin::Texture(Map::SkinMask)});
     }
-    g_head.Draw(target, {face}, [&] {
+}
+
+Retouch::~Retouch() = default;
+
+bool Retouch::Fits(const SkinLook& look, GLuint target) const {
+    const gl::TopLevel size = gl::Describe(target);
+    return look.face == m_source && look.hideEyebrows == m_hideEyebrows && (look.smoothing == 0 || m_smoothed) &&
+           size.width == m_width && size.height == m_height;
+}
+
+void DrawHead(GLuint target, const SkinLook& look, glm::vec4 area) {
+    DrawHead(target, look, Retouch(look, target), area);
+}
+
+void DrawHead(GLuint target, const SkinLook& look, const Retouch& retouch, glm::vec4 area) {
+    const GLuint face = retouch.m_withoutEyebrows ? retouch.m_withoutEyebrows->name() : look.face;
+    // Every unit must hold a texture; without smoothing the face stands in, mixed with itself.
+    const GLuint smoothed = look.smoothing > 0 ? retouch.m_smoothed->name() : face;
+    g_head.Draw(target, {face, smoothed, StandardSkin::Texture(Map::SkinMask)}, [&] {
         glUniform4fv(0, 1, glm::value_ptr(area));
         glUniform1f(1, look.faceBrightness);
         glUniform1f(2, look.whitening);
+        glUniform1f(3, look.smoothing);
     });
 }
 

@@ -4,6 +4,7 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
+#include <cstdint>
 #include <memory>
 
 namespace tessil {
@@ -49,8 +50,34 @@ private:
     std::unique_ptr<gl::OwnedTexture> m_seamGain;
 };
 
+/// The face with its eyebrows hidden, if the look hides them, and that face smoothed at full strength, at the size of
+/// a target. Neither depends on the strength of the smoothing or the whitening, so whoever draws the head again and
+/// again keeps one, as long as it fits the look and the target.
+class Retouch {
+public:
+    Retouch(const SkinLook& look, GLuint target);
+    Retouch(const Retouch&) = delete;
+    Retouch& operator=(const Retouch&) = delete;
+    ~Retouch();
+
+    /// Like `BodyTone::Fits`, and for a target of the same size; a look that smooths needs a retouch that has smoothed.
+    bool Fits(const SkinLook& look, GLuint target) const;
+
+private:
+    friend void DrawHead(GLuint target, const SkinLook& look, const Retouch& retouch, glm::vec4 area);
+
+    GLuint m_source;
+    bool m_hideEyebrows;
+    uint32_t m_width;
+    uint32_t m_height;
+    std::unique_ptr<gl::OwnedTexture> m_withoutEyebrows;
+    std::unique_ptr<gl::OwnedTexture> m_smoothed;
+};
+
 /// `area` is the part of the head's layout that fills the target: (u, v, width, height).
 void DrawHead(GLuint target, const SkinLook& look, glm::vec4 area = {0, 0, 1, 1});
+/// The same with a retouch that fits the look and the target.
+void DrawHead(GLuint target, const SkinLook& look, const Retouch& retouch, glm::vec4 area = {0, 0, 1, 1});
 /// The standard body in the tone of the face, which it meets without a step at the neck. Opaque, or with the alpha of
 /// `coverage` when that is given: a body skin mask, transparent where clothes hide the skin.
 void DrawBody(GLuint target, const SkinLook& look, GLuint coverage = 0);

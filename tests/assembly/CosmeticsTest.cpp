@@ -179,6 +179,8 @@ TEST_F(CosmeticsTest, LighterSkinShowsOnFaceAndNeckAlikeAndNowhereUnderTheClothe
     skin->SetSkinParam(0.8f, 0.3f);
     const auto frontAfter = shoot("skin-front-after", {0, 0, 1});
     shoot("skin-side-after", {1, 0, 0});
+    // The whole head at its own resolution, where a change of the smoothing shows best.
+    test::ReadPixels(Face()).Save("skin-head-after");
     skin->Exit();
 
     const float chinGain = Luma(frontAfter.second[0]) / Luma(front.second[0]);

@@ -284,6 +284,21 @@ TEST_F(Skin, TheSkinEditorDrawsWithItsOwnStrengthsAndTheBodyKeepsTheAlphaOfTheSk
         << "The body follows the document's brightness from one redraw to the next.";
 }
 
+TEST_F(Skin, TheSkinEditorFollowsAnEyebrowStyleChosenBetweenRedraws) {
+    BeginWithEyebrow();
+    const Owned<engine::RenderTexture> head = Target(256), body = Target(64);
+    Handle<engine::RenderTexture> headRT = head, bodyRT = body;
+    AModules::PiFuEditor editor;
+    ASSERT_TRUE(editor.Initialize(headRT, bodyRT, *document, nullptr));
+    for (const std::uint8_t style : {0, 3, 0}) {
+        document->primaryData()->faceShapeParamters()->SetByteParam(AModules::AvatarFaceShape::ParamKey_EyebrowType,
+                                                                    style);
+        document->UpdateSelfEyebrowVisibility();
+        editor.ProcessRT(0.5f, 0);
+        EXPECT_TRUE(Near(ReadPixels(head).center(), style ? kOwn : kHair, 0.02f)) << int{style};
+    }
+}
+
 TEST_F(Skin, TheSkinEditorDestroysOnlyTheTargetsThatItMade) {
     Begin([](Vec2) { return kOwn; });
     const std::size_t objects = engine::LiveObjectCount();

@@ -81,7 +81,12 @@ GLuint Skin::Pose(Mesh& mesh, const std::vector<Mat4>& palette, const std::vecto
     m_shapeWeights = shapeWeights;
     if (!sameShape)
         ApplyShapes(mesh);
-    m_paletteBuffer.Upload(palette);
+    m_rows.resize(palette.size());
+    for (std::size_t bone = 0; bone < palette.size(); ++bone) {
+        const Mat4 rows = glm::transpose(palette[bone]);
+        m_rows[bone] = {rows[0], rows[1], rows[2]};
+    }
+    m_paletteBuffer.Upload(m_rows);
     m_result.Reserve(mesh.vertices().size() * sizeof(SkinnedVertex));
 
     static const PropertyId kCounts = "u_Counts";

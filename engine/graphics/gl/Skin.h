@@ -28,6 +28,8 @@ private:
     std::uint64_t m_posedRevision = 0;
     std::vector<Mat4> m_palette;
     std::vector<float> m_shapeWeights;
+    /// The palette as the kernel reads it: the top three rows of each matrix.
+    std::vector<std::array<Vec4, 3>> m_rows;
     ShaderState m_uniforms;
     Buffer m_paletteBuffer;
     /// Positions, normals and tangents with the blend shapes applied; empty while no shape has weight.

@@ -51,8 +51,9 @@ class AvatarViewport;
 /// head into the head, the lashes, the eye shadow, the body's neck and, where asked, the hairline.
 ///
 /// When OnShow could not build the set-up (no main avatar, no head, or a head diff that does not fit the generated
-/// face), every operation does nothing and every reading answers its empty value. So it does after OnClose: callbacks
-/// that are still on their way find an emptied state, skip their work and still run once.
+/// face), every operation does nothing and every reading answers its empty value. So it does once the avatar has been
+/// destroyed, and after OnClose: callbacks that are still on their way find an emptied state, skip their work and still
+/// run once.
 class MedicalBeautyState final : public WindowScriptBase {
 public:
     static constexpr std::string_view kName = "MedicalBeautyState";

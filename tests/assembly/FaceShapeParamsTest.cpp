@@ -1,3 +1,4 @@
+#include "app/GameInit.h"
 #include "avatar/AvatarHelper.h"
 #include "content/LocalShapes.h"
 #include "document/entities/MaterialData.h"
@@ -10,6 +11,7 @@
 #include "states/tweens/TweenUpdate.h"
 #include "tests/assembly/FaceShapeStateTest.h"
 #include "tests/support/Allocations.h"
+#include "wardrobe/ECAvatarManager.h"
 
 namespace {
 
@@ -236,25 +238,58 @@ TEST_F(FaceShapeParamsTest, ASlowBrowLoadDoesNotOverrideALaterChoice) {
     EXPECT_EQ(Brow(), RowMaterial("mb_eyebrow_yizi_002_shen"));
 }
 
-TEST_F(FaceShapeParamsTest, ABrowLoadEndingAfterTheCloseAnswersOnceAndChangesNothing) {
-    const AvatarAccessoryDataBase* before = Brow();
-    Calls loaded;
-    state->SetEyebrowParam(3, 50, loaded.callback());
-    ASSERT_EQ(loaded.count, 0);
-    LeaveForHome();
-    ASSERT_TRUE(FramesUntil([&] { return loaded.count == 1; }));
-    Frames(5);
-    EXPECT_EQ(loaded.count, 1);
-    EXPECT_EQ(Brow(), before);
+TEST_F(FaceShapeParamsTest, ABrowLoadCutShortAnswersAtMostOnceAndPutsNothingOn) {
+    const struct {
+        const char* name;
+        /// A row of its own, which no earlier case has loaded.
+        std::uint8_t density;
+        std::function<void()> cut;
+        /// Whether the module still runs to answer.
+        bool answers;
+    } cuts[] = {
+        {"closing", 10, [&] { LeaveForHome(); }, true},
+        {"unloading the avatar", 50,
+         [&] {
+             Ask("AvatarManager", "UnloadOtherAvatar", {{"avatarId", ""}});
+         },
+         true},
+        // Last, as nothing runs after it.
+        {"shutting down", 90, [] { GameInit::instance()->Shutdown(true, true); }, false},
+    };
+    for (const auto& [name, density, cut, answers] : cuts) {
+        SCOPED_TRACE(name);
+        if (!state->isBuilt()) {
+            if (!avatar) {
+                ASSERT_EQ(Ask("AvatarManager", "LoadAndBuildMainAvatar")["resultCode"], 0);
+                avatar = ECAvatarManager::mainAvatar();
+            }
+            state = Open();
+            ASSERT_TRUE(state->isBuilt());
+        }
+        const AvatarAccessoryDataBase* before = Brow();
+        Calls loaded;
+        state->SetEyebrowParam(3, density, loaded.callback());
+        ASSERT_EQ(loaded.count, 0);
+        cut();
+        if (answers) {
+            ASSERT_TRUE(FramesUntil([&] { return loaded.count == 1; }));
+        }
+        Frames(30);
+        EXPECT_LE(loaded.count, 1);
+        if (avatar) {
+            EXPECT_EQ(Brow(), before);
+            // Setters change nothing of the avatar that stays.
+            state->SetBlendShapeParam(Slot::BiTou_C_10, Slot::Invalid, 1);
+            EXPECT_EQ(FaceShape::GetSliderValue(table(), Slot::BiTou_C_10), 0);
+        }
 
-    // Closed: setters change nothing and readings are empty.
-    state->SetBlendShapeParam(Slot::BiTou_C_10, Slot::Invalid, 1);
-    EXPECT_EQ(FaceShape::GetSliderValue(table(), Slot::BiTou_C_10), 0);
-    EXPECT_EQ(state->GetBlendShapeParamVal(Slot::BiTou_C_10), 0);
-    Vec2 screen(-1);
-    EXPECT_EQ(state->GetBlendShapeParamScreenPosition(Slot::BiTou_C_10, screen), Vec3(0));
-    EXPECT_EQ(screen, Vec2(-1));
-    EXPECT_TRUE(state->GetCurveLineWithBlendShapePointValues().empty());
+        // Readings are empty.
+        EXPECT_EQ(state->GetBlendShapeParamVal(Slot::BiTou_C_10), 0);
+        Vec2 screen(-1);
+        EXPECT_EQ(state->GetBlendShapeParamScreenPosition(Slot::BiTou_C_10, screen), Vec3(0));
+        EXPECT_EQ(screen, Vec2(-1));
+        EXPECT_TRUE(state->GetCurveLineWithBlendShapePointValues().empty());
+    }
 }
 
 TEST_F(FaceShapeParamsTest, TheJawLineReadsSixPointsAndTakesADeltaAtOnePoint) {

@@ -202,11 +202,22 @@ TEST_F(FaceShapeStateTest, APoseRestoreThatEndsAfterTheCloseAnswersOnceAndMovesN
 
 TEST_F(FaceShapeStateTest, ADestroyedAvatarCountsAsNone) {
     const auto state = Open();
-    ASSERT_TRUE(state->isBuilt());
+    state->SetBlendShapeParam(Slot::XiaBa_C_40, Slot::Invalid, 0.5f);
+    ASSERT_FLOAT_EQ(state->GetBlendShapeParamVal(Slot::XiaBa_C_40), 0.5f);
     Ask("AvatarManager", "UnloadOtherAvatar", {{"avatarId", ""}});
     ASSERT_FALSE(state->avatarEx());
+    EXPECT_FALSE(state->isBuilt());
 
-    AModules::AvatarFaceShape::SetSliderValue(*state->shapeParams(), Slot::XiaBa_C_40, 1);
+    // Answered as by a state that has nothing to edit, not from the document of the avatar that is gone.
+    state->SetBlendShapeParam(Slot::XiaBa_C_40, Slot::Invalid, 1);
+    EXPECT_EQ(state->GetBlendShapeParamVal(Slot::XiaBa_C_40), 0);
+    Vec2 screen(-1);
+    EXPECT_EQ(state->GetBlendShapeParamScreenPosition(Slot::XiaBa_C_40, screen), Vec3(0));
+    EXPECT_EQ(screen, Vec2(-1));
+    Calls entered;
+    state->EnterBlendShapeParamEditMode(Slot::XiaBa_C_40, entered.callback());
+    EXPECT_EQ(entered.count, 1);
+
     state->UpdateMesh(true);
     state->BakeHeadMeshVertPosition();
     state->StartCompareAll();

@@ -179,6 +179,7 @@ void MedicalBeautyState::OnClose() {
         _ScopedRegionCameraController->Stop();
     HideAvatarViewport();
     if (isBuilt()) {
+        EndRunningComparison();
         // The table may have changed without a rebuild (a group reset, an eyelid switched off).
         UpdateMesh(true);
         StoreWorkingHeadInDocument();
@@ -186,6 +187,7 @@ void MedicalBeautyState::OnClose() {
     }
     m_closed = true;
     m_comparing = false;
+    m_comparingAll = false;
     _BlendShape = nullptr;
     _ControlVertexShape = nullptr;
     _ShapeParams = nullptr;
@@ -520,7 +522,14 @@ bool MedicalBeautyState::RestoreBackup() {
         return false;
     _ShapeParams->CopyFrom(*_CloneShapeParams);
     m_comparing = false;
+    m_comparingAll = false;
     return true;
+}
+
+void MedicalBeautyState::EndRunningComparison() {
+    const bool all = m_comparingAll;
+    if (RestoreBackup() && all)
+        CheckUpdateDiscreteParams();
 }
 
 void MedicalBeautyState::CheckUpdateDiscreteParams() {
@@ -569,6 +578,7 @@ void MedicalBeautyState::EndCompareCurveLineWithBlendShape() {
 void MedicalBeautyState::StartCompareAll() {
     if (!BeginCompare())
         return;
+    m_comparingAll = true;
     _Avatar->avatarData()->primaryData()->ResetShapeParams();
     UpdateMesh(true);
     CheckUpdateDiscreteParams();

@@ -76,8 +76,8 @@ public:
     void OnUpdate() override;
     /// The back key does nothing here.
     void OnBack() override {}
-    /// Stops the face-region camera, hides the viewport, and stores the edited head as the document's cached head, so
-    /// that the next build of this avatar shows the face as edited.
+    /// Stops the face-region camera, hides the viewport, ends a comparison still running, and stores the edited head as
+    /// the document's cached head, so that the next build of this avatar shows the face as edited.
     void OnClose() override;
 
     bool isBuilt() const;
@@ -164,7 +164,8 @@ public:
     float GetNormalizedViewDistance() const;
 
     // The server.
-    /// Sends the face shape and the edited head of the main avatar. No answer without an avatar.
+    /// Ends a comparison still running, and sends the face shape and the edited head of the main avatar. No answer
+    /// without an avatar.
     void SaveToServer(Done callback, std::string otherAvatarToken, std::string createAvatarSeverCallBackUrl,
                       std::string extParam);
     /// Deletes an avatar of the current role; `roleId` is not used.
@@ -184,6 +185,9 @@ private:
     bool BeginCompare();
     /// Puts the backup back and consumes it; false when no comparison runs.
     bool RestoreBackup();
+    /// Ends a comparison that is still running as its own end would, so that the edits are what is kept or sent. The
+    /// caller rebuilds the head.
+    void EndRunningComparison();
     /// Wraps a callback so that it runs once and only touches the state while it is open.
     Action Guarded(std::function<void(MedicalBeautyState&)> work, Finished finished);
     std::shared_ptr<MedicalBeautyState> self();
@@ -214,6 +218,8 @@ private:
     /// The comparisons' backup alone.
     Ref<ADE::IDParameterTable> _CloneShapeParams;
     bool m_comparing = false;
+    /// Whether the running comparison has taken the eyebrow and the eyelid away too.
+    bool m_comparingAll = false;
     ParamCameraType _CurEditParamCameraType = ParamCameraType::Invalid;
     ParamKind _CurEditParamKind = ParamKind::Invalid;
     std::shared_ptr<ADE::NamedMeshVertTableData> _MedicalBeautyNamedVertTable;

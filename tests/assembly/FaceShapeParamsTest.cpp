@@ -61,6 +61,39 @@ protected:
         return Content::shapeMaterialData(*Content::GetContentInfoByName(name)).get();
     }
 
+    /// Edits every part that a whole comparison takes away: a slider, the hairline, the brow and the eyelid, which has
+    /// faded in by the end.
+    void EditEverything() {
+        state->SetBlendShapeParam(Slot::BiTou_C_10, Slot::Invalid, 0.5f);
+        state->SetHairLineParam(MedicalBeautyState::HairLineParam::HairLineBase, 0.8f);
+        Calls brow;
+        state->SetEyebrowParam(2, 80, brow.callback());
+        state->SetEyelidTypeParam(2);
+        ASSERT_TRUE(FramesUntil([&] { return brow.count == 1 && Opacity() == 1; }));
+    }
+
+    /// The face as drawn: the head's and the hair's vertices, and each of the head's materials.
+    struct Look {
+        std::vector<Vec3> head;
+        std::vector<Vec3> hair;
+        std::vector<std::tuple<std::string, Handle<engine::Shader>, Handle<engine::Texture>, float>> materials;
+    };
+    Look Shown() {
+        Look look{HeadVertices(), Piece("__StaticMeshHair")->sharedMesh()->vertices(), {}};
+        for (const Handle<engine::Material>& material : Piece("Head")->sharedMaterials()) {
+            if (material)
+                look.materials.emplace_back(material->name(), material->shader(), material->GetTexture("_MainTex"),
+                                            material->GetFloat("_GlobalOpaque"));
+        }
+        return look;
+    }
+    /// Compared whole, as their printed forms would fill pages.
+    static void ExpectSame(const Look& shown, const Look& expected) {
+        EXPECT_TRUE(shown.head == expected.head) << "head";
+        EXPECT_TRUE(shown.hair == expected.hair) << "hairline";
+        EXPECT_TRUE(shown.materials == expected.materials) << "brow and eyelid";
+    }
+
     static constexpr auto ShapeMaterialType = Content::ContentDataType::ShapeMaterial;
     std::shared_ptr<MedicalBeautyState> state;
 };
@@ -290,6 +323,33 @@ TEST_F(FaceShapeParamsTest, ABrowLoadCutShortAnswersAtMostOnceAndPutsNothingOn) 
         EXPECT_EQ(screen, Vec2(-1));
         EXPECT_TRUE(state->GetCurveLineWithBlendShapePointValues().empty());
     }
+}
+
+TEST_F(FaceShapeParamsTest, AWholeComparisonTakesEveryEditAwayAndItsEndPutsEachBackExactly) {
+    EditEverything();
+    const Look edited = Shown();
+
+    state->StartCompareAll();
+    const Look compared = Shown();
+    EXPECT_FALSE(compared.head == edited.head);
+    EXPECT_FALSE(compared.hair == edited.hair);
+    EXPECT_FALSE(compared.materials == edited.materials);
+    EXPECT_EQ(Opacity(), 0);
+    state->EndCompareAll();
+    ExpectSame(Shown(), edited);
+}
+
+TEST_F(FaceShapeParamsTest, ClosingDuringAComparisonKeepsEveryEdit) {
+    EditEverything();
+    const Look edited = Shown();
+    state->StartCompareAll();
+    LeaveForHome();
+
+    ExpectSame(Shown(), edited);
+    EXPECT_FLOAT_EQ(FaceShape::GetSliderValue(table(), Slot::BiTou_C_10), 0.5f);
+    EXPECT_EQ(table().GetByteParam(FaceShape::ParamKey_EyelidType), 2);
+    ASSERT_TRUE(Rebuild());
+    EXPECT_TRUE(HeadVertices() == edited.head) << "the document's cached head is the edited one";
 }
 
 TEST_F(FaceShapeParamsTest, TheJawLineReadsSixPointsAndTakesADeltaAtOnePoint) {

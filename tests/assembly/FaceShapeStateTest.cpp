@@ -249,7 +249,7 @@ TEST_F(FaceShapeStateTest, AHeadThatDoesNotFitTheGeneratedFaceLeavesTheStateUnbu
     EXPECT_FLOAT_EQ(AModules::AvatarFaceShape::GetSliderValue(table(), Slot::BiTou_C_10), 0.5f);
 }
 
-TEST_F(FaceShapeStateTest, TheJawLineShowsTheViewportOnlyWhenTheHostAllowsItAndLeavingHidesIt) {
+TEST_F(FaceShapeStateTest, TheJawLineShowsTheViewportOnlyWhenTheHostAllowsItAndLeavingOrClosingHidesIt) {
     const auto state = Open();
     Calls entered;
     state->EnterCurveLineWithBlendShapeParamEditMode(MedicalBeautyState::CurveLineName::LeftJawProfile,
@@ -264,8 +264,15 @@ TEST_F(FaceShapeStateTest, TheJawLineShowsTheViewportOnlyWhenTheHostAllowsItAndL
     state->EnterHairLineParamEditMode(MedicalBeautyState::HairLineParam::HairLineBase, entered.callback());
     Frames(1);
     EXPECT_FALSE(SdkApp::AvatarViewport::shared());
-    SdkApp::SdkClient::caps().isShowAvatarViewport = false;
     ASSERT_TRUE(FramesUntil([&] { return entered.count == 4; }));
+
+    state->EnterCurveLineWithBlendShapeParamEditMode(MedicalBeautyState::CurveLineName::LeftJawProfile,
+                                                     entered.callback());
+    EXPECT_TRUE(SdkApp::AvatarViewport::shared());
+    LeaveForHome();
+    Frames(1);
+    EXPECT_FALSE(SdkApp::AvatarViewport::shared());
+    SdkApp::SdkClient::caps().isShowAvatarViewport = false;
 }
 
 TEST_F(FaceShapeStateTest, EyeSlotsHoldTheStandingPoseAndOtherSlotsLetItGo) {

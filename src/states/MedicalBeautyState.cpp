@@ -104,7 +104,8 @@ std::shared_ptr<MedicalBeautyState> MedicalBeautyState::self() {
 }
 
 bool MedicalBeautyState::isBuilt() const {
-    return !m_closed && _ShapeParams && _BlendShape;
+    // An unload or another main load destroys the avatar under the state, and its document with it.
+    return !m_closed && _ShapeParams && _BlendShape && _Avatar;
 }
 
 Handle<AvatarEx> MedicalBeautyState::avatarEx() const {
@@ -178,6 +179,7 @@ void MedicalBeautyState::OnClose() {
         _ScopedRegionCameraController->Stop();
     HideAvatarViewport();
     if (isBuilt()) {
+        EndRunningComparison();
         // The table may have changed without a rebuild (a group reset, an eyelid switched off).
         UpdateMesh(true);
         StoreWorkingHeadInDocument();
@@ -185,6 +187,7 @@ void MedicalBeautyState::OnClose() {
     }
     m_closed = true;
     m_comparing = false;
+    m_comparingAll = false;
     _BlendShape = nullptr;
     _ControlVertexShape = nullptr;
     _ShapeParams = nullptr;
@@ -201,7 +204,7 @@ void MedicalBeautyState::OnClose() {
 }
 
 void MedicalBeautyState::StoreWorkingHeadInDocument() {
-    if (!isBuilt() || !_Avatar || !_Avatar->avatarData())
+    if (!isBuilt() || !_Avatar->avatarData())
         return;
     // A copy, so that later edits do not change what the document holds.
     const auto cached = MakeRef<ADE::MeshDiffDataEntity>();
@@ -213,7 +216,7 @@ void MedicalBeautyState::StoreWorkingHeadInDocument() {
 // The working head
 
 void MedicalBeautyState::UpdateMesh(bool updateHairMesh) {
-    if (!isBuilt() || !_Avatar)
+    if (!isBuilt())
         return;
     const std::shared_ptr<AvatarHeadPart> head = _Avatar->headPart();
     const auto body = _Avatar->GetAvatarPart<AvatarBodySkinPart>(AvatarPartType::BodySkin);
@@ -245,14 +248,14 @@ void MedicalBeautyState::UpdateMesh(bool updateHairMesh) {
 }
 
 void MedicalBeautyState::UpdateHairLineMesh(bool headMeshChanged) {
-    if (!isBuilt() || !_Avatar)
+    if (!isBuilt())
         return;
     if (const auto hair = _Avatar->GetAvatarPart<AvatarHairPart>(AvatarPartType::Hair))
         hair->UpdateHairLineMesh(headMeshChanged, _GenAvatarStandardSkeletonMeshData, _CurGenFaceHeadDiffMeshData);
 }
 
 void MedicalBeautyState::BakeHeadMeshVertPosition() {
-    if (!isBuilt() || !_Avatar || !_Avatar->rootBone())
+    if (!isBuilt() || !_Avatar->rootBone())
         return;
     if (!_CurMainAvatarPose) {
         _CurMainAvatarPose = MakeRef<ADE::SkeletonDataEntity>();
@@ -519,7 +522,14 @@ bool MedicalBeautyState::RestoreBackup() {
         return false;
     _ShapeParams->CopyFrom(*_CloneShapeParams);
     m_comparing = false;
+    m_comparingAll = false;
     return true;
+}
+
+void MedicalBeautyState::EndRunningComparison() {
+    const bool all = m_comparingAll;
+    if (RestoreBackup() && all)
+        CheckUpdateDiscreteParams();
 }
 
 void MedicalBeautyState::CheckUpdateDiscreteParams() {
@@ -566,8 +576,9 @@ void MedicalBeautyState::EndCompareCurveLineWithBlendShape() {
 }
 
 void MedicalBeautyState::StartCompareAll() {
-    if (!_Avatar || !BeginCompare())
+    if (!BeginCompare())
         return;
+    m_comparingAll = true;
     _Avatar->avatarData()->primaryData()->ResetShapeParams();
     UpdateMesh(true);
     CheckUpdateDiscreteParams();

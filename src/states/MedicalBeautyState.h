@@ -51,8 +51,9 @@ class AvatarViewport;
 /// head into the head, the lashes, the eye shadow, the body's neck and, where asked, the hairline.
 ///
 /// When OnShow could not build the set-up (no main avatar, no head, or a head diff that does not fit the generated
-/// face), every operation does nothing and every reading answers its empty value. So it does after OnClose: callbacks
-/// that are still on their way find an emptied state, skip their work and still run once.
+/// face), every operation does nothing and every reading answers its empty value. So it does once the avatar has been
+/// destroyed, and after OnClose: callbacks that are still on their way find an emptied state, skip their work and still
+/// run once.
 class MedicalBeautyState final : public WindowScriptBase {
 public:
     static constexpr std::string_view kName = "MedicalBeautyState";
@@ -75,8 +76,8 @@ public:
     void OnUpdate() override;
     /// The back key does nothing here.
     void OnBack() override {}
-    /// Stops the face-region camera, hides the viewport, and stores the edited head as the document's cached head, so
-    /// that the next build of this avatar shows the face as edited.
+    /// Stops the face-region camera, hides the viewport, ends a comparison still running, and stores the edited head as
+    /// the document's cached head, so that the next build of this avatar shows the face as edited.
     void OnClose() override;
 
     bool isBuilt() const;
@@ -163,7 +164,8 @@ public:
     float GetNormalizedViewDistance() const;
 
     // The server.
-    /// Sends the face shape and the edited head of the main avatar. No answer without an avatar.
+    /// Ends a comparison still running, and sends the face shape and the edited head of the main avatar. No answer
+    /// without an avatar.
     void SaveToServer(Done callback, std::string otherAvatarToken, std::string createAvatarSeverCallBackUrl,
                       std::string extParam);
     /// Deletes an avatar of the current role; `roleId` is not used.
@@ -183,6 +185,9 @@ private:
     bool BeginCompare();
     /// Puts the backup back and consumes it; false when no comparison runs.
     bool RestoreBackup();
+    /// Ends a comparison that is still running as its own end would, so that the edits are what is kept or sent. The
+    /// caller rebuilds the head.
+    void EndRunningComparison();
     /// Wraps a callback so that it runs once and only touches the state while it is open.
     Action Guarded(std::function<void(MedicalBeautyState&)> work, Finished finished);
     std::shared_ptr<MedicalBeautyState> self();
@@ -213,6 +218,8 @@ private:
     /// The comparisons' backup alone.
     Ref<ADE::IDParameterTable> _CloneShapeParams;
     bool m_comparing = false;
+    /// Whether the running comparison has taken the eyebrow and the eyelid away too.
+    bool m_comparingAll = false;
     ParamCameraType _CurEditParamCameraType = ParamCameraType::Invalid;
     ParamKind _CurEditParamKind = ParamKind::Invalid;
     std::shared_ptr<ADE::NamedMeshVertTableData> _MedicalBeautyNamedVertTable;

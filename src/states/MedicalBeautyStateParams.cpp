@@ -195,7 +195,8 @@ void MedicalBeautyState::SetEyebrowParam(std::uint8_t eyebrowType, std::uint8_t 
 
 void MedicalBeautyState::ApplyEyebrow(const ResultBoxPtr& resultBox, const Content::ContentInfo* row,
                                       std::uint8_t eyebrowType, std::uint8_t eyebrowDensity) {
-    if (!resultBox->CheckAndProcessError() || !row || !_Avatar)
+    // The error box polls the host, which may close this state or destroy the avatar.
+    if (!resultBox->CheckAndProcessError() || !row || !isBuilt())
         return;
     // Loads end in any order: only the one of the latest choice may show.
     if (_ShapeParams->GetByteParam(ParamKey_EyebrowType) != eyebrowType ||
@@ -260,7 +261,7 @@ void MedicalBeautyState::ResetCurveLineWithBlendShape(int lineIndex) {
 }
 
 void MedicalBeautyState::SetHairLineParam(HairLineParam param, float val) {
-    if (!isBuilt() || !_Avatar || !IsHairLineParam(param))
+    if (!isBuilt() || !IsHairLineParam(param))
         return;
     _ShapeParams->SetFloatParam(hairlineParamItems[static_cast<std::size_t>(param)].paramId, val);
     UpdateHairLineMesh(false);
@@ -277,7 +278,7 @@ std::uint8_t MedicalBeautyState::GetEyelidTypeParamVal() const {
 }
 
 float MedicalBeautyState::GetHairLineParamVal(HairLineParam param) const {
-    if (!isBuilt() || !_Avatar || !IsHairLineParam(param))
+    if (!isBuilt() || !IsHairLineParam(param))
         return 0;
     return _ShapeParams->GetFloatParam(hairlineParamItems[static_cast<std::size_t>(param)].paramId);
 }

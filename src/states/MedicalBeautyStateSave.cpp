@@ -35,6 +35,8 @@ void MedicalBeautyState::SaveToServer(Done callback, std::string otherAvatarToke
     if (changes.isUploading())
         return callback(ErrorCode::NetError);
 
+    // What is saved is the edited face, not the one shown for comparison.
+    EndRunningComparison();
     changes.Add(AvatarData::PrimaryDataFieldTrait(), PortableBytes(document->primaryData()));
     if (isBuilt()) {
         // The table may have changed without a rebuild (a group reset, an eyelid switched off), and the head that is

@@ -1,3 +1,4 @@
+#include "app/GameInit.h"
 #include "avatar/AvatarHelper.h"
 #include "content/LocalShapes.h"
 #include "document/entities/MaterialData.h"
@@ -10,6 +11,7 @@
 #include "states/tweens/TweenUpdate.h"
 #include "tests/assembly/FaceShapeStateTest.h"
 #include "tests/support/Allocations.h"
+#include "wardrobe/ECAvatarManager.h"
 
 namespace {
 
@@ -57,6 +59,39 @@ protected:
 
     static const MaterialData* RowMaterial(std::string_view name) {
         return Content::shapeMaterialData(*Content::GetContentInfoByName(name)).get();
+    }
+
+    /// Edits every part that a whole comparison takes away: a slider, the hairline, the brow and the eyelid, which has
+    /// faded in by the end.
+    void EditEverything() {
+        state->SetBlendShapeParam(Slot::BiTou_C_10, Slot::Invalid, 0.5f);
+        state->SetHairLineParam(MedicalBeautyState::HairLineParam::HairLineBase, 0.8f);
+        Calls brow;
+        state->SetEyebrowParam(2, 80, brow.callback());
+        state->SetEyelidTypeParam(2);
+        ASSERT_TRUE(FramesUntil([&] { return brow.count == 1 && Opacity() == 1; }));
+    }
+
+    /// The face as drawn: the head's and the hair's vertices, and each of the head's materials.
+    struct Look {
+        std::vector<Vec3> head;
+        std::vector<Vec3> hair;
+        std::vector<std::tuple<std::string, Handle<engine::Shader>, Handle<engine::Texture>, float>> materials;
+    };
+    Look Shown() {
+        Look look{HeadVertices(), Piece("__StaticMeshHair")->sharedMesh()->vertices(), {}};
+        for (const Handle<engine::Material>& material : Piece("Head")->sharedMaterials()) {
+            if (material)
+                look.materials.emplace_back(material->name(), material->shader(), material->GetTexture("_MainTex"),
+                                            material->GetFloat("_GlobalOpaque"));
+        }
+        return look;
+    }
+    /// Compared whole, as their printed forms would fill pages.
+    static void ExpectSame(const Look& shown, const Look& expected) {
+        EXPECT_TRUE(shown.head == expected.head) << "head";
+        EXPECT_TRUE(shown.hair == expected.hair) << "hairline";
+        EXPECT_TRUE(shown.materials == expected.materials) << "brow and eyelid";
     }
 
     static constexpr auto ShapeMaterialType = Content::ContentDataType::ShapeMaterial;
@@ -236,25 +271,85 @@ TEST_F(FaceShapeParamsTest, ASlowBrowLoadDoesNotOverrideALaterChoice) {
     EXPECT_EQ(Brow(), RowMaterial("mb_eyebrow_yizi_002_shen"));
 }
 
-TEST_F(FaceShapeParamsTest, ABrowLoadEndingAfterTheCloseAnswersOnceAndChangesNothing) {
-    const AvatarAccessoryDataBase* before = Brow();
-    Calls loaded;
-    state->SetEyebrowParam(3, 50, loaded.callback());
-    ASSERT_EQ(loaded.count, 0);
-    LeaveForHome();
-    ASSERT_TRUE(FramesUntil([&] { return loaded.count == 1; }));
-    Frames(5);
-    EXPECT_EQ(loaded.count, 1);
-    EXPECT_EQ(Brow(), before);
+TEST_F(FaceShapeParamsTest, ABrowLoadCutShortAnswersAtMostOnceAndPutsNothingOn) {
+    const struct {
+        const char* name;
+        /// A row of its own, which no earlier case has loaded.
+        std::uint8_t density;
+        std::function<void()> cut;
+        /// Whether the module still runs to answer.
+        bool answers;
+    } cuts[] = {
+        {"closing", 10, [&] { LeaveForHome(); }, true},
+        {"unloading the avatar", 50,
+         [&] {
+             Ask("AvatarManager", "UnloadOtherAvatar", {{"avatarId", ""}});
+         },
+         true},
+        // Last, as nothing runs after it.
+        {"shutting down", 90, [] { GameInit::instance()->Shutdown(true, true); }, false},
+    };
+    for (const auto& [name, density, cut, answers] : cuts) {
+        SCOPED_TRACE(name);
+        if (!state->isBuilt()) {
+            if (!avatar) {
+                ASSERT_EQ(Ask("AvatarManager", "LoadAndBuildMainAvatar")["resultCode"], 0);
+                avatar = ECAvatarManager::mainAvatar();
+            }
+            state = Open();
+            ASSERT_TRUE(state->isBuilt());
+        }
+        const AvatarAccessoryDataBase* before = Brow();
+        Calls loaded;
+        state->SetEyebrowParam(3, density, loaded.callback());
+        ASSERT_EQ(loaded.count, 0);
+        cut();
+        if (answers) {
+            ASSERT_TRUE(FramesUntil([&] { return loaded.count == 1; }));
+        }
+        Frames(30);
+        EXPECT_LE(loaded.count, 1);
+        if (avatar) {
+            EXPECT_EQ(Brow(), before);
+            // Setters change nothing of the avatar that stays.
+            state->SetBlendShapeParam(Slot::BiTou_C_10, Slot::Invalid, 1);
+            EXPECT_EQ(FaceShape::GetSliderValue(table(), Slot::BiTou_C_10), 0);
+        }
 
-    // Closed: setters change nothing and readings are empty.
-    state->SetBlendShapeParam(Slot::BiTou_C_10, Slot::Invalid, 1);
-    EXPECT_EQ(FaceShape::GetSliderValue(table(), Slot::BiTou_C_10), 0);
-    EXPECT_EQ(state->GetBlendShapeParamVal(Slot::BiTou_C_10), 0);
-    Vec2 screen(-1);
-    EXPECT_EQ(state->GetBlendShapeParamScreenPosition(Slot::BiTou_C_10, screen), Vec3(0));
-    EXPECT_EQ(screen, Vec2(-1));
-    EXPECT_TRUE(state->GetCurveLineWithBlendShapePointValues().empty());
+        // Readings are empty.
+        EXPECT_EQ(state->GetBlendShapeParamVal(Slot::BiTou_C_10), 0);
+        Vec2 screen(-1);
+        EXPECT_EQ(state->GetBlendShapeParamScreenPosition(Slot::BiTou_C_10, screen), Vec3(0));
+        EXPECT_EQ(screen, Vec2(-1));
+        EXPECT_TRUE(state->GetCurveLineWithBlendShapePointValues().empty());
+    }
+}
+
+TEST_F(FaceShapeParamsTest, AWholeComparisonTakesEveryEditAwayAndItsEndPutsEachBackExactly) {
+    EditEverything();
+    const Look edited = Shown();
+
+    state->StartCompareAll();
+    const Look compared = Shown();
+    EXPECT_FALSE(compared.head == edited.head);
+    EXPECT_FALSE(compared.hair == edited.hair);
+    EXPECT_FALSE(compared.materials == edited.materials);
+    EXPECT_EQ(Opacity(), 0);
+    state->EndCompareAll();
+    ExpectSame(Shown(), edited);
+}
+
+TEST_F(FaceShapeParamsTest, ClosingDuringAComparisonKeepsEveryEdit) {
+    EditEverything();
+    const Look edited = Shown();
+    state->StartCompareAll();
+    LeaveForHome();
+
+    ExpectSame(Shown(), edited);
+    EXPECT_FLOAT_EQ(FaceShape::GetSliderValue(table(), Slot::BiTou_C_10), 0.5f);
+    EXPECT_EQ(table().GetByteParam(FaceShape::ParamKey_EyelidType), 2);
+    ASSERT_TRUE(Rebuild());
+    EXPECT_TRUE(HeadVertices() == edited.head) << "the document's cached head is the edited one";
 }
 
 TEST_F(FaceShapeParamsTest, TheJawLineReadsSixPointsAndTakesADeltaAtOnePoint) {

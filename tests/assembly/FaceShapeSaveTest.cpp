@@ -198,6 +198,30 @@ TEST_F(FaceShapeSaveTest, ASavedEditIsWhatLoadsAfterTheModuleAndTheServerStartAg
     EXPECT_FLOAT_EQ(AModules::AvatarFaceShape::GetSliderValue(*state->shapeParams(), kChin), 0.5f);
 }
 
+TEST_F(FaceShapeSaveTest, ASaveDuringAComparisonUploadsTheEditedFace) {
+    const auto state = Open();
+    state->SetBlendShapeParam(kChin, Slot::Invalid, 0.5f);
+    state->SetEyelidTypeParam(2);
+    state->StoreWorkingHeadInDocument();
+    const std::vector<Vec3> edited = Vertices(document().cachedHeadMeshData());
+    state->StartCompareAll();
+
+    EXPECT_THAT(Save(*state), ElementsAre(ErrorCode::OK));
+    ASSERT_EQ(Uploads().size(), 1);
+    const qn::RequireUpdateAvatar body = Uploads().front();
+    const auto primary =
+        AIO::ASerialization::LoadFromBytes<ADE::AvatarPrimaryDataEntity>(BytesOf(Field(body.AvatarData(), 0)));
+    EXPECT_FLOAT_EQ(AModules::AvatarFaceShape::GetSliderValue(*primary->faceShapeParamters(), kChin), 0.5f);
+    EXPECT_EQ(primary->faceShapeParamters()->GetByteParam(AModules::AvatarFaceShape::ParamKey_EyelidType), 2);
+    const auto head =
+        AIO::ASerialization::LoadFromBytes<ADE::MeshDiffDataEntity>(BytesOf(Field(body.AvatarData(), 206)));
+    EXPECT_TRUE(Vertices(head) == edited);
+    // The save ended the comparison, so its end has nothing left to put back.
+    AModules::AvatarFaceShape::SetSliderValue(table(), kChin, -0.5f);
+    state->EndCompareAll();
+    EXPECT_FLOAT_EQ(AModules::AvatarFaceShape::GetSliderValue(table(), kChin), -0.5f);
+}
+
 TEST_F(FaceShapeSaveTest, TheHandleOnArrivalAtAReloadedEditedFaceIsWhereSettingTheSameValueAgainPutsIt) {
     constexpr Slot kChinSide = Slot::XiaBa_R_20;
     auto state = Open();

@@ -202,11 +202,22 @@ TEST_F(FaceShapeStateTest, APoseRestoreThatEndsAfterTheCloseAnswersOnceAndMovesN
 
 TEST_F(FaceShapeStateTest, ADestroyedAvatarCountsAsNone) {
     const auto state = Open();
-    ASSERT_TRUE(state->isBuilt());
+    state->SetBlendShapeParam(Slot::XiaBa_C_40, Slot::Invalid, 0.5f);
+    ASSERT_FLOAT_EQ(state->GetBlendShapeParamVal(Slot::XiaBa_C_40), 0.5f);
     Ask("AvatarManager", "UnloadOtherAvatar", {{"avatarId", ""}});
     ASSERT_FALSE(state->avatarEx());
+    EXPECT_FALSE(state->isBuilt());
 
-    AModules::AvatarFaceShape::SetSliderValue(*state->shapeParams(), Slot::XiaBa_C_40, 1);
+    // Answered as by a state that has nothing to edit, not from the document of the avatar that is gone.
+    state->SetBlendShapeParam(Slot::XiaBa_C_40, Slot::Invalid, 1);
+    EXPECT_EQ(state->GetBlendShapeParamVal(Slot::XiaBa_C_40), 0);
+    Vec2 screen(-1);
+    EXPECT_EQ(state->GetBlendShapeParamScreenPosition(Slot::XiaBa_C_40, screen), Vec3(0));
+    EXPECT_EQ(screen, Vec2(-1));
+    Calls entered;
+    state->EnterBlendShapeParamEditMode(Slot::XiaBa_C_40, entered.callback());
+    EXPECT_EQ(entered.count, 1);
+
     state->UpdateMesh(true);
     state->BakeHeadMeshVertPosition();
     state->StartCompareAll();
@@ -238,7 +249,7 @@ TEST_F(FaceShapeStateTest, AHeadThatDoesNotFitTheGeneratedFaceLeavesTheStateUnbu
     EXPECT_FLOAT_EQ(AModules::AvatarFaceShape::GetSliderValue(table(), Slot::BiTou_C_10), 0.5f);
 }
 
-TEST_F(FaceShapeStateTest, TheJawLineShowsTheViewportOnlyWhenTheHostAllowsItAndLeavingHidesIt) {
+TEST_F(FaceShapeStateTest, TheJawLineShowsTheViewportOnlyWhenTheHostAllowsItAndLeavingOrClosingHidesIt) {
     const auto state = Open();
     Calls entered;
     state->EnterCurveLineWithBlendShapeParamEditMode(MedicalBeautyState::CurveLineName::LeftJawProfile,
@@ -253,8 +264,15 @@ TEST_F(FaceShapeStateTest, TheJawLineShowsTheViewportOnlyWhenTheHostAllowsItAndL
     state->EnterHairLineParamEditMode(MedicalBeautyState::HairLineParam::HairLineBase, entered.callback());
     Frames(1);
     EXPECT_FALSE(SdkApp::AvatarViewport::shared());
-    SdkApp::SdkClient::caps().isShowAvatarViewport = false;
     ASSERT_TRUE(FramesUntil([&] { return entered.count == 4; }));
+
+    state->EnterCurveLineWithBlendShapeParamEditMode(MedicalBeautyState::CurveLineName::LeftJawProfile,
+                                                     entered.callback());
+    EXPECT_TRUE(SdkApp::AvatarViewport::shared());
+    LeaveForHome();
+    Frames(1);
+    EXPECT_FALSE(SdkApp::AvatarViewport::shared());
+    SdkApp::SdkClient::caps().isShowAvatarViewport = false;
 }
 
 TEST_F(FaceShapeStateTest, EyeSlotsHoldTheStandingPoseAndOtherSlotsLetItGo) {

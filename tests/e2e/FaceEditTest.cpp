@@ -380,8 +380,8 @@ TEST_F(FaceEdit, ASaveCutShortIsAnsweredOnceAndTheNextSaveGoesOut) {
         const std::size_t uploads = server.Requests("avatar/main").size();
         const int save = NextId();
         Send(kSave, save);
-        for (int frames = 0; frames < 300 && server.Requests("avatar/main").size() == uploads; ++frames)
-            Frames(1);
+        // The suit sync runs on a worker first, which takes as long as the machine makes it.
+        Until([&](const Lines&) { return server.Requests("avatar/main").size() > uploads; }, "the upload");
         ASSERT_EQ(server.Requests("avatar/main").size(), uploads + 1);
         cut();
         Frames(3);

@@ -1,5 +1,6 @@
 #include "engine/graphics/Image.h"
 #include "tests/e2e/ModuleTest.h"
+#include "tools/host/Script.h"
 
 #include <sys/wait.h>
 
@@ -95,4 +96,25 @@ TEST_F(ReferenceHost, WithoutOpenGLItSaysSo) {
     EXPECT_EQ(Run("", "--headless", "__EGL_VENDOR_LIBRARY_FILENAMES=none"), 1);
     EXPECT_THAT(Read("err"), testing::ContainsRegex("avatar-host: .*GL"));
     EXPECT_EQ(Read("out"), "");
+}
+
+TEST(ScriptTouch, FallsOnTheSamePointOfTheSceneInAWindowOfAnotherSize) {
+    const FrameSize written{720, 1280};
+    const struct {
+        FrameSize shown;
+        std::pair<float, float> touch;
+        std::pair<float, float> lands;
+    } cases[] = {
+        {{720, 1280}, {310, 640}, {310, 640}},
+        // Three quarters as large: 270 + (310 - 360) * 0.75.
+        {{540, 960}, {310, 640}, {232.5f, 480}},
+        {{540, 960}, {720, 1280}, {540, 960}},
+        // As tall and wider: the scene keeps its scale and stays in the middle.
+        {{1000, 1280}, {310, 640}, {450, 640}},
+    };
+    for (const auto& c : cases) {
+        const auto [x, y] = TouchOnFrame(c.touch.first, c.touch.second, written, c.shown);
+        EXPECT_FLOAT_EQ(x, c.lands.first) << c.shown.width << "x" << c.shown.height;
+        EXPECT_FLOAT_EQ(y, c.lands.second) << c.shown.width << "x" << c.shown.height;
+    }
 }

@@ -37,6 +37,13 @@ void SavePng(corvanta::Picture picture, const std::string& path) {
 
 } // namespace
 
+std::pair<float, float> TouchOnFrame(float x, float y, FrameSize written, FrameSize shown) {
+    if (written.height <= 0 || shown.height <= 0)
+        return {x, y};
+    const float scale = static_cast<float>(shown.height) / static_cast<float>(written.height);
+    return {static_cast<float>(shown.width) / 2 + (x - static_cast<float>(written.width) / 2) * scale, y * scale};
+}
+
 void Script::Advance(std::chrono::milliseconds patience) {
     while (Complete()) {
         const auto line = m_input.Next(std::exchange(patience, {}));
@@ -90,8 +97,8 @@ void Script::Begin(const Json& line) {
     } else if (m_action == "screenshot") {
         SavePng(m_module.ReadFrame(), line.at("path").get<std::string>());
     } else if (m_action == "touch") {
-        m_module.Touch(line.value("finger", 0), ParsePhase(line.at("phase").get<std::string>()),
-                       line.at("x").get<float>(), line.at("y").get<float>());
+        const auto [x, y] = TouchOnFrame(line.at("x").get<float>(), line.at("y").get<float>(), m_written, m_shown());
+        m_module.Touch(line.value("finger", 0), ParsePhase(line.at("phase").get<std::string>()), x, y);
         WaitFrames(1);
     } else if (m_action == "pause") {
         m_module.Pause(line.at("value").get<bool>());

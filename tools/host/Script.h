@@ -8,6 +8,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 /// Ends the host with a one-line reason and an exit code.
 struct HostError : std::runtime_error {
@@ -18,11 +19,25 @@ struct HostError : std::runtime_error {
     int exitCode;
 };
 
+/// A frame's size in pixels.
+struct FrameSize {
+    int width = 0;
+    int height = 0;
+};
+
+/// Where a script's touch, written in pixels of a frame of the size `written`, falls on a frame of the size `shown`:
+/// on the same point of the scene, whose camera spans the frame's height with its field of view and is centred across
+/// it.
+std::pair<float, float> TouchOnFrame(float x, float y, FrameSize written, FrameSize shown);
+
 /// Carries out the JSON lines of the host's input; docs/host.md lists them.
 class Script {
 public:
-    Script(LineReader& input, ConsoleBridge& bridge, corvanta::AvatarModule& module)
-        : m_input(input), m_bridge(bridge), m_module(module) {}
+    /// Touches are written for a frame of the size `written`; `shown` tells the frame's size now, which a window's user
+    /// or desktop may have changed.
+    Script(LineReader& input, ConsoleBridge& bridge, corvanta::AvatarModule& module, FrameSize written,
+           std::function<FrameSize()> shown)
+        : m_input(input), m_bridge(bridge), m_module(module), m_written(written), m_shown(std::move(shown)) {}
 
     /// Runs lines until one needs frames to pass or none is there within `patience`. Call it before every frame.
     void Advance(std::chrono::milliseconds patience = {});
@@ -40,6 +55,8 @@ private:
     LineReader& m_input;
     ConsoleBridge& m_bridge;
     corvanta::AvatarModule& m_module;
+    FrameSize m_written;
+    std::function<FrameSize()> m_shown;
 
     int m_lineNumber = 0;
     std::string m_action;

@@ -24,7 +24,7 @@ bool StartVideo() {
 
 } // namespace
 
-Window::Window(int width, int height) : m_fingers(height) {
+Window::Window(int width, int height) : m_fingers(height), m_width(width), m_height(height) {
     // The module's OpenGL calls go through EGL.
     SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
     if (StartVideo()) {
@@ -91,6 +91,8 @@ void Window::Handle(const SDL_Event& event, corvanta::AvatarModule& module) {
     case SDL_WINDOWEVENT:
         switch (event.window.event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+            m_width = event.window.data1;
+            m_height = event.window.data2;
             m_fingers.Resize(event.window.data2);
             module.Resize(event.window.data1, event.window.data2);
             break;

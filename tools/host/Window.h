@@ -22,10 +22,16 @@ public:
     /// Hands the user's input to the module. False once the user has closed the window.
     bool Pump(corvanta::AvatarModule& module);
 
+    /// The size that the module's frame has now, which the user or the desktop may have changed.
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+
 private:
     void Handle(const SDL_Event& event, corvanta::AvatarModule& module);
 
     SDL_Window* m_window = nullptr;
     void* m_context = nullptr;
     MouseFingers m_fingers;
+    int m_width;
+    int m_height;
 };

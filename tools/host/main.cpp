@@ -94,7 +94,10 @@ void Run(Settings settings) {
         throw HostError(HostError::kFailed, error);
 
     LineReader input(STDIN_FILENO);
-    Script script(input, bridge, *module);
+    const FrameSize started{settings.module.width, settings.module.height};
+    Script script(input, bridge, *module, started, [&window, started] {
+        return window ? FrameSize{window->width(), window->height()} : started;
+    });
     script.Advance(kFirstLinePatience);
     // The frame after the last line delivers whatever that line queued.
     for (bool lastFrame = false; !lastFrame && !bridge.quitRequested() && (!window || window->Pump(*module));) {

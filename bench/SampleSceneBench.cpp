@@ -1,6 +1,5 @@
 // The whole module at 720 x 1280, showing the sample's avatars from the local server. Needs the target "sample".
 
-#include "app/AvatarScene.h"
 #include "avatar/AvatarEx.h"
 #include "bench/PlainCamera.h"
 #include "core/Json.h"
@@ -8,8 +7,6 @@
 #include "document/entities/IDParameterTable.h"
 #include "document/entities/MeshDiffDataEntity.h"
 #include "engine/base/Object.h"
-#include "engine/frame/Engine.h"
-#include "engine/graphics/GraphicsDevice.h"
 #include "engine/graphics/RenderTexture.h"
 #include "engine/scene/Node.h"
 #include "render/PlatformRenderDriver.h"
@@ -17,7 +14,7 @@
 #include "shaping/PiFuEditor.h"
 #include "states/MedicalBeautyState.h"
 #include "tessil/api/core.h"
-#include "tools/server/AvatarServer.h"
+#include "tools/scene/SampleScene.h"
 #include "ui/WindowManager.h"
 #include "wardrobe/AvatarClothesSuitInstance.h"
 #include "wardrobe/ECAvatarManager.h"
@@ -25,11 +22,8 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <nlohmann/json.hpp>
-#include <unistd.h>
 
-#include <chrono>
 #include <fstream>
-#include <thread>
 
 namespace {
 
@@ -48,95 +42,17 @@ fs::path SampleFolder() {
 }
 
 /// The sample server's data with "twin-1" to "twin-7", copies of "avatar-1", and room for the module's own files.
-struct Scratch {
-    Scratch() {
-        fs::create_directories(root / "data");
-        fs::copy(SampleFolder() / "server", root / "server", fs::copy_options::recursive);
+struct Scratch : SampleScratch {
+    Scratch() : SampleScratch(SampleFolder() / "server", "avatar-bench") {
         for (int twin = 1; twin < kCrowd; ++twin)
-            fs::copy(root / "server/avatars/avatar-1.pb", root / fmt::format("server/avatars/twin-{}.pb", twin));
+            fs::copy(server() / "avatars/avatar-1.pb", server() / fmt::format("avatars/twin-{}.pb", twin));
     }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-    ~Scratch() {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
-
-    fs::path root = fs::temp_directory_path() / fmt::format("avatar-bench-{}", getpid());
 };
 
-/// A host that has "avatar-1" on screen.
-class SampleScene : private engine::HostBridge {
+/// A host that has "avatar-1" on screen, over its own copy of the sample server's data.
+class BenchScene : private Scratch, public SampleScene {
 public:
-    SampleScene() {
-        AvatarScene::Assemble();
-        Send("System", "SetAppInfoURL", {{"url", m_server.configUrl()}});
-        RunUntilAnswered();
-        Ask("User", "SetLoginData", {{"roleId", "demo"}, {"lastAvatarId", "avatar-1"}});
-        Ask("AvatarManager", "LoadAndBuildMainAvatar", Json::object());
-    }
-
-    void Frame() {
-        m_engine.Frame(1.0f / 30);
-        // As presenting it would: the driver keeps whatever unfinished work refers to.
-        engine::GraphicsDevice::Finish();
-        if (m_answer.is_object() && m_answer["instanceId"] != 1)
-            throw std::runtime_error("The module called " + m_answer.dump());
-    }
-
-    void Load(const std::string& id) {
-        Ask("AvatarManager", "LoadOtherAvatar", {{"roleId", "demo"}, {"avatarId", id}});
-    }
-    void Unload(const std::string& id) { Ask("AvatarManager", "UnloadOtherAvatar", {{"avatarId", id}}); }
-
-    /// Takes effect with the next frame.
-    void Place(const std::string& id, float x, bool visible) {
-        constexpr int kPositionAndVisibility = 1 | 8;
-        Send("Avatar", "SetProperties",
-             {{"id", id},
-              {"flags", kPositionAndVisibility},
-              {"position", {{"x", x}, {"y", 0}, {"z", 0}}},
-              {"visible", visible}});
-    }
-
-    /// Takes effect with the next frame.
-    void Send(const char* type, const char* method, const Json& body) {
-        m_queue.push_back(
-            {.param1 = Json{{"type", type}, {"method", method}, {"instanceId", 1}, {"body", body}}.dump()});
-    }
-
-    void Ask(const char* type, const char* method, const Json& body) {
-        Send(type, method, body);
-        RunUntilAnswered();
-    }
-
-private:
-    std::vector<engine::PageEvent> ReadEvents() override { return std::exchange(m_queue, {}); }
-    void onEvent(int, const std::string& envelope, const std::optional<std::string>&) override {
-        m_answer = Json::parse(envelope);
-    }
-    void on3DInitialized() override { m_answer = Json{{"instanceId", 1}, {"body", Json::object()}}; }
-    void onQuitRequested() override {}
-
-    void RunUntilAnswered() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-        // A load takes dozens of frames, and drawing them all would take most of the benchmarks' time.
-        PlatformRenderDriver::instance()->setPauseRender(true);
-        for (m_answer = nullptr; m_answer.is_null() && std::chrono::steady_clock::now() < deadline;) {
-            Frame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        PlatformRenderDriver::instance()->setPauseRender(false);
-        if (m_answer.is_null() || m_answer["body"].value("resultCode", 0) != 0)
-            throw std::runtime_error("The module answered " + m_answer.dump());
-    }
-
-    std::vector<engine::PageEvent> m_queue;
-    Json m_answer;
-    Scratch m_scratch;
-    server::AvatarServer m_server{{.root = m_scratch.root / "server"}};
-    engine::Engine m_engine{{this, SampleFolder() / "package", m_scratch.root / "data"},
-                            {.width = 720, .height = 1280}};
+    BenchScene() : SampleScene({.package = SampleFolder() / "package", .serverData = server(), .moduleData = data()}) {}
 };
 
 /// Times two rivals turn by turn, after one turn that compiles their shaders, and reports the first against the second.
@@ -157,7 +73,7 @@ void Compare(benchmark::State& state, const std::string& name, const std::functi
 }
 
 void SampleFrame(benchmark::State& state) {
-    SampleScene scene;
+    BenchScene scene;
     for (const char* scenery : {"SceneBackground", "StudioFloor"})
         Node::FindInScene(scenery)->setLayer(1);
     const auto plain = AddPlainCamera(*engine::Camera::main());
@@ -168,7 +84,7 @@ void SampleFrame(benchmark::State& state) {
 
 /// The twins stand across the whole view, as large as the one avatar.
 void SampleCrowd(benchmark::State& state) {
-    SampleScene scene;
+    BenchScene scene;
     for (int twin = 1; twin < kCrowd; ++twin)
         scene.Load(fmt::format("twin-{}", twin));
     const auto frame = [&](bool crowded) {
@@ -197,7 +113,7 @@ void SampleMemory(benchmark::State& state) {
     malloc_trim(0);
     std::ofstream("/proc/self/clear_refs") << 5;
 
-    SampleScene scene;
+    BenchScene scene;
     for (int frame = 0; frame < kTurns; ++frame)
         scene.Frame();
     state.counters["one avatar MB"] = PeakMegabytes();
@@ -262,7 +178,7 @@ private:
 /// One slider change of the face-shape state, with all that it re-bakes and uploads, against the plain bake.
 void SampleSliderChange(benchmark::State& state) {
     using namespace AModules::AvatarFaceShape;
-    SampleScene scene;
+    BenchScene scene;
     WindowManager::instance().OpenWindow(SdkApp::MedicalBeautyState::kName, true, {}, true);
     const auto editing = WindowManager::instance().forgroundMainWindowAs<SdkApp::MedicalBeautyState>();
     if (!editing || !editing->isBuilt())
@@ -290,7 +206,7 @@ void SampleSliderChange(benchmark::State& state) {
 
 /// A frame in which the chin slider moves, against one without an edit, both with the camera on the chin.
 void SampleFaceEditFrame(benchmark::State& state) {
-    SampleScene scene;
+    BenchScene scene;
     scene.Ask("MedicalBeautyState", "Enter", Json::object());
     scene.Ask("MedicalBeautyState", "EnterParamEditMode", {{"paramKind", 0}, {"paramID", 3}});
     float value = 0.5f;
@@ -309,7 +225,7 @@ void SampleFaceEditFrame(benchmark::State& state) {
 /// One redraw of the skin editor, head and body at 1024 x 1024 each, against a frame of the scene, as both sliders
 /// move. The first redraw of an editor, which retouches the face, is timed on its own.
 void SampleSkinRedraw(benchmark::State& state) {
-    SampleScene scene;
+    BenchScene scene;
     const Ref<AvatarData> document = ECAvatarManager::mainAvatar()->avatarData();
     const Ref<AvatarClothesSuitInstance>& suit = document->clothesSuitInstance();
     // With targets of its own.

@@ -1,5 +1,6 @@
 # Runs BUILDER when ROOT/build/sample is missing or was made from other inputs: the recipes, the builder's own
-# sources, or the code that defines a stored format. Relinking alone does not make it stale.
+# sources, or the code that defines a stored format. Relinking alone does not make it stale. Then runs PHOTOGRAPHER
+# when the photographs are missing or older than the sample or than anything that draws them.
 
 set(inputs "")
 foreach(folder assets tools/content engine/assets src/document/entities src/io src/net/schema tessil/assets
@@ -19,26 +20,58 @@ foreach(pattern scripts/fetch-sample-art src/avatar/animation/VNAnimationClip.*
   list(APPEND inputs ${files})
 endforeach()
 
-set(fingerprint "")
-foreach(file IN LISTS inputs)
-  file(SHA1 ${file} hash)
-  string(SHA1 fingerprint "${fingerprint}${hash}")
-endforeach()
+function(fingerprint_of result)
+  set(fingerprint "")
+  foreach(file IN LISTS ARGN)
+    file(SHA1 ${file} hash)
+    string(SHA1 fingerprint "${fingerprint}${hash}")
+  endforeach()
+  set(${result} ${fingerprint} PARENT_SCOPE)
+endfunction()
 
-set(sample ${ROOT}/build/sample)
-if(EXISTS ${sample}/fingerprint AND EXISTS ${sample}/package AND EXISTS ${sample}/server)
-  file(READ ${sample}/fingerprint previous)
+# True when STAMP holds FINGERPRINT and every one of the folders exists.
+function(is_current result stamp fingerprint)
+  set(${result} FALSE PARENT_SCOPE)
+  foreach(folder ${stamp} ${ARGN})
+    if(NOT EXISTS ${folder})
+      return()
+    endif()
+  endforeach()
+  file(READ ${stamp} previous)
   if(previous STREQUAL fingerprint)
-    return()
+    set(${result} TRUE PARENT_SCOPE)
   endif()
+endfunction()
+
+fingerprint_of(fingerprint ${inputs})
+set(sample ${ROOT}/build/sample)
+is_current(current ${sample}/fingerprint "${fingerprint}" ${sample}/package ${sample}/server)
+if(NOT current)
+  execute_process(COMMAND ${ROOT}/scripts/fetch-sample-art OUTPUT_VARIABLE art OUTPUT_STRIP_TRAILING_WHITESPACE
+                  RESULT_VARIABLE failed)
+  if(NOT failed)
+    execute_process(COMMAND ${BUILDER} --art ${art} --assets ${ROOT}/assets --out ${sample} RESULT_VARIABLE failed)
+  endif()
+  if(failed)
+    message(FATAL_ERROR "The sample was not built.")
+  endif()
+  file(WRITE ${sample}/fingerprint ${fingerprint})
 endif()
 
-execute_process(COMMAND ${ROOT}/scripts/fetch-sample-art OUTPUT_VARIABLE art OUTPUT_STRIP_TRAILING_WHITESPACE
-                RESULT_VARIABLE failed)
-if(NOT failed)
-  execute_process(COMMAND ${BUILDER} --art ${art} --assets ${ROOT}/assets --out ${sample} RESULT_VARIABLE failed)
+# The photographs are drawn by the whole module, so any of its code, the shaders or the server may change them.
+set(drawing "")
+foreach(folder src engine tessil shaders tools/photos tools/scene tools/server)
+  file(GLOB_RECURSE files ${ROOT}/${folder}/*)
+  list(APPEND drawing ${files})
+endforeach()
+list(SORT drawing)
+fingerprint_of(photos ${drawing})
+string(SHA1 photos "${fingerprint}${photos}")
+is_current(current ${sample}/photos/fingerprint "${photos}" ${sample}/photos)
+if(NOT current)
+  execute_process(COMMAND ${PHOTOGRAPHER} --sample ${sample} RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "The sample's photographs were not taken.")
+  endif()
+  file(WRITE ${sample}/photos/fingerprint ${photos})
 endif()
-if(failed)
-  message(FATAL_ERROR "The sample was not built.")
-endif()
-file(WRITE ${sample}/fingerprint ${fingerprint})

@@ -1,0 +1,122 @@
+// Takes the photographs that stand in for a user's own: two faces of the sample, each from the front and in profile,
+// and the backdrop alone, all through the module's renderer in the studio's light.
+
+#include "avatar/AvatarEx.h"
+#include "engine/graphics/Image.h"
+#include "engine/graphics/Screen.h"
+#include "tools/scene/PortraitCamera.h"
+#include "tools/scene/SampleScene.h"
+#include "wardrobe/ECAvatarManager.h"
+
+#include <CLI/CLI.hpp>
+
+#include <fstream>
+#include <iostream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+/// Frames for the hair and the garments to come to rest after a change.
+constexpr int kSettlingFrames = 10;
+constexpr float kProfileTurn = 90;
+
+class Photographer {
+public:
+    Photographer(const fs::path& sample, fs::path out)
+        : m_scratch(sample / "server", "avatar-photos"), m_out(std::move(out)),
+          m_scene({.package = sample / "package",
+                   .serverData = m_scratch.server(),
+                   .moduleData = m_scratch.data(),
+                   .width = PortraitCamera::kWidth,
+                   .height = PortraitCamera::kHeight,
+                   .avatarId = "",
+                   .seed = 1,
+                   .still = true}) {}
+
+    void Sitting(const std::string& id, const std::string& front, const std::string& side) {
+        m_scene.Ask("User", "SetLoginData", {{"roleId", "demo"}, {"lastAvatarId", id}});
+        m_scene.Ask("AvatarManager", "LoadAndBuildMainAvatar", Json::object());
+        Turn(id, 0);
+        Shoot(front, 0);
+        Turn(id, kProfileTurn);
+        // The camera stays where the face looked before the turn, as a photographer's would.
+        Shoot(side, -kProfileTurn);
+    }
+
+    /// The same camera as the last picture, with nobody in front of it.
+    void Backdrop(const std::string& name) {
+        m_scene.Ask("AvatarManager", "UnloadOtherAvatar", Json::object());
+        Settle();
+        Save(name);
+    }
+
+private:
+    void Turn(const std::string& id, float degrees) {
+        constexpr int kRotation = 2;
+        m_scene.Send("Avatar", "SetProperties",
+                     {{"id", id}, {"flags", kRotation}, {"rotation", {{"x", 0}, {"y", degrees}, {"z", 0}}}});
+        Settle();
+    }
+
+    void Shoot(const std::string& name, float turn) {
+        PortraitCamera::Aim(PortraitCamera::Place(PortraitCamera::HeadOf(*ECAvatarManager::mainAvatar()), turn));
+        Settle();
+        Save(name);
+    }
+
+    void Settle() {
+        for (int frame = 0; frame < kSettlingFrames; ++frame)
+            m_scene.Frame();
+    }
+
+    void Save(const std::string& name) const {
+        engine::Image frame = engine::Screen::ReadFrame();
+        // A photograph has no transparency, whatever the frame's alpha holds.
+        for (std::size_t alpha = 3; alpha < frame.rgba.size(); alpha += 4)
+            frame.rgba[alpha] = 255;
+        const std::vector<std::uint8_t> png = engine::EncodePng(frame);
+        std::ofstream(m_out / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    }
+
+    // The module writes to both, and the photographs must not depend on an earlier run.
+    SampleScratch m_scratch;
+    fs::path m_out;
+    SampleScene m_scene;
+};
+
+void TakePhotographs(const fs::path& sample) {
+    const fs::path out = sample / "photos";
+    const fs::path partial = sample / "photos.partial";
+    fs::remove_all(partial);
+    fs::create_directories(partial);
+    {
+        Photographer photographer(sample, partial);
+        photographer.Sitting("model-a", "front.png", "side.png");
+        photographer.Sitting("model-b", "front-b.png", "side-b.png");
+        photographer.Backdrop("no-face.png");
+    }
+    fs::remove_all(out);
+    fs::rename(partial, out);
+}
+
+int Run(int argc, char** argv) {
+    std::string sample;
+    CLI::App app("Photographs the sample's photo models into SAMPLE/photos.");
+    app.add_option("--sample", sample, "The built sample: the folder that holds package/ and server/")->required();
+    CLI11_PARSE(app, argc, argv);
+    TakePhotographs(sample);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return Run(argc, argv);
+    } catch (const std::exception& error) {
+        std::cerr << "avatar-photos: " << error.what() << '\n';
+        return 1;
+    }
+}

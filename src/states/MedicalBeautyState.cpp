@@ -108,6 +108,10 @@ bool MedicalBeautyState::isBuilt() const {
     return !m_closed && _ShapeParams && _BlendShape && _Avatar;
 }
 
+Ref<ADE::IDParameterTable> MedicalBeautyState::shapeParams() const {
+    return isBuilt() ? _ShapeParams : nullptr;
+}
+
 Handle<AvatarEx> MedicalBeautyState::avatarEx() const {
     return _Avatar;
 }

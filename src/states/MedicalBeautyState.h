@@ -83,7 +83,7 @@ public:
     bool isBuilt() const;
     ParamKind curEditParamKind() const { return _CurEditParamKind; }
     /// None when not built.
-    const Ref<ADE::IDParameterTable>& shapeParams() const { return _ShapeParams; }
+    Ref<ADE::IDParameterTable> shapeParams() const;
     /// None once the avatar is destroyed.
     Handle<AvatarEx> avatarEx() const;
 
@@ -173,7 +173,7 @@ public:
                       std::string extParam);
 
 private:
-    /// Puts the head, the lashes and the body back to what the table says; used where a comparison ends.
+    /// Puts the eyebrow and the eyelid back to what the table says; used where a comparison ends.
     void CheckUpdateDiscreteParams();
     void ShowAvatarViewport();
     void HideAvatarViewport();

@@ -207,6 +207,8 @@ TEST_F(FaceShapeStateTest, ADestroyedAvatarCountsAsNone) {
     Ask("AvatarManager", "UnloadOtherAvatar", {{"avatarId", ""}});
     ASSERT_FALSE(state->avatarEx());
     EXPECT_FALSE(state->isBuilt());
+    // The commands read the brow and the skin's age from the table, which is the gone document's.
+    EXPECT_FALSE(state->shapeParams());
 
     // Answered as by a state that has nothing to edit, not from the document of the avatar that is gone.
     state->SetBlendShapeParam(Slot::XiaBa_C_40, Slot::Invalid, 1);

@@ -71,7 +71,8 @@ constexpr std::array<const char*, 4> kHairLineKeys = {"hairLineBaseVal", "hairLi
                                                       "hairLineRectVal"};
 
 std::uint8_t ByteOf(const MedicalBeautyState& state, std::uint32_t key) {
-    return state.shapeParams() ? state.shapeParams()->GetByteParam(key) : 0;
+    const auto table = state.shapeParams();
+    return table ? table->GetByteParam(key) : 0;
 }
 
 /// Writes the reply's keys in order. `screenDim` stays zero unless a screen position is computed before it is written.
@@ -89,7 +90,7 @@ Json BuildParamReply(MedicalBeautyState& state, ParamKind kind, int paramId, con
             case ParamKind::EyelidType: reply["val"] = state.GetEyelidTypeParamVal(); break;
             case ParamKind::HairLine: reply["val"] = ToNumber(state.GetHairLineParamVal(hairLine)); break;
             case ParamKind::SkinPreviewByTime: {
-                const auto& table = state.shapeParams();
+                const auto table = state.shapeParams();
                 reply["val"] = ToNumber(table ? table->GetFloatParam(FaceShape::ParamKey_SkinPreviewByTimeValue) : 0);
                 break;
             }

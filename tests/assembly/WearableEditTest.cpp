@@ -232,6 +232,26 @@ TEST_F(WearableEditTest, ATakeOnByIdOfAnItemOutsideTheClosetAnswersFalseAtOnce) 
     EXPECT_EQ(Worn({1030, 1040, 1050}), worn);
 }
 
+TEST_F(WearableEditTest, AGarmentWhoseBoxHaltsAsTheSuitIsBuiltStaysOnAndAnswersTrueWithoutARebuild) {
+    Stock("blouse-ivory");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_FALSE(Piece("Coat"));
+    ECClothEdit edit(0);
+    const ResultBoxPtr box = NewBox();
+    Answers answers;
+    edit.AsyncTakeOnClosetItem(box, "blouse-ivory", answers.callback());
+    // The blouse's textures are decoded away from the main thread, so the suit's build spans frames.
+    ASSERT_TRUE(FramesUntil([&] { return suit().state() == AvatarAccessoryDataBase::State::BuildingRuntimeData; }));
+    box->Cancel();
+    ASSERT_TRUE(FramesUntil([&] { return !answers.results.empty(); }));
+    Frames(2);
+    EXPECT_THAT(answers.results, ElementsAre(true));
+    ASSERT_TRUE(answers.contents[0]);
+    EXPECT_EQ(answers.contents[0]->id(), "blouse-ivory");
+    EXPECT_EQ(Worn({1050})[1050], "blouse-ivory");
+    EXPECT_FALSE(Piece("Coat"));
+}
+
 TEST_F(WearableEditTest, EditsAnswerOnceWithoutAMainAvatarOrWhenItGoesOnTheWay) {
     Stock("blouse-ivory");
     ASSERT_FALSE(HasFatalFailure());

@@ -6,7 +6,7 @@
 #include "tessil/data/ClothData.h"
 #include "tessil/data/DataObject.h"
 #include "tessil/data/Mesh.h"
-#include "tessil/gl/StateGuard.h"
+#include "tessil/gl/Texture.h"
 #include "tessil/io/DataChunk.h"
 #include "tessil/wardrobe/ClothPose.h"
 
@@ -20,42 +20,29 @@
 namespace tessil {
 namespace {
 
-constexpr GLsizei kTextureWidth = 4096;
+constexpr std::uint32_t kTextureWidth = 4096;
 constexpr std::uint32_t kVerticesPerRow = kTextureWidth / 4;
 
-/// Three RFloat textures of one garment, and what is written into them.
+/// Three float textures of one garment, and what is written into them.
 class VertexTextures {
 public:
     explicit VertexTextures(std::size_t vertexCount)
-        : m_rows(static_cast<GLsizei>((vertexCount + kVerticesPerRow - 1) / kVerticesPerRow)) {
-        glGenTextures(static_cast<GLsizei>(m_names.size()), m_names.data());
-        if (std::ranges::find(m_names, 0u) != m_names.end())
-            throw std::runtime_error("There is no OpenGL context to make the garment's vertex textures in.");
-        for (const GLuint name : m_names) {
-            glBindTexture(GL_TEXTURE_2D, name);
-            glTexStorage2D(GL_TEXTURE_2D, 1, GL_R32F, kTextureWidth, m_rows);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        }
-        m_staging.resize(static_cast<std::size_t>(kTextureWidth) * static_cast<std::size_t>(m_rows));
-    }
-    VertexTextures(const VertexTextures&) = delete;
-    VertexTextures& operator=(const VertexTextures&) = delete;
-    ~VertexTextures() { glDeleteTextures(static_cast<GLsizei>(m_names.size()), m_names.data()); }
+        : m_rows(static_cast<std::uint32_t>((vertexCount + kVerticesPerRow - 1) / kVerticesPerRow)),
+          m_textures{gl::OwnedTexture::FloatData(kTextureWidth, m_rows),
+                     gl::OwnedTexture::FloatData(kTextureWidth, m_rows),
+                     gl::OwnedTexture::FloatData(kTextureWidth, m_rows)},
+          m_staging(std::size_t{kTextureWidth} * m_rows) {}
 
-    const std::array<GLuint, 3>& names() const { return m_names; }
+    std::array<GLuint, 3> names() const { return {m_textures[0].name(), m_textures[1].name(), m_textures[2].name()}; }
 
     void Write(const PosedVertices& vertices) {
-        const gl::StateGuard guard;
-        Upload(m_names[0], vertices.positions, 1.0f);
-        Upload(m_names[1], vertices.normals, 0.0f);
-        Upload(m_names[2], vertices.tangents);
+        Upload(m_textures[0], vertices.positions, 1.0f);
+        Upload(m_textures[1], vertices.normals, 0.0f);
+        Upload(m_textures[2], vertices.tangents);
     }
 
 private:
-    void Upload(GLuint name, std::span<const glm::vec3> values, float w) {
+    void Upload(const gl::OwnedTexture& texture, std::span<const glm::vec3> values, float w) {
         for (std::size_t v = 0; v < values.size(); ++v) {
             float* texel = &m_staging[4 * v];
             texel[0] = values[v].x;
@@ -63,19 +50,15 @@ private:
             texel[2] = values[v].z;
             texel[3] = w;
         }
-        Send(name);
+        gl::UploadFloats(texture.name(), kTextureWidth, m_rows, m_staging);
     }
-    void Upload(GLuint name, std::span<const glm::vec4> values) {
+    void Upload(const gl::OwnedTexture& texture, std::span<const glm::vec4> values) {
         std::copy_n(glm::value_ptr(values.front()), 4 * values.size(), m_staging.begin());
-        Send(name);
-    }
-    void Send(GLuint name) {
-        glBindTexture(GL_TEXTURE_2D, name);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kTextureWidth, m_rows, GL_RED, GL_FLOAT, m_staging.data());
+        gl::UploadFloats(texture.name(), kTextureWidth, m_rows, m_staging);
     }
 
-    GLsizei m_rows;
-    std::array<GLuint, 3> m_names{};
+    std::uint32_t m_rows;
+    std::array<gl::OwnedTexture, 3> m_textures;
     std::vector<float> m_staging;
 };
 
@@ -168,7 +151,7 @@ AModules_AvatarCloth_InitializeResult Cloth_AvatarCloth_Initialize(TessilHandle 
                 "The garment's cloth clips are for a mesh of another size.");
         const Deformation& made =
             object.deformation.emplace(std::move(pose), std::move(clips), boneInfoCount, depressAnimation);
-        const std::array<GLuint, 3>& names = made.textures.names();
+        const std::array<GLuint, 3> names = made.textures.names();
         return {names[0], names[1], names[2]};
     });
 }

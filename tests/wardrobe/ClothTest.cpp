@@ -7,8 +7,11 @@
 #include "tessil/api/wardrobe.h"
 #include "tests/support/GraphicsTest.h"
 
+#include <GLES3/gl31.h>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
+
+#include <tuple>
 
 namespace {
 
@@ -96,12 +99,17 @@ constexpr std::uint32_t kHem = (kRows - 1) * kColumns + kColumns / 2;
 
 TEST_F(ClothTest, ThreeTexturesOfTwoRowsHoldTheRestShapeOfAThousandAndTwentyFiveVertices) {
     ASSERT_NE(result.posTexHandle, 0u);
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     for (const std::uint32_t name : {result.posTexHandle, result.normalTexHandle, result.tangentsTexHandle}) {
-        const Handle<engine::Texture2D> texture =
-            engine::Create<engine::Texture2D>(4096, 2, engine::TextureFormat::RFloat, false, name);
-        EXPECT_EQ(ReadPixels(texture).pixels.size(), 4096u * 2u);
-        engine::Destroy(texture);
+        glBindTexture(GL_TEXTURE_2D, name);
+        GLint width = 0, height = 0, format = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+        EXPECT_EQ(std::tuple(width, height, format), std::tuple(4096, 2, GL_R32F));
     }
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
     // Vertex 1,024, the first of the second row of texels, is the last of the sheet's last row.
     EXPECT_EQ(Texels(result.posTexHandle, 1024), Vec4(1, -1, 0, 1));
     EXPECT_EQ(Texels(result.normalTexHandle, kHem), Vec4(0, 0, 1, 0));
@@ -156,6 +164,25 @@ TEST_F(ClothTest, TheBonesPlaceTheGarmentAndTheLegScaleLengthensItsSwing) {
     AModules_AvatarCloth_CalculateFrameData(cloth.get(), nullptr, 0, glm::value_ptr(Mat4(1)), 1.05f,
                                             glm::value_ptr(withClothDown[0]), 2, Hash("sway"), 0.5f, 0, 0, 0);
     EXPECT_NEAR(glm::distance(Position(kHem), Vec3(0.105f, -1.05f, -0.5f)), 0, 1e-5f);
+}
+
+TEST_F(ClothTest, MakingAndWritingTheTexturesLeavesTheBoundTextureAlone) {
+    GLuint mine = 0;
+    glGenTextures(1, &mine);
+    glBindTexture(GL_TEXTURE_2D, mine);
+    const Ref<AIO::DataChunk> chunk = AIO::ASerialization::SaveToDataChunk(Sheet());
+    const ABase::NativeRef other = ABase::NativeRef::Adopt(AModules_AvatarCloth_New(), "AvatarCloth.New");
+    ASSERT_NE(
+        Cloth_AvatarCloth_Initialize(other.get(), chunk->nativeHandle(), 0, clips->nativeHandle(), nullptr, 0, false)
+            .posTexHandle,
+        0u);
+    AModules_AvatarCloth_CalculateFrameData(other.get(), nullptr, 0, glm::value_ptr(Mat4(1)), 1,
+                                            glm::value_ptr(Mat4(1)), 1, Hash("sway"), 0.5f, 0, 0, 0);
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(static_cast<GLuint>(bound), mine);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDeleteTextures(1, &mine);
 }
 
 TEST_F(ClothTest, WhatDoesNotMatchTheGarmentIsRefused) {

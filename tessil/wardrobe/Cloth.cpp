@@ -63,9 +63,9 @@ private:
 };
 
 struct Deformation {
-    Deformation(ClothPose pose, Ptr<DataObject<ClothAnimationSet>> clips, std::uint32_t skeletonBoneCount,
-                bool heldAtStart)
-        : pose(std::move(pose)), clips(std::move(clips)), skeletonBoneCount(skeletonBoneCount),
+    Deformation(ClothPose pose, std::optional<glm::mat4> rootBind, Ptr<DataObject<ClothAnimationSet>> clips,
+                std::uint32_t skeletonBoneCount, bool heldAtStart)
+        : pose(std::move(pose)), rootBind(rootBind), clips(std::move(clips)), skeletonBoneCount(skeletonBoneCount),
           heldAtStart(heldAtStart), textures(this->pose.vertexCount()), boneMatrices(this->pose.boneCount()),
           displacements(this->pose.vertexCount()) {
         posed.Resize(this->pose.vertexCount());
@@ -74,6 +74,8 @@ struct Deformation {
     }
 
     ClothPose pose;
+    /// The bind pose of the mesh's root bone, when it skins the mesh.
+    std::optional<glm::mat4> rootBind;
     Ptr<DataObject<ClothAnimationSet>> clips;
     std::uint32_t skeletonBoneCount;
     bool heldAtStart;
@@ -118,12 +120,17 @@ void Frame(Deformation& cloth, std::span<const float> boneMatrices, float legSca
         BlendClip(*next, nextTime, transition, cloth.displacements);
 
     const std::size_t boneCount = cloth.boneMatrices.size();
-    // The avatar's "cloth_down" follows the garment's own bones when the mesh has none of that name.
-    Require(boneMatrices.size() == 16 * boneCount || boneMatrices.size() == 16 * (boneCount + 1),
+    const bool withClothDown = boneMatrices.size() == 16 * (boneCount + 1);
+    Require(withClothDown || boneMatrices.size() == 16 * boneCount,
             "The garment's bone matrices do not match its mesh.");
     for (std::size_t i = 0; i < boneCount; ++i)
         cloth.boneMatrices[i] = glm::make_mat4(&boneMatrices[16 * i]);
-    cloth.pose.Pose(cloth.boneMatrices, cloth.displacements, legScale, cloth.posed);
+    // A mesh rigged with a "cloth_down" of its own swings as its skinning turns it. One without hangs its swing from
+    // the avatar's, which comes last and sits at the hips with their axes: at rest the mesh's root bone.
+    std::optional<glm::mat3> swingFrame;
+    if (withClothDown && cloth.rootBind)
+        swingFrame = RotationOf(glm::make_mat4(&boneMatrices[16 * boneCount]) * *cloth.rootBind);
+    cloth.pose.Pose(cloth.boneMatrices, cloth.displacements, legScale, swingFrame, cloth.posed);
     cloth.textures.Write(cloth.posed);
 }
 
@@ -145,12 +152,16 @@ AModules_AvatarCloth_InitializeResult Cloth_AvatarCloth_Initialize(TessilHandle 
         Cloth& object = Cast<Cloth>(cloth);
         object.deformation.reset();
         Ptr<DataObject<ClothAnimationSet>> clips(&Cast<DataObject<ClothAnimationSet>>(clothAnimationSet));
-        ClothPose pose(ReadMesh(clothesMeshChunk));
+        Mesh mesh = ReadMesh(clothesMeshChunk);
+        std::optional<glm::mat4> rootBind;
+        if (const auto root = std::ranges::find(mesh.boneNames, mesh.rootBoneName); root != mesh.boneNames.end())
+            rootBind = mesh.bindPoses.at(static_cast<std::size_t>(root - mesh.boneNames.begin()));
+        ClothPose pose(std::move(mesh));
         Require(pose.vertexCount() > 0, "A deformed garment needs vertices.");
         Require(clips->value().vertexCount == pose.vertexCount(),
                 "The garment's cloth clips are for a mesh of another size.");
         const Deformation& made =
-            object.deformation.emplace(std::move(pose), std::move(clips), boneInfoCount, depressAnimation);
+            object.deformation.emplace(std::move(pose), rootBind, std::move(clips), boneInfoCount, depressAnimation);
         const std::array<GLuint, 3> names = made.textures.names();
         return {names[0], names[1], names[2]};
     });

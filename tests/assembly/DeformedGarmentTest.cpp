@@ -3,6 +3,7 @@
 #include "document/entities/AvatarClothAnimationSetDataEntity.h"
 #include "document/entities/AvatarClothesDataEntity.h"
 #include "document/entities/MeshDataEntity.h"
+#include "engine/base/NameHash.h"
 #include "engine/graphics/Screen.h"
 #include "engine/graphics/SkinnedMeshRenderer.h"
 #include "shaping/BodilyFormAdjuster.h"
@@ -80,6 +81,49 @@ TEST_F(DeformedGarmentTest, AGarmentWithClipsIsDrawnFromTheVertexTexturesInEvery
     const Vec3 still = Positions()[lowest - swung.begin()];
     const float hips = avatar->holderTransform()->InverseTransformPoint(Bone("Hips")->position()).y;
     EXPECT_NEAR(glm::dot(*lowest - still, Vec3(0, 0, 1)), 0.3f * (hips - still.y), 0.02f);
+}
+
+TEST_F(DeformedGarmentTest, TheSwingOfAGarmentWithoutClothDownFollowsTheAvatarsClothDown) {
+    // The trousers, rooted at the hips as they stand now, under which the avatar keeps its "cloth_down".
+    ADE::MeshDataEntity& mesh = *Trousers().meshData();
+    ADE::MeshDataEntity::Contents contents{.channels = {.vertices = mesh.vertices().vector(),
+                                                        .normals = mesh.normals().vector(),
+                                                        .tangents = mesh.tangents().vector()},
+                                           .trianglesGroup = mesh.trianglesGroup().vector(),
+                                           .skin = {.boneWeights = mesh.boneWeights().vector(),
+                                                    .boneNames = mesh.boneNames().vector(),
+                                                    .bindPoses = mesh.bindPoses().vector()}};
+    contents.uvs[0] = mesh.uv().vector();
+    const std::int32_t hips = engine::NameHash("Hips");
+    ASSERT_EQ(std::ranges::find(contents.skin.boneNames, engine::NameHash("cloth_down")),
+              contents.skin.boneNames.end());
+    contents.skin.boneNames.push_back(hips);
+    contents.skin.bindPoses.push_back(
+        glm::inverse(avatar->holderTransform()->worldToLocalMatrix() * Bone("Hips")->localToWorldMatrix()));
+    contents.skin.rootBoneName = hips;
+    mesh.Assign(contents);
+
+    const auto lowestAfterTurning = [this](float reach, float degrees) {
+        Trousers().setClothAnimSet(Swing(reach));
+        EXPECT_TRUE(Rebuild());
+        // Held still, the skeleton keeps the turn that the test gives it.
+        avatar->holderTransform()->GetComponent<VNAnimator>()->setEnabled(false);
+        Frames(1);
+        const Handle<Node> clothDown = Bone("cloth_down");
+        clothDown->setRotation(glm::angleAxis(glm::radians(degrees), Vec3(0, 1, 0)) * clothDown->rotation());
+        Frames(2);
+        const std::vector<Vec3> positions = Positions();
+        return *std::ranges::min_element(positions, {}, [](const Vec3& p) { return p.y; });
+    };
+    const Vec3 still = lowestAfterTurning(0, 0);
+    const Vec3 forwards = lowestAfterTurning(0.3f, 0) - still;
+    // The hips have moved a little since the trousers were rooted.
+    ASSERT_GT(forwards.z, 0.1f);
+    EXPECT_NEAR(forwards.x, 0, 0.03f);
+    // A quarter turn about y takes +z to +x. The trousers' own bones do not hang from "cloth_down".
+    const Vec3 turned = lowestAfterTurning(0.3f, 90) - lowestAfterTurning(0, 90);
+    EXPECT_NEAR(turned.x, forwards.z, 0.03f);
+    EXPECT_NEAR(turned.z, 0, 0.03f);
 }
 
 TEST_F(DeformedGarmentTest, AGarmentTheComponentCannotTakeStaysSkinned) {

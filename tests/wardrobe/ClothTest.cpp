@@ -25,6 +25,7 @@ constexpr std::uint32_t kVertexCount = kColumns * kRows;
 Ref<ADE::MeshDataEntity> Sheet() {
     ADE::MeshDataEntity::Contents contents{.trianglesGroup = {{}}, .skin = {.bindPoses = {Mat4(1)}}};
     contents.skin.boneNames = {engine::NameHash("Knee")};
+    contents.skin.rootBoneName = engine::NameHash("Knee");
     for (int row = 0; row < kRows; ++row) {
         for (int column = 0; column < kColumns; ++column) {
             contents.channels.vertices.emplace_back(column / float(kColumns - 1), -row / float(kRows - 1), 0);
@@ -158,12 +159,34 @@ TEST_F(ClothTest, TheBonesPlaceTheGarmentAndTheLegScaleLengthensItsSwing) {
     const Vec4 normal = Texels(result.normalTexHandle, kHem);
     EXPECT_NEAR(glm::distance(normal, Vec4(1, 0, 0, 0)), 0, 1e-5f);
     EXPECT_NEAR(glm::distance(Texels(result.tangentsTexHandle, kHem), Vec4(0, 0, -1, 1)), 0, 1e-5f);
+}
 
-    // The mesh has no "cloth_down", so the avatar's follows its bone; the pose is that of the mesh's bones.
-    const std::array<Mat4, 2> withClothDown = {knee, glm::translate(Mat4(1), Vec3(0, 1, 0))};
-    AModules_AvatarCloth_CalculateFrameData(cloth.get(), nullptr, 0, glm::value_ptr(Mat4(1)), 1.05f,
-                                            glm::value_ptr(withClothDown[0]), 2, Hash("sway"), 0.5f, 0, 0, 0);
-    EXPECT_NEAR(glm::distance(Position(kHem), Vec3(0.105f, -1.05f, -0.5f)), 0, 1e-5f);
+TEST_F(ClothTest, TheAvatarsClothDownAfterTheMeshsBonesTurnsTheSwing) {
+    // The sheet has no "cloth_down", so a second matrix is the avatar's; its root bone, the knee, is bound at the
+    // origin. At time 0.5 the hem swings 10 cm towards +z.
+    const Mat4 quarter = glm::rotate(Mat4(1), glm::half_pi<float>(), Vec3(0, 1, 0));
+    const struct {
+        const char* what;
+        Mat4 knee;
+        Mat4 clothDown;
+        Vec3 hem;
+    } cases[] = {
+        {"a quarter about y turns the swing to +x", Mat4(1), quarter, {0.5f + 0.1f, -1, 0}},
+        {"being moved or scaled does not",
+         Mat4(1),
+         glm::scale(glm::translate(Mat4(1), Vec3(0, 1, 0)), Vec3(2)),
+         {0.5f, -1, 0.1f}},
+        // (0.5, -1, 0) turned a quarter about y is (0, -1, -0.5).
+        {"turned with the knee, it swings as the knee would", quarter, quarter, {0.1f, -1, -0.5f}},
+        {"held still, it keeps the swing as the clip has it", quarter, Mat4(1), {0, -1, -0.5f + 0.1f}},
+    };
+    for (const auto& [what, knee, clothDown, hem] : cases) {
+        SCOPED_TRACE(what);
+        const std::array<Mat4, 2> bones = {knee, clothDown};
+        AModules_AvatarCloth_CalculateFrameData(cloth.get(), nullptr, 0, glm::value_ptr(Mat4(1)), 1,
+                                                glm::value_ptr(bones[0]), 2, Hash("sway"), 0.5f, 0, 0, 0);
+        EXPECT_NEAR(glm::distance(Position(kHem), hem), 0, 1e-5f);
+    }
 }
 
 TEST_F(ClothTest, MakingAndWritingTheTexturesLeavesTheBoundTextureAlone) {

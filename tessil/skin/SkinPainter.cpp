@@ -264,7 +264,16 @@ void DrawBody(GLuint target, const SkinLook& look, GLuint coverage) {
 }
 
 void DrawBody(GLuint target, const SkinLook& look, const BodyTone& tone, GLuint coverage) {
-    const GLuint body = StandardSkin::Texture(Map::Body);
+    GLuint body = StandardSkin::Texture(Map::Body);
+    // The body has no features to keep sharp: all of it is bare skin.
+    std::optional<gl::OwnedTexture> smoothed;
+    if (look.smoothing > 0) {
+        const gl::TopLevel size = gl::Describe(body);
+        smoothed.emplace(TextureShape{size.width, size.height});
+        const gl::OwnedTexture bare(Pixels{TextureShape{1, 1}, Bytes{255, 255, 255, 255}});
+        g_smooth.Draw(smoothed->name(), {body, bare.name()}, [&] { glUniform1f(0, look.smoothing); });
+        body = smoothed->name();
+    }
     // Every unit must hold a texture; without coverage the body stands in, unread.
     g_body.Draw(target, {body, tone.m_seamGain->name(), coverage != 0 ? coverage : body}, [&] {
         glUniform3fv(0, 1, glm::value_ptr(tone.m_gain));

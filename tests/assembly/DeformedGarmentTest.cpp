@@ -5,6 +5,7 @@
 #include "document/entities/MeshDataEntity.h"
 #include "engine/base/NameHash.h"
 #include "engine/graphics/Screen.h"
+#include "engine/graphics/Shader.h"
 #include "engine/graphics/SkinnedMeshRenderer.h"
 #include "shaping/BodilyFormAdjuster.h"
 #include "tests/assembly/ShownAvatarTest.h"
@@ -56,7 +57,7 @@ protected:
 
 } // namespace
 
-TEST_F(DeformedGarmentTest, AGarmentWithClipsIsDrawnFromTheVertexTexturesInEveryPass) {
+TEST_F(DeformedGarmentTest, AGarmentWithClipsIsDrawnFromTheVertexTexturesThatItsClipsSwing) {
     Trousers().setClothAnimSet(Swing(0.3f));
     ASSERT_TRUE(Rebuild());
     Frames(2);
@@ -127,21 +128,30 @@ TEST_F(DeformedGarmentTest, TheSwingOfAGarmentWithoutClothDownFollowsTheAvatarsC
 }
 
 TEST_F(DeformedGarmentTest, AGarmentTheComponentCannotTakeStaysSkinned) {
-    const Ref<ADE::AvatarClothAnimationSetDataEntity> cases[] = {
-        MakeRef<ADE::AvatarClothAnimationSetDataEntity>(),
-        [] {
-            // Clips for a mesh of another size: tessil gives no textures.
-            const auto clips = MakeRef<ADE::AvatarClothAnimationSetDataEntity>();
-            clips->AddClip(kIdleStates[0], 3, std::vector<Vec3>(3));
-            return clips;
-        }(),
+    // tessil refuses clips for a mesh of another size, and says so; a set without clips never reaches it.
+    constexpr std::string_view kRefused = "for a mesh of another size";
+    const struct {
+        const char* what;
+        Ref<ADE::AvatarClothAnimationSetDataEntity> clips;
+        bool reachesTessil;
+    } cases[] = {
+        {"no clips", MakeRef<ADE::AvatarClothAnimationSetDataEntity>(), false},
+        {"clips of another mesh",
+         [] {
+             const auto clips = MakeRef<ADE::AvatarClothAnimationSetDataEntity>();
+             clips->AddClip(kIdleStates[0], 3, std::vector<Vec3>(3));
+             return clips;
+         }(),
+         true},
     };
-    for (const Ref<ADE::AvatarClothAnimationSetDataEntity>& clips : cases) {
+    for (const auto& [what, clips, reachesTessil] : cases) {
+        SCOPED_TRACE(what);
         Trousers().setClothAnimSet(clips);
         ASSERT_TRUE(Rebuild());
         Frames(2);
         const Handle<AModules::AvatarCloth> cloth = Cloth();
         EXPECT_TRUE(!cloth || !cloth->initialized());
+        EXPECT_EQ(Logged(kRefused), reachesTessil);
         EXPECT_TRUE(Piece("Pants")) << "The trousers vanished.";
         EXPECT_FALSE(avatar->holderTransform()->Find("__Mesh_Cloth_")) << "The trousers are drawn twice.";
     }
@@ -173,20 +183,28 @@ TEST_F(DeformedGarmentTest, LongerLegsMoveTheGarmentWithTheKnees) {
 
 TEST_F(DeformedGarmentTest, TheSwingingGarmentAndItsShadowAreDrawn) {
     engine::Screen::Resize(360, 640);
-    // Seen from the side, where the garment hangs forwards and its shadow falls on the floor.
+    // Seen from the side, where the garment hangs forwards; the light's shadow map holds only what casts shadows.
     const auto look = [this](float reach, const std::string& name) {
         Trousers().setClothAnimSet(Swing(reach));
         EXPECT_TRUE(Rebuild());
+        // Held still, so that only the swing tells the pictures apart.
+        avatar->holderTransform()->GetComponent<VNAnimator>()->setEnabled(false);
         avatar->node()->setLocalEulerAngles(Vec3(0, 90, 0));
         Frames(3);
         test::Picture picture = test::ReadScreen();
         picture.Save(name);
-        return picture;
+        return std::pair(picture, test::ReadPixels(engine::Shader::globals().GetTexture("_CustomShadowMap0")));
     };
-    const test::Picture swung = look(0.4f, "deformed-garment");
-    const test::Picture still = look(0, "deformed-garment-still");
-    int differing = 0;
-    for (std::size_t i = 0; i < swung.pixels.size(); ++i)
-        differing += glm::any(glm::greaterThan(glm::abs(swung.pixels[i] - still.pixels[i]), engine::Color(0.1f)));
-    EXPECT_GT(differing, 200);
+    const auto differing = [](const test::Picture& a, const test::Picture& b) {
+        int count = 0;
+        for (std::size_t i = 0; i < a.pixels.size(); ++i)
+            count += glm::any(glm::greaterThan(glm::abs(a.pixels[i] - b.pixels[i]), engine::Color(0.01f)));
+        return count;
+    };
+    const auto [swung, swungShadow] = look(0.4f, "deformed-garment");
+    const auto [still, stillShadow] = look(0, "deformed-garment-still");
+    const auto [again, againShadow] = look(0, "deformed-garment-still-again");
+    ASSERT_EQ(differing(againShadow, stillShadow), 0) << "The shadow map changes by itself.";
+    EXPECT_GT(differing(swung, still), 200);
+    EXPECT_GT(differing(swungShadow, stillShadow), 100) << "The shadow stays where the bones alone put the garment.";
 }

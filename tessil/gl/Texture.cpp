@@ -130,13 +130,17 @@ void Upload(GLuint texture, const Pixels& pixels) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(shape.mipCount - 1));
 }
 
-void UploadFloats(GLuint texture, uint32_t width, uint32_t height, std::span<const float> values) {
-    if (values.size() < size_t{width} * height)
-        throw std::length_error("The values do not cover the texture.");
+void UploadFloats(uint32_t width, uint32_t height, std::span<const FloatUpload> uploads) {
+    for (const FloatUpload& upload : uploads) {
+        if (upload.values.size() < size_t{width} * height)
+            throw std::length_error("The values do not cover the texture.");
+    }
     const StateGuard state;
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_RED, GL_FLOAT,
-                    values.data());
+    for (const FloatUpload& upload : uploads) {
+        glBindTexture(GL_TEXTURE_2D, upload.texture);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_RED,
+                        GL_FLOAT, upload.values.data());
+    }
 }
 
 void GenerateMips(GLuint texture) {

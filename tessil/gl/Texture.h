@@ -51,8 +51,14 @@ bool CanHold(GLuint texture, const TextureShape& shape);
 /// Fills a texture that can hold the pixels. Any further levels of it are no longer sampled.
 void Upload(GLuint texture, const Pixels& pixels);
 
-/// Fills a texture of `FloatData` of that size, row after row from the bottom. `values` must cover it.
-void UploadFloats(GLuint texture, uint32_t width, uint32_t height, std::span<const float> values);
+/// What fills one texture of `FloatData`: its rows one after another from the bottom.
+struct FloatUpload {
+    GLuint texture = 0;
+    std::span<const float> values;
+};
+
+/// Fills textures of `FloatData`, all of that size. Each upload's values must cover its texture.
+void UploadFloats(uint32_t width, uint32_t height, std::span<const FloatUpload> uploads);
 
 /// Computes the smaller levels, if the texture has any, from the top one.
 void GenerateMips(GLuint texture);

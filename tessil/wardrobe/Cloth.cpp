@@ -30,36 +30,37 @@ public:
         : m_rows(static_cast<std::uint32_t>((vertexCount + kVerticesPerRow - 1) / kVerticesPerRow)),
           m_textures{gl::OwnedTexture::FloatData(kTextureWidth, m_rows),
                      gl::OwnedTexture::FloatData(kTextureWidth, m_rows),
-                     gl::OwnedTexture::FloatData(kTextureWidth, m_rows)},
-          m_staging(std::size_t{kTextureWidth} * m_rows) {}
+                     gl::OwnedTexture::FloatData(kTextureWidth, m_rows)} {
+        for (std::vector<float>& staging : m_staging)
+            staging.resize(std::size_t{kTextureWidth} * m_rows);
+    }
 
     std::array<GLuint, 3> names() const { return {m_textures[0].name(), m_textures[1].name(), m_textures[2].name()}; }
 
     void Write(const PosedVertices& vertices) {
-        Upload(m_textures[0], vertices.positions, 1.0f);
-        Upload(m_textures[1], vertices.normals, 0.0f);
-        Upload(m_textures[2], vertices.tangents);
+        Stage(m_staging[0], vertices.positions, 1.0f);
+        Stage(m_staging[1], vertices.normals, 0.0f);
+        std::copy_n(glm::value_ptr(vertices.tangents.front()), 4 * vertices.tangents.size(), m_staging[2].begin());
+        const std::array<gl::FloatUpload, 3> uploads{{{m_textures[0].name(), m_staging[0]},
+                                                      {m_textures[1].name(), m_staging[1]},
+                                                      {m_textures[2].name(), m_staging[2]}}};
+        gl::UploadFloats(kTextureWidth, m_rows, uploads);
     }
 
 private:
-    void Upload(const gl::OwnedTexture& texture, std::span<const glm::vec3> values, float w) {
+    static void Stage(std::vector<float>& staging, std::span<const glm::vec3> values, float w) {
         for (std::size_t v = 0; v < values.size(); ++v) {
-            float* texel = &m_staging[4 * v];
+            float* texel = &staging[4 * v];
             texel[0] = values[v].x;
             texel[1] = values[v].y;
             texel[2] = values[v].z;
             texel[3] = w;
         }
-        gl::UploadFloats(texture.name(), kTextureWidth, m_rows, m_staging);
-    }
-    void Upload(const gl::OwnedTexture& texture, std::span<const glm::vec4> values) {
-        std::copy_n(glm::value_ptr(values.front()), 4 * values.size(), m_staging.begin());
-        gl::UploadFloats(texture.name(), kTextureWidth, m_rows, m_staging);
     }
 
     std::uint32_t m_rows;
     std::array<gl::OwnedTexture, 3> m_textures;
-    std::vector<float> m_staging;
+    std::array<std::vector<float>, 3> m_staging;
 };
 
 struct Deformation {

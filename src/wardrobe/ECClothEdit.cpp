@@ -81,16 +81,19 @@ private:
             return End(false, false);
         const Ref<AvatarClothesSuitInstance> worn = suit();
         worn->AsyncBuildRuntimeData(m_resultBox, [self = shared_from_this(), worn] {
-            // A build that was cleared, or that failed under another load's box, leaves nothing in this one.
-            if (worn->state() != State::FullyReady)
+            // A build that was cleared, or that failed under another load's box, leaves nothing to put on.
+            if (worn->state() != State::FullyReady && !self->m_resultBox->shouldHalt())
                 return self->End(false, false);
             self->Built();
         });
     }
 
     void Built() {
-        if (halted())
+        if (!suit())
             return End(false);
+        // A box that halted here has reported its error; the product is in the stored suit, so the take-on stands.
+        if (m_resultBox->shouldHalt())
+            return End(true);
         Node& placed = *m_avatar->node();
         const Vec3 position = placed.localPosition();
         const Quat rotation = placed.localRotation();
@@ -101,7 +104,7 @@ private:
             m_avatar->node()->setLocalRotation(rotation);
             m_avatar->ForceUpdate();
         }
-        End(!m_resultBox->shouldHalt() && m_avatar);
+        End(static_cast<bool>(m_avatar));
     }
 
     /// Between the reload and the rebuild, a failure answers without the content.

@@ -66,8 +66,11 @@ TESSIL_API AModules_AvatarCloth_InitializeResult Cloth_AvatarCloth_Initialize(
     const AModules_AvatarCloth_BoneInfo* boneInfos, uint32_t boneInfoCount, bool depressAnimation);
 /* Matrices are 16 floats, column after column. `clothSkinBoneWorldMatrixs` holds one per bone of the garment mesh in
  * its order, then, when the mesh has no "cloth_down" bone, that of the avatar's; they place the garment's vertices
- * in the space the textures are drawn in. Normalised times may exceed 1: the clips loop. A current clip that the set
- * lacks leaves the textures as they are; a next clip that it lacks is not blended in. */
+ * in the space the textures are drawn in. The clips displace each vertex before it is skinned; a garment whose root
+ * bone skins it and which is given the avatar's "cloth_down" hangs that displacement from "cloth_down" instead, which
+ * stands at the root at rest. The skeleton's bone data are checked against the names of the initialisation and do
+ * not move the garment. Normalised times may exceed 1: the clips loop. A current clip that the set lacks leaves the
+ * textures as they are; a next clip that it lacks is not blended in. */
 TESSIL_API void AModules_AvatarCloth_CalculateFrameData(
     TessilHandle cloth, const AModules_AvatarCloth_BoneData* skeletonBoneDatas, uint32_t skeletonBoneCount,
     const float* toRootMatrix, float legScale, const float* clothSkinBoneWorldMatrixs, uint32_t clothSkinBoneCount,

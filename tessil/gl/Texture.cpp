@@ -56,17 +56,32 @@ uint32_t LevelParameter(uint32_t level, GLenum name) {
 
 } // namespace
 
-OwnedTexture::OwnedTexture(const TextureShape& shape) {
-    const GLenum internalFormat = InternalFormat(shape.format);
+OwnedTexture::OwnedTexture(GLenum internalFormat, uint32_t mipCount, uint32_t width, uint32_t height) {
     glGenTextures(1, &m_name);
     const ScopedBinding binding(m_name);
-    glTexStorage2D(GL_TEXTURE_2D, static_cast<GLsizei>(shape.mipCount), internalFormat,
-                   static_cast<GLsizei>(shape.width), static_cast<GLsizei>(shape.height));
+    glTexStorage2D(GL_TEXTURE_2D, static_cast<GLsizei>(mipCount), internalFormat, static_cast<GLsizei>(width),
+                   static_cast<GLsizei>(height));
     if (LevelParameter(0, GL_TEXTURE_WIDTH) == 0) {
         glDeleteTextures(1, &m_name);
         throw std::runtime_error("the GPU has no room for a texture");
     }
+}
+
+OwnedTexture::OwnedTexture(const TextureShape& shape)
+    : OwnedTexture(InternalFormat(shape.format), shape.mipCount, shape.width, shape.height) {
+    const ScopedBinding binding(m_name);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, shape.mipCount > 1 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+}
+
+OwnedTexture OwnedTexture::FloatData(uint32_t width, uint32_t height) {
+    OwnedTexture texture(GL_R32F, 1, width, height);
+    const ScopedBinding binding(texture.m_name);
+    // Float storage cannot be filtered, and a texture that asks for it would fetch nothing.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return texture;
 }
 
 OwnedTexture::OwnedTexture(const Pixels& pixels) : OwnedTexture(pixels.shape) {
@@ -113,6 +128,19 @@ void Upload(GLuint texture, const Pixels& pixels) {
         data += level.byteSize();
     }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(shape.mipCount - 1));
+}
+
+void UploadFloats(uint32_t width, uint32_t height, std::span<const FloatUpload> uploads) {
+    for (const FloatUpload& upload : uploads) {
+        if (upload.values.size() < size_t{width} * height)
+            throw std::length_error("The values do not cover the texture.");
+    }
+    const StateGuard state;
+    for (const FloatUpload& upload : uploads) {
+        glBindTexture(GL_TEXTURE_2D, upload.texture);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_RED,
+                        GL_FLOAT, upload.values.data());
+    }
 }
 
 void GenerateMips(GLuint texture) {

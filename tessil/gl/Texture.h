@@ -4,6 +4,9 @@
 
 #include <GLES3/gl31.h>
 
+#include <span>
+#include <utility>
+
 /// 2D textures in the engine's context. Everything here runs on the main thread and leaves the
 /// context's state as it was.
 namespace tessil::gl {
@@ -15,13 +18,19 @@ public:
     explicit OwnedTexture(const TextureShape& shape);
     /// The same, filled.
     explicit OwnedTexture(const Pixels& pixels);
+    /// One 32-bit float per texel, unfiltered and clamped, for data that shaders fetch texel by texel. Throws
+    /// std::runtime_error.
+    static OwnedTexture FloatData(uint32_t width, uint32_t height);
     OwnedTexture(const OwnedTexture&) = delete;
+    OwnedTexture(OwnedTexture&& other) noexcept : m_name(std::exchange(other.m_name, 0)) {}
     OwnedTexture& operator=(const OwnedTexture&) = delete;
     ~OwnedTexture();
 
     GLuint name() const { return m_name; }
 
 private:
+    OwnedTexture(GLenum internalFormat, uint32_t mipCount, uint32_t width, uint32_t height);
+
     GLuint m_name = 0;
 };
 
@@ -41,6 +50,15 @@ bool CanHold(GLuint texture, const TextureShape& shape);
 
 /// Fills a texture that can hold the pixels. Any further levels of it are no longer sampled.
 void Upload(GLuint texture, const Pixels& pixels);
+
+/// What fills one texture of `FloatData`: its rows one after another from the bottom.
+struct FloatUpload {
+    GLuint texture = 0;
+    std::span<const float> values;
+};
+
+/// Fills textures of `FloatData`, all of that size. Each upload's values must cover its texture.
+void UploadFloats(uint32_t width, uint32_t height, std::span<const FloatUpload> uploads);
 
 /// Computes the smaller levels, if the texture has any, from the top one.
 void GenerateMips(GLuint texture);

@@ -119,10 +119,13 @@ gl::Pass g_body(kHelpers, R"(
     layout(location = 0) uniform vec3 gain;
     layout(location = 1) uniform float whitening;
     layout(location = 2) uniform bool covered;
+    layout(binding = 3) uniform sampler2D smoothed;
+    layout(location = 3) uniform float smoothing;
     void main() {
         vec3 local = exp2(texture(seamGain, uv).rgb * (255.0 / 64.0) - 2.0);
         float alpha = covered ? texture(coverage, uv).a : 1.0;
-        result = vec4(Whiten(texture(body, uv).rgb * gain * local, whitening), alpha);
+        vec3 skin = mix(texture(body, uv).rgb, texture(smoothed, uv).rgb, smoothing);
+        result = vec4(Whiten(skin * gain * local, whitening), alpha);
     })");
 
 gl::Pass g_normals(kHelpers, R"(
@@ -280,12 +283,25 @@ void DrawBody(GLuint target, const SkinLook& look, GLuint coverage) {
 
 void DrawBody(GLuint target, const SkinLook& look, const BodyTone& tone, GLuint coverage) {
     const GLuint body = StandardSkin::Texture(Map::Body);
-    // Every unit must hold a texture; without coverage the body stands in, unread.
-    g_body.Draw(target, {body, tone.m_seamGain->name(), coverage != 0 ? coverage : body}, [&] {
+    // Every unit must hold a texture; without coverage or smoothing the body stands in, unread or mixed with itself.
+    const GLuint smoothed = look.smoothing > 0 ? tone.SmoothedBody(body) : body;
+    g_body.Draw(target, {body, tone.m_seamGain->name(), coverage != 0 ? coverage : body, smoothed}, [&] {
         glUniform3fv(0, 1, glm::value_ptr(tone.m_gain));
         glUniform1f(1, look.whitening);
         glUniform1i(2, coverage != 0);
+        glUniform1f(3, look.smoothing);
     });
+}
+
+GLuint BodyTone::SmoothedBody(GLuint body) const {
+    if (!m_smoothedBody) {
+        // The body has no features to keep sharp: all of it is bare skin.
+        const gl::TopLevel size = gl::Describe(body);
+        m_smoothedBody = std::make_unique<gl::OwnedTexture>(TextureShape{size.width, size.height});
+        const gl::OwnedTexture bare(Pixels{TextureShape{1, 1}, Bytes{255, 255, 255, 255}});
+        g_smooth.Draw(m_smoothedBody->name(), {body, bare.name()});
+    }
+    return m_smoothedBody->name();
 }
 
 void DrawNormals(GLuint target, const SkinLook& look) {

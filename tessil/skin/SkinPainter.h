@@ -43,11 +43,15 @@ public:
 private:
     friend void DrawBody(GLuint target, const SkinLook& look, const BodyTone& tone, GLuint coverage);
 
+    /// The standard body smoothed at full strength, made when a look first smooths it.
+    GLuint SmoothedBody(GLuint body) const;
+
     GLuint m_face;
     float m_faceBrightness;
     float m_bodyBrightness;
     glm::vec3 m_gain{};
     std::unique_ptr<gl::OwnedTexture> m_seamGain;
+    mutable std::unique_ptr<gl::OwnedTexture> m_smoothedBody;
 };
 
 /// The face with its eyebrows hidden, if the look hides them, and that face smoothed at full strength, at the size of

@@ -6,7 +6,7 @@
 #include "tessil/data/ClothData.h"
 #include "tessil/data/DataObject.h"
 #include "tessil/data/Mesh.h"
-#include "tessil/gl/StateGuard.h"
+#include "tessil/gl/Texture.h"
 #include "tessil/io/DataChunk.h"
 #include "tessil/wardrobe/ClothPose.h"
 
@@ -22,69 +22,53 @@
 namespace tessil {
 namespace {
 
-constexpr GLsizei kTextureWidth = 4096;
+constexpr std::uint32_t kTextureWidth = 4096;
 constexpr std::uint32_t kVerticesPerRow = kTextureWidth / 4;
 
-/// Three RFloat textures of one garment, and what is written into them.
+/// Three float textures of one garment, and what is written into them.
 class VertexTextures {
 public:
     explicit VertexTextures(std::size_t vertexCount)
-        : m_rows(static_cast<GLsizei>((vertexCount + kVerticesPerRow - 1) / kVerticesPerRow)) {
-        glGenTextures(static_cast<GLsizei>(m_names.size()), m_names.data());
-        if (std::ranges::find(m_names, 0u) != m_names.end())
-            throw std::runtime_error("There is no OpenGL context to make the garment's vertex textures in.");
-        for (const GLuint name : m_names) {
-            glBindTexture(GL_TEXTURE_2D, name);
-            glTexStorage2D(GL_TEXTURE_2D, 1, GL_R32F, kTextureWidth, m_rows);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        }
-        m_staging.resize(static_cast<std::size_t>(kTextureWidth) * static_cast<std::size_t>(m_rows));
+        : m_rows(static_cast<std::uint32_t>((vertexCount + kVerticesPerRow - 1) / kVerticesPerRow)),
+          m_textures{gl::OwnedTexture::FloatData(kTextureWidth, m_rows),
+                     gl::OwnedTexture::FloatData(kTextureWidth, m_rows),
+                     gl::OwnedTexture::FloatData(kTextureWidth, m_rows)} {
+        for (std::vector<float>& staging : m_staging)
+            staging.resize(std::size_t{kTextureWidth} * m_rows);
     }
-    VertexTextures(const VertexTextures&) = delete;
-    VertexTextures& operator=(const VertexTextures&) = delete;
-    ~VertexTextures() { glDeleteTextures(static_cast<GLsizei>(m_names.size()), m_names.data()); }
 
-    const std::array<GLuint, 3>& names() const { return m_names; }
+    std::array<GLuint, 3> names() const { return {m_textures[0].name(), m_textures[1].name(), m_textures[2].name()}; }
 
     void Write(const PosedVertices& vertices) {
-        const gl::StateGuard guard;
-        Upload(m_names[0], vertices.positions, 1.0f);
-        Upload(m_names[1], vertices.normals, 0.0f);
-        Upload(m_names[2], vertices.tangents);
+        Stage(m_staging[0], vertices.positions, 1.0f);
+        Stage(m_staging[1], vertices.normals, 0.0f);
+        std::copy_n(glm::value_ptr(vertices.tangents.front()), 4 * vertices.tangents.size(), m_staging[2].begin());
+        const std::array<gl::FloatUpload, 3> uploads{{{m_textures[0].name(), m_staging[0]},
+                                                      {m_textures[1].name(), m_staging[1]},
+                                                      {m_textures[2].name(), m_staging[2]}}};
+        gl::UploadFloats(kTextureWidth, m_rows, uploads);
     }
 
 private:
-    void Upload(GLuint name, std::span<const glm::vec3> values, float w) {
+    static void Stage(std::vector<float>& staging, std::span<const glm::vec3> values, float w) {
         for (std::size_t v = 0; v < values.size(); ++v) {
-            float* texel = &m_staging[4 * v];
+            float* texel = &staging[4 * v];
             texel[0] = values[v].x;
             texel[1] = values[v].y;
             texel[2] = values[v].z;
             texel[3] = w;
         }
-        Send(name);
-    }
-    void Upload(GLuint name, std::span<const glm::vec4> values) {
-        std::copy_n(glm::value_ptr(values.front()), 4 * values.size(), m_staging.begin());
-        Send(name);
-    }
-    void Send(GLuint name) {
-        glBindTexture(GL_TEXTURE_2D, name);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kTextureWidth, m_rows, GL_RED, GL_FLOAT, m_staging.data());
     }
 
-    GLsizei m_rows;
-    std::array<GLuint, 3> m_names{};
-    std::vector<float> m_staging;
+    std::uint32_t m_rows;
+    std::array<gl::OwnedTexture, 3> m_textures;
+    std::array<std::vector<float>, 3> m_staging;
 };
 
 struct Deformation {
-    Deformation(ClothPose pose, Ptr<DataObject<ClothAnimationSet>> clips, std::uint32_t skeletonBoneCount,
-                bool heldAtStart)
-        : pose(std::move(pose)), clips(std::move(clips)), skeletonBoneCount(skeletonBoneCount),
+    Deformation(ClothPose pose, std::optional<glm::mat4> rootBind, Ptr<DataObject<ClothAnimationSet>> clips,
+                std::uint32_t skeletonBoneCount, bool heldAtStart)
+        : pose(std::move(pose)), rootBind(rootBind), clips(std::move(clips)), skeletonBoneCount(skeletonBoneCount),
           heldAtStart(heldAtStart), textures(this->pose.vertexCount()), boneMatrices(this->pose.boneCount()),
           displacements(this->pose.vertexCount()) {
         posed.Resize(this->pose.vertexCount());
@@ -93,6 +77,8 @@ struct Deformation {
     }
 
     ClothPose pose;
+    /// The bind pose of the mesh's root bone, when it skins the mesh.
+    std::optional<glm::mat4> rootBind;
     Ptr<DataObject<ClothAnimationSet>> clips;
     std::uint32_t skeletonBoneCount;
     bool heldAtStart;
@@ -137,12 +123,17 @@ void Frame(Deformation& cloth, std::span<const float> boneMatrices, float legSca
         BlendClip(*next, nextTime, transition, cloth.displacements);
 
     const std::size_t boneCount = cloth.boneMatrices.size();
-    // The avatar's "cloth_down" follows the garment's own bones when the mesh has none of that name.
-    Require(boneMatrices.size() == 16 * boneCount || boneMatrices.size() == 16 * (boneCount + 1),
+    const bool withClothDown = boneMatrices.size() == 16 * (boneCount + 1);
+    Require(withClothDown || boneMatrices.size() == 16 * boneCount,
             "The garment's bone matrices do not match its mesh.");
     for (std::size_t i = 0; i < boneCount; ++i)
         cloth.boneMatrices[i] = glm::make_mat4(&boneMatrices[16 * i]);
-    cloth.pose.Pose(cloth.boneMatrices, cloth.displacements, legScale, cloth.posed);
+    // A mesh rigged with a "cloth_down" of its own swings as its skinning turns it. One without hangs its swing from
+    // the avatar's, which comes last and sits at the hips with their axes: at rest the mesh's root bone.
+    std::optional<glm::mat3> swingFrame;
+    if (withClothDown && cloth.rootBind)
+        swingFrame = RotationOf(glm::make_mat4(&boneMatrices[16 * boneCount]) * *cloth.rootBind);
+    cloth.pose.Pose(cloth.boneMatrices, cloth.displacements, legScale, swingFrame, cloth.posed);
     cloth.textures.Write(cloth.posed);
 }
 
@@ -182,13 +173,17 @@ AModules_AvatarCloth_InitializeResult Cloth_AvatarCloth_Initialize(TessilHandle 
         Cloth& object = Cast<Cloth>(cloth);
         object.deformation.reset();
         Ptr<DataObject<ClothAnimationSet>> clips(&Cast<DataObject<ClothAnimationSet>>(clothAnimationSet));
-        ClothPose pose(ReadMesh(clothesMeshChunk));
+        Mesh mesh = ReadMesh(clothesMeshChunk);
+        std::optional<glm::mat4> rootBind;
+        if (const auto root = std::ranges::find(mesh.boneNames, mesh.rootBoneName); root != mesh.boneNames.end())
+            rootBind = mesh.bindPoses.at(static_cast<std::size_t>(root - mesh.boneNames.begin()));
+        ClothPose pose(std::move(mesh));
         Require(pose.vertexCount() > 0, "A deformed garment needs vertices.");
         Require(clips->value().vertexCount == pose.vertexCount(),
                 "The garment's cloth clips are for a mesh of another size.");
         const Deformation& made =
-            object.deformation.emplace(std::move(pose), std::move(clips), boneInfoCount, depressAnimation);
-        const std::array<GLuint, 3>& names = made.textures.names();
+            object.deformation.emplace(std::move(pose), rootBind, std::move(clips), boneInfoCount, depressAnimation);
+        const std::array<GLuint, 3> names = made.textures.names();
         const auto [low, high] = ReachOf(made.posed.positions, made.clips->value());
         AModules_AvatarCloth_InitializeResult result{names[0], names[1], names[2], {}, {}};
         std::copy_n(glm::value_ptr(low), 3, result.boundsMin);

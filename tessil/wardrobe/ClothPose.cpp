@@ -94,8 +94,14 @@ void ClothPose::Rest(PosedVertices& out) const {
     out.tangents = m_tangents;
 }
 
+glm::mat3 RotationOf(const glm::mat4& bone) {
+    const glm::vec3 x = glm::normalize(glm::vec3(bone[0]));
+    const glm::vec3 z = glm::normalize(glm::cross(x, glm::vec3(bone[1])));
+    return {x, glm::cross(z, x), z};
+}
+
 void ClothPose::Pose(std::span<const glm::mat4> bones, std::span<const glm::vec3> displacements, float legScale,
-                     PosedVertices& out) const {
+                     const std::optional<glm::mat3>& swingFrame, PosedVertices& out) const {
     Require(bones.size() == m_bindPoses.size() && displacements.size() == vertexCount() &&
                 out.positions.size() == vertexCount(),
             "A garment's frame does not match it.");
@@ -109,8 +115,9 @@ void ClothPose::Pose(std::span<const glm::mat4> bones, std::span<const glm::vec3
                     skin += weight.weights[k] * (bones[weight.bones[k]] * m_bindPoses[weight.bones[k]]);
             }
         }
-        const glm::vec3 local = m_positions[v] + legScale * displacements[v];
-        out.positions[v] = glm::vec3(skin * glm::vec4(local, 1.0f));
+        const glm::vec3 swing = legScale * displacements[v];
+        out.positions[v] = swingFrame ? glm::vec3(skin * glm::vec4(m_positions[v], 1.0f)) + *swingFrame * swing
+                                      : glm::vec3(skin * glm::vec4(m_positions[v] + swing, 1.0f));
         const glm::mat3 linear(skin);
         out.normals[v] = linear * m_normals[v];
         out.tangents[v] = glm::vec4(linear * glm::vec3(m_tangents[v]), m_tangents[v].w);

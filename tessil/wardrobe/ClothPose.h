@@ -28,6 +28,9 @@ void SampleClip(const ClothClip& clip, float normalizedTime, std::span<glm::vec3
 /// Moves `displacements` toward the clip's at its time, by `weight` from 0 (none of it) to 1.
 void BlendClip(const ClothClip& clip, float normalizedTime, float weight, std::span<glm::vec3> displacements);
 
+/// The rotation of a bone's matrix, without its scale: the first axis kept, the others made square to it.
+glm::mat3 RotationOf(const glm::mat4& bone);
+
 /// The rest shape of a garment and how its bones move it.
 class ClothPose {
 public:
@@ -39,10 +42,11 @@ public:
 
     /// The mesh as stored.
     void Rest(PosedVertices& out) const;
-    /// Displaces every vertex before skinning, by `legScale` times its displacement, and skins it with one matrix for
-    /// each bone of the mesh. Normals follow the displaced surface; no memory is requested.
+    /// Skins every vertex with one matrix for each bone of the mesh, displaced by `legScale` times its displacement:
+    /// before skinning, or, given a `swingFrame`, after it, turned as that frame is. Normals follow the displaced
+    /// surface; no memory is requested.
     void Pose(std::span<const glm::mat4> bones, std::span<const glm::vec3> displacements, float legScale,
-              PosedVertices& out) const;
+              const std::optional<glm::mat3>& swingFrame, PosedVertices& out) const;
 
 private:
     std::vector<glm::vec3> m_positions;

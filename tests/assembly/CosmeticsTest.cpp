@@ -1,5 +1,6 @@
 #include "document/AvatarData.h"
 #include "engine/graphics/Camera.h"
+#include "engine/graphics/Graphics.h"
 #include "engine/graphics/RenderTexture.h"
 #include "engine/graphics/Screen.h"
 #include "render/PlatformRenderDriver.h"
@@ -93,30 +94,41 @@ TEST_F(CosmeticsTest, OnePanelIsEnteredAtATimeAndOtherNumbersFindNone) {
 
 TEST_F(CosmeticsTest, TheSkinIsRedrawnOnlyWhileThePanelIsEnteredAndTheValuesMove) {
     const auto state = Open();
-    const Handle<engine::Texture> face = Face(), body = Body();
+    // The editor may draw into the very textures that the avatar shows, so they are blanked: a draw fills them.
+    const auto blank = [this] {
+        for (const Handle<engine::Texture>& shown : {Face(), Body()}) {
+            ASSERT_TRUE(shown.As<engine::RenderTexture>());
+            engine::Graphics::Blit(Handle<engine::Texture>(), shown.As<engine::RenderTexture>());
+        }
+    };
+    const auto drawn = [this] {
+        const test::Picture face = test::ReadPixels(Face()), body = test::ReadPixels(Body());
+        const auto any = [](const test::Picture& picture) {
+            return std::ranges::any_of(picture.pixels, [](const Color& pixel) { return pixel != Color(0, 0, 0, 0); });
+        };
+        return std::pair(any(face), any(body));
+    };
+    blank();
     const auto waiting = std::dynamic_pointer_cast<SkinState>(state->GetState(Panel::SkinPanel));
     waiting->SetSkinParam(0.8f, 0.3f);
-    EXPECT_EQ(Face(), face);
+    EXPECT_EQ(drawn(), std::pair(false, false)) << "Before the panel is entered.";
 
     const auto skin = EnteredSkin(*state);
+    blank();
     skin->SetSkinParam(0.002f, 0.001f);
-    EXPECT_EQ(Face(), face) << "Within 0.002 of (0, 0).";
-    EXPECT_EQ(Body(), body);
+    EXPECT_EQ(drawn(), std::pair(false, false)) << "Within 0.002 of (0, 0).";
+    skin->SetSkinParam(0.0021f, 0);
+    EXPECT_EQ(drawn(), std::pair(true, true)) << "Past 0.002.";
 
-    const test::Picture plainFace = test::ReadPixels(document().GetTexture(Index::HeadCurrentTex));
     skin->SetSkinParam(0.8f, 0.3f);
     ASSERT_TRUE(Face() && Body());
-    const test::Picture lightFace = test::ReadPixels(Face());
-    const test::Picture lightBody = test::ReadPixels(Body());
-    EXPECT_NE(lightFace.pixels, plainFace.pixels);
-
+    blank();
     skin->SetSkinParam(0.8015f, 0.2985f);
-    EXPECT_EQ(test::ReadPixels(Face()).pixels, lightFace.pixels);
+    EXPECT_EQ(drawn(), std::pair(false, false)) << "Within 0.002 of (0.8, 0.3).";
     state->ExitSubState(Panel::SkinPanel);
     EXPECT_EQ(state->activePanel(), Panel::Num);
     skin->SetSkinParam(0, 1);
-    EXPECT_EQ(test::ReadPixels(Face()).pixels, lightFace.pixels);
-    EXPECT_EQ(test::ReadPixels(Body()).pixels, lightBody.pixels);
+    EXPECT_EQ(drawn(), std::pair(false, false)) << "After the panel is left.";
 }
 
 TEST_F(CosmeticsTest, WithOneStoredTextureTheEditorDrawsIntoItsOwnTargetsWhichLastAsLongAsTheAvatarShowsThem) {

@@ -3,7 +3,9 @@
 #include "document/entities/AvatarClothAnimationSetDataEntity.h"
 #include "document/entities/AvatarClothesDataEntity.h"
 #include "document/entities/MeshDataEntity.h"
+#include "engine/base/NameHash.h"
 #include "engine/graphics/Screen.h"
+#include "engine/graphics/Shader.h"
 #include "engine/graphics/SkinnedMeshRenderer.h"
 #include "shaping/BodilyFormAdjuster.h"
 #include "tests/assembly/ShownAvatarTest.h"
@@ -55,7 +57,7 @@ protected:
 
 } // namespace
 
-TEST_F(DeformedGarmentTest, AGarmentWithClipsIsDrawnFromTheVertexTexturesInEveryPass) {
+TEST_F(DeformedGarmentTest, AGarmentWithClipsIsDrawnFromTheVertexTexturesThatItsClipsSwing) {
     const float hipsHeight = Bone("Hips")->position().y;
     Trousers().setClothAnimSet(Swing(0.3f));
     ASSERT_TRUE(Rebuild());
@@ -88,22 +90,74 @@ TEST_F(DeformedGarmentTest, AGarmentWithClipsIsDrawnFromTheVertexTexturesInEvery
     EXPECT_NEAR(glm::dot(*lowest - still, Vec3(0, 0, 1)), 0.3f * (hips - still.y), 0.02f);
 }
 
-TEST_F(DeformedGarmentTest, AGarmentTheComponentCannotTakeStaysSkinned) {
-    const Ref<ADE::AvatarClothAnimationSetDataEntity> cases[] = {
-        MakeRef<ADE::AvatarClothAnimationSetDataEntity>(),
-        [] {
-            // Clips for a mesh of another size: tessil gives no textures.
-            const auto clips = MakeRef<ADE::AvatarClothAnimationSetDataEntity>();
-            clips->AddClip(kIdleStates[0], 3, std::vector<Vec3>(3));
-            return clips;
-        }(),
+TEST_F(DeformedGarmentTest, TheSwingOfAGarmentWithoutClothDownFollowsTheAvatarsClothDown) {
+    // The trousers, rooted at the hips as they stand now, under which the avatar keeps its "cloth_down".
+    ADE::MeshDataEntity& mesh = *Trousers().meshData();
+    ADE::MeshDataEntity::Contents contents{.channels = {.vertices = mesh.vertices().vector(),
+                                                        .normals = mesh.normals().vector(),
+                                                        .tangents = mesh.tangents().vector()},
+                                           .trianglesGroup = mesh.trianglesGroup().vector(),
+                                           .skin = {.boneWeights = mesh.boneWeights().vector(),
+                                                    .boneNames = mesh.boneNames().vector(),
+                                                    .bindPoses = mesh.bindPoses().vector()}};
+    contents.uvs[0] = mesh.uv().vector();
+    const std::int32_t hips = engine::NameHash("Hips");
+    ASSERT_EQ(std::ranges::find(contents.skin.boneNames, engine::NameHash("cloth_down")),
+              contents.skin.boneNames.end());
+    contents.skin.boneNames.push_back(hips);
+    contents.skin.bindPoses.push_back(
+        glm::inverse(avatar->holderTransform()->worldToLocalMatrix() * Bone("Hips")->localToWorldMatrix()));
+    contents.skin.rootBoneName = hips;
+    mesh.Assign(contents);
+
+    const auto lowestAfterTurning = [this](float reach, float degrees) {
+        Trousers().setClothAnimSet(Swing(reach));
+        EXPECT_TRUE(Rebuild());
+        // Held still, the skeleton keeps the turn that the test gives it.
+        avatar->holderTransform()->GetComponent<VNAnimator>()->setEnabled(false);
+        Frames(1);
+        const Handle<Node> clothDown = Bone("cloth_down");
+        clothDown->setRotation(glm::angleAxis(glm::radians(degrees), Vec3(0, 1, 0)) * clothDown->rotation());
+        Frames(2);
+        const std::vector<Vec3> positions = Positions();
+        return *std::ranges::min_element(positions, {}, [](const Vec3& p) { return p.y; });
     };
-    for (const Ref<ADE::AvatarClothAnimationSetDataEntity>& clips : cases) {
+    const Vec3 still = lowestAfterTurning(0, 0);
+    const Vec3 forwards = lowestAfterTurning(0.3f, 0) - still;
+    // The hips have moved a little since the trousers were rooted.
+    ASSERT_GT(forwards.z, 0.1f);
+    EXPECT_NEAR(forwards.x, 0, 0.03f);
+    // A quarter turn about y takes +z to +x. The trousers' own bones do not hang from "cloth_down".
+    const Vec3 turned = lowestAfterTurning(0.3f, 90) - lowestAfterTurning(0, 90);
+    EXPECT_NEAR(turned.x, forwards.z, 0.03f);
+    EXPECT_NEAR(turned.z, 0, 0.03f);
+}
+
+TEST_F(DeformedGarmentTest, AGarmentTheComponentCannotTakeStaysSkinned) {
+    // tessil refuses clips for a mesh of another size, and says so; a set without clips never reaches it.
+    constexpr std::string_view kRefused = "for a mesh of another size";
+    const struct {
+        const char* what;
+        Ref<ADE::AvatarClothAnimationSetDataEntity> clips;
+        bool reachesTessil;
+    } cases[] = {
+        {"no clips", MakeRef<ADE::AvatarClothAnimationSetDataEntity>(), false},
+        {"clips of another mesh",
+         [] {
+             const auto clips = MakeRef<ADE::AvatarClothAnimationSetDataEntity>();
+             clips->AddClip(kIdleStates[0], 3, std::vector<Vec3>(3));
+             return clips;
+         }(),
+         true},
+    };
+    for (const auto& [what, clips, reachesTessil] : cases) {
+        SCOPED_TRACE(what);
         Trousers().setClothAnimSet(clips);
         ASSERT_TRUE(Rebuild());
         Frames(2);
         const Handle<AModules::AvatarCloth> cloth = Cloth();
         EXPECT_TRUE(!cloth || !cloth->initialized());
+        EXPECT_EQ(Logged(kRefused), reachesTessil);
         EXPECT_TRUE(Piece("Pants")) << "The trousers vanished.";
         EXPECT_FALSE(avatar->holderTransform()->Find("__Mesh_Cloth_")) << "The trousers are drawn twice.";
     }
@@ -135,20 +189,28 @@ TEST_F(DeformedGarmentTest, LongerLegsMoveTheGarmentWithTheKnees) {
 
 TEST_F(DeformedGarmentTest, TheSwingingGarmentAndItsShadowAreDrawn) {
     engine::Screen::Resize(360, 640);
-    // Seen from the side, where the garment hangs forwards and its shadow falls on the floor.
+    // Seen from the side, where the garment hangs forwards; the light's shadow map holds only what casts shadows.
     const auto look = [this](float reach, const std::string& name) {
         Trousers().setClothAnimSet(Swing(reach));
         EXPECT_TRUE(Rebuild());
+        // Held still, so that only the swing tells the pictures apart.
+        avatar->holderTransform()->GetComponent<VNAnimator>()->setEnabled(false);
         avatar->node()->setLocalEulerAngles(Vec3(0, 90, 0));
         Frames(3);
         test::Picture picture = test::ReadScreen();
         picture.Save(name);
-        return picture;
+        return std::pair(picture, test::ReadPixels(engine::Shader::globals().GetTexture("_CustomShadowMap0")));
     };
-    const test::Picture swung = look(0.4f, "deformed-garment");
-    const test::Picture still = look(0, "deformed-garment-still");
-    int differing = 0;
-    for (std::size_t i = 0; i < swung.pixels.size(); ++i)
-        differing += glm::any(glm::greaterThan(glm::abs(swung.pixels[i] - still.pixels[i]), engine::Color(0.1f)));
-    EXPECT_GT(differing, 200);
+    const auto differing = [](const test::Picture& a, const test::Picture& b) {
+        int count = 0;
+        for (std::size_t i = 0; i < a.pixels.size(); ++i)
+            count += glm::any(glm::greaterThan(glm::abs(a.pixels[i] - b.pixels[i]), engine::Color(0.01f)));
+        return count;
+    };
+    const auto [swung, swungShadow] = look(0.4f, "deformed-garment");
+    const auto [still, stillShadow] = look(0, "deformed-garment-still");
+    const auto [again, againShadow] = look(0, "deformed-garment-still-again");
+    ASSERT_EQ(differing(againShadow, stillShadow), 0) << "The shadow map changes by itself.";
+    EXPECT_GT(differing(swung, still), 200);
+    EXPECT_GT(differing(swungShadow, stillShadow), 100) << "The shadow stays where the bones alone put the garment.";
 }

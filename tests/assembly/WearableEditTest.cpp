@@ -11,6 +11,7 @@
 #include "io/DataChunk.h"
 #include "io/Utility.h"
 #include "net/schema/ECDef.h"
+#include "states/HairState.h"
 #include "tests/assembly/HandMadeDecoration.h"
 #include "tests/assembly/ShownAvatarTest.h"
 #include "tests/support/Near.h"
@@ -23,6 +24,7 @@
 #include "wardrobe/SpuManager.h"
 
 #include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -232,6 +234,26 @@ TEST_F(WearableEditTest, ATakeOnByIdOfAnItemOutsideTheClosetAnswersFalseAtOnce) 
     EXPECT_EQ(Worn({1030, 1040, 1050}), worn);
 }
 
+TEST_F(WearableEditTest, AGarmentWhoseBoxHaltsAsTheSuitIsBuiltStaysOnAndAnswersTrueWithoutARebuild) {
+    Stock("blouse-ivory");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_FALSE(Piece("Coat"));
+    ECClothEdit edit(0);
+    const ResultBoxPtr box = NewBox();
+    Answers answers;
+    edit.AsyncTakeOnClosetItem(box, "blouse-ivory", answers.callback());
+    // The blouse's textures are decoded away from the main thread, so the suit's build spans frames.
+    ASSERT_TRUE(FramesUntil([&] { return suit().state() == AvatarAccessoryDataBase::State::BuildingRuntimeData; }));
+    box->Cancel();
+    ASSERT_TRUE(FramesUntil([&] { return !answers.results.empty(); }));
+    Frames(2);
+    EXPECT_THAT(answers.results, ElementsAre(true));
+    ASSERT_TRUE(answers.contents[0]);
+    EXPECT_EQ(answers.contents[0]->id(), "blouse-ivory");
+    EXPECT_EQ(Worn({1050})[1050], "blouse-ivory");
+    EXPECT_FALSE(Piece("Coat"));
+}
+
 TEST_F(WearableEditTest, EditsAnswerOnceWithoutAMainAvatarOrWhenItGoesOnTheWay) {
     Stock("blouse-ivory");
     ASSERT_FALSE(HasFatalFailure());
@@ -424,24 +446,48 @@ TEST_F(TakeOnSaveTest, AHairThatClaimsEverySlotSendsTheOthersEmptyUnderItsStamp)
 }
 
 TEST_F(WearableEditTest, TheLastHairColourSavedIsTheOneShownAfterARestart) {
-    const auto dye = [this](const Color& color) {
-        const Ref<HairParam> param = suit().dataEntity()->EditHairParam();
-        param->SetRGBAColor(color, param->extraParams, color, param->matTExtraParams);
-        avatar->GetAvatarPart<AvatarHairPart>(AvatarPartType::Hair)->SetHairColor(param);
+    const auto hairParam = [this] {
+        return Traits::GetTraitByCategory(AvatarModelCategory::Ornament, AvatarModelSubCategory_Ornament::Hair)
+            ->GetEntityItem(*suit().dataEntity())
+            ->hairParam();
+    };
+    struct Colouring {
+        Color color, tColor;
+        Json extraParams, tExtraParams;
+    };
+    // As the hair panel colours the hair, with a preset's parameters, colours as text.
+    const auto dye = [this, &hairParam](const char* key) {
+        std::make_shared<SdkApp::HairState>()->SetHairColorByMat(key);
         EXPECT_EQ(Ask("MedicalBeautyState", "SaveToServer")["errorCode"], 0);
+        const HairParam& param = *hairParam();
+        return Colouring{param.GetHairColor(), param.matTRgbaColor, param.extraParams, param.matTExtraParams};
     };
     ASSERT_EQ(Ask("MedicalBeautyState", "Enter"), Json::object());
-    dye(Color(0.5f, 0.1f, 0.1f, 1));
-    const Color second(0.1f, 0.2f, 0.75f, 1);
-    dye(second);
+    const Colouring first = dye("blonde");
+    const Colouring second = dye("auburn");
+    EXPECT_NE(second.color, first.color);
+    ASSERT_EQ(second.extraParams.size(), 20);
     EXPECT_EQ(Uploads().size(), 2);
 
     RestartModuleAndServer();
     ASSERT_FALSE(HasFatalFailure());
-    const auto hair = Traits::GetTraitByCategory(AvatarModelCategory::Ornament, AvatarModelSubCategory_Ornament::Hair)
-                          ->GetEntityItem(*suit().dataEntity());
-    EXPECT_EQ(hair->hairParam()->GetHairColor(), second);
+    const Ref<HairParam> stored = hairParam();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->GetHairColor(), second.color);
+    EXPECT_EQ(stored->matTRgbaColor, second.tColor);
+    EXPECT_EQ(stored->extraParams, second.extraParams);
+    EXPECT_EQ(stored->matTExtraParams, second.tExtraParams);
     const Handle<engine::SkinnedMeshRenderer> shown = Piece("__StaticMeshHair");
     ASSERT_TRUE(shown);
-    EXPECT_EQ(Vec3(shown->sharedMaterial()->GetColor("_MainColor")), Vec3(second));
+    EXPECT_EQ(Vec3(shown->sharedMaterial()->GetColor("_MainColor")), Vec3(second.color));
+    // "1,0.5,0,1" and the like, read back into the material.
+    const std::vector<float> shadow = [&] {
+        std::vector<float> parts;
+        std::stringstream text(second.extraParams.at("_ShadowColor").get<std::string>());
+        for (std::string part; std::getline(text, part, ',');)
+            parts.push_back(std::stof(part));
+        return parts;
+    }();
+    ASSERT_EQ(shadow.size(), 4u);
+    EXPECT_EQ(shown->sharedMaterial()->GetColor("_ShadowColor"), Color(shadow[0], shadow[1], shadow[2], shadow[3]));
 }

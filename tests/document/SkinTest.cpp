@@ -22,6 +22,9 @@ const Color kStandard(0.8f, 0.6f, 0.6f, 1);
 /// The standard complexion times (0.5, 1, 0.667).
 const Color kOwn(0.4f, 0.6f, 0.4f, 1);
 const Color kHair(0.1f, 0.1f, 0.1f, 1);
+const Color kStandardBody(0.6f, 0.4f, 0.6f, 1);
+/// A texel's centre in the standard body of 256 texels, on bare skin where no clothes hide it.
+const Vec2 kBodyBlemish(192.5f / 256, 64.5f / 256);
 
 /// The standard face has its eyebrow at (0.5, 0.5), and bare skin above v = 0.25.
 bool OnEyebrow(Vec2 uv, float margin = 0) {
@@ -32,7 +35,10 @@ class Skin : public test::DocumentTest {
 protected:
     Skin() {
         archive.Add("HeadTexture", FileOf(Plain(kStandard)));
-        archive.Add("BodyTexture", FileOf(Plain({0.6f, 0.4f, 0.6f, 1})));
+        archive.Add("BodyTexture", FileOf(Painted(256, [](Vec2 uv) {
+                        return glm::distance(uv, kBodyBlemish) < 0.002f ? kStandardBody - Color(0.06f, 0.06f, 0.06f, 0)
+                                                                        : kStandardBody;
+                    })));
         archive.Add("HeadNormal", FileOf(Plain({0.5f, 0.5f, 1, 1})));
         archive.Add("HeadGMSA", FileOf(Plain({0.4f, 0, 0.6f, 0.2f})));
         archive.Add("SkinMask", FileOf(Painted(64, [](Vec2 uv) { return Color(uv.y > 0.25f); })));
@@ -254,7 +260,7 @@ TEST_F(Skin, TheSkinEditorDrawsWithItsOwnStrengthsAndTheBodyKeepsTheAlphaOfTheSk
     // The document's own strengths, which the editor must not take.
     document->primaryData()->SetFloat(PrimaryField::DemobrasionBilateral, 1);
     document->primaryData()->SetFloat(PrimaryField::Whiten, 1);
-    const Owned<engine::RenderTexture> head = Target(256), body = Target(64);
+    const Owned<engine::RenderTexture> head = Target(256), body = Target(256);
     Handle<engine::RenderTexture> headRT = head, bodyRT = body;
     AModules::PiFuEditor editor;
     ASSERT_TRUE(editor.Initialize(headRT, bodyRT, *document, BodySkinMask()));
@@ -266,10 +272,19 @@ TEST_F(Skin, TheSkinEditorDrawsWithItsOwnStrengthsAndTheBodyKeepsTheAlphaOfTheSk
     EXPECT_FLOAT_EQ(plainBody.a, 1);
     EXPECT_FLOAT_EQ(At(ReadPixels(body), 0.25f, 0.5f).a, 0);
 
+    // How much darker the blemish is than the skin four texels beside it.
+    const auto blemishDepth = [&] {
+        const test::Picture drawn = ReadPixels(body);
+        return At(drawn, kBodyBlemish.x + 4.0f / 256, kBodyBlemish.y).r - At(drawn, kBodyBlemish.x, kBodyBlemish.y).r;
+    };
+    const float blemished = blemishDepth();
+    EXPECT_GT(blemished, 0.015f);
+
     editor.ProcessRT(1, 0);
     const test::Picture smooth = ReadPixels(head);
     EXPECT_TRUE(Near(At(smooth, 0.502f, 0.502f), kOwn, 0.015f));
     EXPECT_TRUE(Near(At(smooth, 0.753f, 0.5f), kHair));
+    EXPECT_LT(std::abs(blemishDepth()), blemished / 3) << "The body is smoothed too.";
 
     editor.ProcessRT(1, 1);
     EXPECT_GT(At(ReadPixels(head), 0.25f, 0.5f).r, kOwn.r + 0.1f);

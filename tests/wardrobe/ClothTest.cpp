@@ -7,8 +7,11 @@
 #include "tessil/api/wardrobe.h"
 #include "tests/support/GraphicsTest.h"
 
+#include <GLES3/gl31.h>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
+
+#include <tuple>
 
 namespace {
 
@@ -22,6 +25,7 @@ constexpr std::uint32_t kVertexCount = kColumns * kRows;
 Ref<ADE::MeshDataEntity> Sheet() {
     ADE::MeshDataEntity::Contents contents{.trianglesGroup = {{}}, .skin = {.bindPoses = {Mat4(1)}}};
     contents.skin.boneNames = {engine::NameHash("Knee")};
+    contents.skin.rootBoneName = engine::NameHash("Knee");
     for (int row = 0; row < kRows; ++row) {
         for (int column = 0; column < kColumns; ++column) {
             contents.channels.vertices.emplace_back(column / float(kColumns - 1), -row / float(kRows - 1), 0);
@@ -96,12 +100,17 @@ constexpr std::uint32_t kHem = (kRows - 1) * kColumns + kColumns / 2;
 
 TEST_F(ClothTest, ThreeTexturesOfTwoRowsHoldTheRestShapeOfAThousandAndTwentyFiveVertices) {
     ASSERT_NE(result.posTexHandle, 0u);
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     for (const std::uint32_t name : {result.posTexHandle, result.normalTexHandle, result.tangentsTexHandle}) {
-        const Handle<engine::Texture2D> texture =
-            engine::Create<engine::Texture2D>(4096, 2, engine::TextureFormat::RFloat, false, name);
-        EXPECT_EQ(ReadPixels(texture).pixels.size(), 4096u * 2u);
-        engine::Destroy(texture);
+        glBindTexture(GL_TEXTURE_2D, name);
+        GLint width = 0, height = 0, format = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+        EXPECT_EQ(std::tuple(width, height, format), std::tuple(4096, 2, GL_R32F));
     }
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
     // Vertex 1,024, the first of the second row of texels, is the last of the sheet's last row.
     EXPECT_EQ(Texels(result.posTexHandle, 1024), Vec4(1, -1, 0, 1));
     EXPECT_EQ(Texels(result.normalTexHandle, kHem), Vec4(0, 0, 1, 0));
@@ -156,12 +165,53 @@ TEST_F(ClothTest, TheBonesPlaceTheGarmentAndTheLegScaleLengthensItsSwing) {
     const Vec4 normal = Texels(result.normalTexHandle, kHem);
     EXPECT_NEAR(glm::distance(normal, Vec4(1, 0, 0, 0)), 0, 1e-5f);
     EXPECT_NEAR(glm::distance(Texels(result.tangentsTexHandle, kHem), Vec4(0, 0, -1, 1)), 0, 1e-5f);
+}
 
-    // The mesh has no "cloth_down", so the avatar's follows its bone; the pose is that of the mesh's bones.
-    const std::array<Mat4, 2> withClothDown = {knee, glm::translate(Mat4(1), Vec3(0, 1, 0))};
-    AModules_AvatarCloth_CalculateFrameData(cloth.get(), nullptr, 0, glm::value_ptr(Mat4(1)), 1.05f,
-                                            glm::value_ptr(withClothDown[0]), 2, Hash("sway"), 0.5f, 0, 0, 0);
-    EXPECT_NEAR(glm::distance(Position(kHem), Vec3(0.105f, -1.05f, -0.5f)), 0, 1e-5f);
+TEST_F(ClothTest, TheAvatarsClothDownAfterTheMeshsBonesTurnsTheSwing) {
+    // The sheet has no "cloth_down", so a second matrix is the avatar's; its root bone, the knee, is bound at the
+    // origin. At time 0.5 the hem swings 10 cm towards +z.
+    const Mat4 quarter = glm::rotate(Mat4(1), glm::half_pi<float>(), Vec3(0, 1, 0));
+    const struct {
+        const char* what;
+        Mat4 knee;
+        Mat4 clothDown;
+        Vec3 hem;
+    } cases[] = {
+        {"a quarter about y turns the swing to +x", Mat4(1), quarter, {0.5f + 0.1f, -1, 0}},
+        {"being moved or scaled does not",
+         Mat4(1),
+         glm::scale(glm::translate(Mat4(1), Vec3(0, 1, 0)), Vec3(2)),
+         {0.5f, -1, 0.1f}},
+        // (0.5, -1, 0) turned a quarter about y is (0, -1, -0.5).
+        {"turned with the knee, it swings as the knee would", quarter, quarter, {0.1f, -1, -0.5f}},
+        {"held still, it keeps the swing as the clip has it", quarter, Mat4(1), {0, -1, -0.5f + 0.1f}},
+    };
+    for (const auto& [what, knee, clothDown, hem] : cases) {
+        SCOPED_TRACE(what);
+        const std::array<Mat4, 2> bones = {knee, clothDown};
+        AModules_AvatarCloth_CalculateFrameData(cloth.get(), nullptr, 0, glm::value_ptr(Mat4(1)), 1,
+                                                glm::value_ptr(bones[0]), 2, Hash("sway"), 0.5f, 0, 0, 0);
+        EXPECT_NEAR(glm::distance(Position(kHem), hem), 0, 1e-5f);
+    }
+}
+
+TEST_F(ClothTest, MakingAndWritingTheTexturesLeavesTheBoundTextureAlone) {
+    GLuint mine = 0;
+    glGenTextures(1, &mine);
+    glBindTexture(GL_TEXTURE_2D, mine);
+    const Ref<AIO::DataChunk> chunk = AIO::ASerialization::SaveToDataChunk(Sheet());
+    const ABase::NativeRef other = ABase::NativeRef::Adopt(AModules_AvatarCloth_New(), "AvatarCloth.New");
+    ASSERT_NE(
+        Cloth_AvatarCloth_Initialize(other.get(), chunk->nativeHandle(), 0, clips->nativeHandle(), nullptr, 0, false)
+            .posTexHandle,
+        0u);
+    AModules_AvatarCloth_CalculateFrameData(other.get(), nullptr, 0, glm::value_ptr(Mat4(1)), 1,
+                                            glm::value_ptr(Mat4(1)), 1, Hash("sway"), 0.5f, 0, 0, 0);
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(static_cast<GLuint>(bound), mine);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDeleteTextures(1, &mine);
 }
 
 TEST_F(ClothTest, WhatDoesNotMatchTheGarmentIsRefused) {

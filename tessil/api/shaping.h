@@ -84,7 +84,8 @@ typedef struct TessilSkinEditorTargets {
 } TessilSkinEditorTargets;
 
 TESSIL_API TessilHandle AModules_PiFuEditor_New(void);
-/* `bodySkinMaskTex`, 0 for none, gives the body target its alpha, which hides the skin under the clothes. Returns the
+/* `bodySkinMaskTex`, 0 for none, gives the body target its alpha, which hides the skin under the clothes; each
+ * ProcessRT also gives the mask the edited colour, as a body that shows the mask again shows the edit. Returns the
  * two targets, or zeros when either is not a texture. */
 TESSIL_API TessilSkinEditorTargets AModules_PiFuEditor_Initialize(TessilHandle editor, TessilHandle document,
                                                                   uint32_t headTex, uint32_t bodyTex,

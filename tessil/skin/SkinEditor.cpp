@@ -1,4 +1,5 @@
 #include "tessil/api/shaping.h"
+#include "tessil/gl/Canvas.h"
 #include "tessil/gl/StateGuard.h"
 #include "tessil/gl/Texture.h"
 #include "tessil/skin/Document.h"
@@ -18,6 +19,12 @@ struct SkinEditor final : Object {
     std::unique_ptr<SkinPainter::Retouch> retouch;
     std::unique_ptr<SkinPainter::BodyTone> bodyTone;
 };
+
+/// Render targets and plain RGBA uploads; a compressed mask, as a stored one may be, cannot be drawn into.
+bool IsDrawable(GLuint name) {
+    const PixelFormat format = gl::Describe(name).format;
+    return format == PixelFormat::Unknown || format == PixelFormat::Rgba32;
+}
 
 /// Engine textures are names that the engine may delete at any time. Whatever name then answers is no longer ours to
 /// draw into, so a missing one is skipped rather than recreated.
@@ -68,9 +75,15 @@ void AModules_PiFuEditor_ProcessRT(TessilHandle editor, float dermabrasionStreng
         if (IsTexture(self.body)) {
             if (!self.bodyTone || !self.bodyTone->Fits(look))
                 self.bodyTone = std::make_unique<SkinPainter::BodyTone>(look);
-            SkinPainter::DrawBody(self.body, look, *self.bodyTone,
-                                  IsTexture(self.bodySkinMask) ? self.bodySkinMask : 0);
+            const GLuint mask = IsTexture(self.bodySkinMask) ? self.bodySkinMask : 0;
+            SkinPainter::DrawBody(self.body, look, *self.bodyTone, mask);
             gl::GenerateMips(self.body);
+            // The mask is what the body shows again after a rebuild that keeps it, so it takes the edited colour; its
+            // alpha, now also the target's, stays as it was.
+            if (mask != 0 && IsDrawable(mask)) {
+                gl::Canvas(mask).Copy(self.body);
+                gl::GenerateMips(mask);
+            }
         }
     });
 }

@@ -139,6 +139,49 @@ TEST_F(SwingingSkirtTest, TheBodyIsMaskedByWhatItWearsAfterEachTakeOn) {
     panel->Exit();
 }
 
+// The rebuild after a hair take-on shows the body through the mask it kept, drawn before the skin was edited.
+TEST_F(SwingingSkirtTest, TheSkinEditStaysOnAfterAHairTakeOn) {
+    const auto bareSkin = [&](const test::Picture& shown) {
+        const test::Picture mask = test::ReadPixels(suit().bodySkinMaskTex());
+        std::vector<Vec3> colours;
+        for (const Vec2 uv : Grid()) {
+            const engine::Color m = mask.at(static_cast<int>(uv.x * mask.width), static_cast<int>(uv.y * mask.height));
+            const engine::Color c =
+                shown.at(static_cast<int>(uv.x * shown.width), static_cast<int>(uv.y * shown.height));
+            if (m.a > 0.9f)
+                colours.emplace_back(c.r, c.g, c.b);
+        }
+        return colours;
+    };
+    const std::vector<Vec3> before = bareSkin(test::ReadPixels(avatar->GetMaterialBodyTexture()));
+    ASSERT_GT(before.size(), 300u) << "The grid should meet the neck, the arms and the hands.";
+
+    const auto skin = std::make_shared<SdkApp::SkinState>();
+    skin->Enter({});
+    skin->SetSkinParam(0.8f, 0.3f);
+    skin->Exit();
+    const std::vector<Vec3> edited = bareSkin(test::ReadPixels(avatar->GetMaterialBodyTexture()));
+
+    const auto panel = std::make_shared<SdkApp::HairState>();
+    panel->Enter({});
+    ASSERT_EQ(TakeOn(*panel, "hair-bob"), 0);
+    const std::vector<Vec3> kept = bareSkin(test::ReadPixels(avatar->GetMaterialBodyTexture()));
+    panel->Exit();
+
+    ASSERT_EQ(edited.size(), before.size());
+    ASSERT_EQ(kept.size(), before.size());
+    int lightened = 0, lost = 0;
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        // A whitening of 0.3 lifts bare skin by several steps of eight bits; two steps allow for rounding.
+        const Vec3 lift = edited[i] - before[i];
+        const Vec3 change = glm::abs(kept[i] - edited[i]);
+        lightened += std::min({lift.r, lift.g, lift.b}) > 3.0f / 255;
+        lost += std::max({change.r, change.g, change.b}) > 2.0f / 255;
+    }
+    EXPECT_GT(lightened, static_cast<int>(before.size()) / 2);
+    EXPECT_EQ(lost, 0) << "Bare skin went back to its colour before the edit.";
+}
+
 // For looking at, with CORVANTA_TEST_PICTURES set: the skirt from the front, the side and the back, a second apart.
 TEST_F(SwingingSkirtTest, TheSkirtSwingsSeenFromEverySide) {
     const auto panel = std::make_shared<SdkApp::HairState>();

@@ -1,46 +1,6 @@
 #include "tessil/face/Photos.h"
 
-#include "tessil/core/Environment.h"
-
-#include <mutex>
-
 namespace tessil {
-
-namespace {
-
-PhotoFile Keep(ByteView file) {
-    return std::make_shared<const Bytes>(file.begin(), file.end());
-}
-
-class PhotoStore final : public Service {
-public:
-    void Set(Photos photos) {
-        const std::scoped_lock lock(m_mutex);
-        std::swap(m_photos, photos);
-    }
-    Photos Get() const {
-        const std::scoped_lock lock(m_mutex);
-        return m_photos;
-    }
-
-    void PostShutdown() override { Set({Keep({}), Keep({})}); }
-
-private:
-    mutable std::mutex m_mutex;
-    Photos m_photos{Keep({}), Keep({})};
-};
-
-PhotoStore g_photos;
-
-} // namespace
-
-void SetPhotos(ByteView front, ByteView side) {
-    g_photos.Set({Keep(front), Keep(side)});
-}
-
-Photos CurrentPhotos() {
-    return g_photos.Get();
-}
 
 std::optional<RgbImage> DecodePhoto(ByteView file) {
     return DecodeRgbImageFile(file, kMaxPhotoPixels);

@@ -92,10 +92,11 @@ std::vector<FaceBox> DetectFaces(const GreyImage& image) {
 }
 
 std::shared_ptr<const LandmarkModel> LandmarkModel::Load(const std::string& folder) {
+    const fs::path given = fs::path(folder) / kFileName;
     std::error_code missing;
-    const fs::path file = fs::canonical(fs::path(folder) / kFileName, missing);
+    const fs::path file = fs::canonical(given, missing);
     if (missing)
-        throw std::runtime_error("There is no landmark model " + folder + kFileName + ".");
+        throw std::runtime_error("There is no landmark model " + given.string() + ".");
 
     const std::scoped_lock lock(loaded().mutex);
     std::shared_ptr<const LandmarkModel>& model = loaded().models[file];

@@ -36,8 +36,8 @@ class LandmarkModel {
 public:
     static constexpr const char* kFileName = "shape_predictor_68_face_landmarks.dat";
 
-    /// The model of kFileName in `folder` (which ends in a slash), loaded by the first caller for the life of the
-    /// process; one that comes while another loads it waits for that load. Throws when the file is missing or is not
+    /// The model of kFileName in `folder`, loaded by the first caller for the life of the process; one that comes
+    /// while another loads it waits for that load. Throws when the file is missing or is not
     /// such a model, and a later call tries again. Loading takes a second or two: call it on one of the library's
     /// threads.
     static std::shared_ptr<const LandmarkModel> Load(const std::string& folder);

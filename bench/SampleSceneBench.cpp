@@ -223,7 +223,8 @@ void SampleFaceEditFrame(benchmark::State& state) {
 }
 
 /// One redraw of the skin editor, head and body at 1024 x 1024 each, against a frame of the scene, as both sliders
-/// move. The first redraw of an editor, which retouches the face, is timed on its own.
+/// move. The first redraw of an editor is timed on its own: that of the document's first editor retouches the face and
+/// measures the body's tone, which the editors made after it find ready.
 void SampleSkinRedraw(benchmark::State& state) {
     BenchScene scene;
     const Ref<AvatarData> document = ECAvatarManager::mainAvatar()->avatarData();
@@ -239,12 +240,15 @@ void SampleSkinRedraw(benchmark::State& state) {
         initialize(editor);
         return DrawingSeconds([&] { editor.ProcessRT(0.8f, 0.3f); });
     };
+    const double firstEver = firstRedraw().y / DrawingSeconds([&] { scene.Frame(); }).y;
+    state.counters["first redraw of the first editor/frame (processor)"] = firstEver;
     glm::dvec2 first(0), firstFrames(0);
     for (int turn = 0; turn < 3; ++turn) {
         first += firstRedraw();
         firstFrames += DrawingSeconds([&] { scene.Frame(); });
     }
-    state.counters["first redraw/frame (processor)"] = first.y / firstFrames.y;
+    state.counters["first redraw of a later editor/frame"] = first.x / firstFrames.x;
+    state.counters["first redraw of a later editor/frame (processor)"] = first.y / firstFrames.y;
 
     AModules::PiFuEditor editor;
     initialize(editor);

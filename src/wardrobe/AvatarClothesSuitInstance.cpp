@@ -14,6 +14,9 @@
 using Trait = AvatarClothesSuitSlotTrait;
 namespace Traits = AvatarClothesSuitSlotTraits;
 
+// The skin editor finds the body's mask in the native family by this key.
+static_assert(static_cast<std::uint32_t>(AvatarServerFieldID::BodySkinMaskTex) == TessilSuitMask_BodySkin);
+
 AvatarClothesSuitInstance::AvatarClothesSuitInstance(const Ref<ADE::AvatarClothesSuitInstanceDataEntity>& dataEntity)
     : RuntimeDataOf(dataEntity),
       _NativeHandle(ABase::NativeRef::Adopt(AModules_ClothesSuitInstance_New(), "AvatarClothesSuitInstance.New")) {}

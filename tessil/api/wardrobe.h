@@ -5,6 +5,9 @@
 
 /* Any thread may make one. */
 TESSIL_API TessilHandle AModules_ClothesSuitInstance_New(void);
+/* The key of the body's skin mask in the suit's family. */
+enum { TessilSuitMask_BodySkin = 159 };
+
 /* The family that holds the suit's skin masks. Main thread only. */
 TESSIL_API TessilHandle AModules_ClothesSuitInstance_GetTextureFamily(TessilHandle suit);
 
@@ -59,8 +62,8 @@ typedef struct AModules_AvatarCloth_InitializeResult {
 
 TESSIL_API TessilHandle AModules_AvatarCloth_New(void);
 /* `clothesMeshChunk` is the garment mesh as a framed file and is not kept; the clip set is, with a reference of its
- * own. `boneInfos` name the skeleton's bones in the order that every frame passes them. With `depressAnimation` the
- * clips are held at their first frame. A repeated call starts over. */
+ * own. Of `boneInfos`, which name the skeleton's bones, only their number is kept, and `skinOverlayMask` is not
+ * used. With `depressAnimation` the clips are held at their first frame. A repeated call starts over. */
 TESSIL_API AModules_AvatarCloth_InitializeResult Cloth_AvatarCloth_Initialize(
     TessilHandle cloth, TessilHandle clothesMeshChunk, uint32_t skinOverlayMask, TessilHandle clothAnimationSet,
     const AModules_AvatarCloth_BoneInfo* boneInfos, uint32_t boneInfoCount, bool depressAnimation);
@@ -68,9 +71,10 @@ TESSIL_API AModules_AvatarCloth_InitializeResult Cloth_AvatarCloth_Initialize(
  * its order, then, when the mesh has no "cloth_down" bone, that of the avatar's; they place the garment's vertices
  * in the space the textures are drawn in. The clips displace each vertex before it is skinned; a garment whose root
  * bone skins it and which is given the avatar's "cloth_down" hangs that displacement from "cloth_down" instead, which
- * stands at the root at rest. The skeleton's bone data are checked against the names of the initialisation and do
- * not move the garment. Normalised times may exceed 1: the clips loop. A current clip that the set lacks leaves the
- * textures as they are; a next clip that it lacks is not blended in. */
+ * stands at the root at rest. Of the skeleton's bone data only their count is checked, against that of the
+ * initialisation; neither they nor `toRootMatrix` move the garment, whose clips already hold how the body moves it.
+ * Normalised times may exceed 1: the clips loop. A current clip that the set lacks leaves the textures as they are; a
+ * next clip that it lacks is not blended in. */
 TESSIL_API void AModules_AvatarCloth_CalculateFrameData(
     TessilHandle cloth, const AModules_AvatarCloth_BoneData* skeletonBoneDatas, uint32_t skeletonBoneCount,
     const float* toRootMatrix, float legScale, const float* clothSkinBoneWorldMatrixs, uint32_t clothSkinBoneCount,

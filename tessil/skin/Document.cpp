@@ -15,6 +15,7 @@ SkinLook Document::look() {
     const TextureFamily::Texture* original = textures->Find(TessilDocumentTexture_HeadOriginal);
     const auto& numbers = primary()->value().floats;
     return {.face = original ? original->info.texHandle : StandardSkin::Texture(StandardSkin::Map::Head),
+            .faceRevision = original ? original->revision : 0,
             .faceBrightness = numbers[ADE_PrimaryField_FaceBrightMultiply],
             .bodyBrightness = numbers[ADE_PrimaryField_BodyBrightMultiply],
             .smoothing = std::clamp(numbers[ADE_PrimaryField_DemobrasionBilateral], 0.0f, 1.0f),
@@ -84,7 +85,7 @@ void AModules_AvatarData_SetDetectedFaceShapeData(TessilHandle document, TessilH
 }
 
 void AModules_AvatarData_SetClothesSuitInstance(TessilHandle document, TessilHandle suit) {
-    Guard([&] { Cast<Document>(document).suit = suit; });
+    Guard([&] { Cast<Document>(document).suit = suit ? &Cast<ClothesSuit>(suit) : nullptr; });
 }
 
 TessilTextureInfo AModules_AvatarData_BuildTexture(TessilHandle document, uint32_t key) {

@@ -6,6 +6,12 @@
 
 namespace tessil {
 
+/// The native side of a worn suit, made by the wardrobe. Main thread only.
+struct ClothesSuit final : Object {
+    /// Made on first use, because a suit may be made on a worker.
+    Ptr<TextureFamily> masks;
+};
+
 /// What the library knows of one avatar. Main thread only.
 struct Document final : Object {
     /// Made on first use, as the standard avatar's.
@@ -20,7 +26,12 @@ struct Document final : Object {
     // Each may be null.
     Ptr<DataObject<PrimaryData>> primaryData;
     Ptr<Object> detectedFaceShape;
-    Ptr<Object> suit;
+    Ptr<ClothesSuit> suit;
+
+    // What the skin editors keep from one redraw to the next. A panel makes an editor each time it opens, so they stay
+    // with the document and each new editor starts from them. Each may be null.
+    std::unique_ptr<SkinPainter::Retouch> retouch;
+    std::unique_ptr<SkinPainter::BodyTone> bodyTone;
 };
 
 } // namespace tessil

@@ -1,4 +1,6 @@
+#include "tessil/api/document.h"
 #include "tessil/api/shaping.h"
+#include "tessil/api/wardrobe.h"
 #include "tessil/gl/Canvas.h"
 #include "tessil/gl/StateGuard.h"
 #include "tessil/gl/Texture.h"
@@ -15,9 +17,6 @@ struct SkinEditor final : Object {
     Ptr<Document> document;
     GLuint head = 0;
     GLuint body = 0;
-    GLuint bodySkinMask = 0;
-    std::unique_ptr<SkinPainter::Retouch> retouch;
-    std::unique_ptr<SkinPainter::BodyTone> bodyTone;
 };
 
 /// Render targets and plain RGBA uploads; a compressed mask, as a stored one may be, cannot be drawn into.
@@ -32,6 +31,23 @@ bool IsTexture(GLuint name) {
     return name != 0 && gl::Describe(name).width != 0;
 }
 
+/// The suit's body mask as it is now: a take-on that changes the garments draws a new one.
+GLuint BodySkinMask(const Document& document) {
+    const TextureFamily::Texture* mask =
+        document.suit && document.suit->masks ? document.suit->masks->Find(TessilSuitMask_BodySkin) : nullptr;
+    return mask && IsTexture(mask->info.texHandle) ? mask->info.texHandle : 0;
+}
+
+/// Whether the targets are the textures that the document's avatar is built from.
+bool DrawsDocumentTextures(const SkinEditor& editor) {
+    const auto isKey = [&](uint32_t key, GLuint name) {
+        const TextureFamily::Texture* texture = editor.document->textures->Find(key);
+        return texture && texture->info.texHandle == name;
+    };
+    return isKey(TessilDocumentTexture_HeadCurrent, editor.head) &&
+           isKey(TessilDocumentTexture_BodyCurrent, editor.body);
+}
+
 } // namespace
 
 } // namespace tessil
@@ -42,8 +58,9 @@ TessilHandle AModules_PiFuEditor_New() {
     return Guard([]() -> TessilHandle { return New<SkinEditor>().Detach(); });
 }
 
+// The body mask is looked up in the document's suit at each draw.
 TessilSkinEditorTargets AModules_PiFuEditor_Initialize(TessilHandle editor, TessilHandle document, uint32_t headTex,
-                                                       uint32_t bodyTex, uint32_t bodySkinMaskTex) {
+                                                       uint32_t bodyTex, uint32_t /*bodySkinMaskTex*/) {
     return Guard([&]() -> TessilSkinEditorTargets {
         auto& self = Cast<SkinEditor>(editor);
         auto& owner = Cast<Document>(document);
@@ -52,7 +69,6 @@ TessilSkinEditorTargets AModules_PiFuEditor_Initialize(TessilHandle editor, Tess
         self.document = &owner;
         self.head = headTex;
         self.body = bodyTex;
-        self.bodySkinMask = bodySkinMaskTex;
         return {.headTex = headTex, .bodyTex = bodyTex};
     });
 }
@@ -67,20 +83,23 @@ void AModules_PiFuEditor_ProcessRT(TessilHandle editor, float dermabrasionStreng
         look.smoothing = std::clamp(dermabrasionStrength, 0.0f, 1.0f);
         look.whitening = std::clamp(whitenStrength, 0.0f, 1.0f);
         if (IsTexture(self.head)) {
-            if (!self.retouch || !self.retouch->Fits(look, self.head))
-                self.retouch = std::make_unique<SkinPainter::Retouch>(look, self.head);
-            SkinPainter::DrawHead(self.head, look, *self.retouch);
+            auto& retouch = self.document->retouch;
+            if (!retouch || !retouch->Fits(look, self.head))
+                retouch = std::make_unique<SkinPainter::Retouch>(look, self.head);
+            SkinPainter::DrawHead(self.head, look, *retouch);
             gl::GenerateMips(self.head);
         }
         if (IsTexture(self.body)) {
-            if (!self.bodyTone || !self.bodyTone->Fits(look))
-                self.bodyTone = std::make_unique<SkinPainter::BodyTone>(look);
-            const GLuint mask = IsTexture(self.bodySkinMask) ? self.bodySkinMask : 0;
-            SkinPainter::DrawBody(self.body, look, *self.bodyTone, mask);
+            auto& tone = self.document->bodyTone;
+            if (!tone || !tone->Fits(look))
+                tone = std::make_unique<SkinPainter::BodyTone>(look);
+            const GLuint mask = BodySkinMask(*self.document);
+            SkinPainter::DrawBody(self.body, look, *tone, mask);
             gl::GenerateMips(self.body);
             // The mask is what the body shows again after a rebuild that keeps it, so it takes the edited colour; its
-            // alpha, now also the target's, stays as it was.
-            if (mask != 0 && IsDrawable(mask)) {
+            // alpha, now also the target's, stays as it was. Targets of the editor's own die at that rebuild, and the
+            // face with them, so the body then has to lose the edit too.
+            if (mask != 0 && IsDrawable(mask) && DrawsDocumentTextures(self)) {
                 gl::Canvas(mask).Copy(self.body);
                 gl::GenerateMips(mask);
             }

@@ -221,7 +221,8 @@ Pixels SeamGainMap(const Thumbnail& face, float faceBrightness, glm::vec3 gain) 
 
 } // namespace
 
-Retouch::Retouch(const SkinLook& look, GLuint target) : m_source(look.face), m_hideEyebrows(look.hideEyebrows) {
+Retouch::Retouch(const SkinLook& look, GLuint target)
+    : m_source(look.face), m_sourceRevision(look.faceRevision), m_hideEyebrows(look.hideEyebrows) {
     const gl::TopLevel size = gl::Describe(target);
     m_width = size.width;
     m_height = size.height;
@@ -244,8 +245,8 @@ Retouch::~Retouch() = default;
 
 bool Retouch::Fits(const SkinLook& look, GLuint target) const {
     const gl::TopLevel size = gl::Describe(target);
-    return look.face == m_source && look.hideEyebrows == m_hideEyebrows && (look.smoothing == 0 || m_smoothed) &&
-           size.width == m_width && size.height == m_height;
+    return look.face == m_source && look.faceRevision == m_sourceRevision && look.hideEyebrows == m_hideEyebrows &&
+           (look.smoothing == 0 || m_smoothed) && size.width == m_width && size.height == m_height;
 }
 
 void DrawHead(GLuint target, const SkinLook& look, glm::vec4 area) {
@@ -265,7 +266,8 @@ void DrawHead(GLuint target, const SkinLook& look, const Retouch& retouch, glm::
 }
 
 BodyTone::BodyTone(const SkinLook& look)
-    : m_face(look.face), m_faceBrightness(look.faceBrightness), m_bodyBrightness(look.bodyBrightness) {
+    : m_face(look.face), m_faceRevision(look.faceRevision), m_faceBrightness(look.faceBrightness),
+      m_bodyBrightness(look.bodyBrightness) {
     const Thumbnail face(look.face);
     m_gain = Tone(face) * look.bodyBrightness;
     m_seamGain = std::make_unique<gl::OwnedTexture>(SeamGainMap(face, look.faceBrightness, m_gain));
@@ -274,7 +276,8 @@ BodyTone::BodyTone(const SkinLook& look)
 BodyTone::~BodyTone() = default;
 
 bool BodyTone::Fits(const SkinLook& look) const {
-    return look.face == m_face && look.faceBrightness == m_faceBrightness && look.bodyBrightness == m_bodyBrightness;
+    return look.face == m_face && look.faceRevision == m_faceRevision && look.faceBrightness == m_faceBrightness &&
+           look.bodyBrightness == m_bodyBrightness;
 }
 
 void DrawBody(GLuint target, const SkinLook& look, GLuint coverage) {

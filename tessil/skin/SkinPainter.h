@@ -11,8 +11,9 @@ namespace tessil {
 
 /// All that an avatar's skin textures are drawn from.
 struct SkinLook {
-    /// The unretouched texture of the head.
+    /// The unretouched texture of the head, and the revision of its pixels (see `TextureFamily::Texture`).
     GLuint face = 0;
+    uint64_t faceRevision = 0;
     float faceBrightness = 1;
     float bodyBrightness = 1;
     /// From 0 to 1, like `whitening`.
@@ -37,7 +38,7 @@ public:
     BodyTone& operator=(const BodyTone&) = delete;
     ~BodyTone();
 
-    /// Whether it was measured for the look's face texture and brightnesses; a face redrawn in place is not noticed.
+    /// Whether it was measured for the look's face texture, in its revision, and brightnesses.
     bool Fits(const SkinLook& look) const;
 
 private:
@@ -47,6 +48,7 @@ private:
     GLuint SmoothedBody(GLuint body) const;
 
     GLuint m_face;
+    uint64_t m_faceRevision;
     float m_faceBrightness;
     float m_bodyBrightness;
     glm::vec3 m_gain{};
@@ -71,6 +73,7 @@ private:
     friend void DrawHead(GLuint target, const SkinLook& look, const Retouch& retouch, glm::vec4 area);
 
     GLuint m_source;
+    uint64_t m_sourceRevision;
     bool m_hideEyebrows;
     uint32_t m_width;
     uint32_t m_height;

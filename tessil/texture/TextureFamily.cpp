@@ -4,6 +4,7 @@
 #include "tessil/texture/RenderSystem.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace tessil {
 
@@ -60,6 +61,8 @@ void TextureFamily::SetExternal(uint32_t key, GLuint name, uint32_t mipCount, bo
         m_textures[key].info = ToInfo({top.width, top.height, top.format, mipCount}, name);
     }
     m_textures[key].isRenderTarget = isRenderTarget;
+    // The engine may have filled it anew.
+    m_textures[key].revision = NextRevision();
 }
 
 TessilTextureInfo TextureFamily::Create(uint32_t key, const TextureShape& shape) {
@@ -67,8 +70,14 @@ TessilTextureInfo TextureFamily::Create(uint32_t key, const TextureShape& shape)
     auto texture = std::make_unique<gl::OwnedTexture>(shape);
     const TessilTextureInfo info = ToInfo(shape, texture->name());
     Remove(key);
-    m_textures[key] = {info, false, std::move(texture)};
+    m_textures[key] = {info, false, NextRevision(), std::move(texture)};
     return info;
+}
+
+uint64_t TextureFamily::NextRevision() {
+    // Across families, so that a texture moved from one to another does not meet a revision it had before.
+    static std::atomic<uint64_t> last = 0;
+    return ++last;
 }
 
 void TextureFamily::Remove(uint32_t key) {
@@ -130,6 +139,7 @@ TessilTextureInfo TextureFamily::Upload(uint32_t key, const std::optional<Pixels
             Create(key, pixels->shape);
         TessilTextureInfo& target = m_textures.at(key).info;
         gl::Upload(target.texHandle, *pixels);
+        m_textures.at(key).revision = NextRevision();
         return target = ToInfo(pixels->shape, target.texHandle);
     });
     if (info.texHandle == 0)

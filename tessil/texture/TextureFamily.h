@@ -14,6 +14,9 @@ public:
     struct Texture {
         TessilTextureInfo info{};
         bool isRenderTarget = false;
+        /// Another each time the key takes a texture or the library fills it, within the process; what is drawn into a
+        /// texture in place keeps it.
+        uint64_t revision = 0;
         /// Null for a texture of the engine's.
         std::unique_ptr<gl::OwnedTexture> owned;
     };
@@ -43,6 +46,8 @@ private:
     TessilTextureInfo Upload(uint32_t key, const std::optional<Pixels>& pixels, const std::string& name);
     void Finish(uint32_t key, const std::shared_ptr<PendingLoad>& load, TessilTextureLoaded callback);
     void Cancel(uint32_t key);
+
+    static uint64_t NextRevision();
 
     std::map<uint32_t, Texture> m_textures;
     /// Owned by their background jobs, which a shutdown may drop.

@@ -1,16 +1,12 @@
 #include "tessil/api/wardrobe.h"
 #include "tessil/core/Object.h"
 #include "tessil/gl/Pass.h"
+#include "tessil/skin/Document.h"
 #include "tessil/texture/TextureFamily.h"
 #include "tessil/wardrobe/SkinMaskGenerator.h"
 
 namespace tessil {
 namespace {
-
-struct ClothesSuit final : Object {
-    /// Made on first use, because a suit may be made on a worker.
-    Ptr<TextureFamily> masks;
-};
 
 gl::Pass g_cut(R"(
     layout(binding = 0) uniform sampler2D colour;

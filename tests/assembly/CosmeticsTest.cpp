@@ -1,4 +1,5 @@
 #include "document/AvatarData.h"
+#include "document/TextureFamily.h"
 #include "engine/graphics/Camera.h"
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/RenderTexture.h"
@@ -167,6 +168,42 @@ TEST_F(CosmeticsTest, WithoutTheMainAvatarsDocumentTheSkinPanelReportsFailureAnd
     const auto empty = std::dynamic_pointer_cast<SkinState>(state->GetState(Panel::SkinPanel));
     EXPECT_FALSE(empty->hasLiveEditor());
     empty->SetSkinParam(0.8f, 0.3f);
+}
+
+// Each entry makes a new editor, which starts from what the last one kept of the face, unless the face has changed.
+TEST_F(CosmeticsTest, AFaceLoadedAnewIsWhatTheNextEditorDraws) {
+    const auto state = Open();
+    const auto drawnFace = [&](Color colour) {
+        document().LoadNativeTexture(Index::HeadOriginalTex, test::Plain(colour));
+        const auto skin = EnteredSkin(*state);
+        skin->SetSkinParam(0.8f, 0.3f);
+        const Color centre = test::ReadPixels(Face()).center();
+        state->ExitSubState(Panel::SkinPanel);
+        return centre;
+    };
+    const Color red = drawnFace({0.8f, 0.2f, 0.2f, 1});
+    const Color blue = drawnFace({0.2f, 0.2f, 0.8f, 1});
+    EXPECT_GT(red.r, red.b + 0.3f);
+    EXPECT_GT(blue.b, blue.r + 0.3f);
+}
+
+TEST_F(CosmeticsTest, AnEditorThatCannotStartIsDroppedAndTheSkinPanelReportsFailure) {
+    // Both current textures are render targets, which the device could not make.
+    for (const Index index : {Index::HeadCurrentTex, Index::BodyCurrentTex}) {
+        const auto target =
+            engine::Create<engine::RenderTexture>(engine::RenderTextureDesc{.width = 1 << 20, .height = 1});
+        ASSERT_FALSE(target->IsCreated());
+        document().nativeTextureFamily()->SetTexture(static_cast<std::uint32_t>(index), target, true);
+    }
+    ASSERT_TRUE(document().GetTexture(Index::HeadCurrentTex).As<engine::RenderTexture>());
+
+    const auto state = Open();
+    EXPECT_THAT(Enter(*state, Panel::SkinPanel), testing::ElementsAre(-1));
+    const auto skin = std::dynamic_pointer_cast<SkinState>(state->GetState(Panel::SkinPanel));
+    EXPECT_FALSE(skin->hasLiveEditor());
+    const Handle<engine::Texture> face = Face();
+    skin->SetSkinParam(0.8f, 0.3f);
+    EXPECT_EQ(Face(), face) << "Nothing is drawn or shown.";
 }
 
 TEST_F(CosmeticsTest, LighterSkinShowsOnFaceAndNeckAlikeAndNowhereUnderTheClothes) {

@@ -1,4 +1,5 @@
 #include "avatar/animation/VNAnimator.h"
+#include "content/assets/BasicResourceBundle.h"
 #include "document/AvatarData.h"
 #include "document/entities/AvatarClothAnimationSetDataEntity.h"
 #include "document/entities/AvatarClothesDataEntity.h"
@@ -161,6 +162,26 @@ TEST_F(DeformedGarmentTest, AGarmentTheComponentCannotTakeStaysSkinned) {
         EXPECT_TRUE(Piece("Pants")) << "The trousers vanished.";
         EXPECT_FALSE(avatar->holderTransform()->Find("__Mesh_Cloth_")) << "The trousers are drawn twice.";
     }
+}
+
+TEST_F(DeformedGarmentTest, AGarmentWithoutAMaterialGroupIsDrawnWithTheClothShader) {
+    Trousers().setMaterialArrayData(nullptr);
+    Trousers().setClothAnimSet(Swing(0.3f));
+    // The runtime data hold the material group, so they are made again from the changed entity.
+    const auto& item = document().clothesSuitInstance()->clothLayerRuntimeItems[ClothesSuitClothLayerIndex::Pants];
+    item->setData(MakeRef<AvatarClothesData>(Ref<ADE::AvatarClothesDataEntity>(&Trousers())));
+    ASSERT_FALSE(item->clothesData()->materialData());
+    ASSERT_TRUE(Rebuild());
+    Frames(2);
+
+    const Handle<AModules::AvatarCloth> cloth = Cloth();
+    ASSERT_TRUE(cloth && cloth->initialized());
+    const Handle<engine::Material> material = cloth->ClothMeshRender()->sharedMaterial();
+    ASSERT_TRUE(material);
+    const Handle<engine::Shader> expected = BasicResourceBundle::instance()->TryLoadShader("AvatarClothShader");
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(material->shader(), expected);
+    EXPECT_TRUE(material->IsKeywordEnabled(AModules::AvatarCloth::kVertexReplaceKeyword));
 }
 
 TEST_F(DeformedGarmentTest, LongerLegsMoveTheGarmentWithTheKnees) {

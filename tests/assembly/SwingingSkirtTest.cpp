@@ -7,6 +7,7 @@
 #include "states/HairState.h"
 #include "states/SkinState.h"
 #include "tests/assembly/ShownAvatarTest.h"
+#include "tests/document/DocumentTest.h"
 #include "wardrobe/AvatarCloth.h"
 #include "wardrobe/AvatarClothesSuitInstance.h"
 #include "wardrobe/RuntimeClothesItem.h"
@@ -77,6 +78,10 @@ protected:
             hidden.push_back(alpha < 0.1f ? 1 : alpha > 0.9f ? 0 : -1);
         }
         return hidden;
+    }
+
+    static engine::Color SampleAt(const test::Picture& picture, Vec2 uv) {
+        return picture.at(static_cast<int>(uv.x * picture.width), static_cast<int>(uv.y * picture.height));
     }
 
     static std::vector<Vec2> Grid() {
@@ -180,6 +185,61 @@ TEST_F(SwingingSkirtTest, TheSkinEditStaysOnAfterAHairTakeOn) {
     }
     EXPECT_GT(lightened, static_cast<int>(before.size()) / 2);
     EXPECT_EQ(lost, 0) << "Bare skin went back to its colour before the edit.";
+}
+
+// A hair panel that was left keeps its edit, so a garment can go on while the skin panel's editor lives. The mask that
+// the take-on draws anew is the one the next edit follows.
+TEST_F(SwingingSkirtTest, ASkinEditAfterAGarmentTakeOnKeepsTheNewMasksAlphaAndGivesItTheEdit) {
+    const auto skin = std::make_shared<SdkApp::SkinState>();
+    skin->Enter({});
+    skin->SetSkinParam(0.5f, 0.1f);
+    const auto panel = std::make_shared<SdkApp::HairState>();
+    panel->Enter({});
+    const Handle<engine::Texture> oldMask = suit().bodySkinMaskTex();
+    ASSERT_EQ(TakeOn(*panel, "skirt-swing"), 0);
+    panel->Exit();
+    ASSERT_NE(suit().bodySkinMaskTex(), oldMask);
+
+    const test::Picture before = test::ReadPixels(suit().bodySkinMaskTex());
+    skin->SetSkinParam(0.8f, 0.3f);
+    const test::Picture body = test::ReadPixels(avatar->GetMaterialBodyTexture());
+    const test::Picture mask = test::ReadPixels(suit().bodySkinMaskTex());
+    skin->Exit();
+
+    int bare = 0, hidden = 0, alphaLost = 0, lightened = 0, unlike = 0;
+    for (const Vec2 uv : Grid()) {
+        const engine::Color b = SampleAt(body, uv), m = SampleAt(mask, uv), old = SampleAt(before, uv);
+        alphaLost += std::abs(b.a - m.a) > 2.0f / 255;
+        hidden += m.a < 0.1f;
+        if (m.a < 0.9f)
+            continue;
+        ++bare;
+        lightened += std::min({m.r - old.r, m.g - old.g, m.b - old.b}) > 3.0f / 255;
+        unlike += std::max({std::abs(m.r - b.r), std::abs(m.g - b.g), std::abs(m.b - b.b)}) > 2.0f / 255;
+    }
+    ASSERT_GT(hidden, 300) << "The skirt and the top should hide much of the body.";
+    EXPECT_EQ(alphaLost, 0) << "The body target should hide what the new mask hides.";
+    EXPECT_GT(lightened, bare / 2) << "The new mask should carry the edit.";
+    EXPECT_EQ(unlike, 0);
+}
+
+// Targets of the editor's own die at the next rebuild, which then shows the stored face: the body's mask, which that
+// rebuild shows again, must not keep an edit that the face has lost.
+TEST_F(SwingingSkirtTest, ASkinEditIntoTargetsOfTheEditorsOwnLeavesTheBodyMaskAlone) {
+    document().LoadNativeTexture(AvatarData::TextureIndex::HeadCurrentTex, test::Plain({0.5f, 0.4f, 0.3f, 1}));
+    const test::Picture before = test::ReadPixels(suit().bodySkinMaskTex());
+    const auto skin = std::make_shared<SdkApp::SkinState>();
+    skin->Enter({});
+    skin->SetSkinParam(0.8f, 0.3f);
+    ASSERT_NE(avatar->GetMaterialBodyTexture(), document().GetTexture(AvatarData::TextureIndex::BodyCurrentTex));
+    const test::Picture body = test::ReadPixels(avatar->GetMaterialBodyTexture());
+    skin->Exit();
+
+    EXPECT_EQ(test::ReadPixels(suit().bodySkinMaskTex()).pixels, before.pixels);
+    int alphaLost = 0;
+    for (const Vec2 uv : Grid())
+        alphaLost += std::abs(SampleAt(body, uv).a - SampleAt(before, uv).a) > 2.0f / 255;
+    EXPECT_EQ(alphaLost, 0) << "The body target still takes the mask's alpha.";
 }
 
 // For looking at, with CORVANTA_TEST_PICTURES set: the skirt from the front, the side and the back, a second apart.

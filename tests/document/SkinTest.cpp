@@ -1,6 +1,7 @@
 #include "document/AvatarDataDirtyMember.h"
 #include "document/AvatarDataFieldTrait.h"
 #include "document/TextureFamily.h"
+#include "document/entities/AvatarClothesSuitInstanceDataEntity.h"
 #include "document/entities/AvatarFaceDecalMeshTrianglesDataEntity.h"
 #include "document/entities/AvatarPrimaryDataEntity.h"
 #include "document/entities/MeshDataEntity.h"
@@ -12,6 +13,7 @@
 #include "tessil/api/shaping.h"
 #include "tests/document/DocumentTest.h"
 #include "tests/support/GlState.h"
+#include "wardrobe/AvatarClothesSuitInstance.h"
 
 namespace {
 
@@ -77,8 +79,14 @@ protected:
         return inputs->LoadNativeTexture(key, Plain(colour));
     }
     /// Transparent on the left half, where clothes would hide the body.
+    /// The body's skin mask of a suit that the document wears, which the skin editor looks up there.
     Handle<engine::Texture> BodySkinMask() {
-        return inputs->LoadNativeTexture(9, Painted(16, [](Vec2 uv) { return Color(1, 1, 1, uv.x < 0.5f ? 0 : 1); }));
+        if (!document->clothesSuitInstance())
+            document->setClothesSuitInstance(
+                MakeRef<AvatarClothesSuitInstance>(MakeRef<ADE::AvatarClothesSuitInstanceDataEntity>()));
+        return document->clothesSuitInstance()->nativeTextureFamily()->LoadNativeTexture(
+            static_cast<std::uint32_t>(AvatarServerFieldID::BodySkinMaskTex),
+            Painted(16, [](Vec2 uv) { return Color(1, 1, 1, uv.x < 0.5f ? 0 : 1); }));
     }
     static Owned<engine::RenderTexture> Target(int size) {
         return engine::Create<engine::RenderTexture>(engine::RenderTextureDesc{.width = size, .height = size});

@@ -88,8 +88,13 @@ void WriteArchives(const Studio& studio, const Output& output) {
     };
     add("HeadNormal", skin.HeadNormals());
     add("HeadGMSA", skin.HeadSurface());
-    add("SkinMask", skin.HeadMask("bareSkin"));
-    add("EyebrowMask", skin.EyebrowsMask());
+    const Picture eyebrows = skin.EyebrowsMask();
+    // Smoothing keeps the face's own eyebrows as sharp as the other features that the recipe leaves out.
+    Picture bareSkin = skin.HeadMask("bareSkin");
+    for (size_t i = 0; i < bareSkin.pixels().size(); ++i)
+        bareSkin.pixels()[i] *= 1.0f - eyebrows.pixels()[i].r;
+    add("SkinMask", bareSkin);
+    add("EyebrowMask", eyebrows);
     add("BodyTexture", skin.BodyColor(complexion));
     output.Asset("ad/be_agl3.bytes", beauty.ToBytes());
 

@@ -101,6 +101,7 @@ void SdkAppFramework::RegisterSdkInvokees() {
     RegisterCommands<SpuInfo_LoadSku>();
     RegisterCommands<SceneLoadingState_Enter, SceneLoadingState_Exit, LoadMainAvatarState_Enter,
                      LoadAvatarState_Exit>();
+    RegisterCommands<CreateAvatarState_ServerCreateAvatar>();
     RegisterCommands<StateManager_EnterState, StateManager_ExitState>();
     RegisterCommands<CosmetState_Enter, CosmetState_EnterSubState, CosmetState_ExitSubState, CosmetSubState_TakeOn,
                      SkinState_SetSkinParams, HairState_SetHairBrightness, HairState_SetHairColor>();

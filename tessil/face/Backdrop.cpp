@@ -8,6 +8,12 @@ namespace tessil {
 
 namespace {
 
+/// A pixel this far from the backdrop in any channel is in front of it: well above the noise of a camera or of the
+/// backdrop's fit, well below the difference that skin or hair makes.
+constexpr double kSubjectDistance = 28;
+/// What the backdrop is refitted to: a little further, to take in what the first fit misses.
+constexpr double kNearBackdrop = 1.5 * kSubjectDistance;
+
 /// A colour as a quadratic function of the picture's position, in each channel.
 constexpr size_t kTerms = 6;
 using Gradient = std::array<std::array<double, kTerms>, 3>;
@@ -114,12 +120,20 @@ Gradient EstimateBackdrop(const RgbImage& image) {
             kept.push_back(at->second);
         gradient = Fit(image, kept);
     }
+    // The light on the backdrop may gather behind the subject, which the border does not show: fit again to all of
+    // the picture that is near enough to the backdrop to be it.
+    for (int round = 0; round < 3; ++round) {
+        kept.clear();
+        for (uint32_t y = 0; y < image.height; y += kStep * 2) {
+            for (uint32_t x = 0; x < image.width; x += kStep * 2) {
+                if (Distance(image, gradient, x, y) < kNearBackdrop)
+                    kept.push_back({x, y});
+            }
+        }
+        gradient = Fit(image, kept);
+    }
     return gradient;
 }
-
-/// A pixel this far from the backdrop in any channel is in front of it: well above the noise of a camera or of the
-/// backdrop's fit, well below the difference that skin or hair makes.
-constexpr double kSubjectDistance = 28;
 
 Mask LargestRegion(Mask mask) {
     std::vector<int32_t> label(mask.inside.size(), -1);

@@ -20,23 +20,23 @@ constexpr float kMouthOpen = 0.2f;
 /// The eyes' centres 0.21 of the picture's width apart at 0.6 m: these are about 0.4 m and 0.9 m.
 constexpr float kEyesTooNear = 0.32f;
 constexpr float kEyesTooFar = 0.14f;
-/// About 15 degrees of turn.
-constexpr float kTurnLimit = 0.1f;
-/// Of an upright face's nose length; the nose's tip stands forward of the face, so a raised chin shortens it in the
-/// picture and a lowered one lengthens it.
-constexpr float kUprightNoseLength = 1.0f;
-constexpr float kNoseLengthShortest = 0.0f;
-constexpr float kNoseLengthLongest = 2.0f;
+/// The stand-ins' are within 0.01.
+constexpr float kTurnLimit = 0.06f;
+/// Of an upright face, between the stand-ins' 0.42 and 0.51. A raised chin lifts the nose's tip, in front of the
+/// face, and lowers the jaw's ends, behind it.
+constexpr float kUprightNoseHeight = 0.46f;
+constexpr float kPitchLimit = 0.15f;
 
 // The limits of the side photograph.
 
 /// A silhouette smaller than this share of the picture is no head.
 constexpr double kSmallestHead = 0.02;
-/// A nose that stands out less than this share of the face's height is not seen in profile.
-constexpr float kLeastNoseProminence = 0.0f;
-/// Degrees from the upright profile.
-constexpr float kUprightProfilePitch = 0.0f;
-constexpr float kPitchLimit = 15.0f;
+/// A nose that stands out beyond the nasion by less than this share of the face's height is not seen in profile, as
+/// when the head has turned on past it; the stand-ins' stand out by 0.10 and 0.19.
+constexpr float kLeastNoseProminence = 0.04f;
+/// Degrees from the upright profile, between the stand-ins' -1 and 4.
+constexpr float kUprightProfilePitch = 1.5f;
+constexpr float kProfilePitchLimit = 10.0f;
 
 FacePoint Mean(const Landmarks& points, size_t first, size_t last) {
     FacePoint mean;
@@ -67,9 +67,9 @@ DetectionCode JudgeFront(const FrontMeasures& measures) {
         return DetectionCode::TurnedLeft;
     if (measures.turn < -kTurnLimit)
         return DetectionCode::TurnedRight;
-    if (measures.noseLength < kNoseLengthShortest * kUprightNoseLength)
+    if (measures.noseHeight < kUprightNoseHeight - kPitchLimit)
         return DetectionCode::PitchedUp;
-    if (measures.noseLength > kNoseLengthLongest * kUprightNoseLength)
+    if (measures.noseHeight > kUprightNoseHeight + kPitchLimit)
         return DetectionCode::PitchedDown;
     return DetectionCode::Ok;
 }
@@ -119,17 +119,46 @@ struct Window {
     size_t last; ///< Inside.
 };
 
-/// The row of the outline that reaches furthest forward (or back, for `deepest`) in the rows of `window` that it
-/// has; the first such row on a tie.
-std::optional<size_t> Extreme(const Outline& outline, Window window, bool deepest) {
-    std::optional<size_t> found;
+/// The row of `window` where the outline reaches furthest forward (or back, for `deepest`) of the chord from row
+/// `from` to the far end of the window: the turn of the outline after `from`, also where the face slopes back.
+std::optional<size_t> Extreme(const Outline& outline, size_t from, Window window, bool deepest) {
     window.last = std::min(window.last, outline.front.size() - 1);
+    const size_t end = window.first > from ? window.last : window.first;
+    if (window.first > window.last || outline.front[from] < 0 || outline.front[end] < 0)
+        return std::nullopt;
+    const float start = outline.Forward(from);
+    const float slope = (outline.Forward(end) - start) / (static_cast<float>(end) - static_cast<float>(from));
+    std::optional<size_t> found;
+    float best = 0;
     for (size_t row = window.first; row <= window.last; ++row) {
         if (outline.front[row] < 0)
             continue;
-        if (!found ||
-            (deepest ? outline.Forward(row) < outline.Forward(*found) : outline.Forward(row) > outline.Forward(*found)))
+        const float ahead =
+            outline.Forward(row) - (start + slope * (static_cast<float>(row) - static_cast<float>(from)));
+        if (!found || (deepest ? ahead < best : ahead > best)) {
             found = row;
+            best = ahead;
+        }
+    }
+    return found;
+}
+
+/// The row of `window` where the outline bulges forward the most past both of the rows `reach` above and below it:
+/// the nose's tip, also when a tilt of the head brings the lips or the brow further forward.
+std::optional<size_t> Bulge(const Outline& outline, Window window, size_t reach) {
+    std::optional<size_t> found;
+    float best = 0;
+    if (outline.front.size() <= 2 * reach)
+        return found;
+    window.last = std::min(window.last, outline.front.size() - 1 - reach);
+    for (size_t row = std::max(window.first, reach); row <= window.last; ++row) {
+        if (outline.front[row] < 0 || outline.front[row - reach] < 0 || outline.front[row + reach] < 0)
+            continue;
+        const float bulge = outline.Forward(row) - std::max(outline.Forward(row - reach), outline.Forward(row + reach));
+        if (!found || bulge > best) {
+            found = row;
+            best = bulge;
+        }
     }
     return found;
 }
@@ -155,7 +184,8 @@ FrontMeasures MeasureFront(const Landmarks& points, uint32_t width) {
     const float nose = (points[27].x + points[30].x) / 2;
     measures.turn = jawWidth > 0 ? (nose - (jawMiddle + eyesMiddle) / 2) / jawWidth : 0;
     const float faceHeight = points[8].y - points[27].y;
-    measures.noseLength = faceHeight > 0 ? (points[33].y - points[27].y) / faceHeight : 0;
+    const float jawEnds = (points[0].y + points[16].y) / 2;
+    measures.noseHeight = faceHeight > 0 ? (points[30].y - jawEnds) / faceHeight : 0;
     return measures;
 }
 
@@ -166,15 +196,16 @@ float FaceHeight(const FrontResult& front) {
 SideMeasures MeasureSide(const SideResult& side) {
     const auto point = [&](ProfilePoint which) { return side.points[static_cast<size_t>(which)]; };
     const FacePoint nasion = point(ProfilePoint::Nasion);
-    const FacePoint chin = point(ProfilePoint::ChinFront);
+    const FacePoint forehead = point(ProfilePoint::Forehead);
+    const FacePoint subnasale = point(ProfilePoint::Subnasale);
     const float height = point(ProfilePoint::ChinBottom).y - nasion.y;
     const auto forward = [&](FacePoint p) { return static_cast<float>(side.facing) * p.x; };
     SideMeasures measures;
     if (height <= 0)
         return measures;
     measures.noseProminence = (forward(point(ProfilePoint::NoseTip)) - forward(nasion)) / height;
-    measures.pitch =
-        static_cast<float>(std::atan2(forward(chin) - forward(nasion), chin.y - nasion.y) * 180 / std::numbers::pi);
+    measures.pitch = static_cast<float>(std::atan2(forward(subnasale) - forward(forehead), subnasale.y - forehead.y) *
+                                        180 / std::numbers::pi);
     return measures;
 }
 
@@ -182,9 +213,18 @@ FrontCheck CheckFront(const GreyImage& image) {
     const std::vector<FaceBox> faces = DetectFaces(image);
     if (faces.empty())
         return {};
-    if (faces.size() > 1)
-        return {DetectionCode::MultipleFace, {}};
-    return {DetectionCode::Ok, faces.front()};
+    // The detector may also find the one face in a larger box around it; another face lies beside it.
+    const FaceBox& first = faces.front();
+    const auto area = [](const FaceBox& box) { return int64_t{box.right - box.left + 1} * (box.bottom - box.top + 1); };
+    for (size_t at = 1; at < faces.size(); ++at) {
+        const FaceBox& other = faces[at];
+        const int64_t width = std::min(first.right, other.right) - std::max(first.left, other.left) + 1;
+        const int64_t height = std::min(first.bottom, other.bottom) - std::max(first.top, other.top) + 1;
+        const int64_t shared = width > 0 && height > 0 ? width * height : 0;
+        if (2 * shared < std::min(area(first), area(other)))
+            return {DetectionCode::MultipleFace, {}};
+    }
+    return {DetectionCode::Ok, first};
 }
 
 FrontResult AnalyseFront(const GreyImage& image, const FaceBox& box, const LandmarkModel& model) {
@@ -223,8 +263,9 @@ SideResult AnalyseSide(const RgbImage& image, const FrontResult& front) {
     if (top == image.height || faceHeight <= 0)
         return result;
 
-    // The rows of the head, from its crown to below the chin: nasion to chin is about half of the head's height.
-    const size_t headBottom = std::min<size_t>(image.height, top + Rows(2.2f, faceHeight));
+    // The rows of the head, from its crown to below the chin: nasion to chin is about half of the head's height, and
+    // a receding chin lies lower.
+    const size_t headBottom = std::min<size_t>(image.height, top + Rows(2.6f, faceHeight));
     Outline outline{Facing(image, subject, top, std::min<size_t>(image.height, top + Rows(1.2f, faceHeight))),
                     std::vector<int32_t>(image.height, -1)};
     for (size_t y = top; y < headBottom; ++y) {
@@ -238,25 +279,27 @@ SideResult AnalyseSide(const RgbImage& image, const FrontResult& front) {
     }
     result.facing = outline.facing;
 
-    // From the nose's tip, the furthest point of the face, each point is the next turn of the outline below or
-    // above the last, within the share of the face's height where a face has it.
+    // From the nose's tip, the sharpest bulge of the face's side, each point is the next turn of the outline below
+    // or above the last, within the share of the face's height where a face has it.
     const auto below = [&](size_t row, float share) { return Window{row + 1, row + Rows(share, faceHeight)}; };
     const auto above = [&](size_t row, float share) {
         const size_t reach = Rows(share, faceHeight);
         return Window{row > reach ? row - reach : 0, row > 0 ? row - 1 : 0};
     };
-    const auto tip = Extreme(outline, {top + Rows(0.6f, faceHeight), top + Rows(1.6f, faceHeight)}, false);
-    if (!tip)
-        return result;
-    const auto nasion = Extreme(outline, above(*tip, 0.6f), true);
-    const auto forehead = nasion ? Extreme(outline, above(*nasion, 0.5f), false) : std::nullopt;
-    const auto subnasale = Extreme(outline, below(*tip, 0.35f), true);
-    const auto upperLip = subnasale ? Extreme(outline, below(*subnasale, 0.3f), false) : std::nullopt;
-    const auto lipsMeet = upperLip ? Extreme(outline, below(*upperLip, 0.15f), true) : std::nullopt;
-    const auto lowerLip = lipsMeet ? Extreme(outline, below(*lipsMeet, 0.15f), false) : std::nullopt;
-    const auto sulcus = lowerLip ? Extreme(outline, below(*lowerLip, 0.25f), true) : std::nullopt;
-    const auto chinFront = sulcus ? Extreme(outline, below(*sulcus, 0.3f), false) : std::nullopt;
-    if (!nasion || !forehead || !chinFront)
+    const auto extreme = [&](std::optional<size_t> from, auto window, float share, bool deepest) {
+        return from ? Extreme(outline, *from, window(*from, share), deepest) : std::nullopt;
+    };
+    const auto tip =
+        Bulge(outline, {top + Rows(0.4f, faceHeight), top + Rows(2.0f, faceHeight)}, Rows(0.2f, faceHeight));
+    const auto nasion = extreme(tip, above, 0.6f, true);
+    const auto forehead = extreme(nasion, above, 0.5f, false);
+    const auto subnasale = extreme(tip, below, 0.35f, true);
+    const auto upperLip = extreme(subnasale, below, 0.15f, false);
+    const auto lipsMeet = extreme(upperLip, below, 0.12f, true);
+    const auto lowerLip = extreme(lipsMeet, below, 0.12f, false);
+    const auto sulcus = extreme(lowerLip, below, 0.2f, true);
+    const auto chinFront = extreme(sulcus, below, 0.25f, false);
+    if (!nasion || !forehead || !subnasale || !upperLip || !lipsMeet || !lowerLip || !chinFront)
         return result;
     // Under the chin the outline turns back towards the neck: its bottom is the last row before that.
     size_t chinBottom = *chinFront;
@@ -273,9 +316,9 @@ SideResult AnalyseSide(const RgbImage& image, const FrontResult& front) {
     const SideMeasures measures = MeasureSide(result);
     if (measures.noseProminence < kLeastNoseProminence)
         result.code = DetectionCode::SideTurnedTooFar;
-    else if (measures.pitch > kUprightProfilePitch + kPitchLimit)
+    else if (measures.pitch > kUprightProfilePitch + kProfilePitchLimit)
         result.code = DetectionCode::SidePitchedUp;
-    else if (measures.pitch < kUprightProfilePitch - kPitchLimit)
+    else if (measures.pitch < kUprightProfilePitch - kProfilePitchLimit)
         result.code = DetectionCode::SidePitchedDown;
     else
         result.code = DetectionCode::Ok;

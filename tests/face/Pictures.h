@@ -2,6 +2,7 @@
 
 #include "tessil/texture/ImageFile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -22,24 +23,21 @@ inline tessil::Bytes ReadBytes(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-/// The picture's pixel nearest to (x, y), or `outside` beyond its edges.
-inline const uint8_t* PixelAt(const tessil::RgbImage& image, double x, double y, const uint8_t* outside) {
-    const auto column = static_cast<long>(std::floor(x));
-    const auto row = static_cast<long>(std::floor(y));
-    if (column < 0 || row < 0 || column >= static_cast<long>(image.width) || row >= static_cast<long>(image.height))
-        return outside;
+/// The picture's pixel nearest to (x, y); beyond its edges, the nearest edge pixel, which carries the backdrop on.
+inline const uint8_t* PixelAt(const tessil::RgbImage& image, double x, double y) {
+    const auto column = std::clamp(static_cast<long>(std::floor(x)), 0L, static_cast<long>(image.width) - 1);
+    const auto row = std::clamp(static_cast<long>(std::floor(y)), 0L, static_cast<long>(image.height) - 1);
     return &image.bytes[(static_cast<size_t>(row) * image.width + static_cast<size_t>(column)) * 3];
 }
 
-/// A picture of `width` x `height` whose pixel (x, y) is `source`'s at `from(x, y)`; beyond its edges, the colour
-/// of its top left pixel.
+/// A picture of `width` x `height` whose pixel (x, y) is `source`'s at `from(x, y)`.
 template <class Map>
 tessil::RgbImage Resampled(const tessil::RgbImage& source, uint32_t width, uint32_t height, Map from) {
     tessil::RgbImage image{width, height, tessil::Bytes(size_t{width} * height * 3)};
     for (uint32_t y = 0; y < height; ++y) {
         for (uint32_t x = 0; x < width; ++x) {
             const auto [sourceX, sourceY] = from(x + 0.5, y + 0.5);
-            const uint8_t* rgb = PixelAt(source, sourceX, sourceY, source.bytes.data());
+            const uint8_t* rgb = PixelAt(source, sourceX, sourceY);
             std::copy(rgb, rgb + 3, &image.bytes[(size_t{y} * width + x) * 3]);
         }
     }

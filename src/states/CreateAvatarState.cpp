@@ -120,7 +120,7 @@ void BuildAvatar(const Creation& creation) {
                                               TipCriticalErrorWindow::ActionType::Relogin_QuitApp);
     avatar->node()->SetActive(true);
     avatar->AsyncBuild(resultBox, document, AvatarUseCase::Normal);
-    // A failed build's box polls the host, which may have unloaded the avatar.
+    // An error box inside the build polls the host, which may have unloaded the avatar.
     if (avatar)
         AvatarHelper::LoadAndSetAnimationManager(avatar, "clipSet", "eyesClipSet", "bzzl", "");
     const auto showing = std::static_pointer_cast<SubStage_ShowAvatar>(state->subStage(Stage::ShowAvatar));

@@ -132,13 +132,15 @@ TEST_F(AvatarCreationStateTest, TheCameraIsFittedToTheScreenByTheFirstCreationSt
     EXPECT_FLOAT_EQ(fitted.y, before.y);
     ASSERT_TRUE(FramesUntilOutcome());
 
-    // The first state took what detection needs with it: a second one stops at once, and sends nothing.
+    // The first state took what detection needs with it: a second one stops at once, and the command with it, which
+    // the module's frame turns into the "GeneralError" box. Nothing else reaches the host.
     LeaveForHome();
-    EXPECT_THROW(WindowManager::instance().OpenWindow(CreateAvatarState::kName, true, {}, true),
-                 engine::InvalidProgramError);
-    EXPECT_EQ(camera->node()->localPosition(), fitted);
+    host.Queue("CreateAvatarState", "Enter", 77);
+    EXPECT_THROW(Frame(), engine::InvalidProgramError);
     Frames(5);
+    EXPECT_EQ(camera->node()->localPosition(), fitted);
     EXPECT_EQ(Outcomes().size(), 1u);
+    EXPECT_TRUE(std::ranges::none_of(host.sent, [](const Json& envelope) { return envelope["instanceId"] == 77; }));
 }
 
 TEST_F(AvatarCreationStateTest, GeneratorReportsAnErrorExactlyForANonZeroCodeAndMakesANewMeshEntityEachTime) {

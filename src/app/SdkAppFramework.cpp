@@ -23,6 +23,7 @@
 #include "render/PlatformRenderDriver.h"
 #include "shaping/BeautyEditor.h"
 #include "states/CosmetState.h"
+#include "states/CreateAvatarState.h"
 #include "states/MedicalBeautyState.h"
 #include "states/SimpleStates.h"
 #include "states/camera/CameraAnimationAdjuster.h"
@@ -101,6 +102,7 @@ void SdkAppFramework::RegisterSdkInvokees() {
     RegisterCommands<SpuInfo_LoadSku>();
     RegisterCommands<SceneLoadingState_Enter, SceneLoadingState_Exit, LoadMainAvatarState_Enter,
                      LoadAvatarState_Exit>();
+    RegisterCommands<CreateAvatarState_Enter, CreateAvatarState_ServerCreateAvatar>();
     RegisterCommands<StateManager_EnterState, StateManager_ExitState>();
     RegisterCommands<CosmetState_Enter, CosmetState_EnterSubState, CosmetState_ExitSubState, CosmetSubState_TakeOn,
                      SkinState_SetSkinParams, HairState_SetHairBrightness, HairState_SetHairColor>();
@@ -120,6 +122,7 @@ void SdkAppFramework::RegisterWindows() {
     WindowManager& windows = WindowManager::instance();
     windows.RegisterWindow<SceneLoadingState>({}, false, false, false);
     windows.RegisterWindow<LoadAvatarState>({}, false, false, false);
+    windows.RegisterWindow<CreateAvatarState>({}, true, true, true);
     windows.RegisterWindow<CosmetState>({}, true, true, true);
     windows.RegisterWindow<MedicalBeautyState>({}, true, true, true);
     windows.RegisterWindow<HomeState>({}, true, true, true);

@@ -4,9 +4,10 @@
 #include "document/AvatarDataDirtyMember.h"
 #include "document/entities/AvatarPrimaryDataEntity.h"
 #include "document/entities/MeshDiffDataEntity.h"
-#include "io/ASerialization.h"
 #include "net/operations/NetRequireDeleteAvatar.h"
+#include "states/CreateAvatarState.h"
 #include "states/MedicalBeautyState.h"
+#include "states/StoredFields.h"
 #include "wardrobe/ECAvatarManager.h"
 #include "wardrobe/ECHelper.h"
 #include "wardrobe/ECUser.h"
@@ -15,22 +16,17 @@ using com::corvantad::qn::ErrorCode;
 
 namespace SdkApp {
 
-namespace {
-
-/// As the server stores every avatar's fields, whatever the device.
-template <class T>
-Ref<AIO::DataChunk> PortableBytes(const Ref<T>& entity) {
-    return AIO::ASerialization::SaveToDataChunk(entity, AIO::ResourcePlatform::Any, AIO::FileInfo::EncryptMethod::None,
-                                                true);
-}
-
-} // namespace
-
 void MedicalBeautyState::SaveToServer(Done callback, std::string otherAvatarToken,
-                                      std::string /*createAvatarSeverCallBackUrl*/, std::string /*extParam*/) {
+                                      std::string createAvatarSeverCallBackUrl, std::string extParam) {
     const Ref<AvatarData> document = _Avatar ? _Avatar->avatarData() : nullptr;
     if (!document)
         return;
+    // The server has no avatar to update yet.
+    if (document->isLocalTemporary()) {
+        return CreateAvatarState::ServerCreateAvatar(
+            [callback = std::move(callback)](ErrorCode code, const std::string& /*avatarId*/) { callback(code); },
+            std::move(createAvatarSeverCallBackUrl), std::move(extParam));
+    }
     AvatarDataDirtyMember& changes = AvatarData::dirtyMembers();
     if (changes.isUploading())
         return callback(ErrorCode::NetError);

@@ -218,3 +218,17 @@ TEST(ProjectToScreenTest, PointsInFrontLandInPixelsFromTheBottomLeftWithTheirDep
 }
 
 } // namespace
+
+TEST(CameraDistanceFactor, IsOneOnAnUprightNineBySixteenScreenAndGrowsOnLongerAndLandscapeScreens) {
+    const struct {
+        float width, height, factor;
+    } screens[] = {
+        {1080, 1920, 1},
+        {1080, 2340, 1.21875f},
+        {1920, 1080, (1920.0f / 1080) / (9.0f / 16)},
+        {1000, 1000, 16.0f / 9},
+    };
+    for (const auto& screen : screens)
+        EXPECT_FLOAT_EQ(CameraDistanceFactor({screen.width, screen.height}), screen.factor)
+            << screen.width << "x" << screen.height;
+}

@@ -1,11 +1,15 @@
 #include "host/commands/StateCommands.h"
 
+#include "core/AppConfig.h"
 #include "core/JsonValueUtil.h"
 #include "core/Types.h"
 #include "states/CosmetState.h"
+#include "states/CreateAvatarState.h"
 #include "states/IAppFramework.h"
 #include "states/SimpleStates.h"
 #include "ui/WindowManager.h"
+
+#include <nlohmann/json.hpp>
 
 namespace SdkInvokes {
 
@@ -29,6 +33,26 @@ void LoadMainAvatarState_Enter::HandleInvoke(const Json& /*body*/) {
 void LoadAvatarState_Exit::HandleInvoke(const Json& /*body*/) {
     if (const WindowPtr state = WindowManager::instance().FindOpenWindow(SdkApp::LoadAvatarState::kName))
         state->Close();
+}
+
+void CreateAvatarState_Enter::HandleInvoke(const Json& /*body*/) {
+    WindowManager::instance().OpenWindow(SdkApp::CreateAvatarState::kName, true, {}, true);
+    Reply();
+}
+
+void CreateAvatarState_ServerCreateAvatar::HandleInvoke(const Json& /*body*/) {
+    const AppConfig::CreateAvatarSettings& settings = AppConfig::createAvatarSettings();
+    SdkApp::CreateAvatarState::ServerCreateAvatar(
+        [command = self(this)](com::corvantad::qn::ErrorCode code, const std::string& avatarId) {
+            command->_ErrorCode = static_cast<std::int32_t>(code);
+            command->_AvatarId = avatarId;
+            command->Reply();
+        },
+        settings.callbackUrl, settings.extParam);
+}
+
+Json CreateAvatarState_ServerCreateAvatar::BuildInvokeBody() const {
+    return {{"errorCode", _ErrorCode}, {"avatarId", _AvatarId}};
 }
 
 void StateManager_EnterState::HandleInvoke(const Json& body) {

@@ -2,6 +2,8 @@
 
 #include "host/SdkInvokeBase.h"
 
+#include <string>
+
 // The commands that open and close the application's states; docs/host-protocol.md has their bodies.
 namespace SdkInvokes {
 
@@ -29,6 +31,25 @@ class LoadAvatarState_Exit final : public SdkInvokeBase {
 public:
     LoadAvatarState_Exit() : SdkInvokeBase("LoadAvatarState", "Exit", false) {}
     void HandleInvoke(const Json& body) override;
+};
+
+/// Replies as soon as the state is open; the state reports the creation itself.
+class CreateAvatarState_Enter final : public SdkInvokeBase {
+public:
+    CreateAvatarState_Enter() : SdkInvokeBase("CreateAvatarState", "Enter", true) {}
+    void HandleInvoke(const Json& body) override;
+};
+
+/// Uploads the created avatar with the host's settings for new avatars, and replies when that ends.
+class CreateAvatarState_ServerCreateAvatar final : public SdkInvokeBase {
+public:
+    CreateAvatarState_ServerCreateAvatar() : SdkInvokeBase("CreateAvatarState", "ServerCreateAvatar", false) {}
+    void HandleInvoke(const Json& body) override;
+    Json BuildInvokeBody() const override;
+
+private:
+    std::int32_t _ErrorCode = 0;
+    std::string _AvatarId;
 };
 
 /// Replies when the state is shown, or at once for an unknown name.

@@ -25,17 +25,17 @@ float HeelHeight(int grade) {
     return HeelHeightQuery::instance().Query(fmt::format("H{}", grade)).value_or(0);
 }
 
-/// The factor on the camera's distance: 1 on an upright 9:16 screen.
-float AspectFactor(Vec2 size) {
-    return size.y > size.x ? size.y / size.x / (16.0f / 9) : size.x / size.y / 0.5625f;
-}
-
 void Call(const Action& callback) {
     if (callback)
         callback();
 }
 
 } // namespace
+
+float CameraDistanceFactor(Vec2 screenSize) {
+    return screenSize.y > screenSize.x ? screenSize.y / screenSize.x / (16.0f / 9)
+                                       : screenSize.x / screenSize.y / (9.0f / 16);
+}
 
 CameraAnimationAdjuster::ClipInfo CameraAnimationAdjuster::ClipInfo::FromJson(const Json& row) {
     using namespace JsonValueUtil;
@@ -217,7 +217,7 @@ void CameraAnimationAdjuster::AdjustCameraPose() {
         return;
     if (!mLocalPosition)
         mLocalPosition = camera->node()->localPosition();
-    camera->node()->setLocalPosition(*mLocalPosition * Vec3(1, 1, AspectFactor(size)));
+    camera->node()->setLocalPosition(*mLocalPosition * Vec3(1, 1, CameraDistanceFactor(size)));
 }
 
 Handle<CameraAnimationAdjuster> SceneCameraAdjuster() {

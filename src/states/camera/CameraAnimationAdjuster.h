@@ -5,6 +5,10 @@
 #include "states/camera/IAvatarCameraController.h"
 #include "states/tweens/TweenHelper.h"
 
+/// The factor on the main camera's distance that fits a screen of this size as an upright 9:16 one is fitted: 1 there,
+/// more on a longer screen. A landscape screen is measured against 9:16 too, which moves the camera well back.
+float CameraDistanceFactor(Vec2 screenSize);
+
 /// Owns the named camera poses and eases the main camera between them, fitted to the main avatar's height. It locks the
 /// camera controller while it moves the camera, and keeps the camera's distance fitted to the screen's shape.
 class CameraAnimationAdjuster final : public engine::Component {

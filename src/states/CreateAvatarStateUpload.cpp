@@ -1,0 +1,116 @@
+#include "avatar/AvatarEx.h"
+#include "document/AvatarData.h"
+#include "document/AvatarDataDirtyMember.h"
+#include "document/TextureSaver.h"
+#include "document/entities/AvatarPrimaryDataEntity.h"
+#include "document/entities/DetectedFaceShapeDataEntity.h"
+#include "document/entities/MeshDiffDataEntity.h"
+#include "net/operations/NetRequireCreateAvatar.h"
+#include "states/CreateAvatarState.h"
+#include "states/StoredFields.h"
+#include "wardrobe/AvatarClothesSuitInstance.h"
+#include "wardrobe/ECAvatarManager.h"
+#include "wardrobe/ECUser.h"
+
+using com::corvantad::qn::ErrorCode;
+
+namespace SdkApp {
+
+namespace {
+
+using TextureDatas = NetRequireCreateAvatar::TextureDatas;
+using TextureIndex = AvatarData::TextureIndex;
+
+/// The bytes of an entity that the document may lack.
+template <class T>
+Ref<AIO::DataChunk> PortableBytesIfAny(const Ref<T>& entity) {
+    return entity ? PortableBytes(entity) : nullptr;
+}
+
+/// Holds the document until the upload has called back: the main avatar may be unloaded in the meantime.
+struct Upload {
+    Ref<AvatarData> document;
+    std::shared_ptr<TextureDatas> textures;
+    CreateAvatarState::CreateCallback callback;
+    std::string callbackUrl;
+    std::string extParam;
+
+    void Fail(ErrorCode code) const {
+        AvatarData::dirtyMembers().setIsUploading(false);
+        callback(code, {});
+    }
+};
+
+void Succeed(const Upload& upload, const std::string& avatarId) {
+    AvatarData::dirtyMembers().setIsUploading(false);
+    upload.document->setIsLocalTemporary(false);
+    ECUser::LoginData login = ECUser::lastLoginData();
+    login.lastAvatarId = avatarId;
+    ECUser::setLastLoginData(std::move(login));
+    const Handle<AvatarEx> mainAvatar = ECAvatarManager::mainAvatar();
+    // Another avatar that has taken the main one's place meanwhile keeps its own id.
+    if (mainAvatar && mainAvatar->avatarData() == upload.document)
+        ECAvatarManager::SetMainAvatarId(avatarId);
+    else
+        upload.document->setAvatarId(avatarId);
+    upload.callback(ErrorCode::OK, avatarId);
+}
+
+void SendCreateRequest(const Upload& upload) {
+    AvatarData& document = *upload.document;
+    const auto request = MakeRef<NetRequireCreateAvatar>();
+    request->roleId = ECUser::instance().curRole().id();
+    request->createAvatarSeverCallBackUrl = upload.callbackUrl;
+    request->extParam = upload.extParam;
+    request->primaryData = PortableBytes(document.primaryData());
+    request->TakeoverTexutreDatas(upload.textures);
+    request->clothesSuitInstance = document.clothesSuitInstance();
+    request->headMeshData = PortableBytesIfAny(document.headMeshData());
+    request->eyelashMeshData = PortableBytesIfAny(document.eyelashMeshData());
+    request->detectedFaceShapeData = PortableBytesIfAny(document.detectedShapeDataEntity());
+    request->Send([request, upload](bool success) {
+        if (success && request->resp)
+            return Succeed(upload, request->resp->AvatarId());
+        upload.textures->fill(nullptr);
+        upload.Fail(ErrorCode::NetError);
+    });
+}
+
+} // namespace
+
+void CreateAvatarState::ServerCreateAvatar(CreateCallback callback, std::string createAvatarSeverCallBackUrl,
+                                           std::string extParam) {
+    const Handle<AvatarEx> mainAvatar = ECAvatarManager::mainAvatar();
+    Ref<AvatarData> document = mainAvatar ? mainAvatar->avatarData() : nullptr;
+    AvatarDataDirtyMember& changes = AvatarData::dirtyMembers();
+    if (changes.isUploading() || !document)
+        return callback(ErrorCode::NetError, {});
+
+    changes.setIsUploading(true);
+    const Upload upload{std::move(document), std::make_shared<TextureDatas>(), std::move(callback),
+                        std::move(createAvatarSeverCallBackUrl), std::move(extParam)};
+    const auto resultBox =
+        std::make_shared<AAsyncRequest::AsyncResultBox>(AAsyncRequest::AsyncResultBox::ErrorActionType::CustomCallback);
+    const auto saved = [upload, resultBox](const Ref<AIO::DataChunk>& chunk) {
+        const bool clean = resultBox->CheckAndProcessError();
+        if (!clean || !chunk || chunk->length() == 0)
+            return upload.Fail(ErrorCode::MemoryError);
+        (*upload.textures)[static_cast<std::size_t>(TextureIndex::HeadOriginalTex)] = chunk;
+        try {
+            SendCreateRequest(upload);
+        } catch (...) {
+            Log::Exception("CreateAvatarState.ServerCreateAvatar");
+            upload.Fail(ErrorCode::MemoryError);
+        }
+    };
+    try {
+        AModules::TextureSaver::AsyncSaveToDataChunk(resultBox,
+                                                     upload.document->GetTexture(TextureIndex::HeadOriginalTex), false,
+                                                     AIO::ResourcePlatform::Any, saved);
+    } catch (...) {
+        Log::Exception("CreateAvatarState.ServerCreateAvatar");
+        upload.Fail(ErrorCode::MemoryError);
+    }
+}
+
+} // namespace SdkApp

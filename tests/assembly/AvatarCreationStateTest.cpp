@@ -1,0 +1,176 @@
+#include "content/assets/AssetManager.h"
+#include "document/AvatarData.h"
+#include "document/entities/MeshDiffDataEntity.h"
+#include "engine/graphics/Camera.h"
+#include "engine/graphics/Screen.h"
+#include "render/PlatformRenderDriver.h"
+#include "shaping/FaceTexGenerator.h"
+#include "states/CreateAvatarState.h"
+#include "tessil/api/face.h"
+#include "tests/assembly/ShownAvatarTest.h"
+#include "wardrobe/ECAvatarManager.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using AModules::FaceTexGenerator;
+using AModules::Detection::ErrorCode;
+using SdkApp::CreateAvatarState;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+std::string Photo(const std::string& name) {
+    return test::ReadFile(SampleFolder() / "photos" / name);
+}
+
+/// Hands the native library two of the sample's stand-in photographs.
+void SetPhotos(const std::string& front, const std::string& side) {
+    const std::string frontBytes = Photo(front);
+    const std::string sideBytes = Photo(side);
+    AModules_FaceTexGenerator_SetStillImages(
+        reinterpret_cast<const uint8_t*>(frontBytes.data()), static_cast<int32_t>(frontBytes.size()),
+        reinterpret_cast<const uint8_t*>(sideBytes.data()), static_cast<int32_t>(sideBytes.size()));
+}
+
+/// The creation state over the sample, for a user whose avatar is still to be made.
+class AvatarCreationStateTest : public ShownAvatarTest {
+protected:
+    void SetUp() override {
+        ShownAvatarTest::SetUp();
+        ECAvatarManager::RemoveAvatar("");
+        avatar = nullptr;
+    }
+    void TearDown() override {
+        AModules_FaceTexGenerator_SetStillImages(nullptr, 0, nullptr, 0);
+        ShownAvatarTest::TearDown();
+    }
+
+    /// The creation state's calls to the host so far, as method and body.
+    std::vector<Json> Outcomes() const {
+        std::vector<Json> calls;
+        for (const Json& call : host.SentOfType("CreateAvatarState")) {
+            if (call["method"] != "ServerCreateAvatar" && call["instanceId"] < 0)
+                calls.push_back({{"method", call["method"]}, {"body", call["body"]}});
+        }
+        return calls;
+    }
+    bool FramesUntilOutcome() {
+        return FramesUntil([&] { return !Outcomes().empty(); });
+    }
+
+    static std::vector<std::string> CachedFiles() {
+        std::vector<std::string> files;
+        const fs::path roles = AssetManager::persistDir() + "roles";
+        if (fs::exists(roles)) {
+            for (const auto& entry : fs::recursive_directory_iterator(roles))
+                files.push_back(fs::relative(entry.path(), roles).string());
+        }
+        std::ranges::sort(files);
+        return files;
+    }
+
+    static Json Failed(int reason) { return {{"method", "OnCreationFailed"}, {"body", {{"reason", reason}}}}; }
+};
+
+TEST_F(AvatarCreationStateTest, AFrontPhotographWithoutAFaceFailsBeforeTheSideIsLookedAtAndLeavesNothingMade) {
+    SetPhotos("no-face.png", "side.png");
+    const std::vector<std::string> cachedBefore = CachedFiles();
+    const std::size_t requestsBefore = server->Requests().size();
+
+    EXPECT_EQ(Ask("CreateAvatarState", "Enter"), Json::object());
+    const auto state = WindowManager::instance().forgroundMainWindowAs<CreateAvatarState>();
+    ASSERT_TRUE(state);
+    ASSERT_TRUE(FramesUntilOutcome());
+    Frames(10);
+
+    EXPECT_THAT(Outcomes(), ElementsAre(Failed(1)));
+    // A side check would have left its own code.
+    EXPECT_EQ(state->faceGenerator()->lastDetectionErrorCode(), ErrorCode::FaceNotDetected);
+    EXPECT_EQ(state->curStage(), CreateAvatarState::Stage::GenAvatar);
+    EXPECT_FALSE(ECAvatarManager::mainAvatar()->node()->activeSelf());
+    EXPECT_FALSE(ECAvatarManager::mainAvatar()->avatarData());
+
+    EXPECT_EQ(Ask("CreateAvatarState", "ServerCreateAvatar"), (Json{{"errorCode", 9}, {"avatarId", ""}}));
+    EXPECT_EQ(server->Requests().size(), requestsBefore);
+    EXPECT_EQ(CachedFiles(), cachedBefore);
+}
+
+TEST_F(AvatarCreationStateTest, AGoodPairPassesBothChecksAndTheFrontLandmarksAreRead) {
+    SetPhotos("front.png", "side.png");
+    Ask("CreateAvatarState", "Enter");
+    const auto state = WindowManager::instance().forgroundMainWindowAs<CreateAvatarState>();
+    ASSERT_TRUE(state);
+    ASSERT_TRUE(FramesUntilOutcome());
+    Frames(10);
+
+    const std::vector<Json> outcomes = Outcomes();
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_NE(outcomes[0], Failed(1));
+    EXPECT_NE(outcomes[0], Failed(2));
+    EXPECT_EQ(state->faceGenerator()->frontFaceResp.landmarksCount, 68);
+    EXPECT_EQ(state->faceGenerator()->frontFaceResp.landmarks.size(), 68u);
+}
+
+TEST_F(AvatarCreationStateTest, ClosingTheStateWhileItsAnalysesRunStopsThemWithoutAWord) {
+    SetPhotos("front.png", "side.png");
+    Ask("CreateAvatarState", "Enter");
+    LeaveForHome();
+    Frames(60);
+    EXPECT_THAT(Outcomes(), IsEmpty());
+}
+
+TEST_F(AvatarCreationStateTest, TheCameraIsFittedToTheScreenByTheFirstCreationStateOnly) {
+    engine::Screen::Resize(360, 780);
+    Frames(2);
+    const Handle<engine::Camera> camera = PlatformRenderDriver::instance()->peekMainCamera();
+    const Vec3 before = camera->node()->localPosition();
+
+    Ask("CreateAvatarState", "Enter");
+    const Vec3 fitted = camera->node()->localPosition();
+    EXPECT_FLOAT_EQ(fitted.z, before.z * 1.21875f);
+    EXPECT_FLOAT_EQ(fitted.x, before.x);
+    EXPECT_FLOAT_EQ(fitted.y, before.y);
+    ASSERT_TRUE(FramesUntilOutcome());
+
+    // The first state took what detection needs with it: a second one stops at once, and the command with it, which
+    // the module's frame turns into the "GeneralError" box. Nothing else reaches the host.
+    LeaveForHome();
+    host.Queue("CreateAvatarState", "Enter", 77);
+    EXPECT_THROW(Frame(), engine::InvalidProgramError);
+    Frames(5);
+    EXPECT_EQ(camera->node()->localPosition(), fitted);
+    EXPECT_EQ(Outcomes().size(), 1u);
+    EXPECT_TRUE(std::ranges::none_of(host.sent, [](const Json& envelope) { return envelope["instanceId"] == 77; }));
+}
+
+TEST_F(AvatarCreationStateTest, GeneratorReportsAnErrorExactlyForANonZeroCodeAndMakesANewMeshEntityEachTime) {
+    const auto generator = std::make_shared<FaceTexGenerator>();
+    const auto document = MakeRef<AvatarData>("u0", "r0", "a0");
+    generator->Prepare(*document->primaryData());
+    const struct {
+        const char* front;
+        ErrorCode code;
+    } photos[] = {{"no-face.png", ErrorCode::FaceNotDetected}, {"front.png", ErrorCode::OK}};
+    for (const auto& photo : photos) {
+        SCOPED_TRACE(photo.front);
+        SetPhotos(photo.front, "side.png");
+        generator->SetFrontFaceStillImageData();
+        EXPECT_EQ(generator->lastDetectionErrorCode(), photo.code);
+        EXPECT_EQ(generator->lastDetectionHasError(), photo.code != ErrorCode::OK);
+    }
+
+    using ResType = FaceTexGenerator::GenFaceResType;
+    const Ref<ADE::MeshDiffDataEntity> first = generator->GetGenMeshData(ResType::GFRT_HeadDiffMesh);
+    const Ref<ADE::MeshDiffDataEntity> second = generator->GetGenMeshData(ResType::GFRT_HeadDiffMesh);
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(first.get(), second.get());
+
+    ASSERT_TRUE(generator->frontFaceRespNative());
+    generator->Destroy();
+    generator->Destroy();
+    EXPECT_FALSE(generator->nativeHandle());
+    EXPECT_FALSE(generator->frontFaceRespNative());
+    EXPECT_THROW(generator->SetSideFaceStillImageData(), engine::InvalidOperationError);
+}
+
+} // namespace

@@ -143,28 +143,82 @@ std::optional<size_t> Extreme(const Outline& outline, size_t from, Window window
     return found;
 }
 
-/// The row of `window` where the outline bulges forward the most past both of the rows `reach` above and below it:
-/// the nose's tip, also when a tilt of the head brings the lips or the brow further forward.
-std::optional<size_t> Bulge(const Outline& outline, Window window, size_t reach) {
-    std::optional<size_t> found;
-    float best = 0;
-    if (outline.front.size() <= 2 * reach)
-        return found;
-    window.last = std::min(window.last, outline.front.size() - 1 - reach);
-    for (size_t row = std::max(window.first, reach); row <= window.last; ++row) {
-        if (outline.front[row] < 0 || outline.front[row - reach] < 0 || outline.front[row + reach] < 0)
-            continue;
-        const float bulge = outline.Forward(row) - std::max(outline.Forward(row - reach), outline.Forward(row + reach));
-        if (!found || bulge > best) {
-            found = row;
-            best = bulge;
-        }
-    }
-    return found;
-}
-
 size_t Rows(float share, float faceHeight) {
     return static_cast<size_t>(std::max(1.0f, std::round(share * faceHeight)));
+}
+
+/// The rows of `window` where the outline bulges forward past both of the rows `reach` above and below it, and
+/// more than anywhere within `reach` of them: the candidates for the nose's tip, which a tilt of the head may put
+/// behind the lips or the brow. The largest bulge first.
+std::vector<size_t> Bulges(const Outline& outline, Window window, size_t reach) {
+    std::vector<std::pair<float, size_t>> bulges;
+    if (outline.front.size() <= 2 * reach)
+        return {};
+    window.last = std::min(window.last, outline.front.size() - 1 - reach);
+    const auto bulge = [&](size_t row) -> std::optional<float> {
+        if (outline.front[row] < 0 || outline.front[row - reach] < 0 || outline.front[row + reach] < 0)
+            return std::nullopt;
+        return outline.Forward(row) - std::max(outline.Forward(row - reach), outline.Forward(row + reach));
+    };
+    for (size_t row = std::max(window.first, reach); row <= window.last; ++row) {
+        const auto here = bulge(row);
+        if (!here || *here <= 0)
+            continue;
+        bool largest = true;
+        for (size_t other = row - std::min(row, reach); largest && other <= row + reach && other <= window.last;
+             ++other) {
+            const auto there = other >= reach ? bulge(other) : std::nullopt;
+            largest = !there || *there < *here || (*there == *here && other >= row);
+        }
+        if (largest)
+            bulges.emplace_back(*here, row);
+    }
+    std::sort(bulges.begin(), bulges.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<size_t> rows;
+    for (const auto& found : bulges)
+        rows.push_back(found.second);
+    return rows;
+}
+
+using ProfileRows = std::array<size_t, static_cast<size_t>(ProfilePoint::Count)>;
+
+/// From the nose's tip, each point is the next turn of the outline below or above the last, within the share of the
+/// face's height where a face has it.
+std::optional<ProfileRows> ReadProfile(const Outline& outline, size_t tip, float faceHeight, size_t headBottom) {
+    const auto below = [&](size_t row, float share) { return Window{row + 1, row + Rows(share, faceHeight)}; };
+    const auto above = [&](size_t row, float share) {
+        const size_t reach = Rows(share, faceHeight);
+        return Window{row > reach ? row - reach : 0, row > 0 ? row - 1 : 0};
+    };
+    const auto extreme = [&](std::optional<size_t> from, auto window, float share, bool deepest) {
+        return from ? Extreme(outline, *from, window(*from, share), deepest) : std::nullopt;
+    };
+    const auto nasion = extreme(tip, above, 0.6f, true);
+    const auto forehead = extreme(nasion, above, 0.5f, false);
+    const auto subnasale = extreme(tip, below, 0.35f, true);
+    const auto upperLip = extreme(subnasale, below, 0.15f, false);
+    const auto lipsMeet = extreme(upperLip, below, 0.12f, true);
+    const auto lowerLip = extreme(lipsMeet, below, 0.12f, false);
+    const auto sulcus = extreme(lowerLip, below, 0.2f, true);
+    const auto chinFront = extreme(sulcus, below, 0.25f, false);
+    if (!nasion || !forehead || !subnasale || !upperLip || !lipsMeet || !lowerLip || !chinFront)
+        return std::nullopt;
+    // Under the chin the outline turns back towards the neck: its bottom is the last row before that.
+    size_t chinBottom = *chinFront;
+    const float underChin = outline.Forward(*chinFront) - 0.2f * faceHeight;
+    while (chinBottom + 1 < headBottom && outline.front[chinBottom + 1] >= 0 &&
+           outline.Forward(chinBottom + 1) > underChin)
+        ++chinBottom;
+    return ProfileRows{*forehead, *nasion, tip, *subnasale, *upperLip, *lipsMeet, *lowerLip, *chinFront, chinBottom};
+}
+
+/// How far a profile's heights are from the front face's: nasion to the nose's tip, and the tip to the chin.
+float Mismatch(const ProfileRows& rows, const FrontResult& front) {
+    const auto row = [&](ProfilePoint point) { return static_cast<float>(rows[static_cast<size_t>(point)]); };
+    const float nose = front.points[30].y - front.points[27].y;
+    const float chin = front.points[8].y - front.points[30].y;
+    return std::abs(row(ProfilePoint::NoseTip) - row(ProfilePoint::Nasion) - nose) +
+           std::abs(row(ProfilePoint::ChinBottom) - row(ProfilePoint::NoseTip) - chin);
 }
 
 } // namespace
@@ -279,39 +333,18 @@ SideResult AnalyseSide(const RgbImage& image, const FrontResult& front) {
     }
     result.facing = outline.facing;
 
-    // From the nose's tip, the sharpest bulge of the face's side, each point is the next turn of the outline below
-    // or above the last, within the share of the face's height where a face has it.
-    const auto below = [&](size_t row, float share) { return Window{row + 1, row + Rows(share, faceHeight)}; };
-    const auto above = [&](size_t row, float share) {
-        const size_t reach = Rows(share, faceHeight);
-        return Window{row > reach ? row - reach : 0, row > 0 ? row - 1 : 0};
-    };
-    const auto extreme = [&](std::optional<size_t> from, auto window, float share, bool deepest) {
-        return from ? Extreme(outline, *from, window(*from, share), deepest) : std::nullopt;
-    };
-    const auto tip =
-        Bulge(outline, {top + Rows(0.4f, faceHeight), top + Rows(2.0f, faceHeight)}, Rows(0.2f, faceHeight));
-    const auto nasion = extreme(tip, above, 0.6f, true);
-    const auto forehead = extreme(nasion, above, 0.5f, false);
-    const auto subnasale = extreme(tip, below, 0.35f, true);
-    const auto upperLip = extreme(subnasale, below, 0.15f, false);
-    const auto lipsMeet = extreme(upperLip, below, 0.12f, true);
-    const auto lowerLip = extreme(lipsMeet, below, 0.12f, false);
-    const auto sulcus = extreme(lowerLip, below, 0.2f, true);
-    const auto chinFront = extreme(sulcus, below, 0.25f, false);
-    if (!nasion || !forehead || !subnasale || !upperLip || !lipsMeet || !lowerLip || !chinFront)
+    // Of the candidates for the nose's tip, the one whose profile has the front face's proportions.
+    std::optional<ProfileRows> rows;
+    for (const size_t tip :
+         Bulges(outline, {top + Rows(0.4f, faceHeight), top + Rows(2.0f, faceHeight)}, Rows(0.2f, faceHeight))) {
+        const auto profile = ReadProfile(outline, tip, faceHeight, headBottom);
+        if (profile && (!rows || Mismatch(*profile, front) < Mismatch(*rows, front)))
+            rows = profile;
+    }
+    if (!rows)
         return result;
-    // Under the chin the outline turns back towards the neck: its bottom is the last row before that.
-    size_t chinBottom = *chinFront;
-    const float underChin = outline.Forward(*chinFront) - 0.2f * faceHeight;
-    while (chinBottom + 1 < headBottom && outline.front[chinBottom + 1] >= 0 &&
-           outline.Forward(chinBottom + 1) > underChin)
-        ++chinBottom;
-
-    const std::array<size_t, static_cast<size_t>(ProfilePoint::Count)> rows{
-        *forehead, *nasion, *tip, *subnasale, *upperLip, *lipsMeet, *lowerLip, *chinFront, chinBottom};
-    for (size_t at = 0; at < rows.size(); ++at)
-        result.points[at] = {static_cast<float>(outline.front[rows[at]]), static_cast<float>(rows[at])};
+    for (size_t at = 0; at < rows->size(); ++at)
+        result.points[at] = {static_cast<float>(outline.front[(*rows)[at]]), static_cast<float>((*rows)[at])};
 
     const SideMeasures measures = MeasureSide(result);
     if (measures.noseProminence < kLeastNoseProminence)

@@ -186,6 +186,8 @@ TEST(FaceAnalysisTest, SidePhotographsAreJudgedByWhatTheyShow) {
     EXPECT_EQ(tessil::AnalyseSide(Mirrored(Rotated(15, tipB)(sideB)), frontB).code, DetectionCode::SidePitchedUp);
     EXPECT_EQ(tessil::AnalyseSide(Rotated(-15, tipB)(sideB), frontB).code, DetectionCode::SidePitchedDown);
     EXPECT_EQ(tessil::AnalyseSide(Rotated(-15, tip)(side), front).code, DetectionCode::SidePitchedDown);
+    EXPECT_EQ(tessil::AnalyseSide(Rotated(15, tip)(side), front).code, DetectionCode::SidePitchedUp);
+    EXPECT_EQ(tessil::AnalyseSide(Rotated(25, tipB)(sideB), frontB).code, DetectionCode::SidePitchedUp);
 
     EXPECT_EQ(tessil::CheckSide(side), DetectionCode::Ok);
     EXPECT_EQ(tessil::CheckSide(Photo("no-face.png")), DetectionCode::SideNotDetected);

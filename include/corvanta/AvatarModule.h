@@ -84,6 +84,12 @@ public:
     /// The frame last presented; empty when it cannot be read.
     Picture ReadFrame() noexcept;
 
+    /// The front and the side photograph that CreateAvatarState makes an avatar from, as a camera gives them: the
+    /// bytes of a PNG or JPEG file each, of at most 16 megapixels. Give them before CreateAvatarState+Enter. They
+    /// replace the last ones and are kept until the module ends, through a System+Shutdown too. A picture that is
+    /// empty, does not decode or is too large counts as a photograph without a face.
+    void SetFacePhotos(std::vector<std::uint8_t> front, std::vector<std::uint8_t> side) noexcept;
+
     /// Shuts down in order and saves the preferences. Every later call does nothing.
     void Quit() noexcept;
 

@@ -12,6 +12,7 @@
 #include "engine/input/Input.h"
 #include "engine/math/Random.h"
 #include "engine/platform/Resources.h"
+#include "tessil/api/face.h"
 #include "tessil/api/net.h"
 
 #include <algorithm>
@@ -66,6 +67,11 @@ Picture ToPicture(const engine::Image& image) {
     for (auto rowEnd = image.rgba.end(); rowEnd != image.rgba.begin(); rowEnd -= rowSize)
         picture.pixels.insert(picture.pixels.end(), rowEnd - rowSize, rowEnd);
     return picture;
+}
+
+/// The size of a picture as tessil takes it; one too large to pass counts as none.
+std::int32_t PictureSize(const std::vector<std::uint8_t>& picture) {
+    return picture.size() <= static_cast<std::size_t>(INT32_MAX) ? static_cast<std::int32_t>(picture.size()) : 0;
 }
 
 /// The module that runs, for QuitAtExit.
@@ -197,6 +203,12 @@ Picture AvatarModule::ReadFrame() noexcept {
     m_runtime->Enter("AvatarModule.ReadFrame",
                      [&](engine::Engine&) { picture = ToPicture(engine::Screen::ReadFrame()); });
     return picture;
+}
+
+void AvatarModule::SetFacePhotos(std::vector<std::uint8_t> front, std::vector<std::uint8_t> side) noexcept {
+    m_runtime->Enter("AvatarModule.SetFacePhotos", [&](engine::Engine&) {
+        AModules_FaceTexGenerator_SetStillImages(front.data(), PictureSize(front), side.data(), PictureSize(side));
+    });
 }
 
 void AvatarModule::Quit() noexcept {

@@ -43,6 +43,8 @@ struct LastRetarget {
     MeshChannels source;
     /// For each vertex of the source, the receiving vertices whose points lie on it.
     std::vector<std::vector<int>> users;
+    /// The source vertices that changed since, kept to reuse its storage.
+    std::vector<std::size_t> changed;
 };
 
 bool SameLayout(const MeshChannels& a, const MeshChannels& b) {
@@ -106,7 +108,8 @@ MeshDiff Retarget(const MeshDiff& source, const VertexMatch& match) {
 
 void RetargetInto(DataObject<MeshDiff>& target, const MeshDiff& source, const DataObject<VertexMatch>& match) {
     static std::mutex guard;
-    static LastRetarget last;
+    // Never destroyed: a module that ends at the process's exit still rebuilds a face as it closes its windows.
+    static LastRetarget& last = *new LastRetarget;
     const std::scoped_lock lock(guard);
 
     const MeshChannels& from = source.channels;
@@ -127,7 +130,7 @@ void RetargetInto(DataObject<MeshDiff>& target, const MeshDiff& source, const Da
     } else {
         // Revisions are unique across objects, so the target is the very one that was made last, unchanged since.
         Require(from.vertexCount() == match.value().matchVertexCount, "The mesh diff does not fit the match table.");
-        static std::vector<std::size_t> changed;
+        std::vector<std::size_t>& changed = last.changed;
         changed.clear();
         for (std::size_t vertex = 0; vertex < from.vertexCount(); ++vertex) {
             if (ChangedAt(from, last.source, vertex))

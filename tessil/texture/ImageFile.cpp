@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 
 namespace tessil {
 namespace {
@@ -18,34 +19,36 @@ bool StartsWith(ByteView bytes, ByteView prefix) {
     return bytes.size() >= prefix.size() && std::ranges::equal(bytes.first(prefix.size()), prefix);
 }
 
-std::optional<Pixels> Allocate(uint32_t width, uint32_t height) {
-    const TextureShape shape{width, height};
-    if (!shape.isValid())
-        return std::nullopt;
-    return Pixels{shape, Bytes(shape.byteSize())};
-}
+/// How decoded rows are laid out.
+struct Layout {
+    uint32_t channels; ///< 4 for red, green, blue and alpha; 3 without alpha.
+    bool bottomUp;
+};
+constexpr Layout kTextureLayout{4, true};
+constexpr Layout kPhotoLayout{3, false};
+
+/// Given the size that the header declares, returns a buffer of `channels` bytes a pixel for it, or null to refuse
+/// the file before anything is allocated.
+using Allocate = std::function<uint8_t*(uint32_t width, uint32_t height)>;
 
 /// libpng takes a negative stride to mean that the bottom row comes first.
-png_int_32 BottomUpStride(const Pixels& pixels) {
-    return -4 * static_cast<png_int_32>(pixels.shape.width);
+png_int_32 Stride(uint32_t width, Layout layout) {
+    return static_cast<png_int_32>(layout.channels * width) * (layout.bottomUp ? -1 : 1);
 }
 
-std::optional<Pixels> DecodePng(ByteView file) {
+bool DecodePng(ByteView file, Layout layout, const Allocate& allocate) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     const std::unique_ptr<png_image, void (*)(png_imagep)> cleanUp(&image, png_image_free);
     if (!png_image_begin_read_from_memory(&image, file.data(), file.size()))
-        return std::nullopt;
-    image.format = PNG_FORMAT_RGBA;
+        return false;
+    image.format = layout.channels == 4 ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
     image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
-    auto pixels = Allocate(image.width, image.height);
-    if (pixels && !png_image_finish_read(&image, nullptr, pixels->bytes.data(), BottomUpStride(*pixels), nullptr)) {
-        pixels.reset();
-    }
-    return pixels;
+    uint8_t* target = allocate(image.width, image.height);
+    return target && png_image_finish_read(&image, nullptr, target, Stride(image.width, layout), nullptr);
 }
 
-std::optional<Pixels> DecodeJpeg(ByteView file) {
+bool DecodeJpeg(ByteView file, Layout layout, const Allocate& allocate) {
     const JpegHandle decoder(tjInitDecompress(), tjDestroy);
     int width = 0;
     int height = 0;
@@ -53,14 +56,20 @@ std::optional<Pixels> DecodeJpeg(ByteView file) {
     int colourSpace = 0;
     if (!decoder || tjDecompressHeader3(decoder.get(), file.data(), file.size(), &width, &height, &subsampling,
                                         &colourSpace) != 0) {
-        return std::nullopt;
+        return false;
     }
-    auto pixels = Allocate(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
-    if (pixels && tjDecompress2(decoder.get(), file.data(), file.size(), pixels->bytes.data(), width, 0, height,
-                                TJPF_RGBA, TJFLAG_BOTTOMUP | TJFLAG_LIMITSCANS) != 0) {
-        pixels.reset();
-    }
-    return pixels;
+    uint8_t* target = allocate(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+    const int flags = TJFLAG_LIMITSCANS | (layout.bottomUp ? TJFLAG_BOTTOMUP : 0);
+    return target && tjDecompress2(decoder.get(), file.data(), file.size(), target, width, 0, height,
+                                   layout.channels == 4 ? TJPF_RGBA : TJPF_RGB, flags) == 0;
+}
+
+bool Decode(ByteView file, Layout layout, const Allocate& allocate) {
+    if (StartsWith(file, kPngMagic))
+        return DecodePng(file, layout, allocate);
+    if (StartsWith(file, kJpegMagic))
+        return DecodeJpeg(file, layout, allocate);
+    return false;
 }
 
 } // namespace
@@ -70,11 +79,30 @@ bool LooksLikeImageFile(ByteView bytes) {
 }
 
 std::optional<Pixels> DecodeImageFile(ByteView file) {
-    if (StartsWith(file, kPngMagic))
-        return DecodePng(file);
-    if (StartsWith(file, kJpegMagic))
-        return DecodeJpeg(file);
-    return std::nullopt;
+    Pixels pixels;
+    const auto allocate = [&pixels](uint32_t width, uint32_t height) -> uint8_t* {
+        pixels.shape = {width, height};
+        if (!pixels.shape.isValid())
+            return nullptr;
+        pixels.bytes.resize(pixels.shape.byteSize());
+        return pixels.bytes.data();
+    };
+    if (!Decode(file, kTextureLayout, allocate))
+        return std::nullopt;
+    return pixels;
+}
+
+std::optional<RgbImage> DecodeRgbImageFile(ByteView file, uint64_t maxPixels) {
+    RgbImage image;
+    const auto allocate = [&image, maxPixels](uint32_t width, uint32_t height) -> uint8_t* {
+        if (width == 0 || height == 0 || uint64_t{width} * height > maxPixels)
+            return nullptr;
+        image = {width, height, Bytes(size_t{width} * height * 3)};
+        return image.bytes.data();
+    };
+    if (!Decode(file, kPhotoLayout, allocate))
+        return std::nullopt;
+    return image;
 }
 
 std::optional<Bytes> EncodePng(const Pixels& pixels, bool fast) {
@@ -86,8 +114,8 @@ std::optional<Bytes> EncodePng(const Pixels& pixels, bool fast) {
     image.flags = fast ? PNG_IMAGE_FLAG_FAST : 0;
     png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
     Bytes file(size);
-    if (!png_image_write_to_memory(&image, file.data(), &size, 0, pixels.bytes.data(), BottomUpStride(pixels),
-                                   nullptr)) {
+    if (!png_image_write_to_memory(&image, file.data(), &size, 0, pixels.bytes.data(),
+                                   Stride(pixels.shape.width, kTextureLayout), nullptr)) {
         return std::nullopt;
     }
     file.resize(size);

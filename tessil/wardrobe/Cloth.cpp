@@ -140,8 +140,8 @@ void Frame(Deformation& cloth, std::span<const float> boneMatrices, float legSca
 /// What every frame of the clips may reach: culling and the shadow's fit go by the bounds of the static mesh, which
 /// are those of the rest.
 std::pair<glm::vec3, glm::vec3> ReachOf(std::span<const glm::vec3> rest, const ClothAnimationSet& clips) {
-    std::pair<glm::vec3, glm::vec3> box(glm::vec3(std::numeric_limits<float>::max()),
-                                        glm::vec3(std::numeric_limits<float>::lowest()));
+    std::pair<glm::vec3, glm::vec3> box{glm::vec3(std::numeric_limits<float>::max()),
+                                        glm::vec3(std::numeric_limits<float>::lowest())};
     const auto add = [&box](glm::vec3 point) {
         box.first = glm::min(box.first, point);
         box.second = glm::max(box.second, point);

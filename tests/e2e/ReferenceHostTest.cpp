@@ -57,6 +57,18 @@ TEST_F(ReferenceHost, RunsAScriptAndQuitsAtItsEnd) {
     EXPECT_EQ(engine::DecodePng(std::vector<std::uint8_t>(png.begin(), png.end())).height, 64);
 }
 
+TEST_F(ReferenceHost, HandsOverThePhotographsOrStopsAtOneThatCannotBeRead) {
+    data.Write("front.png", "any bytes");
+    data.Write("side.jpg", "");
+    ASSERT_EQ(Run(R"({"do":"photos","front":"front.png","side":"side.jpg"})"), 0) << Read("err");
+    EXPECT_THAT(Read("out"), testing::StartsWith(R"({"event":"done","do":"photos"})"
+                                                 "\n"));
+
+    EXPECT_EQ(Run(R"({"do":"photos","front":"front.png","side":"nowhere.png"})"), 1);
+    EXPECT_THAT(Read("err"), HasSubstr("avatar-host: cannot read nowhere.png"));
+    EXPECT_EQ(Read("out"), "");
+}
+
 TEST_F(ReferenceHost, DrawsInAWindowUntilItIsAskedToQuit) {
     // SDL unloads the libraries that it used, after which their own leaks cannot be suppressed by name.
     ASSERT_EQ(Run(R"({"do":"wait","for":{"event":"on3DInitialized"}}
@@ -80,7 +92,8 @@ TEST_F(ReferenceHost, AWaitNeedsALineThatNoEarlierWaitHasPassed) {
 }
 
 TEST_F(ReferenceHost, ABadLineOrOptionGetsAReasonAndExitCode2) {
-    for (const char* line : {"nonsense", "[1]", R"({"do":"dance"})", R"({"do":"frames"})"}) {
+    for (const char* line :
+         {"nonsense", "[1]", R"({"do":"dance"})", R"({"do":"frames"})", R"({"do":"photos","front":"a.png"})"}) {
         EXPECT_EQ(Run(line), 2) << line;
         EXPECT_THAT(Read("err"), HasSubstr("avatar-host: line 1: "));
     }

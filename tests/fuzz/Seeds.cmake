@@ -33,6 +33,7 @@ foreach(file IN LISTS files)
     seed(bundle ${file})
   elseif(head MATCHES "^89504e47|^ffd8ff")
     seed(image ${file})
+    seed(photo ${file})
     if(head MATCHES "^89504e47")
       list(APPEND pngs ${file})
     endif()
@@ -45,7 +46,9 @@ endforeach()
 # makes a JPEG file.
 execute_process(COMMAND ${MAKER} archives ${OUTPUT}/archive/seeds ${archives} COMMAND_ERROR_IS_FATAL ANY)
 execute_process(COMMAND ${MAKER} entities ${OUTPUT}/entity/seeds ${archives} COMMAND_ERROR_IS_FATAL ANY)
-execute_process(COMMAND ${MAKER} jpeg ${OUTPUT}/image/seeds ${pngs} COMMAND_ERROR_IS_FATAL ANY)
+foreach(target image photo)
+  execute_process(COMMAND ${MAKER} jpeg ${OUTPUT}/${target}/seeds ${pngs} COMMAND_ERROR_IS_FATAL ANY)
+endforeach()
 
 # The server configuration: as the local server answers it over the sample, and the package's own start-up settings.
 file(MAKE_DIRECTORY ${OUTPUT}/config/seeds)

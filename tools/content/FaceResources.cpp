@@ -76,6 +76,9 @@ void WriteFaceResources(const Studio& studio, const Output& output) {
                     ControlVertexFile(studio.head, recipe.at("profileRegions")));
     output.Resource("Face/MedicalBeautyNamedVertTable.bytes", NamedVertexFile(studio.head));
     output.Resource("Face/hair_colliders.bytes", HairColliderFile(studio.stage.at("hairColliders")));
+    // Where the system's package of the face landmark library puts its model, which is too large to copy.
+    output.StreamingLink("corvanta/fd/shape_predictor_68_face_landmarks.dat",
+                         "/usr/share/dlib/shape_predictor_68_face_landmarks.dat");
 }
 
 } // namespace Sample

@@ -46,6 +46,14 @@ void Output::Content(const std::string& path, ByteView bytes) const {
     Asset("content/" + path + "_t0_agl3.bytes", bytes);
 }
 
+void Output::StreamingLink(const std::string& path, const fs::path& target) const {
+    if (!fs::is_regular_file(target))
+        throw std::runtime_error(target.string() + " is missing; scripts/setup installs it");
+    const fs::path link = m_partial / "package/streaming" / path;
+    fs::create_directories(link.parent_path());
+    fs::create_symlink(target, link);
+}
+
 void Output::ServerFile(const std::string& path, ByteView bytes) const {
     Write("server/" + path, bytes);
 }

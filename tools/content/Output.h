@@ -27,6 +27,9 @@ public:
     /// A packaged content: `path` is its asset path without the level and the platform.
     void Content(const std::string& path, ByteView bytes) const;
 
+    /// A file of the system, linked to where it lies rather than copied; `path` is in the streaming-assets folder.
+    void StreamingLink(const std::string& path, const std::filesystem::path& target) const;
+
     void ServerFile(const std::string& path, ByteView bytes) const;
     void ServerContent(const std::string& id, ByteView bytes) const;
 

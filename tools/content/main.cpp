@@ -1,3 +1,4 @@
+#include "tools/ToolMain.h"
 #include "tools/content/Avatars.h"
 #include "tools/content/Package.h"
 
@@ -47,10 +48,5 @@ int Run(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-    try {
-        return Run(argc, argv);
-    } catch (const std::exception& error) {
-        std::cerr << "avatar-content: " << error.what() << '\n';
-        return 1;
-    }
+    return tools::RunTool("avatar-content", 1, [&] { return Run(argc, argv); });
 }

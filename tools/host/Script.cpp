@@ -3,6 +3,9 @@
 #include <fmt/format.h>
 #include <png.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -33,6 +36,14 @@ void SavePng(corvanta::Picture picture, const std::string& path) {
     image.format = PNG_FORMAT_RGBA;
     if (png_image_write_to_file(&image, path.c_str(), 0, picture.pixels.data(), 0, nullptr) == 0)
         throw HostError(HostError::kFailed, fmt::format("cannot write {}: {}", path, image.message));
+}
+
+std::vector<std::uint8_t> ReadPicture(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
+    if (!std::filesystem::is_regular_file(path) || file.bad())
+        throw HostError(HostError::kFailed, fmt::format("cannot read {}", path));
+    return bytes;
 }
 
 } // namespace
@@ -96,6 +107,9 @@ void Script::Begin(const Json& line) {
         WaitForOutput(line.at("for"), line.value("seconds", 30.0));
     } else if (m_action == "screenshot") {
         SavePng(m_module.ReadFrame(), line.at("path").get<std::string>());
+    } else if (m_action == "photos") {
+        m_module.SetFacePhotos(ReadPicture(line.at("front").get<std::string>()),
+                               ReadPicture(line.at("side").get<std::string>()));
     } else if (m_action == "touch") {
         const auto [x, y] = TouchOnFrame(line.at("x").get<float>(), line.at("y").get<float>(), m_written, m_shown());
         m_module.Touch(line.value("finger", 0), ParsePhase(line.at("phase").get<std::string>()), x, y);

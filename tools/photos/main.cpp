@@ -4,6 +4,7 @@
 #include "avatar/AvatarEx.h"
 #include "engine/graphics/Image.h"
 #include "engine/graphics/Screen.h"
+#include "tools/ToolMain.h"
 #include "tools/scene/PortraitCamera.h"
 #include "tools/scene/SampleScene.h"
 #include "wardrobe/ECAvatarManager.h"
@@ -113,10 +114,5 @@ int Run(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-    try {
-        return Run(argc, argv);
-    } catch (const std::exception& error) {
-        std::cerr << "avatar-photos: " << error.what() << '\n';
-        return 1;
-    }
+    return tools::RunTool("avatar-photos", 1, [&] { return Run(argc, argv); });
 }

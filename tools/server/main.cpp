@@ -1,3 +1,4 @@
+#include "tools/ToolMain.h"
 #include "tools/server/AvatarServer.h"
 
 #include <CLI/CLI.hpp>
@@ -41,10 +42,5 @@ int Run(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-    try {
-        return Run(argc, argv);
-    } catch (const std::exception& error) {
-        std::cerr << "avatar-server: " << error.what() << '\n';
-        return kBadUsage;
-    }
+    return tools::RunTool("avatar-server", kBadUsage, [&] { return Run(argc, argv); });
 }

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "tessil/data/Mesh.h"
+#include "tessil/face/FaceAnalysis.h"
+#include "tessil/gl/Pixels.h"
+
+#include <glm/mat4x4.hpp>
+
+namespace tessil {
+
+/// What a head is fitted to photographs with: the standard head in the layout that generation writes, and what
+/// follows it. Read from the added archives on the main thread; the fit itself may then run on any thread.
+struct FaceModel {
+    Mesh head;           ///< The standard head; uvs[0] is the face texture's layout.
+    Mesh lashes;         ///< The standard eyelashes on that head.
+    Pixels standardFace; ///< The standard face's colour in uvs[0]'s layout, one Rgba32 level.
+
+    /// Throws when an archive lacks any of it.
+    static FaceModel Load();
+};
+
+/// A pinhole camera that took a photograph: from the head's model space, in metres, to pixels from the picture's
+/// top left corner.
+struct PhotoCamera {
+    glm::mat4 view{1.0f};   ///< Model space to the camera's, which looks down its -z with +y up.
+    float focal = 0;        ///< In pixels.
+    glm::vec2 centre{0.0f}; ///< The principal point, in pixels.
+
+    FacePoint Project(const glm::vec3& point) const {
+        const glm::vec4 p = view * glm::vec4(point, 1.0f);
+        return {centre.x + focal * p.x / -p.z, centre.y - focal * p.y / -p.z};
+    }
+};
+
+/// The head made to look like the photographs, and the cameras it was seen through.
+struct FittedHead {
+    MeshDiff head;   ///< Positions, normals and tangents of the fitted head, in FaceModel::head's order.
+    MeshDiff lashes; ///< The lashes on the fitted lids.
+    float pupilDistance = 0;
+    float eyeballScale = 1;
+    PhotoCamera front;
+    PhotoCamera side;
+};
+
+/// Any thread. Both results must be Ok.
+FittedHead FitHead(const FaceModel& model, const FrontResult& front, const SideResult& side);
+
+} // namespace tessil

@@ -1,7 +1,9 @@
+#include "avatar/animation/ECAnimationManager.h"
 #include "document/AvatarData.h"
 #include "document/TextureFamily.h"
 #include "document/entities/AvatarClothesDataEntity.h"
 #include "document/entities/AvatarClothesSuitInstanceDataEntity.h"
+#include "document/entities/MeshDataEntity.h"
 #include "engine/graphics/Mesh.h"
 #include "engine/graphics/Screen.h"
 #include "states/HairState.h"
@@ -41,6 +43,31 @@ protected:
         EXPECT_TRUE(FramesUntil([&] { return !results.empty(); }));
         Frames(2);
         return results.empty() ? 1 : results.front();
+    }
+
+    /// Puts the swing skirt on from the hair panel, which stays open, and gives its cloth once it is deformed by it.
+    Handle<AModules::AvatarCloth> WearSwingSkirt(SdkApp::HairState& panel) {
+        panel.Enter({});
+        EXPECT_EQ(TakeOn(panel, "skirt-swing"), 0);
+        const Handle<AModules::AvatarCloth> cloth = avatar->holderTransform()->GetComponent<AModules::AvatarCloth>();
+        return cloth && cloth->initialized() ? cloth : nullptr;
+    }
+
+    /// The vertices of the skirt's lowest ring.
+    static std::vector<std::size_t> Hem(const AModules::AvatarCloth& cloth) {
+        const std::vector<Vec3>& rest = cloth.ClothMeshFilter()->vertices();
+        const float lowest = std::ranges::min(rest, {}, [](const Vec3& p) { return p.y; }).y;
+        std::vector<std::size_t> hem;
+        for (std::size_t v = 0; v < rest.size(); ++v) {
+            if (rest[v].y < lowest + 0.005f)
+                hem.push_back(v);
+        }
+        return hem;
+    }
+
+    /// Where the cloth's vertex textures put a vertex, in the avatar's holder.
+    static Vec3 Drawn(const test::Picture& texels, std::size_t vertex) {
+        return {texels.pixels[4 * vertex].r, texels.pixels[4 * vertex + 1].r, texels.pixels[4 * vertex + 2].r};
     }
 
     /// Where each point of a coarse grid over the body's layout is hidden: 1 hidden, 0 shown, -1 where the garments'
@@ -245,24 +272,15 @@ TEST_F(SwingingSkirtTest, ASkinEditIntoTargetsOfTheEditorsOwnLeavesTheBodyMaskAl
 // For looking at, with CORVANTA_TEST_PICTURES set: the skirt from the front, the side and the back, a second apart.
 TEST_F(SwingingSkirtTest, TheSkirtSwingsSeenFromEverySide) {
     const auto panel = std::make_shared<SdkApp::HairState>();
-    panel->Enter({});
-    ASSERT_EQ(TakeOn(*panel, "skirt-swing"), 0);
-    const Handle<AModules::AvatarCloth> cloth = avatar->holderTransform()->GetComponent<AModules::AvatarCloth>();
-    ASSERT_TRUE(cloth && cloth->initialized());
+    const Handle<AModules::AvatarCloth> cloth = WearSwingSkirt(*panel);
+    ASSERT_TRUE(cloth);
     engine::Screen::Resize(360, 640);
-    const auto hem = [&cloth] {
+    const auto hem = [&cloth, ring = Hem(*cloth)] {
         const test::Picture texels = test::ReadPixels(cloth->vertexComputeBuffers()[0]);
-        const std::vector<Vec3>& rest = cloth->ClothMeshFilter()->vertices();
-        const float lowest = std::ranges::min(rest, {}, [](const Vec3& p) { return p.y; }).y;
         Vec3 sum(0);
-        int count = 0;
-        for (std::size_t v = 0; v < rest.size(); ++v) {
-            if (rest[v].y < lowest + 0.005f) {
-                sum += Vec3(texels.pixels[4 * v].r, texels.pixels[4 * v + 1].r, texels.pixels[4 * v + 2].r);
-                ++count;
-            }
-        }
-        return sum / static_cast<float>(count);
+        for (const std::size_t v : ring)
+            sum += Drawn(texels, v);
+        return sum / static_cast<float>(ring.size());
     };
     std::vector<Vec3> hems;
     for (const int second : {1, 2}) {
@@ -276,5 +294,75 @@ TEST_F(SwingingSkirtTest, TheSkirtSwingsSeenFromEverySide) {
         avatar->node()->setLocalEulerAngles(Vec3(0));
     }
     EXPECT_GT(glm::distance(hems[0], hems[1]), 1e-3f) << "The hem stood still.";
+    panel->Exit();
+}
+
+// The skirt hangs free from the waist: as the weight shifts onto the other leg, its hem trails where skinning would
+// carry it, then swings past and back.
+TEST_F(SwingingSkirtTest, TheHemTrailsTheBodyThroughAWeightShift) {
+    const auto panel = std::make_shared<SdkApp::HairState>();
+    const Handle<AModules::AvatarCloth> cloth = WearSwingSkirt(*panel);
+    ASSERT_TRUE(cloth);
+    engine::Screen::Resize(90, 160);
+    ADE::MeshDataEntity& mesh = *cloth->clothesData()->dataEntity()->meshData();
+    const std::vector<Vec3>& rest = cloth->ClothMeshFilter()->vertices();
+    const std::vector<std::size_t> hem = Hem(*cloth);
+    ASSERT_GT(hem.size(), 20u);
+    const auto weights = mesh.boneWeights();
+    const auto names = mesh.boneNames();
+    const auto bindPoses = mesh.bindPoses();
+    const BoneMap& bones = avatar->allBoneMap();
+    // The centre of the hem as drawn, and where skinning would put it, in the avatar's holder.
+    const auto hemCentres = [&] {
+        const test::Picture texels = test::ReadPixels(cloth->vertexComputeBuffers()[0]);
+        const Mat4 toHolder = avatar->holderTransform()->worldToLocalMatrix();
+        std::pair<Vec3, Vec3> centres{};
+        for (const std::size_t v : hem) {
+            centres.first += Drawn(texels, v);
+            Mat4 blend(0);
+            for (int k = 0; k < 4; ++k) {
+                const int bone = weights[v].GetBoneIndex(k);
+                blend += weights[v].GetWeight(k) *
+                         (toHolder * bones.at(names[bone])->localToWorldMatrix() * bindPoses[bone]);
+            }
+            centres.second += Vec3(blend * Vec4(rest[v], 1));
+        }
+        const float count = static_cast<float>(hem.size());
+        return std::pair(centres.first / count, centres.second / count);
+    };
+
+    // The first shift of the weight, within a second after 0.6 s, and the swing after it.
+    constexpr float kStep = 1.0f / 30;
+    avatar->GetAnimationManager()->OnSyncState("shift_weight");
+    std::vector<Vec3> drawn, skinned;
+    for (int frame = 0; frame < 4 * 30; ++frame) {
+        Frame(kStep);
+        const auto [shown, carried] = hemCentres();
+        drawn.push_back(shown);
+        skinned.push_back(carried);
+    }
+    // Sideways, where the weight shifts: the delay at which the hem's speed best matches the speed that skinning gives
+    // it, between frames by a parabola through the best three.
+    constexpr int kLongest = 12;
+    const auto match = [&](int lag) {
+        double sum = 0;
+        for (std::size_t i = kLongest + 1; i + kLongest < drawn.size(); ++i)
+            sum += (skinned[i].x - skinned[i - 1].x) * (drawn[i + lag].x - drawn[i + lag - 1].x);
+        return sum;
+    };
+    int best = 0;
+    for (int lag = -kLongest + 1; lag < kLongest; ++lag)
+        best = match(lag) > match(best) ? lag : best;
+    const double before = match(best - 1), at = match(best), after = match(best + 1);
+    const double lag = (best + 0.5 * (before - after) / (before - 2 * at + after)) * kStep;
+    // How far the hem strays across the ground from its place at rest relative to the body, where the cut hangs it.
+    float farthest = 0;
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        const Vec3 stray = (drawn[i] - skinned[i]) - (drawn[0] - skinned[0]);
+        farthest = std::max(farthest, glm::length(Vec2(stray.x, stray.z)));
+    }
+    // A hem in step with the body lags by nothing; this one by nearly a frame of the baked clips, twelve a second.
+    EXPECT_GE(lag, 1.0 / 24) << "The hem kept step with the body.";
+    EXPECT_GE(farthest, 0.01f) << "The hem stayed where skinning puts it.";
     panel->Exit();
 }

@@ -202,4 +202,37 @@ TEST(Cloth, ComesInTowardsTheBodyOnlyByItsRoom) {
     EXPECT_GT(furthest, 0.02f);
 }
 
+TEST(Cloth, IsDrawnBackToWhereItIsCarriedAtItsShareASecondHoweverOftenItIsSolved) {
+    // A strip held at three quarters a second, swung about its top edge from 1 s to 5 s of an 8 s loop: turning it
+    // keeps its lengths, and without weight or speed of its own only the hold brings it after. A quarter of the gap is
+    // left after a second, half after half a second.
+    Hanging strip(9, 0.4f, false);
+    for (size_t i = 0; i < strip.pinning.size(); ++i)
+        strip.pinning[i] = strip.pinning[i] == 1 ? 1.0f : 0.75f;
+    constexpr float kTurn = 0.2f;
+    const auto body = [&](float time) {
+        const float turn = time >= 1 && time < 5 ? kTurn : 0.0f;
+        BodyState state;
+        for (const Sample::Vertex& vertex : strip.model.vertices)
+            state.carried.push_back(vertex.position * glm::vec3(1, std::cos(turn), 0) +
+                                    glm::vec3(0, 0, -vertex.position.y * std::sin(turn)));
+        return state;
+    };
+    for (const int passes : {2, 16}) {
+        ClothSettings settings;
+        settings.iterations = passes;
+        settings.gravity = glm::vec3(0);
+        settings.damping = 1;
+        const auto frames = Cloth(strip.model, strip.pinning).Loop(body, 8, 16, settings);
+        // The hem's angle short of the carried one, as a share of the turn; frames are half a second apart.
+        const auto left = [&](int frame) {
+            const glm::vec3 hem = strip.Row(frames[frame], 8);
+            return 1 - std::atan2(hem.z, -hem.y) / kTurn;
+        };
+        EXPECT_NEAR(left(2), 1, 0.02f) << passes;
+        EXPECT_NEAR(left(3), 0.5f, 0.03f) << passes;
+        EXPECT_NEAR(left(4), 0.25f, 0.03f) << passes;
+    }
+}
+
 } // namespace

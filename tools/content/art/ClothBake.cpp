@@ -103,13 +103,16 @@ std::vector<ClothClip> BakeCloth(const Model& garment, const Model& skin, const 
     // Pushed out of the capsules alone, cloth could still lie within the skin where a thigh is not round; so it may
     // come in towards the body only by the room that it has there at rest.
     const RayCaster caster(skin);
+    // The cut is held just below the band, where the cloth still lies on the hips, and less and less further down:
+    // the hem hangs freely, so that it trails the body and swings on after it.
+    const float hem = std::ranges::min(garment.vertices, {}, [](const Vertex& v) { return v.position.y; }).position.y;
+    const float letGo = pinnedAbove - kLettingGo;
     std::vector<float> pinning;
     std::vector<float> room;
     for (const Vertex& vertex : garment.vertices) {
-        pinning.push_back(
-            vertex.position.y >= pinnedAbove
-                ? 1.0f
-                : glm::mix(hold, 1.0f, glm::smoothstep(pinnedAbove - kLettingGo, pinnedAbove, vertex.position.y) / 2));
+        const float y = vertex.position.y;
+        const float held = hold * glm::smoothstep(hem, letGo, y);
+        pinning.push_back(y >= pinnedAbove ? 1.0f : glm::mix(held, 1.0f, glm::smoothstep(letGo, pinnedAbove, y)));
         const auto skinBeneath = caster.Cast(vertex.position, -vertex.normal, kFarFromSkin);
         room.push_back(std::max((skinBeneath ? skinBeneath->distance : kFarFromSkin) - settings.thickness, 0.0f));
     }

@@ -123,8 +123,11 @@ std::vector<std::vector<glm::vec3>> Cloth::Loop(const std::function<BodyState(fl
     };
 
     std::vector<float> weight(count);
-    for (size_t i = 0; i < count; ++i)
+    std::vector<float> held(count);
+    for (size_t i = 0; i < count; ++i) {
         weight[i] = m_pinning[i] < 1 ? 1.0f : 0.0f;
+        held[i] = weight[i] > 0 ? 1 - std::pow(1 - m_pinning[i], step) : 1.0f;
+    }
     reach(0);
     std::vector<glm::vec3> x = carried;
     std::vector<glm::vec3> previous = x;
@@ -135,6 +138,7 @@ std::vector<std::vector<glm::vec3>> Cloth::Loop(const std::function<BodyState(fl
             const glm::vec3 velocity = (x[i] - previous[i]) * kept;
             previous[i] = x[i];
             x[i] = weight[i] > 0 ? x[i] + velocity + settings.gravity * (step * step) : carried[i];
+            x[i] = glm::mix(x[i], carried[i], held[i]);
         }
         for (int iteration = 0; iteration < settings.iterations; ++iteration) {
             for (const Link& link : m_stretch)
@@ -144,9 +148,6 @@ std::vector<std::vector<glm::vec3>> Cloth::Loop(const std::function<BodyState(fl
             for (const Link& tether : m_tethers)
                 if (glm::distance(x[tether.a], x[tether.b]) > tether.length)
                     pull(x, weight, tether, 1);
-            for (size_t i = 0; i < count; ++i)
-                if (weight[i] > 0)
-                    x[i] = glm::mix(x[i], carried[i], m_pinning[i]);
             pushOut(x);
         }
         if (s >= stepsPerPeriod && s < 2 * stepsPerPeriod && (s - stepsPerPeriod) % stepsPerFrame == 0)

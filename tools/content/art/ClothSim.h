@@ -46,7 +46,8 @@ struct ClothSettings {
 /// Everything runs in a fixed order on one thread, so the same inputs give the same numbers.
 class Cloth {
 public:
-    /// `pinning`, one for each vertex, is how closely it follows the body: 1 moves with it, 0 hangs freely. `room`, if
+    /// `pinning`, one for each vertex, is how closely it follows the body: the share of the way back to where it is
+    /// carried that it makes up in a second, drawn like a spring; 1 moves with it, 0 hangs freely. `room`, if
     /// given, is how far each vertex may come in towards the body from where it is carried.
     Cloth(const Model& garment, const std::vector<float>& pinning, const std::vector<float>& room = {});
 

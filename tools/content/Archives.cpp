@@ -96,6 +96,7 @@ void WriteArchives(const Studio& studio, const Output& output) {
     AModules::ResourceArchiveWriter faceGeneration;
     faceGeneration.Add("HeadTexture", faceFile);
     faceGeneration.Add("NamedVertices", NamedVertexFile(studio.head));
+    faceGeneration.Add("FaceShapes", BlendShapeFile(studio.head, studio.Recipe("head").at("blendShapes")));
     output.Asset("ad/gf_agl3.bytes", faceGeneration.ToBytes());
 }
 

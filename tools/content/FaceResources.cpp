@@ -10,24 +10,6 @@
 namespace Sample {
 namespace {
 
-Bytes BlendShapeFile(const Head& head, const Json& recipes) {
-    constexpr float kLeastMove = 1e-6f;
-    constexpr float kLeastTurn = 1e-3f;
-    const auto set = MakeRef<ADE::BlendShapeMeshDataEntity>();
-    for (const auto& [name, dense] : FaceBlendShapes(head, recipes)) {
-        ADE::BlendShapeMeshDataEntity::Shape sparse{name};
-        for (std::int32_t i = 0; i < static_cast<std::int32_t>(dense.positions.size()); ++i) {
-            if (glm::length(dense.positions[i]) > kLeastMove || glm::length(dense.normals[i]) > kLeastTurn) {
-                sparse.indices.push_back(i);
-                sparse.deltaPositions.push_back(dense.positions[i]);
-                sparse.deltaNormals.push_back(dense.normals[i]);
-            }
-        }
-        set->AddShape(dense.positions.size(), sparse);
-    }
-    return FileOf(*set);
-}
-
 Bytes ControlVertexFile(const Head& head, const Json& recipes) {
     const auto shape = MakeRef<ADE::ControlVertexShapeDataEntity>();
     for (const auto& [name, recipe] : recipes.items()) {
@@ -61,6 +43,24 @@ Bytes HairColliderFile(const Json& recipes) {
 }
 
 } // namespace
+
+Bytes BlendShapeFile(const Head& head, const Json& recipes) {
+    constexpr float kLeastMove = 1e-6f;
+    constexpr float kLeastTurn = 1e-3f;
+    const auto set = MakeRef<ADE::BlendShapeMeshDataEntity>();
+    for (const auto& [name, dense] : FaceBlendShapes(head, recipes)) {
+        ADE::BlendShapeMeshDataEntity::Shape sparse{name};
+        for (std::int32_t i = 0; i < static_cast<std::int32_t>(dense.positions.size()); ++i) {
+            if (glm::length(dense.positions[i]) > kLeastMove || glm::length(dense.normals[i]) > kLeastTurn) {
+                sparse.indices.push_back(i);
+                sparse.deltaPositions.push_back(dense.positions[i]);
+                sparse.deltaNormals.push_back(dense.normals[i]);
+            }
+        }
+        set->AddShape(dense.positions.size(), sparse);
+    }
+    return FileOf(*set);
+}
 
 Bytes NamedVertexFile(const Head& head) {
     ADE::NamedMeshVertTableData table;

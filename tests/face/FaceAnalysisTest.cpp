@@ -1,0 +1,197 @@
+#include "tessil/face/FaceAnalysis.h"
+
+#include "tessil/face/FaceMeasures.h"
+#include "tests/face/Pictures.h"
+
+#include <gmock/gmock.h>
+
+#include <functional>
+#include <numbers>
+
+namespace {
+
+using tessil::DetectionCode;
+using tessil::FacePoint;
+using tessil::ProfilePoint;
+using tessil::RgbImage;
+
+RgbImage Photo(const std::string& name) {
+    return tessil::DecodePhoto(test::ReadBytes(test::SamplePhoto(name))).value();
+}
+
+const tessil::LandmarkModel& Model() {
+    static const auto model = tessil::LandmarkModel::Load(
+        (test::SamplePhoto("").parent_path().parent_path() / "package/streaming/corvanta/fd/").string());
+    return *model;
+}
+
+tessil::FrontResult Front(const RgbImage& photo) {
+    const tessil::GreyImage grey = tessil::ToGrey(photo);
+    const tessil::FrontCheck check = tessil::CheckFront(grey);
+    if (check.code != DetectionCode::Ok)
+        return {check.code};
+    return tessil::AnalyseFront(grey, check.box, Model());
+}
+
+using Derive = std::function<RgbImage(const RgbImage&)>;
+
+RgbImage Mirrored(const RgbImage& image) {
+    return test::Resampled(image, image.width, image.height, [&](double x, double y) {
+        return std::pair{image.width - x, y};
+    });
+}
+
+/// Scaled by `factor` about the picture's centre.
+Derive Scaled(double factor) {
+    return [=](const RgbImage& image) {
+        const double cx = image.width / 2.0;
+        const double cy = image.height / 2.0;
+        return test::Resampled(image, image.width, image.height, [&](double x, double y) {
+            return std::pair{cx + (x - cx) / factor, cy + (y - cy) / factor};
+        });
+    };
+}
+
+Derive Shifted(double right, double down) {
+    return [=](const RgbImage& image) {
+        return test::Resampled(image, image.width, image.height, [&](double x, double y) {
+            return std::pair{x - right, y - down};
+        });
+    };
+}
+
+/// Turned clockwise on the screen by `degrees` about `centre`.
+Derive Rotated(double degrees, FacePoint centre) {
+    return [=](const RgbImage& image) {
+        const double angle = degrees * std::numbers::pi / 180;
+        return test::Resampled(image, image.width, image.height, [&](double x, double y) {
+            // The opposite turn finds the source, with y pointing down.
+            const double dx = x - centre.x;
+            const double dy = y - centre.y;
+            return std::pair{centre.x + dx * std::cos(angle) + dy * std::sin(angle),
+                             centre.y - dx * std::sin(angle) + dy * std::cos(angle)};
+        });
+    };
+}
+
+/// What lies around `centre` moved by (dx, dy), fading out with the distance (`spread` in each direction), the rest
+/// of the picture in place.
+Derive Displaced(FacePoint centre, FacePoint spread, double dx, double dy) {
+    return [=](const RgbImage& image) {
+        return test::Resampled(image, image.width, image.height, [&](double x, double y) {
+            const double u = (x - centre.x) / spread.x;
+            const double v = (y - centre.y) / spread.y;
+            const double weight = std::exp(-(u * u + v * v) / 2);
+            return std::pair{x - dx * weight, y - dy * weight};
+        });
+    };
+}
+
+struct Case {
+    const char* picture;
+    Derive derive;
+    DetectionCode expected;
+};
+
+TEST(FaceAnalysisTest, FrontPhotographsAreJudgedByWhatTheyShow) {
+    const RgbImage front = Photo("front.png");
+    // The nose is 30 (tip) and 27 (nasion) at about (360, 487) to (360, 562), the jaw 340 pixels wide.
+    const Case cases[] = {
+        {"as taken", {}, DetectionCode::Ok},
+        {"mirrored", Mirrored, DetectionCode::Ok},
+        {"nearer", Scaled(1.7), DetectionCode::TooNear},
+        {"further", Scaled(0.6), DetectionCode::TooFar},
+        {"the chin below the picture", Shifted(0, 300), DetectionCode::LandmarkNotEnough},
+        {"the nose towards the picture's right", Displaced({360, 505}, {35, 60}, 55, 0), DetectionCode::TurnedLeft},
+        {"the nose towards the picture's left", Displaced({360, 505}, {35, 60}, -55, 0), DetectionCode::TurnedRight},
+        {"the nose's tip raised", Displaced({360, 545}, {40, 25}, 0, -25), DetectionCode::PitchedUp},
+    };
+    for (const Case& test : cases)
+        EXPECT_EQ(Front(test.derive ? test.derive(front) : front).code, test.expected) << test.picture;
+    EXPECT_EQ(Front(Photo("front-b.png")).code, DetectionCode::Ok);
+    EXPECT_EQ(Front(Photo("no-face.png")).code, DetectionCode::FaceNotDetected);
+}
+
+TEST(FaceAnalysisTest, FrontMeasuresComeFromTheLandmarks) {
+    // A face 100 px wide at the jaw, whose ends are at y 100; the nose line 10 px right of the jaw's and eyes'
+    // middle, its tip 10 px below the jaw's ends; lips 20 px apart across a 50 px mouth; eyes 40 px apart in a
+    // picture 200 px wide; nasion to chin 90 px.
+    tessil::Landmarks points{};
+    points[0] = {50, 100};
+    points[16] = {150, 100};
+    for (size_t at = 36; at <= 41; ++at)
+        points[at] = {80, 90};
+    for (size_t at = 42; at <= 47; ++at)
+        points[at] = {120, 90};
+    points[27] = {110, 90};
+    points[30] = {110, 110};
+    points[8] = {100, 180};
+    points[48] = {75, 140};
+    points[54] = {125, 140};
+    for (size_t at : {61, 62, 63})
+        points[at] = {100, 130};
+    for (size_t at : {65, 66, 67})
+        points[at] = {100, 150};
+    const tessil::FrontMeasures measures = tessil::MeasureFront(points, 200);
+    EXPECT_FLOAT_EQ(measures.mouthOpening, 20.0f / 50);
+    EXPECT_FLOAT_EQ(measures.eyeDistance, 40.0f / 200);
+    EXPECT_FLOAT_EQ(measures.turn, 10.0f / 100);
+    EXPECT_FLOAT_EQ(measures.noseHeight, 10.0f / 90);
+}
+
+FacePoint At(const tessil::SideResult& result, ProfilePoint point) {
+    return result.points[static_cast<size_t>(point)];
+}
+
+TEST(FaceAnalysisTest, TheProfileIsReadFromTheSilhouette) {
+    const RgbImage side = Photo("side.png");
+    const tessil::FrontResult front = Front(Photo("front.png"));
+    ASSERT_EQ(front.code, DetectionCode::Ok);
+
+    const tessil::SideResult result = tessil::AnalyseSide(side, front);
+    EXPECT_EQ(result.code, DetectionCode::Ok);
+    EXPECT_EQ(result.facing, -1);
+    // Where the portrait shows them.
+    const std::pair<ProfilePoint, FacePoint> seen[] = {
+        {ProfilePoint::Nasion, {314, 490}},    {ProfilePoint::NoseTip, {289, 560}},
+        {ProfilePoint::Subnasale, {307, 589}}, {ProfilePoint::UpperLip, {295, 615}},
+        {ProfilePoint::LipsMeet, {305, 632}},  {ProfilePoint::LowerLip, {298, 652}},
+        {ProfilePoint::ChinFront, {328, 702}},
+    };
+    for (const auto& [point, expected] : seen) {
+        EXPECT_NEAR(At(result, point).x, expected.x, 12) << static_cast<int>(point);
+        EXPECT_NEAR(At(result, point).y, expected.y, 20) << static_cast<int>(point);
+    }
+
+    // The same head facing the other way.
+    const tessil::SideResult mirrored = tessil::AnalyseSide(Mirrored(side), front);
+    EXPECT_EQ(mirrored.code, DetectionCode::Ok);
+    EXPECT_EQ(mirrored.facing, 1);
+    for (size_t at = 0; at < result.points.size(); ++at) {
+        EXPECT_NEAR(mirrored.points[at].x, static_cast<float>(side.width - 1) - result.points[at].x, 1.5) << at;
+        EXPECT_NEAR(mirrored.points[at].y, result.points[at].y, 1.5) << at;
+    }
+}
+
+TEST(FaceAnalysisTest, SidePhotographsAreJudgedByWhatTheyShow) {
+    const RgbImage side = Photo("side.png");
+    const RgbImage sideB = Photo("side-b.png");
+    const tessil::FrontResult front = Front(Photo("front.png"));
+    const tessil::FrontResult frontB = Front(Photo("front-b.png"));
+    // Turned about the nose's tip: facing left, clockwise raises the chin.
+    const FacePoint tip{290, 567};
+    const FacePoint tipB{250, 565};
+    EXPECT_EQ(tessil::AnalyseSide(sideB, frontB).code, DetectionCode::Ok);
+    EXPECT_EQ(tessil::AnalyseSide(Rotated(15, tipB)(sideB), frontB).code, DetectionCode::SidePitchedUp);
+    EXPECT_EQ(tessil::AnalyseSide(Mirrored(Rotated(15, tipB)(sideB)), frontB).code, DetectionCode::SidePitchedUp);
+    EXPECT_EQ(tessil::AnalyseSide(Rotated(-15, tipB)(sideB), frontB).code, DetectionCode::SidePitchedDown);
+    EXPECT_EQ(tessil::AnalyseSide(Rotated(-15, tip)(side), front).code, DetectionCode::SidePitchedDown);
+
+    EXPECT_EQ(tessil::CheckSide(side), DetectionCode::Ok);
+    EXPECT_EQ(tessil::CheckSide(Photo("no-face.png")), DetectionCode::SideNotDetected);
+    const RgbImage grey{64, 64, tessil::Bytes(64 * 64 * 3, 128)};
+    EXPECT_EQ(tessil::CheckSide(grey), DetectionCode::SideNotDetected);
+    EXPECT_EQ(tessil::AnalyseSide(grey, front).code, DetectionCode::SideNotDetected);
+}
+
+} // namespace

@@ -2,6 +2,7 @@
 
 #include "tessil/api/assets.h"
 #include "tessil/io/Stream.h"
+#include "tests/face/Pictures.h"
 #include "tests/support/EngineTest.h"
 
 #include <glm/geometric.hpp>
@@ -14,6 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 using tessil::FaceModel;
 using tessil::PhotoCamera;
+using tessil::ProfilePoint;
 using Positions = std::vector<glm::vec3>;
 
 /// Where the sample package keeps the standard avatar's and the face generation's archives.
@@ -167,6 +169,172 @@ TEST_F(FaceFitTest, RecoversAHeadMadeOfFaceShapesAndABump) {
     EXPECT_EQ(again.head.channels.vertices, result);
     EXPECT_EQ(again.head.channels.normals, fitted.head.channels.normals);
     EXPECT_EQ(again.lashes.channels.vertices, fitted.lashes.channels.vertices);
+}
+
+/// The photograph with `head`'s vertices (dim), the photograph's points (green) and the fitted ones (red) on it.
+tessil::RgbImage Overlay(tessil::RgbImage photo, const Positions& head, const PhotoCamera& camera,
+                         std::span<const tessil::FacePoint> found, std::span<const tessil::FacePoint> fitted) {
+    const auto mark = [&](tessil::FacePoint p, std::array<uint8_t, 3> colour, int reach) {
+        for (int dy = -reach; dy <= reach; ++dy) {
+            for (int dx = -reach; dx <= reach; ++dx) {
+                const int x = static_cast<int>(p.x) + dx;
+                const int y = static_cast<int>(p.y) + dy;
+                if (x >= 0 && y >= 0 && x < static_cast<int>(photo.width) && y < static_cast<int>(photo.height))
+                    std::ranges::copy(colour, &photo.bytes[(static_cast<size_t>(y) * photo.width + x) * 3]);
+            }
+        }
+    };
+    for (size_t v = 0; v < head.size(); v += 3)
+        mark(camera.Project(head[v]), {90, 90, 160}, 0);
+    for (const tessil::FacePoint p : found)
+        mark(p, {0, 255, 0}, 2);
+    for (const tessil::FacePoint p : fitted)
+        mark(p, {255, 0, 0}, 1);
+    return photo;
+}
+
+/// How far a profile's points lie from the mesh's outline as `camera` sees it, on average in nasion-to-chin heights
+/// of `points`.
+double FromOutline(const tessil::Mesh& mesh, const Positions& positions, const PhotoCamera& camera,
+                   std::span<const tessil::FacePoint> points, uint32_t width, uint32_t height) {
+    std::vector<glm::vec2> seen;
+    for (const glm::vec3& p : positions) {
+        const tessil::FacePoint at = camera.Project(p);
+        seen.emplace_back(at.x, at.y);
+    }
+    // What the mesh covers, pixel by pixel.
+    std::vector<uint8_t> covered(size_t{width} * height, 0);
+    const auto cross = [](glm::vec2 a, glm::vec2 b) { return a.x * b.y - a.y * b.x; };
+    for (const std::vector<int32_t>& triangles : mesh.subMeshes) {
+        for (size_t t = 0; t + 2 < triangles.size(); t += 3) {
+            const glm::vec2 a = seen[static_cast<size_t>(triangles[t])];
+            const glm::vec2 b = seen[static_cast<size_t>(triangles[t + 1])];
+            const glm::vec2 c = seen[static_cast<size_t>(triangles[t + 2])];
+            const float area = cross(b - a, c - a);
+            if (area == 0)
+                continue;
+            const glm::vec2 low = glm::max(glm::min(glm::min(a, b), c), glm::vec2(0.0f));
+            const glm::vec2 high = glm::min(glm::max(glm::max(a, b), c), glm::vec2(width - 1, height - 1));
+            for (auto y = static_cast<uint32_t>(low.y); y <= static_cast<uint32_t>(high.y); ++y) {
+                for (auto x = static_cast<uint32_t>(low.x); x <= static_cast<uint32_t>(high.x); ++x) {
+                    const glm::vec2 p(x + 0.5f, y + 0.5f);
+                    const float u = cross(b - p, c - p) / area;
+                    const float v = cross(c - p, a - p) / area;
+                    if (u >= 0 && v >= 0 && u + v <= 1)
+                        covered[size_t{y} * width + x] = 1;
+                }
+            }
+        }
+    }
+    std::vector<glm::vec2> edge;
+    for (uint32_t y = 1; y + 1 < height; ++y) {
+        for (uint32_t x = 1; x + 1 < width; ++x) {
+            const size_t i = size_t{y} * width + x;
+            if (covered[i] && !(covered[i - 1] && covered[i + 1] && covered[i - width] && covered[i + width]))
+                edge.emplace_back(x + 0.5f, y + 0.5f);
+        }
+    }
+    const float scale =
+        points[static_cast<size_t>(ProfilePoint::ChinBottom)].y - points[static_cast<size_t>(ProfilePoint::Nasion)].y;
+    double sum = 0;
+    for (const tessil::FacePoint p : points) {
+        float nearest = INFINITY;
+        for (const glm::vec2& e : edge)
+            nearest = std::min(nearest, glm::distance(e, glm::vec2(p.x, p.y)));
+        sum += nearest / scale;
+    }
+    return sum / static_cast<double>(points.size());
+}
+
+/// `points` moved and scaled so that their nasion and chin lie where `onto`'s do, facing the same way.
+std::vector<tessil::FacePoint> Laid(const tessil::SideResult& side, const tessil::SideResult& onto) {
+    const auto at = [](const tessil::SideResult& r, ProfilePoint p) { return r.points[static_cast<size_t>(p)]; };
+    const tessil::FacePoint from = at(side, ProfilePoint::Nasion);
+    const tessil::FacePoint to = at(onto, ProfilePoint::Nasion);
+    const float scale = (at(onto, ProfilePoint::ChinBottom).y - to.y) / (at(side, ProfilePoint::ChinBottom).y - from.y);
+    const auto turn = static_cast<float>(side.facing * onto.facing);
+    std::vector<tessil::FacePoint> laid;
+    for (const tessil::FacePoint p : side.points)
+        laid.push_back({to.x + turn * scale * (p.x - from.x), to.y + scale * (p.y - from.y)});
+    return laid;
+}
+
+struct Photographed {
+    tessil::FrontResult front;
+    tessil::SideResult side;
+    tessil::FittedHead fitted;
+};
+
+class FaceFitOnPhotographsTest : public FaceFitTest {
+protected:
+    static Photographed Fit(const std::string& front, const std::string& side, const std::string& name) {
+        Photographed result;
+        const tessil::RgbImage frontPhoto = test::Photo(front);
+        const tessil::RgbImage sidePhoto = test::Photo(side);
+        result.front = test::Front(frontPhoto);
+        EXPECT_EQ(result.front.code, tessil::DetectionCode::Ok);
+        result.side = tessil::AnalyseSide(sidePhoto, result.front);
+        EXPECT_EQ(result.side.code, tessil::DetectionCode::Ok);
+        result.fitted = FitHead(s_model, result.front, result.side);
+
+        const Positions& head = result.fitted.head.channels.vertices;
+        std::vector<tessil::FacePoint> fittedPoints;
+        for (const int32_t v : s_model.points)
+            fittedPoints.push_back(result.fitted.front.Project(head[static_cast<size_t>(v)]));
+        test::SavePicture(Overlay(frontPhoto, head, result.fitted.front, result.front.points, fittedPoints),
+                          name + "-front-fit");
+        std::vector<tessil::FacePoint> fittedProfile;
+        for (const int32_t v : s_model.profile)
+            fittedProfile.push_back(result.fitted.side.Project(head[static_cast<size_t>(v)]));
+        test::SavePicture(Overlay(sidePhoto, head, result.fitted.side, result.side.points, fittedProfile),
+                          name + "-side-fit");
+        return result;
+    }
+
+    /// How far from the photograph's landmarks `head`'s points are seen, on average, in the photograph's eye
+    /// distances. The jaw's points are left out: they lie on the outline, not on vertices.
+    static double FrontError(const tessil::FrontResult& front, const Positions& head, const PhotoCamera& camera) {
+        const auto eye = [&](int first) {
+            glm::vec2 sum(0.0f);
+            for (int i = first; i < first + 6; ++i)
+                sum += glm::vec2(front.points[i].x, front.points[i].y) / 6.0f;
+            return sum;
+        };
+        const float eyes = glm::distance(eye(36), eye(42));
+        double sum = 0;
+        for (int i = 17; i < 68; ++i) {
+            const tessil::FacePoint p = camera.Project(At(head, s_model.points[i]));
+            sum += std::hypot(p.x - front.points[i].x, p.y - front.points[i].y) / eyes;
+        }
+        return sum / 51;
+    }
+};
+
+TEST_F(FaceFitOnPhotographsTest, TheFittedHeadLooksLikeTheStandInPhotographs) {
+    const Photographed a = Fit("front.png", "side.png", "a");
+    const double fitted = FrontError(a.front, a.fitted.head.channels.vertices, a.fitted.front);
+    const double standard = FrontError(a.front, Rest(), a.fitted.front);
+    std::printf("front: fitted %.4f, standard head %.4f eye distances\n", fitted, standard);
+    EXPECT_LT(fitted, 0.05);
+    EXPECT_LT(fitted, 0.5 * standard);
+
+    const auto fromOutline = [&](const Photographed& head, std::span<const tessil::FacePoint> points,
+                                 const Positions& positions) {
+        return FromOutline(s_model.head, positions, head.fitted.side, points, head.side.width, head.side.height);
+    };
+    const double profile = fromOutline(a, a.side.points, a.fitted.head.channels.vertices);
+    const double standardProfile = fromOutline(a, a.side.points, Rest());
+    std::printf("profile: fitted %.4f, standard head %.4f nasion-to-chin heights\n", profile, standardProfile);
+    EXPECT_LT(profile, 0.03);
+    EXPECT_LT(profile, standardProfile);
+
+    // The second sitter's longer nose and receding chin come through.
+    const Photographed b = Fit("front-b.png", "side-b.png", "b");
+    const double toB = fromOutline(b, b.side.points, b.fitted.head.channels.vertices);
+    const double toA = fromOutline(b, Laid(a.side, b.side), b.fitted.head.channels.vertices);
+    std::printf("second profile: %.4f from its photograph, %.4f from the first's\n", toB, toA);
+    EXPECT_LT(toB, 0.03);
+    EXPECT_LT(toB, 0.7 * toA);
 }
 
 } // namespace

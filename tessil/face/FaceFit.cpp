@@ -1,10 +1,13 @@
 #include "tessil/face/FaceFit.h"
 
+#include "tessil/api/shaping.h"
 #include "tessil/assets/ResourceArchive.h"
 #include "tessil/data/DataObject.h"
+#include "tessil/data/PrimaryData.h"
 #include "tessil/io/BinaryReader.h"
 #include "tessil/io/BinaryWriter.h"
 #include "tessil/shaping/HeadFits.h"
+#include "tessil/shaping/Surface.h"
 #include "tessil/texture/TextureEntity.h"
 
 #include <fmt/format.h>
@@ -300,6 +303,51 @@ glm::vec3 Mean(const Positions& positions, std::span<const int32_t> vertices) {
     return sum / static_cast<float>(vertices.size());
 }
 
+/// What a move of each control vertex of each region along each axis does to the head, as the module's shaper bakes
+/// it. The shaper's offsets reach the vertices through fixed weights and a spline, so it is linear in them, and a
+/// move small enough that no neighbour has to give way measures a column exactly: one of kControlStep.
+constexpr float kControlStep = 0.001f;
+/// How far a fit may move a control vertex along an axis: as far as the shaper's packed offsets reach.
+constexpr double kControlReach = 0.02;
+
+std::vector<Positions> ControlVertexMoves(const FaceModel& model) {
+    std::vector<Positions> moves;
+    if (model.regions.regions.empty())
+        return moves;
+    const auto regions = New<DataObject<ControlVertexRegions>>(model.regions);
+    const auto mesh = New<DataObject<Mesh>>(model.head);
+    const auto parameters = New<DataObject<ParameterTable>>();
+    const Surface surface(model.head);
+    const auto rest = New<DataObject<MeshDiff>>(surface.Diff(surface.rest()));
+    const auto baked = New<DataObject<MeshDiff>>();
+    const std::unique_ptr<TessilObject, void (*)(TessilHandle)> shaper(AModules_ControlVertexShape_New(), Object_UnRef);
+    if (!AModules_ControlVertexShape_Initialize(shaper.get(), regions.get(), mesh.get(), parameters.get()))
+        throw std::runtime_error("the control-vertex regions do not fit the standard head");
+    if (!AModules_ControlVertexShape_BakeAndAccumMesh(shaper.get(), baked.get(), rest.get()))
+        throw std::runtime_error("the control-vertex shaper failed");
+    const Positions at = baked->value().channels.vertices;
+    for (size_t r = 0; r < model.regions.regions.size(); ++r) {
+        const size_t count = model.regions.ControlVertices(model.regions.regions[r]).size();
+        for (size_t c = 0; c < count; ++c) {
+            for (int axis = 0; axis < 3; ++axis) {
+                float delta[3] = {0, 0, 0};
+                delta[axis] = kControlStep;
+                const auto index = [](size_t i) { return static_cast<uint32_t>(i); };
+                if (!AModules_ControlVertexShape_AdjustParamWithMoveControlVertex(shaper.get(), index(r), index(c),
+                                                                                  delta, 0, 1) ||
+                    !AModules_ControlVertexShape_BakeAndAccumMesh(shaper.get(), baked.get(), rest.get()) ||
+                    !AModules_ControlVertexShape_ResetShapeParams(shaper.get(), index(r)))
+                    throw std::runtime_error("the control-vertex shaper failed");
+                const Positions& moved = baked->value().channels.vertices;
+                Positions& move = moves.emplace_back(at.size());
+                for (size_t v = 0; v < at.size(); ++v)
+                    move[v] = moved[v] - at[v];
+            }
+        }
+    }
+    return moves;
+}
+
 std::array<int32_t, 6> EyeOf(const FaceModel& model, int first) {
     std::array<int32_t, 6> eye{};
     std::copy_n(model.points.begin() + first, 6, eye.begin());
@@ -309,8 +357,7 @@ std::array<int32_t, 6> EyeOf(const FaceModel& model, int first) {
 class Fit {
 public:
     Fit(const FaceModel& model, const FrontResult& front, const SideResult& side)
-        : m_model(model), m_front(front), m_side(side), m_rest(model.head.channels.vertices),
-          m_weights(model.shapes.shapes.size(), 0.0) {
+        : m_model(model), m_front(front), m_side(side), m_rest(model.head.channels.vertices) {
         if (model.shapes.vertexCount != 0 && model.shapes.vertexCount != m_rest.size())
             throw std::runtime_error("the face shapes are made for another head");
         for (const MeshBlendShape& shape : model.shapes.shapes) {
@@ -322,6 +369,15 @@ public:
                 dense[v] = shape.deltaPositions[i];
             }
         }
+        // A face shape goes one way from none; a control vertex either way from where it is, in steps of a
+        // millimetre, which the damping weighs as it does a whole face shape.
+        m_lowest.assign(m_shapes.size(), 0.0);
+        m_highest.assign(m_shapes.size(), 1.0);
+        for (Positions& move : ControlVertexMoves(model))
+            m_shapes.push_back(std::move(move));
+        m_lowest.resize(m_shapes.size(), -kControlReach / kControlStep);
+        m_highest.resize(m_shapes.size(), kControlReach / kControlStep);
+        m_weights.assign(m_shapes.size(), 0.0);
         for (int i = 0; i < 68; ++i)
             m_targets[i] = ToVec(front.points[i]);
         FindOutlineCandidates();
@@ -453,7 +509,7 @@ private:
     /// Pixels per metre at the face, for weighing the profile's depths against the front's points.
     float FrontScale() const { return m_camera.focal / -m_camera.view[3].z; }
 
-    /// Gauss-Newton on the shapes' weights, each kept between 0 and 1.
+    /// Gauss-Newton on the shapes' weights and the control vertices' moves, each kept within its bounds.
     void FitShapes() {
         const size_t n = m_weights.size();
         if (n == 0)
@@ -501,7 +557,7 @@ private:
             }
             const std::vector<double> step = equations.Solve();
             for (size_t k = 0; k < n; ++k)
-                m_weights[k] = std::clamp(m_weights[k] + step[k], 0.0, 1.0);
+                m_weights[k] = std::clamp(m_weights[k] + step[k], m_lowest[k], m_highest[k]);
             Shape();
         }
     }
@@ -624,6 +680,8 @@ private:
     const Positions& m_rest;
     std::vector<Positions> m_shapes;
     std::vector<double> m_weights;
+    std::vector<double> m_lowest;
+    std::vector<double> m_highest;
     std::array<glm::vec2, 68> m_targets{};
     std::array<std::vector<int32_t>, kJawPoints> m_outline;
     std::array<float, static_cast<size_t>(ProfilePoint::Count)> m_depths{};
@@ -640,6 +698,7 @@ FaceModel FaceModel::Load() {
     model.lashes = LoadStandardMesh(kDefaultLashes);
     model.standardFace = LoadTopLevel("HeadTexture");
     model.shapes = LoadValue<MeshBlendShapeSet>("FaceShapes");
+    model.regions = LoadValue<ControlVertexRegions>("ControlVertexRegions");
 
     const auto vertexCount = static_cast<uint32_t>(model.head.vertexCount());
     if (vertexCount == 0 || model.head.uvs[0].size() != vertexCount)

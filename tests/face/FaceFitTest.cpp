@@ -1,6 +1,9 @@
 #include "tessil/face/FaceFit.h"
 
+#include "engine/base/NameHash.h"
 #include "tessil/api/assets.h"
+#include "tessil/api/shaping.h"
+#include "tessil/data/PrimaryData.h"
 #include "tessil/io/Stream.h"
 #include "tests/face/Pictures.h"
 #include "tests/support/EngineTest.h"
@@ -42,6 +45,9 @@ PhotoCamera Portrait(const glm::vec3& target, const glm::vec3& from) {
 class FaceFitTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
+        // The control-vertex shaper keys its offsets by the module's name hash.
+        AvatarConfig_Initialize(
+            nullptr, 0, [](const char* name) { return engine::NameHash(name); }, 1024, 1024);
         AddArchive("sa", SampleArchives() / "sa_agl3.bytes");
         AddArchive("gf", SampleArchives() / "gf_agl3.bytes");
         s_model = FaceModel::Load();
@@ -169,6 +175,58 @@ TEST_F(FaceFitTest, RecoversAHeadMadeOfFaceShapesAndABump) {
     EXPECT_EQ(again.head.channels.vertices, result);
     EXPECT_EQ(again.head.channels.normals, fitted.head.channels.normals);
     EXPECT_EQ(again.lashes.channels.vertices, fitted.lashes.channels.vertices);
+}
+
+/// `rest` with one region's control vertex moved by `delta`, its neighbours within `reach` following, as the module's
+/// shaper bakes it.
+Positions Reshaped(const FaceModel& model, const std::string& region, uint32_t vertex, glm::vec3 delta, float reach) {
+    const auto found = std::ranges::find(model.regions.regions, region, &tessil::ControlVertexRegion::name);
+    EXPECT_NE(found, model.regions.regions.end()) << region;
+    const auto index = static_cast<uint32_t>(found - model.regions.regions.begin());
+    const auto regions = tessil::New<tessil::DataObject<tessil::ControlVertexRegions>>(model.regions);
+    const auto mesh = tessil::New<tessil::DataObject<tessil::Mesh>>(model.head);
+    const auto parameters = tessil::New<tessil::DataObject<tessil::ParameterTable>>();
+    const auto current = tessil::New<tessil::DataObject<tessil::MeshDiff>>(
+        tessil::MeshDiff{model.head.code, {.vertices = model.head.channels.vertices}});
+    const auto baked = tessil::New<tessil::DataObject<tessil::MeshDiff>>();
+    const TessilHandle shaper = AModules_ControlVertexShape_New();
+    EXPECT_TRUE(AModules_ControlVertexShape_Initialize(shaper, regions.get(), mesh.get(), parameters.get()));
+    EXPECT_TRUE(
+        AModules_ControlVertexShape_AdjustParamWithMoveControlVertex(shaper, index, vertex, &delta.x, reach, 1));
+    EXPECT_TRUE(AModules_ControlVertexShape_BakeAndAccumMesh(shaper, baked.get(), current.get()));
+    Object_UnRef(shaper);
+    return baked->value().channels.vertices;
+}
+
+TEST_F(FaceFitTest, FollowsAProfileThatOnlyAControlVertexRegionMakes) {
+    // The lower bridge of the nose raised, which no face shape does alone.
+    const Positions person = Reshaped(s_model, "nose_bridge_", 5, {0, 0, 0.003f}, 0.012f);
+    const glm::vec3 eyes = EyesCentre(Rest());
+    const PhotoCamera front = Portrait(eyes, {0, 0, 1});
+    const PhotoCamera side = Portrait(eyes, {-1, 0, 0});
+    const auto error = [&](const FaceModel& model) {
+        const tessil::FittedHead fitted = FitHead(model, FrontOf(person, front), SideOf(person, side));
+        double sum = 0;
+        for (size_t v = 0; v < person.size(); ++v) {
+            if (glm::distance(Rest()[v], person[v]) > 0.0003f)
+                sum += glm::distance(fitted.head.channels.vertices[v], person[v]);
+        }
+        return sum;
+    };
+    double standard = 0;
+    for (size_t v = 0; v < person.size(); ++v) {
+        if (glm::distance(Rest()[v], person[v]) > 0.0003f)
+            standard += glm::distance(Rest()[v], person[v]);
+    }
+    ASSERT_GT(standard, 0);
+    FaceModel withoutRegions = s_model;
+    withoutRegions.regions = {};
+    const double withRegions = error(s_model);
+    const double shapesOnly = error(withoutRegions);
+    std::printf("over the bridge: standard head %.4f, fitted %.4f, without the regions %.4f\n", standard, withRegions,
+                shapesOnly);
+    EXPECT_LT(withRegions, 0.5 * standard);
+    EXPECT_LT(withRegions, 0.85 * shapesOnly);
 }
 
 /// The photograph with `head`'s vertices (dim), the photograph's points (green) and the fitted ones (red) on it.

@@ -10,6 +10,21 @@
 namespace Sample {
 namespace {
 
+Bytes HairColliderFile(const Json& recipes) {
+    using SpringDynamics::SpringColliderData;
+    const auto colliders = MakeRef<SpringDynamics::SpringCollidersData>();
+    for (const Json& collider : recipes) {
+        colliders->bones.push_back({.boneNameHash = engine::NameHash(collider.at("bone").get<std::string>()),
+                                    .radius = collider.at("radius"),
+                                    .height = collider.value("height", 0.0f),
+                                    .direction = collider.value("axis", SpringColliderData::kSphere),
+                                    .center = ToVec3(collider.at("centre"))});
+    }
+    return FileOf(*colliders);
+}
+
+} // namespace
+
 Bytes ControlVertexFile(const Head& head, const Json& recipes) {
     const auto shape = MakeRef<ADE::ControlVertexShapeDataEntity>();
     for (const auto& [name, recipe] : recipes.items()) {
@@ -28,21 +43,6 @@ Bytes ControlVertexFile(const Head& head, const Json& recipes) {
     }
     return FileOf(*shape);
 }
-
-Bytes HairColliderFile(const Json& recipes) {
-    using SpringDynamics::SpringColliderData;
-    const auto colliders = MakeRef<SpringDynamics::SpringCollidersData>();
-    for (const Json& collider : recipes) {
-        colliders->bones.push_back({.boneNameHash = engine::NameHash(collider.at("bone").get<std::string>()),
-                                    .radius = collider.at("radius"),
-                                    .height = collider.value("height", 0.0f),
-                                    .direction = collider.value("axis", SpringColliderData::kSphere),
-                                    .center = ToVec3(collider.at("centre"))});
-    }
-    return FileOf(*colliders);
-}
-
-} // namespace
 
 Bytes BlendShapeFile(const Head& head, const Json& recipes) {
     constexpr float kLeastMove = 1e-6f;

@@ -4,6 +4,7 @@
 #include "tessil/gl/Texture.h"
 
 #include <glm/geometric.hpp>
+#include <glm/gtx/component_wise.hpp>
 #include <glm/mat3x3.hpp>
 #include <glm/matrix.hpp>
 
@@ -249,24 +250,10 @@ uint8_t Level(float value) {
 }
 
 /// How much of the photographed colour each texel takes: the photographed skin stops short of its edge and fades
-/// over a band, with no step where the fill begins. The layout's gaps count as neither, so that an edge where the
-/// surface goes on in another part of the layout is not faded.
-std::vector<float> Feather(const std::vector<float>& coverage, const std::vector<uint8_t>& covered) {
-    std::vector<float> within(kTexels);
-    std::vector<float> mask(kTexels);
-    for (size_t texel = 0; texel < kTexels; ++texel) {
-        within[texel] = covered[texel] ? coverage[texel] : 1.0f;
-        mask[texel] = covered[texel] ? 1.0f : 0.0f;
-    }
-    std::vector<float> blend = Erode(within, 2 * kFeather);
-    const std::vector<float> weight = Blur(mask, kFeather);
-    for (int pass = 0; pass < 2; ++pass) {
-        for (size_t texel = 0; texel < kTexels; ++texel)
-            blend[texel] *= mask[texel];
-        blend = Blur(blend, kFeather);
-        for (size_t texel = 0; texel < kTexels; ++texel)
-            blend[texel] = weight[texel] > 0 ? blend[texel] / weight[texel] : 0.0f;
-    }
+/// over a band, with no step where the fill begins. The layout's gaps count as unseen, so that the two sides of a
+/// seam in the layout both come to the fill and meet.
+std::vector<float> Feather(const std::vector<float>& coverage) {
+    std::vector<float> blend = Blur(Blur(Erode(coverage, 2 * kFeather), kFeather), kFeather);
     for (size_t texel = 0; texel < kTexels; ++texel)
         blend[texel] = coverage[texel] > 0 ? std::min(blend[texel], 1.0f) : 0.0f;
     return blend;
@@ -300,7 +287,7 @@ struct Shading {
         const Colour light = At(n);
         Colour evened;
         for (int channel = 0; channel < 3; ++channel)
-            evened[channel] = colour[channel] * mean[channel] / std::max(light[channel], 0.25f * mean[channel]);
+            evened[channel] = colour[channel] * mean[channel] / std::max(light[channel], 0.5f * mean[channel]);
         return evened;
     }
 };
@@ -394,22 +381,26 @@ std::vector<Colour> StandardColours(const Pixels& face) {
     return colours;
 }
 
-/// Where the standard face is not plain skin: its eyes, brows, lips and nostrils stand out from their surroundings.
-std::vector<uint8_t> FeaturesOf(const std::vector<Colour>& standard) {
-    std::array<std::vector<float>, 3> smooth;
+/// The standard face without its detail, by which the photographed skin is judged.
+std::vector<Colour> Smoothed(const std::vector<Colour>& colours) {
+    std::array<std::vector<float>, 3> channels;
     for (int channel = 0; channel < 3; ++channel) {
         std::vector<float> values(kTexels);
         for (size_t texel = 0; texel < kTexels; ++texel)
-            values[texel] = standard[texel][channel];
-        smooth[channel] = Blur(values, 24);
+            values[texel] = colours[texel][channel];
+        channels[channel] = Blur(values, 24);
     }
+    std::vector<Colour> smooth(kTexels);
+    for (size_t texel = 0; texel < kTexels; ++texel)
+        smooth[texel] = Colour(channels[0][texel], channels[1][texel], channels[2][texel]);
+    return smooth;
+}
+
+/// Where the standard face is not plain skin: its eyes, brows, lips and nostrils stand out from their surroundings.
+std::vector<uint8_t> FeaturesOf(const std::vector<Colour>& standard, const std::vector<Colour>& smooth) {
     std::vector<float> feature(kTexels);
-    for (size_t texel = 0; texel < kTexels; ++texel) {
-        float contrast = 0;
-        for (int channel = 0; channel < 3; ++channel)
-            contrast = std::max(contrast, std::abs(standard[texel][channel] - smooth[channel][texel]));
-        feature[texel] = contrast > 24 ? 1.0f : 0.0f;
-    }
+    for (size_t texel = 0; texel < kTexels; ++texel)
+        feature[texel] = glm::compMax(glm::abs(standard[texel] - smooth[texel])) > 24 ? 1.0f : 0.0f;
     const std::vector<float> grown = Blur(feature, 6);
     std::vector<uint8_t> features(kTexels);
     for (size_t texel = 0; texel < kTexels; ++texel)
@@ -434,7 +425,8 @@ struct Evened {
     Colour standardTone{0.0f};
 };
 
-Evened EvenLight(View view, const Surface& surface, const std::vector<Colour>& standard,
+/// `smooth` is the standard face without its detail.
+Evened EvenLight(View view, const Surface& surface, const std::vector<Colour>& smooth,
                  const std::vector<uint8_t>& features) {
     Evened result;
     // The skin seen squarely, outside the features: first all of it, then what the first fit shows to be skin of
@@ -449,9 +441,9 @@ Evened EvenLight(View view, const Surface& surface, const std::vector<Colour>& s
             if (skin[texel])
                 evened[texel] = shading.Even(view.colour[texel], surface.normal[texel]);
         const Colour tone = Mean(evened, skin, Colour(0.0f));
-        const Colour standardTone = Mean(standard, skin, Colour(1.0f));
+        const Colour smoothTone = Mean(smooth, skin, Colour(1.0f));
         for (size_t texel = 0; texel < kTexels; ++texel)
-            skin[texel] = skin[texel] && LooksLikeSkin(evened[texel], tone * standard[texel] / standardTone);
+            skin[texel] = skin[texel] && LooksLikeSkin(evened[texel], tone * smooth[texel] / smoothTone);
         shading = FitShading(view, surface, skin);
     }
 
@@ -465,10 +457,10 @@ Evened EvenLight(View view, const Surface& surface, const std::vector<Colour>& s
         }
     }
     result.skinTone = Mean(evenedSkin, skin, Colour(0.0f));
-    result.standardTone = Mean(standard, skin, Colour(1.0f));
+    result.standardTone = Mean(smooth, skin, Colour(1.0f));
     for (size_t texel = 0; texel < kTexels; ++texel) {
         result.usable[texel] = view.facing[texel] > 0 &&
-                               (features[texel] || LooksLikeSkin(view.colour[texel], result.skinTone * standard[texel] /
+                               (features[texel] || LooksLikeSkin(view.colour[texel], result.skinTone * smooth[texel] /
                                                                                          result.standardTone));
     }
     result.view = std::move(view);
@@ -484,11 +476,12 @@ Pixels MakeFaceTexture(const RgbImage& front, const RgbImage& side, const FaceMo
     const std::vector<glm::vec3>& positions =
         fit.head.channels.vertices.size() == head.vertexCount() ? fit.head.channels.vertices : head.channels.vertices;
     const std::vector<Colour> standard = StandardColours(model.standardFace);
-    const std::vector<uint8_t> features = FeaturesOf(standard);
+    const std::vector<Colour> smooth = Smoothed(standard);
+    const std::vector<uint8_t> features = FeaturesOf(standard, smooth);
 
     const Evened seenFront =
-        EvenLight(Look(front, fit.front, surface, positions, triangles), surface, standard, features);
-    const Evened seenSide = EvenLight(Look(side, fit.side, surface, positions, triangles), surface, standard, features);
+        EvenLight(Look(front, fit.front, surface, positions, triangles), surface, smooth, features);
+    const Evened seenSide = EvenLight(Look(side, fit.side, surface, positions, triangles), surface, smooth, features);
     // Both photographs show the same skin: the side one is brought to the front one's exposure.
     const bool frontSeen = Luma(seenFront.skinTone) > 0;
     const Colour tone = frontSeen ? seenFront.skinTone : seenSide.skinTone;
@@ -515,7 +508,7 @@ Pixels MakeFaceTexture(const RgbImage& front, const RgbImage& side, const FaceMo
             coverage[texel] = std::min(1.0f, total / (kSquare * kSquare));
         }
     }
-    const std::vector<float> blend = Feather(coverage, surface.covered);
+    const std::vector<float> blend = Feather(coverage);
 
     Pixels texture{.shape = {kFaceTextureSize, kFaceTextureSize, PixelFormat::Rgba32, 1}, .bytes = {}};
     texture.bytes.resize(kTexels * 4);

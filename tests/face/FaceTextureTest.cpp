@@ -203,6 +203,42 @@ float SoftBox(glm::vec3 normal) {
     return 0.75f + 0.25f * glm::dot(normal, glm::normalize(glm::vec3(-0.4f, 0.5f, 0.8f)));
 }
 
+/// The layout points that a photograph sees squarely along `axis` (towards the camera), away from the head's outline,
+/// its holes and folds, where the texture fades to the fill towards what no photograph shows.
+std::vector<glm::vec2> SquarelySeen(const struct Photograph& photo, glm::vec3 axis) {
+    const auto inside = [&](size_t pixel) {
+        const int x = int(pixel % 720);
+        const int y = int(pixel / 720);
+        for (int dy = -30; dy <= 30; dy += 3)
+            for (int dx = -30; dx <= 30; dx += 3)
+                if (const size_t near = size_t(std::clamp(y + dy, 0, 959)) * 720 + size_t(std::clamp(x + dx, 0, 719));
+                    photo.uv[near].x < 0 || glm::dot(photo.normal[near], axis) < 0.5f)
+                    return false;
+        return true;
+    };
+    std::vector<glm::vec2> seen;
+    for (size_t pixel = 0; pixel < photo.uv.size(); pixel += 7)
+        if (photo.uv[pixel].x >= 0 && glm::dot(photo.normal[pixel], axis) > 0.85f && inside(pixel))
+            seen.push_back(photo.uv[pixel]);
+    return seen;
+}
+
+/// The one number that the skin's colour is multiplied by at those points, fitted by least squares, and the largest
+/// departure from it.
+std::pair<float, float> GainOf(const tessil::Pixels& texture, const std::vector<glm::vec2>& seen) {
+    double product = 0;
+    double square = 0;
+    for (const glm::vec2 uv : seen) {
+        product += glm::dot(TexelAt(texture, uv), Skin(uv));
+        square += glm::dot(Skin(uv), Skin(uv));
+    }
+    const auto gain = float(product / square);
+    float worst = 0;
+    for (const glm::vec2 uv : seen)
+        worst = std::max(worst, glm::compMax(glm::abs(TexelAt(texture, uv) - gain * Skin(uv))));
+    return {gain, worst};
+}
+
 TEST_F(FaceTextureTest, RecoversTheSkinWithoutItsLightAndFillsWhatNoPhotographShows) {
     tessil::FittedHead fit;
     fit.front = LookingAt(centre + glm::vec3(0, 0, 0.6f), centre);
@@ -213,8 +249,7 @@ TEST_F(FaceTextureTest, RecoversTheSkinWithoutItsLightAndFillsWhatNoPhotographSh
     Save(texture, "synthetic-texture");
     ASSERT_EQ(texture.shape, (tessil::TextureShape{kFaceTextureSize, kFaceTextureSize}));
 
-    // Where the photograph sees the skin squarely, the texture is the skin in the photograph's mean light.
-    // The mean light over the skin that the photograph sees squarely.
+    // Where the photograph sees the skin squarely, the texture is the skin in the mean light of what it sees.
     double light = 0;
     double lit = 0;
     for (size_t pixel = 0; pixel < front.uv.size(); ++pixel) {
@@ -224,42 +259,30 @@ TEST_F(FaceTextureTest, RecoversTheSkinWithoutItsLightAndFillsWhatNoPhotographSh
         }
     }
     light /= lit;
-    std::vector<std::pair<glm::vec2, Colour>> seen;
-    // Away from the head's outline, its holes and folds, where the texture fades to the fill towards what no
-    // photograph shows.
-    const auto inside = [&](size_t pixel) {
-        const int x = int(pixel % 720);
-        const int y = int(pixel / 720);
-        for (int dy = -30; dy <= 30; dy += 3)
-            for (int dx = -30; dx <= 30; dx += 3)
-                if (const size_t near = size_t(std::clamp(y + dy, 0, 959)) * 720 + size_t(std::clamp(x + dx, 0, 719));
-                    front.uv[near].x < 0 || front.normal[near].z < 0.5f)
-                    return false;
-        return true;
-    };
-    for (size_t pixel = 0; pixel < front.uv.size(); pixel += 7) {
-        // The layout's face lies round its middle, and the photograph sees most of it squarely.
-        const glm::vec2 fromMiddle = (front.uv[pixel] - glm::vec2(0.5f)) / glm::vec2(0.2f, 0.2f);
-        if (front.uv[pixel].x >= 0 && glm::length(fromMiddle) < 1 && front.normal[pixel].z > 0.85f && inside(pixel)) {
-            seen.emplace_back(front.uv[pixel], TexelAt(texture, front.uv[pixel]));
-        }
-    }
+    std::vector<glm::vec2> seen;
+    // The layout's face lies round its middle.
+    for (const glm::vec2 uv : SquarelySeen(front, {0, 0, 1}))
+        if (glm::length((uv - glm::vec2(0.5f)) / 0.2f) < 1)
+            seen.push_back(uv);
     ASSERT_GT(seen.size(), 1000u);
-    // The skin's colour times one number: the light is divided out and the mean light kept.
-    double product = 0;
-    double square = 0;
-    Colour meanSkin(0);
-    for (const auto& [uv, texel] : seen) {
-        product += glm::dot(texel, Skin(uv));
-        square += glm::dot(Skin(uv), Skin(uv));
-        meanSkin += Skin(uv) / float(seen.size());
-    }
-    const auto gain = float(product / square);
+    const auto [gain, worst] = GainOf(texture, seen);
     EXPECT_NEAR(gain, light, 0.03);
-    float worst = 0;
-    for (const auto& [uv, texel] : seen)
-        worst = std::max(worst, glm::compMax(glm::abs(texel - gain * Skin(uv))));
     EXPECT_LE(worst, 5);
+    Colour meanSkin(0);
+    for (const glm::vec2 uv : seen)
+        meanSkin += Skin(uv) / float(seen.size());
+
+    // Nowhere a step between neighbouring texels: the skin varies by far less, and the fill meets it without an edge.
+    float step = 0;
+    const auto at = [&](size_t x, size_t y) {
+        const uint8_t* p = &texture.bytes[(y * kFaceTextureSize + x) * 4];
+        return Colour(p[0], p[1], p[2]);
+    };
+    for (size_t y = 0; y + 1 < kFaceTextureSize; ++y)
+        for (size_t x = 0; x + 1 < kFaceTextureSize; ++x)
+            step = std::max({step, glm::compMax(glm::abs(at(x + 1, y) - at(x, y))),
+                             glm::compMax(glm::abs(at(x, y + 1) - at(x, y)))});
+    EXPECT_LE(step, 3);
 
     // The back of the head, which the camera does not see, is the standard face in the skin's mean tone.
     size_t hidden = 0;
@@ -270,6 +293,29 @@ TEST_F(FaceTextureTest, RecoversTheSkinWithoutItsLightAndFillsWhatNoPhotographSh
         }
     }
     EXPECT_GT(hidden, 20u);
+}
+
+TEST_F(FaceTextureTest, TheSidePhotographInTheFrontOnesToneServesWhatTheFrontSeesAtASlant) {
+    tessil::FittedHead fit;
+    fit.front = LookingAt(centre + glm::vec3(0, 0, 0.6f), centre);
+    fit.side = LookingAt(centre + glm::vec3(0.6f, 0, 0), centre);
+    const struct Photograph front = Photograph(*head, fit.front, {Skin, SoftBox});
+    // Taken darker.
+    const struct Photograph side = Photograph(*head, fit.side, {Skin, [](glm::vec3 n) { return 0.7f * SoftBox(n); }});
+    const tessil::Pixels texture = tessil::MakeFaceTexture(front.image, side.image, Model({120, 120, 200}), fit);
+    Save(side.image, "synthetic-side");
+    Save(texture, "synthetic-texture-with-side");
+
+    std::vector<glm::vec2> middle;
+    for (const glm::vec2 uv : SquarelySeen(front, {0, 0, 1}))
+        if (glm::length((uv - glm::vec2(0.5f)) / 0.2f) < 1)
+            middle.push_back(uv);
+    const float frontGain = GainOf(texture, middle).first;
+    const std::vector<glm::vec2> flank = SquarelySeen(side, {1, 0, 0});
+    ASSERT_GT(flank.size(), 200u);
+    const auto [sideGain, worst] = GainOf(texture, flank);
+    EXPECT_NEAR(sideGain, frontGain, 0.04);
+    EXPECT_LE(worst, 6);
 }
 
 TEST_F(FaceTextureTest, TheSameInputsGiveTheSameBytes) {

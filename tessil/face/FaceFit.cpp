@@ -322,7 +322,7 @@ std::vector<Positions> ControlVertexMoves(const FaceModel& model) {
     const auto baked = New<DataObject<MeshDiff>>();
     const std::unique_ptr<TessilObject, void (*)(TessilHandle)> shaper(AModules_ControlVertexShape_New(), Object_UnRef);
     if (!AModules_ControlVertexShape_Initialize(shaper.get(), regions.get(), mesh.get(), parameters.get()))
-        throw std::runtime_error("the control-vertex regions do not fit the standard head");
+        throw std::runtime_error("the control-vertex shaper does not take the regions and the standard head");
     if (!AModules_ControlVertexShape_BakeAndAccumMesh(shaper.get(), baked.get(), rest.get()))
         throw std::runtime_error("the control-vertex shaper failed");
     const Positions at = baked->value().channels.vertices;

@@ -718,8 +718,7 @@ FaceModel FaceModel::Load() {
         }
     }
     std::ranges::sort(model.seam);
-    const auto [last, end] = std::ranges::unique(model.seam);
-    model.seam.erase(last, end);
+    model.seam.erase(std::unique(model.seam.begin(), model.seam.end()), model.seam.end());
     return model;
 }
 

@@ -289,8 +289,9 @@ TEST_F(FaceGeneratorTest, MakesTheHeadTheLashesAndTheFaceFromBothPhotographs) {
     const Bytes zeros(size_t{1024} * 1024 * 4, 0);
     const TessilChunk chunk = AIO_DataChunk_New(zeros.data(), static_cast<int32_t>(zeros.size()));
     ADE_TextureDataEntity_SetData(blank, chunk.handle);
-    const TessilTextureInfo original = AModules_TextureFamily_LoadTextureWithDataEntity(
-        AModules_AvatarData_GetTextureFamily(document), TessilDocumentTexture_HeadOriginal, blank, true);
+    const TessilHandle family = AModules_AvatarData_GetTextureFamily(document);
+    const TessilTextureInfo original =
+        AModules_TextureFamily_LoadTextureWithDataEntity(family, TessilDocumentTexture_HeadOriginal, blank, true);
     ASSERT_NE(original.texHandle, 0u);
     ASSERT_TRUE(AModules_FaceTexGenerator_TransferTextureToAvatarData(generator, document));
     const TessilHandle saved = AModules_TextureSaver_SyncSave(original.texHandle, "face", true, 1, 0);
@@ -305,7 +306,7 @@ TEST_F(FaceGeneratorTest, MakesTheHeadTheLashesAndTheFaceFromBothPhotographs) {
     const size_t black = static_cast<size_t>(std::ranges::count(face.bytes, 0));
     EXPECT_LT(black, face.bytes.size() / 100);
 
-    for (const TessilHandle object : {primary, head, lashes, document, blank, chunk.handle, saved})
+    for (const TessilHandle object : {primary, head, lashes, document, family, blank, chunk.handle, saved, file.handle})
         Object_UnRef(object);
 }
 

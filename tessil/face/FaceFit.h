@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tessil/data/BlendShapes.h"
+#include "tessil/data/FaceData.h"
 #include "tessil/data/Mesh.h"
 #include "tessil/face/FaceAnalysis.h"
 #include "tessil/gl/Pixels.h"
@@ -11,9 +13,17 @@ namespace tessil {
 /// What a head is fitted to photographs with: the standard head in the layout that generation writes, and what
 /// follows it. Read from the added archives on the main thread; the fit itself may then run on any thread.
 struct FaceModel {
-    Mesh head;           ///< The standard head; uvs[0] is the face texture's layout.
-    Mesh lashes;         ///< The standard eyelashes on that head.
-    Pixels standardFace; ///< The standard face's colour in uvs[0]'s layout, one Rgba32 level.
+    Mesh head;                    ///< The standard head; uvs[0] is the face texture's layout.
+    Mesh lashes;                  ///< The standard eyelashes on that head.
+    Pixels standardFace;          ///< The standard face's colour in uvs[0]'s layout, one Rgba32 level.
+    MeshBlendShapeSet shapes;     ///< The face shapes that a fit mixes into the head.
+    ControlVertexRegions regions; ///< The regions whose control vertices a fit moves, as the shaper bakes them.
+    /// The head vertex at each landmark. For the jaw's (0 to 16), which lie on the outline of the face, it only tells
+    /// where along the outline to look.
+    std::array<int32_t, 68> points{};
+    /// The head vertex at each point of a profile, in ProfilePoint's order.
+    std::array<int32_t, static_cast<size_t>(ProfilePoint::Count)> profile{};
+    std::vector<int32_t> seam; ///< The head vertices that the body's neck shares, which a fit never moves.
 
     /// Throws when an archive lacks any of it.
     static FaceModel Load();

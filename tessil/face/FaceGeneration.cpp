@@ -1,23 +1,62 @@
-// The final generation: the head fitted to both analyses, and the face's textures made from the photographs.
+// The final generation: the head fitted to both analyses, and the face's texture made from the photographs.
 
+#include "tessil/data/PrimaryData.h"
+#include "tessil/face/FaceTexture.h"
 #include "tessil/face/Generator.h"
 
 #include <stdexcept>
 
 namespace tessil {
 
-struct FaceGenerator::Generation {};
+struct FaceGenerator::Generation {
+    FittedHead fitted;
+    Pixels face;
+};
 
 Ptr<Request> FaceGenerator::StartFinalTexture() {
-    return Request::Start([]() -> bool { throw std::runtime_error("face generation needs the fitted head"); });
+    // The archives are read here, on the main thread; the work then has all that it needs in its stage.
+    std::string missing;
+    std::shared_ptr<const FaceModel> model;
+    if (!m_front || !m_side || !m_frontResult || !m_sideResult) {
+        missing = "face generation needs both photographs analysed";
+    } else {
+        try {
+            model = std::make_shared<const FaceModel>(FaceModel::Load());
+        } catch (const std::exception& error) {
+            missing = error.what();
+        }
+    }
+    auto made = std::make_shared<Generation>();
+    return Request::Start(
+        [missing, model, made, front = m_front, side = m_side, frontResult = m_frontResult, sideResult = m_sideResult] {
+            if (!missing.empty())
+                throw std::runtime_error(missing);
+            made->fitted = FitHead(*model, *frontResult, *sideResult);
+            made->face = MakeFaceTexture(front->colour, side->colour, *model, made->fitted);
+            return true;
+        },
+        [self = Ptr(this), made] {
+            if (auto* primary = dynamic_cast<DataObject<PrimaryData>*>(self->m_primaryData.get())) {
+                PrimaryData& data = primary->edit();
+                data.floats[ADE_PrimaryField_PupilDist] = made->fitted.pupilDistance;
+                data.floats[ADE_PrimaryField_EyeballScale] = made->fitted.eyeballScale;
+            }
+            self->m_generation = made;
+            return true;
+        });
 }
 
-Ptr<Object> FaceGenerator::GeneratedMesh(int32_t /*kind*/) const {
-    return nullptr;
+Ptr<Object> FaceGenerator::GeneratedMesh(int32_t kind) const {
+    constexpr int32_t kHead = 8;
+    constexpr int32_t kLashes = 9;
+    if (!m_generation || (kind != kHead && kind != kLashes))
+        return nullptr;
+    return New<DataObject<MeshDiff>>(kind == kHead ? m_generation->fitted.head : m_generation->fitted.lashes);
 }
 
-bool FaceGenerator::TransferTextures(Object& /*document*/) {
-    return false;
+bool FaceGenerator::TransferTextures(Object& document) {
+    auto* avatar = dynamic_cast<Document*>(&document);
+    return m_generation && avatar && PutFaceTexture(*avatar, m_generation->face);
 }
 
 } // namespace tessil

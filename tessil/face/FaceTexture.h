@@ -2,6 +2,7 @@
 
 #include "tessil/face/FaceFit.h"
 #include "tessil/gl/Pixels.h"
+#include "tessil/skin/Document.h"
 
 namespace tessil {
 
@@ -11,5 +12,10 @@ namespace tessil {
 /// give the same bytes. Any thread.
 inline constexpr uint32_t kFaceTextureSize = 1024;
 Pixels MakeFaceTexture(const RgbImage& front, const RgbImage& side, const FaceModel& model, const FittedHead& fit);
+
+/// Fills the document's head original texture, a kFaceTextureSize square of Rgba32 that its owner made, with a made
+/// face, and draws again whatever of the document's textures was drawn from the one before: the rest take the face's
+/// tone when they are first asked for. False, and nothing changed, when the document has no such texture. Main thread.
+bool PutFaceTexture(Document& document, const Pixels& face);
 
 } // namespace tessil

@@ -8,13 +8,6 @@
 
 namespace tessil {
 
-struct FaceGenerator::Photo {
-    PhotoFile file;
-    RgbImage colour;
-    GreyImage grey;
-    FaceBox box; ///< Of the front photograph's face.
-};
-
 namespace {
 
 void PutInt(Bytes& bytes, size_t at, int32_t value) {

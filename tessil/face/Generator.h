@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tessil/face/FaceAnalysis.h"
+#include "tessil/face/Photos.h"
 #include "tessil/io/FaceRequests.h"
 
 #include <atomic>
@@ -48,8 +49,13 @@ public:
     /// False when nothing was generated or `document` is not an avatar document.
     bool TransferTextures(Object& document);
 
-    /// A photograph that passed its check, as decoded once for the analyses.
-    struct Photo;
+    /// A photograph that passed its check, as decoded once for the analyses and the generation.
+    struct Photo {
+        PhotoFile file;
+        RgbImage colour;
+        GreyImage grey;
+        FaceBox box; ///< Of the front photograph's face.
+    };
     /// What the final generation works from and makes, in their own file.
     struct Generation;
 

@@ -15,23 +15,8 @@ using tessil::FacePoint;
 using tessil::ProfilePoint;
 using tessil::RgbImage;
 
-RgbImage Photo(const std::string& name) {
-    return tessil::DecodePhoto(test::ReadBytes(test::SamplePhoto(name))).value();
-}
-
-const tessil::LandmarkModel& Model() {
-    static const auto model = tessil::LandmarkModel::Load(
-        (test::SamplePhoto("").parent_path().parent_path() / "package/streaming/corvanta/fd/").string());
-    return *model;
-}
-
-tessil::FrontResult Front(const RgbImage& photo) {
-    const tessil::GreyImage grey = tessil::ToGrey(photo);
-    const tessil::FrontCheck check = tessil::CheckFront(grey);
-    if (check.code != DetectionCode::Ok)
-        return {check.code};
-    return tessil::AnalyseFront(grey, check.box, Model());
-}
+using test::Front;
+using test::Photo;
 
 using Derive = std::function<RgbImage(const RgbImage&)>;
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "tessil/face/FaceAnalysis.h"
+#include "tessil/face/Photos.h"
+#include "tessil/gl/Pixels.h"
 #include "tessil/texture/ImageFile.h"
 
 #include <algorithm>
@@ -21,6 +24,43 @@ inline tessil::Bytes ReadBytes(const std::filesystem::path& path) {
     if (!file)
         throw std::runtime_error("cannot read " + path.string() + "; build the target \"sample\" first");
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+inline tessil::RgbImage Photo(const std::string& name) {
+    return tessil::DecodePhoto(ReadBytes(SamplePhoto(name))).value();
+}
+
+inline const tessil::LandmarkModel& SampleLandmarks() {
+    static const auto model = tessil::LandmarkModel::Load(
+        (SamplePhoto("").parent_path().parent_path() / "package/streaming/corvanta/fd/").string());
+    return *model;
+}
+
+/// The photograph's check and, when it passes, its analysis.
+inline tessil::FrontResult Front(const tessil::RgbImage& photo) {
+    const tessil::GreyImage grey = tessil::ToGrey(photo);
+    const tessil::FrontCheck check = tessil::CheckFront(grey);
+    if (check.code != tessil::DetectionCode::Ok)
+        return {check.code};
+    return tessil::AnalyseFront(grey, check.box, SampleLandmarks());
+}
+
+/// For looking at: `image` as `name`.png in the folder named by CORVANTA_TEST_PICTURES, when that is set.
+inline void SavePicture(const tessil::RgbImage& image, const std::string& name) {
+    const char* folder = std::getenv("CORVANTA_TEST_PICTURES");
+    if (!folder)
+        return;
+    // A texture's rows count from the bottom.
+    tessil::Pixels pixels{{image.width, image.height, tessil::PixelFormat::Rgba32, 1}, {}};
+    for (size_t y = image.height; y-- > 0;) {
+        for (size_t x = 0; x < image.width; ++x) {
+            const uint8_t* p = &image.bytes[(y * image.width + x) * 3];
+            pixels.bytes.insert(pixels.bytes.end(), {p[0], p[1], p[2], 255});
+        }
+    }
+    const auto png = tessil::EncodePng(pixels, true);
+    std::ofstream(std::filesystem::path(folder) / (name + ".png"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
 }
 
 /// The picture's pixel nearest to (x, y); beyond its edges, the nearest edge pixel, which carries the backdrop on.

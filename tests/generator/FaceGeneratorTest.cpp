@@ -1,7 +1,12 @@
+#include "tessil/api/assets.h"
+#include "tessil/api/data.h"
+#include "tessil/api/document.h"
 #include "tessil/api/face.h"
 #include "tessil/api/request.h"
+#include "tessil/api/shaping.h"
+#include "tessil/api/texture.h"
 #include "tests/face/Pictures.h"
-#include "tests/support/EngineTest.h"
+#include "tests/support/GraphicsTest.h"
 
 #include <png.h>
 
@@ -63,7 +68,7 @@ std::vector<TessilHandle>& Finished() {
     return finished;
 }
 
-class FaceGeneratorTest : public test::EngineTest {
+class FaceGeneratorTest : public test::GraphicsTest {
 protected:
     FaceGeneratorTest() {
         Finished().clear();
@@ -188,7 +193,7 @@ TEST_F(FaceGeneratorTest, RequestsFailWithoutWhatTheyNeed) {
     ASSERT_EQ(CheckSide(Photo("side.png")), 0);
     EXPECT_FALSE(AnalyseSide()) << "the front face not analysed";
     EXPECT_FALSE(Succeeds(AsyncRequest_GenFinalFaceTexRequest(generator)));
-    EXPECT_TRUE(Logged("face generation needs the fitted head"));
+    EXPECT_TRUE(Logged("face generation needs both photographs analysed"));
     EXPECT_EQ(AModules_FaceTexGenerator_GetGenFaceMeshResp(generator, 8), nullptr);
 }
 
@@ -203,6 +208,105 @@ TEST_F(FaceGeneratorTest, ARequestOutlivesTheGeneratorThatStartedIt) {
     Object_UnRef(std::exchange(generator, nullptr));
     EXPECT_TRUE(Succeeds(request));
     EXPECT_EQ(Object_GetLiveCount(), 0);
+}
+
+/// The sample package's archive, entered under `name` for as long as it lives.
+class SampleArchive {
+public:
+    SampleArchive(const char* name, const char* file) : m_name(name) {
+        const fs::path build = fs::read_symlink("/proc/self/exe").parent_path().parent_path();
+        const Bytes bytes = test::ReadBytes(build.parent_path() / "sample/package/streaming/corvanta/kolmar/ad" / file);
+        const TessilHandle stream = AIO_Stream_NewWithData(bytes.data(), static_cast<int32_t>(bytes.size()));
+        EXPECT_TRUE(AModules_ResourceManager_AddArchive(name, stream, false)) << file;
+        Object_UnRef(stream);
+    }
+    ~SampleArchive() { AModules_ResourceManager_RemoveArchive(m_name); }
+
+private:
+    const char* m_name;
+};
+
+int32_t StandardVertexCount(uint32_t dataType) {
+    const TessilHandle mesh = AModules_ResourceManager_LoadStandardAvatarMeshData(dataType, 0);
+    ADE_MeshInfo info{};
+    ADE_MeshDataEntity_GetSubtractInfo(mesh, &info);
+    Object_UnRef(mesh);
+    return info.vertCount;
+}
+
+ADE_MeshDiffInfo DiffInfo(TessilHandle diff) {
+    ADE_MeshDiffInfo info{};
+    ADE_MeshDiffDataEntity_GetSubtractInfo(diff, &info);
+    return info;
+}
+
+TEST_F(FaceGeneratorTest, MakesTheHeadTheLashesAndTheFaceFromBothPhotographs) {
+    const SampleArchive standard("sa", "sa_agl3.bytes");
+    const SampleArchive generation("gf", "gf_agl3.bytes");
+    // As the host sets it up: the control-vertex shaper that the fit uses keys its offsets by the host's name hash.
+    AvatarConfig_Initialize(
+        nullptr, 0,
+        [](const char* name) {
+            uint32_t hash = 2166136261u;
+            for (; *name; ++name)
+                hash = (hash ^ static_cast<uint8_t>(*name)) * 16777619u;
+            return static_cast<int32_t>(hash);
+        },
+        1024, 1024);
+    const TessilHandle primary = ADE_AvatarPrimaryData_New();
+    AModules_FaceTexGenerator_Prepare(generator, primary, nullptr);
+    ASSERT_TRUE(InitialiseDetection(ModelFolder()));
+    ASSERT_EQ(CheckFront(Photo("front.png")), 0);
+    ASSERT_TRUE(AnalyseFront());
+    ASSERT_EQ(CheckSide(Photo("side.png")), 0);
+    ASSERT_TRUE(AnalyseSide());
+    EXPECT_EQ(AModules_FaceTexGenerator_GetGenFaceMeshResp(generator, 8), nullptr) << "before the generation";
+
+    ASSERT_TRUE(Succeeds(AsyncRequest_GenFinalFaceTexRequest(generator)));
+    const TessilHandle head = AModules_FaceTexGenerator_GetGenFaceMeshResp(generator, 8);
+    const TessilHandle lashes = AModules_FaceTexGenerator_GetGenFaceMeshResp(generator, 9);
+    const int32_t headCount = StandardVertexCount(8);
+    ASSERT_GT(headCount, 0);
+    EXPECT_EQ(DiffInfo(head).vertCount, headCount);
+    EXPECT_EQ(DiffInfo(head).normalCount, headCount);
+    EXPECT_EQ(DiffInfo(head).tangentCount, headCount);
+    EXPECT_EQ(DiffInfo(lashes).vertCount, StandardVertexCount(15));
+    EXPECT_EQ(AModules_FaceTexGenerator_GetGenFaceMeshResp(generator, 7), nullptr);
+    // The eyes' size follows the lids, within a tenth of the standard's.
+    const float eyeball = ADE_AvatarPrimaryData_GetFloat(primary, ADE_PrimaryField_EyeballScale, 0);
+    EXPECT_GE(eyeball, 0.9f);
+    EXPECT_LE(eyeball, 1.1f);
+    EXPECT_GT(ADE_AvatarPrimaryData_GetFloat(primary, ADE_PrimaryField_PupilDist, 0), 0.04f);
+
+    // The face goes into the document's own head texture and fills it: hardly a byte is left at zero.
+    const TessilHandle document = AModules_AvatarData_New();
+    EXPECT_FALSE(AModules_FaceTexGenerator_TransferTextureToAvatarData(generator, document)) << "no head texture";
+    const TessilHandle blank = ADE_TextureDataEntity_New();
+    ADE_TextureDataEntity_SetWidth(blank, 1024);
+    ADE_TextureDataEntity_SetHeight(blank, 1024);
+    ADE_TextureDataEntity_SetFormat(blank, 4);
+    ADE_TextureDataEntity_SetMipCount(blank, 1);
+    const Bytes zeros(size_t{1024} * 1024 * 4, 0);
+    const TessilChunk chunk = AIO_DataChunk_New(zeros.data(), static_cast<int32_t>(zeros.size()));
+    ADE_TextureDataEntity_SetData(blank, chunk.handle);
+    const TessilTextureInfo original = AModules_TextureFamily_LoadTextureWithDataEntity(
+        AModules_AvatarData_GetTextureFamily(document), TessilDocumentTexture_HeadOriginal, blank, true);
+    ASSERT_NE(original.texHandle, 0u);
+    ASSERT_TRUE(AModules_FaceTexGenerator_TransferTextureToAvatarData(generator, document));
+    const TessilHandle saved = AModules_TextureSaver_SyncSave(original.texHandle, "face", true, 1, 0);
+    const TessilChunk file = ADE_TextureDataEntity_GetData(saved);
+    const uint8_t* bytes = AIO_Stream_ReadInPlace(AIO_DataChunk_GetMemoryStream(file.handle, false), file.length);
+    ASSERT_NE(bytes, nullptr);
+    const tessil::RgbImage face = Unpng(Bytes(bytes, bytes + file.length));
+    ASSERT_EQ(face.width, 1024u);
+    if (const char* folder = std::getenv("CORVANTA_TEST_PICTURES"))
+        std::ofstream(fs::path(folder) / "generated-face.png", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes), file.length);
+    const size_t black = static_cast<size_t>(std::ranges::count(face.bytes, 0));
+    EXPECT_LT(black, face.bytes.size() / 100);
+
+    for (const TessilHandle object : {primary, head, lashes, document, blank, chunk.handle, saved})
+        Object_UnRef(object);
 }
 
 } // namespace

@@ -96,6 +96,9 @@ void WriteArchives(const Studio& studio, const Output& output) {
     AModules::ResourceArchiveWriter faceGeneration;
     faceGeneration.Add("HeadTexture", faceFile);
     faceGeneration.Add("NamedVertices", NamedVertexFile(studio.head));
+    faceGeneration.Add("FaceShapes", BlendShapeFile(studio.head, studio.Recipe("head").at("blendShapes")));
+    faceGeneration.Add("ControlVertexRegions",
+                       ControlVertexFile(studio.head, studio.Recipe("head").at("profileRegions")));
     output.Asset("ad/gf_agl3.bytes", faceGeneration.ToBytes());
 }
 

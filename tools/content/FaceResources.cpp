@@ -10,23 +10,20 @@
 namespace Sample {
 namespace {
 
-Bytes BlendShapeFile(const Head& head, const Json& recipes) {
-    constexpr float kLeastMove = 1e-6f;
-    constexpr float kLeastTurn = 1e-3f;
-    const auto set = MakeRef<ADE::BlendShapeMeshDataEntity>();
-    for (const auto& [name, dense] : FaceBlendShapes(head, recipes)) {
-        ADE::BlendShapeMeshDataEntity::Shape sparse{name};
-        for (std::int32_t i = 0; i < static_cast<std::int32_t>(dense.positions.size()); ++i) {
-            if (glm::length(dense.positions[i]) > kLeastMove || glm::length(dense.normals[i]) > kLeastTurn) {
-                sparse.indices.push_back(i);
-                sparse.deltaPositions.push_back(dense.positions[i]);
-                sparse.deltaNormals.push_back(dense.normals[i]);
-            }
-        }
-        set->AddShape(dense.positions.size(), sparse);
+Bytes HairColliderFile(const Json& recipes) {
+    using SpringDynamics::SpringColliderData;
+    const auto colliders = MakeRef<SpringDynamics::SpringCollidersData>();
+    for (const Json& collider : recipes) {
+        colliders->bones.push_back({.boneNameHash = engine::NameHash(collider.at("bone").get<std::string>()),
+                                    .radius = collider.at("radius"),
+                                    .height = collider.value("height", 0.0f),
+                                    .direction = collider.value("axis", SpringColliderData::kSphere),
+                                    .center = ToVec3(collider.at("centre"))});
     }
-    return FileOf(*set);
+    return FileOf(*colliders);
 }
+
+} // namespace
 
 Bytes ControlVertexFile(const Head& head, const Json& recipes) {
     const auto shape = MakeRef<ADE::ControlVertexShapeDataEntity>();
@@ -47,20 +44,23 @@ Bytes ControlVertexFile(const Head& head, const Json& recipes) {
     return FileOf(*shape);
 }
 
-Bytes HairColliderFile(const Json& recipes) {
-    using SpringDynamics::SpringColliderData;
-    const auto colliders = MakeRef<SpringDynamics::SpringCollidersData>();
-    for (const Json& collider : recipes) {
-        colliders->bones.push_back({.boneNameHash = engine::NameHash(collider.at("bone").get<std::string>()),
-                                    .radius = collider.at("radius"),
-                                    .height = collider.value("height", 0.0f),
-                                    .direction = collider.value("axis", SpringColliderData::kSphere),
-                                    .center = ToVec3(collider.at("centre"))});
+Bytes BlendShapeFile(const Head& head, const Json& recipes) {
+    constexpr float kLeastMove = 1e-6f;
+    constexpr float kLeastTurn = 1e-3f;
+    const auto set = MakeRef<ADE::BlendShapeMeshDataEntity>();
+    for (const auto& [name, dense] : FaceBlendShapes(head, recipes)) {
+        ADE::BlendShapeMeshDataEntity::Shape sparse{name};
+        for (std::int32_t i = 0; i < static_cast<std::int32_t>(dense.positions.size()); ++i) {
+            if (glm::length(dense.positions[i]) > kLeastMove || glm::length(dense.normals[i]) > kLeastTurn) {
+                sparse.indices.push_back(i);
+                sparse.deltaPositions.push_back(dense.positions[i]);
+                sparse.deltaNormals.push_back(dense.normals[i]);
+            }
+        }
+        set->AddShape(dense.positions.size(), sparse);
     }
-    return FileOf(*colliders);
+    return FileOf(*set);
 }
-
-} // namespace
 
 Bytes NamedVertexFile(const Head& head) {
     ADE::NamedMeshVertTableData table;

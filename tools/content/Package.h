@@ -15,5 +15,9 @@ void WriteConfiguration(const Studio& studio, const Output& output);
 
 /// The framed table of the head's landmarks.
 Bytes NamedVertexFile(const Head& head);
+/// The head's face shapes, from the recipe's "blendShapes".
+Bytes BlendShapeFile(const Head& head, const Json& recipes);
+/// The head's regions that are reshaped by their control vertices, from the recipe's "profileRegions".
+Bytes ControlVertexFile(const Head& head, const Json& recipes);
 
 } // namespace Sample

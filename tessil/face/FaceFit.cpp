@@ -1,0 +1,730 @@
+#include "tessil/face/FaceFit.h"
+
+#include "tessil/api/shaping.h"
+#include "tessil/assets/ResourceArchive.h"
+#include "tessil/data/DataObject.h"
+#include "tessil/data/PrimaryData.h"
+#include "tessil/io/BinaryReader.h"
+#include "tessil/io/BinaryWriter.h"
+#include "tessil/shaping/HeadFits.h"
+#include "tessil/shaping/Surface.h"
+#include "tessil/texture/TextureEntity.h"
+
+#include <fmt/format.h>
+#include <glm/geometric.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace tessil {
+namespace {
+
+// The numbers of the standard data in the archives.
+constexpr uint32_t kNeckSeam = 2;
+constexpr uint32_t kGenerationHead = 8;
+constexpr uint32_t kDefaultLashes = 15;
+
+constexpr int kJawPoints = 17;
+constexpr std::array kProfileNames{"ETou_C_10", "Nasion",     "NoseTip", "BiChunJiao_C_10", "UpperLip", "MouthLine",
+                                   "LowerLip",  "XiaBa_C_40", "Chin"};
+static_assert(kProfileNames.size() == static_cast<size_t>(ProfilePoint::Count));
+
+/// The head's named vertices, as the content tools write them.
+class NamedVertices final : public Serializable {
+public:
+    std::vector<std::pair<std::string, uint32_t>> names;
+
+    FileTag tag() const override { return MakeTag("mhnmvt__"); }
+    uint32_t latestVersion() const override { return 0; }
+    void WriteBody(BinaryWriter& /*writer*/) const override { throw std::logic_error("named vertices are only read"); }
+    void ReadBody(BinaryReader& reader, uint32_t /*version*/) override {
+        names.resize(reader.ReadCount(sizeof(uint32_t) + sizeof(glm::vec3)));
+        for (auto& [name, index] : names) {
+            name = reader.ReadString();
+            index = reader.Read<uint32_t>();
+            reader.Read<glm::vec3>();
+        }
+    }
+
+    int32_t Find(const std::string& name, uint32_t vertexCount) const {
+        const auto found = std::ranges::find(names, name, &std::pair<std::string, uint32_t>::first);
+        if (found == names.end() || found->second >= vertexCount)
+            throw std::runtime_error("the head has no vertex named " + name);
+        return static_cast<int32_t>(found->second);
+    }
+};
+
+template <class T>
+Ptr<T> LoadArchived(const std::string& name) {
+    const Ptr<DataChunk> file = FindArchivedFile(name);
+    if (!file)
+        throw std::runtime_error("no resource archive holds " + name);
+    auto object = New<T>();
+    if (!Load(*object, *file))
+        throw std::runtime_error("the archived file " + name + " is damaged or of another kind");
+    return object;
+}
+
+template <class T>
+T LoadValue(const std::string& name) {
+    return LoadArchived<DataObject<T>>(name)->value();
+}
+
+Mesh LoadStandardMesh(uint32_t dataType) {
+    return LoadValue<Mesh>(ResourceArchive::StandardDataName(dataType, 0));
+}
+
+Pixels LoadTopLevel(const std::string& name) {
+    std::optional<Pixels> pixels = LoadArchived<TextureEntity>(name)->Decode(true);
+    if (pixels)
+        pixels = ToRgba32(std::move(*pixels));
+    if (!pixels)
+        throw std::runtime_error("the archived texture " + name + " cannot be decoded");
+    pixels->shape.mipCount = 1;
+    pixels->bytes.resize(pixels->shape.byteSize());
+    return std::move(*pixels);
+}
+
+// Small dense systems, solved in a fixed order.
+
+/// Solves the symmetric positive definite `a` x = b in place of b; `a` is n x n, row by row, and is overwritten.
+void SolveSymmetric(std::vector<double>& a, std::vector<double>& b) {
+    const size_t n = b.size();
+    for (size_t j = 0; j < n; ++j) {
+        double diagonal = a[j * n + j];
+        for (size_t k = 0; k < j; ++k)
+            diagonal -= a[j * n + k] * a[j * n + k];
+        if (!(diagonal > 0))
+            throw std::runtime_error("the head's fit is not determined");
+        const double root = std::sqrt(diagonal);
+        a[j * n + j] = root;
+        for (size_t i = j + 1; i < n; ++i) {
+            double sum = a[i * n + j];
+            for (size_t k = 0; k < j; ++k)
+                sum -= a[i * n + k] * a[j * n + k];
+            a[i * n + j] = sum / root;
+        }
+    }
+    for (size_t i = 0; i < n; ++i) {
+        for (size_t k = 0; k < i; ++k)
+            b[i] -= a[i * n + k] * b[k];
+        b[i] /= a[i * n + i];
+    }
+    for (size_t i = n; i-- > 0;) {
+        for (size_t k = i + 1; k < n; ++k)
+            b[i] -= a[k * n + i] * b[k];
+        b[i] /= a[i * n + i];
+    }
+}
+
+/// Rows of a least-squares problem, gathered as its normal equations.
+class NormalEquations {
+public:
+    explicit NormalEquations(size_t unknowns) : m_n(unknowns), m_a(unknowns * unknowns), m_b(unknowns) {}
+
+    void Add(std::span<const double> row, double residual, double weight = 1) {
+        for (size_t i = 0; i < m_n; ++i) {
+            if (row[i] == 0)
+                continue;
+            for (size_t j = 0; j < m_n; ++j)
+                m_a[i * m_n + j] += weight * row[i] * row[j];
+            m_b[i] += weight * row[i] * residual;
+        }
+    }
+    void Damp(double lambda) {
+        for (size_t i = 0; i < m_n; ++i)
+            m_a[i * m_n + i] += lambda;
+    }
+    std::vector<double> Solve() {
+        SolveSymmetric(m_a, m_b);
+        return m_b;
+    }
+
+private:
+    size_t m_n;
+    std::vector<double> m_a;
+    std::vector<double> m_b;
+};
+
+// Cameras.
+
+/// The photographer's lens: a vertical field of view of 36 degrees, whatever the picture's size.
+float FocalLength(uint32_t height) {
+    return 0.5f * static_cast<float>(height) / std::tan(glm::radians(18.0f));
+}
+
+glm::mat3 Rotation(const glm::vec3& angles) {
+    const float angle = glm::length(angles);
+    if (angle < 1e-12f)
+        return glm::mat3(1.0f);
+    return glm::mat3(glm::rotate(glm::mat4(1.0f), angle, angles / angle));
+}
+
+glm::mat4 View(const glm::mat3& rotation, const glm::vec3& translation) {
+    glm::mat4 view(rotation);
+    view[3] = glm::vec4(translation, 1.0f);
+    return view;
+}
+
+glm::vec2 ToVec(FacePoint p) {
+    return {p.x, p.y};
+}
+
+glm::vec2 Projected(const PhotoCamera& camera, const glm::vec3& point) {
+    return ToVec(camera.Project(point));
+}
+
+/// The camera that sees the rigid `points` where the photograph shows `targets`, from a start in front of them.
+PhotoCamera FitFrontCamera(const PhotoCamera& start, std::span<const glm::vec3> points,
+                           std::span<const glm::vec2> targets) {
+    glm::vec3 angles(0.0f);
+    glm::vec3 translation = start.view[3];
+    const glm::mat3 base(start.view);
+    const auto cameraOf = [&](const glm::vec3& a, const glm::vec3& t) {
+        PhotoCamera camera = start;
+        camera.view = View(Rotation(a) * base, t);
+        return camera;
+    };
+    const auto error = [&](const PhotoCamera& camera) {
+        double sum = 0;
+        for (size_t i = 0; i < points.size(); ++i) {
+            const glm::vec2 d = Projected(camera, points[i]) - targets[i];
+            sum += glm::dot(d, d);
+        }
+        return sum;
+    };
+    double lambda = 1e-3;
+    double current = error(cameraOf(angles, translation));
+    for (int iteration = 0; iteration < 30; ++iteration) {
+        NormalEquations equations(6);
+        const PhotoCamera camera = cameraOf(angles, translation);
+        for (size_t i = 0; i < points.size(); ++i) {
+            const glm::vec2 at = Projected(camera, points[i]);
+            std::array<glm::vec2, 6> derivatives;
+            for (int p = 0; p < 6; ++p) {
+                glm::vec3 a = angles;
+                glm::vec3 t = translation;
+                constexpr float kStep = 1e-4f;
+                (p < 3 ? a[p] : t[p - 3]) += kStep;
+                derivatives[p] = (Projected(cameraOf(a, t), points[i]) - at) / kStep;
+            }
+            const glm::vec2 residual = targets[i] - at;
+            for (int axis = 0; axis < 2; ++axis) {
+                std::array<double, 6> row;
+                for (int p = 0; p < 6; ++p)
+                    row[p] = derivatives[p][axis];
+                equations.Add(row, residual[axis]);
+            }
+        }
+        equations.Damp(lambda);
+        const std::vector<double> step = equations.Solve();
+        const glm::vec3 a = angles + glm::vec3(step[0], step[1], step[2]);
+        const glm::vec3 t = translation + glm::vec3(step[3], step[4], step[5]);
+        const double next = error(cameraOf(a, t));
+        if (next < current) {
+            angles = a;
+            translation = t;
+            lambda *= 0.3;
+            if (current - next < 1e-9 * current)
+                break;
+            current = next;
+        } else {
+            lambda *= 10;
+        }
+    }
+    return cameraOf(angles, translation);
+}
+
+/// A camera straight in front of the face, as far as makes the eyes as far apart as the photograph shows them.
+PhotoCamera FrontStart(const FrontResult& front, std::span<const glm::vec3> points, std::span<const glm::vec2> targets,
+                       float eyeDistance, float eyePixels) {
+    PhotoCamera camera;
+    camera.focal = FocalLength(front.height);
+    camera.centre = {0.5f * static_cast<float>(front.width), 0.5f * static_cast<float>(front.height)};
+    glm::vec3 middle(0.0f);
+    glm::vec2 seen(0.0f);
+    for (size_t i = 0; i < points.size(); ++i) {
+        middle += points[i];
+        seen += targets[i];
+    }
+    middle /= static_cast<float>(points.size());
+    seen /= static_cast<float>(points.size());
+    const float distance = camera.focal * eyeDistance / eyePixels;
+    const glm::vec3 place((seen.x - camera.centre.x) * distance / camera.focal,
+                          -(seen.y - camera.centre.y) * distance / camera.focal, -distance);
+    camera.view = View(glm::mat3(1.0f), place - middle);
+    return camera;
+}
+
+// The fit.
+
+/// Compact and smooth: it reaches `radius` and no further.
+double Wendland(double distance, double radius) {
+    const double r = distance / radius;
+    return r >= 1 ? 0 : std::pow(1 - r, 4) * (4 * r + 1);
+}
+
+constexpr double kReach = 0.04;
+
+/// A smooth field through `values` at `anchors`, nothing beyond kReach of them.
+class Remainder {
+public:
+    Remainder(std::vector<glm::vec3> anchors, const std::vector<double>& values) : m_anchors(std::move(anchors)) {
+        const size_t n = m_anchors.size();
+        std::vector<double> kernel(n * n);
+        for (size_t i = 0; i < n; ++i) {
+            for (size_t j = 0; j < n; ++j)
+                kernel[i * n + j] = Wendland(glm::distance(m_anchors[i], m_anchors[j]), kReach);
+            // Anchors close together with different values ask for folds; a little slack smooths them out.
+            kernel[i * n + i] += 0.05;
+        }
+        m_weights = values;
+        SolveSymmetric(kernel, m_weights);
+    }
+
+    double At(const glm::vec3& point) const {
+        double sum = 0;
+        for (size_t i = 0; i < m_anchors.size(); ++i)
+            sum += m_weights[i] * Wendland(glm::distance(point, m_anchors[i]), kReach);
+        return sum;
+    }
+
+private:
+    std::vector<glm::vec3> m_anchors;
+    std::vector<double> m_weights;
+};
+
+glm::vec3 Mean(const Positions& positions, std::span<const int32_t> vertices) {
+    glm::vec3 sum(0.0f);
+    for (const int32_t v : vertices)
+        sum += positions[static_cast<size_t>(v)];
+    return sum / static_cast<float>(vertices.size());
+}
+
+/// What a move of each control vertex of each region along each axis does to the head, as the module's shaper bakes
+/// it. The shaper's offsets reach the vertices through fixed weights and a spline, so it is linear in them, and a
+/// move small enough that no neighbour has to give way measures a column exactly: one of kControlStep.
+constexpr float kControlStep = 0.001f;
+/// How far a fit may move a control vertex along an axis: as far as the shaper's packed offsets reach.
+constexpr double kControlReach = 0.02;
+
+std::vector<Positions> ControlVertexMoves(const FaceModel& model) {
+    std::vector<Positions> moves;
+    if (model.regions.regions.empty())
+        return moves;
+    const auto regions = New<DataObject<ControlVertexRegions>>(model.regions);
+    const auto mesh = New<DataObject<Mesh>>(model.head);
+    const auto parameters = New<DataObject<ParameterTable>>();
+    const Surface surface(model.head);
+    const auto rest = New<DataObject<MeshDiff>>(surface.Diff(surface.rest()));
+    const auto baked = New<DataObject<MeshDiff>>();
+    const std::unique_ptr<TessilObject, void (*)(TessilHandle)> shaper(AModules_ControlVertexShape_New(), Object_UnRef);
+    if (!AModules_ControlVertexShape_Initialize(shaper.get(), regions.get(), mesh.get(), parameters.get()))
+        throw std::runtime_error("the control-vertex shaper does not take the regions and the standard head");
+    if (!AModules_ControlVertexShape_BakeAndAccumMesh(shaper.get(), baked.get(), rest.get()))
+        throw std::runtime_error("the control-vertex shaper failed");
+    const Positions at = baked->value().channels.vertices;
+    for (size_t r = 0; r < model.regions.regions.size(); ++r) {
+        const size_t count = model.regions.ControlVertices(model.regions.regions[r]).size();
+        for (size_t c = 0; c < count; ++c) {
+            for (int axis = 0; axis < 3; ++axis) {
+                float delta[3] = {0, 0, 0};
+                delta[axis] = kControlStep;
+                const auto index = [](size_t i) { return static_cast<uint32_t>(i); };
+                if (!AModules_ControlVertexShape_AdjustParamWithMoveControlVertex(shaper.get(), index(r), index(c),
+                                                                                  delta, 0, 1) ||
+                    !AModules_ControlVertexShape_BakeAndAccumMesh(shaper.get(), baked.get(), rest.get()) ||
+                    !AModules_ControlVertexShape_ResetShapeParams(shaper.get(), index(r)))
+                    throw std::runtime_error("the control-vertex shaper failed");
+                const Positions& moved = baked->value().channels.vertices;
+                Positions& move = moves.emplace_back(at.size());
+                for (size_t v = 0; v < at.size(); ++v)
+                    move[v] = moved[v] - at[v];
+            }
+        }
+    }
+    return moves;
+}
+
+std::array<int32_t, 6> EyeOf(const FaceModel& model, int first) {
+    std::array<int32_t, 6> eye{};
+    std::copy_n(model.points.begin() + first, 6, eye.begin());
+    return eye;
+}
+
+class Fit {
+public:
+    Fit(const FaceModel& model, const FrontResult& front, const SideResult& side)
+        : m_model(model), m_front(front), m_side(side), m_rest(model.head.channels.vertices) {
+        if (model.shapes.vertexCount != 0 && model.shapes.vertexCount != m_rest.size())
+            throw std::runtime_error("the face shapes are made for another head");
+        for (const MeshBlendShape& shape : model.shapes.shapes) {
+            Positions& dense = m_shapes.emplace_back(m_rest.size(), glm::vec3(0.0f));
+            for (size_t i = 0; i < shape.indices.size(); ++i) {
+                const auto v = static_cast<size_t>(shape.indices[i]);
+                if (v >= dense.size() || i >= shape.deltaPositions.size())
+                    throw std::runtime_error("a face shape moves a vertex that the head lacks");
+                dense[v] = shape.deltaPositions[i];
+            }
+        }
+        // A face shape goes one way from none; a control vertex either way from where it is, in steps of a
+        // millimetre, which the damping weighs as it does a whole face shape.
+        m_lowest.assign(m_shapes.size(), 0.0);
+        m_highest.assign(m_shapes.size(), 1.0);
+        for (Positions& move : ControlVertexMoves(model))
+            m_shapes.push_back(std::move(move));
+        m_lowest.resize(m_shapes.size(), -kControlReach / kControlStep);
+        m_highest.resize(m_shapes.size(), kControlReach / kControlStep);
+        m_weights.assign(m_shapes.size(), 0.0);
+        for (int i = 0; i < 68; ++i)
+            m_targets[i] = ToVec(front.points[i]);
+        FindOutlineCandidates();
+    }
+
+    FittedHead Run() {
+        m_shape = m_rest;
+        m_camera = FrontStart(m_front, InnerPoints(), InnerTargets(), EyeDistance(m_rest), EyePixels());
+        for (int round = 0; round < 4; ++round) {
+            m_camera = FitFrontCamera(m_camera, InnerPoints(), InnerTargets());
+            FitSideCamera();
+            FitShapes();
+        }
+        m_camera = FitFrontCamera(m_camera, InnerPoints(), InnerTargets());
+        FitSideCamera();
+        AddRemainder();
+        HoldSockets();
+        for (const int32_t v : m_model.seam)
+            m_shape[static_cast<size_t>(v)] = m_rest[static_cast<size_t>(v)];
+        return Result();
+    }
+
+private:
+    std::vector<glm::vec3> InnerPoints() const {
+        std::vector<glm::vec3> points;
+        for (int i = kJawPoints; i < 68; ++i)
+            points.push_back(m_shape[static_cast<size_t>(m_model.points[i])]);
+        return points;
+    }
+    std::vector<glm::vec2> InnerTargets() const { return {m_targets.begin() + kJawPoints, m_targets.end()}; }
+
+    float EyeDistance(const Positions& positions) const {
+        return glm::distance(Mean(positions, EyeOf(m_model, 36)), Mean(positions, EyeOf(m_model, 42)));
+    }
+    float EyePixels() const {
+        glm::vec2 left(0.0f);
+        glm::vec2 right(0.0f);
+        for (int i = 0; i < 6; ++i) {
+            left += m_targets[36 + i] / 6.0f;
+            right += m_targets[42 + i] / 6.0f;
+        }
+        return glm::distance(left, right);
+    }
+
+    /// The head vertices at the height of each jaw point and on its side of the face, any of which may be on the
+    /// outline.
+    void FindOutlineCandidates() {
+        constexpr float kBand = 0.004f;
+        constexpr float kDepth = 0.03f;
+        for (int i = 0; i < kJawPoints; ++i) {
+            const glm::vec3 named = m_rest[static_cast<size_t>(m_model.points[i])];
+            for (size_t v = 0; v < m_rest.size(); ++v) {
+                const glm::vec3 p = m_rest[v];
+                const bool sameSide = i == 8 || (p.x < 0) == (named.x < 0);
+                if (sameSide && std::abs(p.y - named.y) < kBand && std::abs(p.z - named.z) < kDepth)
+                    m_outline[i].push_back(static_cast<int32_t>(v));
+            }
+            if (m_outline[i].empty())
+                m_outline[i].push_back(m_model.points[i]);
+        }
+    }
+
+    /// Outwards from the face, square to the jaw's line in the photograph.
+    glm::vec2 OutlineNormal(int i) const {
+        const glm::vec2 along = m_targets[std::min(i + 1, kJawPoints - 1)] - m_targets[std::max(i - 1, 0)];
+        glm::vec2 normal = glm::normalize(glm::vec2(along.y, -along.x));
+        const glm::vec2 nose = m_targets[30];
+        if (glm::dot(normal, m_targets[i] - nose) < 0)
+            normal = -normal;
+        return normal;
+    }
+
+    /// The candidate that the front camera sees furthest out.
+    int32_t OnOutline(int i, const glm::vec2& normal) const {
+        int32_t best = m_outline[i].front();
+        float furthest = -INFINITY;
+        for (const int32_t v : m_outline[i]) {
+            const float out = glm::dot(normal, Projected(m_camera, m_shape[static_cast<size_t>(v)]));
+            if (out > furthest) {
+                furthest = out;
+                best = v;
+            }
+        }
+        return best;
+    }
+
+    /// The side photograph's camera looks along the head's x axis at the middle of the face, as far away as makes the
+    /// profile's heights those of the fitted head. Its depths are then read against the forehead and the nasion.
+    void FitSideCamera() {
+        const float facing = m_side.facing < 0 ? -1.0f : 1.0f;
+        const float focal = FocalLength(m_side.height);
+        const glm::vec2 centre(0.5f * static_cast<float>(m_side.width), 0.5f * static_cast<float>(m_side.height));
+        // v = centre.y - scale * (y + ty), as a line through the points.
+        double sy = 0, sv = 0, syy = 0, syv = 0;
+        const auto count = static_cast<double>(m_model.profile.size());
+        for (size_t j = 0; j < m_model.profile.size(); ++j) {
+            const double y = m_shape[static_cast<size_t>(m_model.profile[j])].y;
+            const double v = m_side.points[j].y;
+            sy += y;
+            sv += v;
+            syy += y * y;
+            syv += y * v;
+        }
+        const double slope = (count * syv - sy * sv) / (count * syy - sy * sy);
+        const auto scale = static_cast<float>(-slope);
+        if (!(scale > 0))
+            throw std::runtime_error("the profile stands on its head");
+        const auto ty = static_cast<float>((centre.y - sv / count) / scale - sy / count);
+        // u = centre.x + scale * (facing * z + tx), with the forehead and the nasion at their fitted depths.
+        float tx = 0;
+        for (const ProfilePoint anchor : {ProfilePoint::Forehead, ProfilePoint::Nasion}) {
+            const auto j = static_cast<size_t>(anchor);
+            tx += (m_side.points[j].x - centre.x) / scale - facing * m_shape[static_cast<size_t>(m_model.profile[j])].z;
+        }
+        tx /= 2;
+        const float distance = focal / scale;
+        m_sideCamera.focal = focal;
+        m_sideCamera.centre = centre;
+        glm::mat3 rotation(0.0f);
+        // Columns: the head's x goes away from the camera, its y up, its z towards the side that it faces.
+        rotation[0] = {0, 0, -facing};
+        rotation[1] = {0, 1, 0};
+        rotation[2] = {facing, 0, 0};
+        m_sideCamera.view = View(rotation, {tx, ty, -distance});
+        for (size_t j = 0; j < m_model.profile.size(); ++j)
+            m_depths[j] = facing * ((m_side.points[j].x - centre.x) / scale - tx);
+    }
+
+    /// Pixels per metre at the face, for weighing the profile's depths against the front's points.
+    float FrontScale() const { return m_camera.focal / -m_camera.view[3].z; }
+
+    /// Gauss-Newton on the shapes' weights and the control vertices' moves, each kept within its bounds.
+    void FitShapes() {
+        const size_t n = m_weights.size();
+        if (n == 0)
+            return;
+        constexpr double kDamping = 4;
+        for (int iteration = 0; iteration < 4; ++iteration) {
+            NormalEquations equations(n);
+            std::vector<double> row(n);
+            const auto addPoint = [&](int32_t vertex, const glm::vec2& target, std::optional<glm::vec2> only) {
+                const glm::vec3 p = m_shape[static_cast<size_t>(vertex)];
+                const glm::vec2 at = Projected(m_camera, p);
+                const glm::vec2 residual = target - at;
+                for (int axis = 0; axis < (only ? 1 : 2); ++axis) {
+                    for (size_t k = 0; k < n; ++k) {
+                        const glm::vec3 delta = m_shapes[k][static_cast<size_t>(vertex)];
+                        if (delta == glm::vec3(0.0f)) {
+                            row[k] = 0;
+                            continue;
+                        }
+                        constexpr float kStep = 1e-3f;
+                        const glm::vec2 d = (Projected(m_camera, p + kStep * delta) - at) / kStep;
+                        row[k] = only ? glm::dot(*only, d) : d[axis];
+                    }
+                    equations.Add(row, only ? glm::dot(*only, residual) : residual[axis]);
+                }
+            };
+            for (int i = 0; i < kJawPoints; ++i) {
+                const glm::vec2 normal = OutlineNormal(i);
+                addPoint(OnOutline(i, normal), m_targets[i], normal);
+            }
+            for (int i = kJawPoints; i < 68; ++i)
+                addPoint(m_model.points[i], m_targets[i], std::nullopt);
+            const double scale = FrontScale();
+            for (size_t j = 0; j < m_model.profile.size(); ++j) {
+                const auto v = static_cast<size_t>(m_model.profile[j]);
+                for (size_t k = 0; k < n; ++k)
+                    row[k] = scale * m_shapes[k][v].z;
+                equations.Add(row, scale * (m_depths[j] - m_shape[v].z));
+            }
+            // Towards no shape at all, as much as towards the photographs' last few pixels.
+            for (size_t k = 0; k < n; ++k) {
+                std::fill(row.begin(), row.end(), 0.0);
+                row[k] = 1;
+                equations.Add(row, -m_weights[k], kDamping);
+            }
+            const std::vector<double> step = equations.Solve();
+            for (size_t k = 0; k < n; ++k)
+                m_weights[k] = std::clamp(m_weights[k] + step[k], m_lowest[k], m_highest[k]);
+            Shape();
+        }
+    }
+
+    void Shape() {
+        m_shape = m_rest;
+        for (size_t k = 0; k < m_weights.size(); ++k) {
+            if (m_weights[k] == 0)
+                continue;
+            const auto w = static_cast<float>(m_weights[k]);
+            for (size_t v = 0; v < m_shape.size(); ++v)
+                m_shape[v] += w * m_shapes[k][v];
+        }
+    }
+
+    /// What the shapes could not reach: the front's points move across the picture and the profile's in depth, each
+    /// carrying its surroundings, and the neck's seam keeps still.
+    void AddRemainder() {
+        const glm::mat3 toCamera(m_camera.view);
+        const glm::mat3 toModel = glm::transpose(toCamera);
+        std::vector<glm::vec3> anchors;
+        std::array<std::vector<double>, 3> values;
+        std::vector<int32_t> seen;
+        for (int i = 0; i < 68; ++i) {
+            std::optional<glm::vec2> normal;
+            int32_t vertex = m_model.points[i];
+            if (i < kJawPoints) {
+                normal = OutlineNormal(i);
+                vertex = OnOutline(i, *normal);
+            }
+            if (std::ranges::find(seen, vertex) != seen.end())
+                continue;
+            seen.push_back(vertex);
+            const glm::vec3 p = m_shape[static_cast<size_t>(vertex)];
+            glm::vec2 residual = m_targets[i] - Projected(m_camera, p);
+            if (normal)
+                residual = glm::dot(residual, *normal) * *normal;
+            const float depth = -(m_camera.view * glm::vec4(p, 1.0f)).z;
+            const glm::vec3 move =
+                toModel * glm::vec3(residual.x * depth / m_camera.focal, -residual.y * depth / m_camera.focal, 0);
+            anchors.push_back(m_rest[static_cast<size_t>(vertex)]);
+            values[0].push_back(move.x);
+            values[1].push_back(move.y);
+        }
+        const Remainder across0(anchors, values[0]);
+        const Remainder across1(anchors, values[1]);
+
+        // Depths: the profile, and no change at the face's sides.
+        std::vector<glm::vec3> depthAnchors;
+        for (size_t j = 0; j < m_model.profile.size(); ++j) {
+            const auto v = static_cast<size_t>(m_model.profile[j]);
+            depthAnchors.push_back(m_rest[v]);
+            values[2].push_back(m_depths[j] - m_shape[v].z);
+        }
+        for (const int i : {0, 2, 4, 12, 14, 16, 17, 26, 36, 45}) {
+            depthAnchors.push_back(m_rest[static_cast<size_t>(m_model.points[i])]);
+            values[2].push_back(0);
+        }
+        const Remainder deeper(depthAnchors, values[2]);
+
+        for (size_t v = 0; v < m_shape.size(); ++v) {
+            const glm::vec3 rest = m_rest[v];
+            const auto fade = static_cast<float>(SeamFade(rest));
+            if (fade == 0)
+                continue;
+            m_shape[v] += fade * glm::vec3(across0.At(rest), across1.At(rest), deeper.At(rest));
+        }
+    }
+
+    /// 0 at the neck's seam, rising to 1 a few centimetres above it.
+    double SeamFade(const glm::vec3& point) const {
+        constexpr double kRise = 0.04;
+        double nearest = INFINITY;
+        for (const int32_t v : m_model.seam)
+            nearest = std::min(nearest, static_cast<double>(glm::distance(point, m_rest[static_cast<size_t>(v)])));
+        const double t = std::clamp(nearest / kRise, 0.0, 1.0);
+        return t * t * (3 - 2 * t);
+    }
+
+    /// The build puts the eyeballs where the standard head has them, so each socket goes back there as a whole: the
+    /// lids keep the shape that was fitted, around the eye where it was.
+    void HoldSockets() {
+        constexpr double kSocket = 0.03;
+        for (const int first : {36, 42}) {
+            const std::array<int32_t, 6> eye = EyeOf(m_model, first);
+            const glm::vec3 centre = Mean(m_rest, eye);
+            const glm::vec3 moved = Mean(m_shape, eye) - centre;
+            for (size_t v = 0; v < m_shape.size(); ++v)
+                m_shape[v] -= static_cast<float>(Wendland(glm::distance(m_rest[v], centre), kSocket)) * moved;
+        }
+    }
+
+    FittedHead Result() const {
+        const Surface surface(m_model.head);
+        MeshChannels channels = surface.Moved(surface.rest(), m_shape);
+        channels.colors.clear();
+        FittedHead fitted;
+        fitted.head = surface.Diff(std::move(channels));
+        if (!m_model.lashes.channels.vertices.empty()) {
+            MeshChannels lashes = HeadFit::Lashes(m_model.lashes, m_model.head).On(fitted.head);
+            lashes.colors.clear();
+            fitted.lashes = {m_model.lashes.code, std::move(lashes)};
+        }
+        fitted.pupilDistance = EyeDistance(m_shape);
+        const auto width = [&](const Positions& positions) {
+            return glm::distance(positions[static_cast<size_t>(m_model.points[36])],
+                                 positions[static_cast<size_t>(m_model.points[39])]) +
+                   glm::distance(positions[static_cast<size_t>(m_model.points[42])],
+                                 positions[static_cast<size_t>(m_model.points[45])]);
+        };
+        fitted.eyeballScale = std::clamp(width(m_shape) / width(m_rest), 0.9f, 1.1f);
+        fitted.front = m_camera;
+        fitted.side = m_sideCamera;
+        return fitted;
+    }
+
+    const FaceModel& m_model;
+    const FrontResult& m_front;
+    const SideResult& m_side;
+    const Positions& m_rest;
+    std::vector<Positions> m_shapes;
+    std::vector<double> m_weights;
+    std::vector<double> m_lowest;
+    std::vector<double> m_highest;
+    std::array<glm::vec2, 68> m_targets{};
+    std::array<std::vector<int32_t>, kJawPoints> m_outline;
+    std::array<float, static_cast<size_t>(ProfilePoint::Count)> m_depths{};
+    Positions m_shape;
+    PhotoCamera m_camera;
+    PhotoCamera m_sideCamera;
+};
+
+} // namespace
+
+FaceModel FaceModel::Load() {
+    FaceModel model;
+    model.head = LoadStandardMesh(kGenerationHead);
+    model.lashes = LoadStandardMesh(kDefaultLashes);
+    model.standardFace = LoadTopLevel("HeadTexture");
+    model.shapes = LoadValue<MeshBlendShapeSet>("FaceShapes");
+    model.regions = LoadValue<ControlVertexRegions>("ControlVertexRegions");
+
+    const auto vertexCount = static_cast<uint32_t>(model.head.vertexCount());
+    if (vertexCount == 0 || model.head.uvs[0].size() != vertexCount)
+        throw std::runtime_error("the standard head for generation is empty or has no face layout");
+    const Ptr<NamedVertices> names = LoadArchived<NamedVertices>("NamedVertices");
+    for (size_t i = 0; i < model.points.size(); ++i)
+        model.points[i] = names->Find(fmt::format("FacePoint{:02}", i), vertexCount);
+    for (size_t j = 0; j < model.profile.size(); ++j)
+        model.profile[j] = names->Find(kProfileNames[j], vertexCount);
+
+    const Mesh seam = LoadStandardMesh(kNeckSeam);
+    const Positions& head = model.head.channels.vertices;
+    for (const glm::vec3& position : seam.channels.vertices) {
+        for (size_t v = 0; v < head.size(); ++v) {
+            if (glm::distance(head[v], position) < 1e-5f)
+                model.seam.push_back(static_cast<int32_t>(v));
+        }
+    }
+    std::ranges::sort(model.seam);
+    const auto [last, end] = std::ranges::unique(model.seam);
+    model.seam.erase(last, end);
+    return model;
+}
+
+FittedHead FitHead(const FaceModel& model, const FrontResult& front, const SideResult& side) {
+    return Fit(model, front, side).Run();
+}
+
+} // namespace tessil

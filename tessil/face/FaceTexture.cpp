@@ -1,0 +1,544 @@
+#include "tessil/face/FaceTexture.h"
+
+#include "tessil/api/document.h"
+#include "tessil/gl/Texture.h"
+
+#include <glm/geometric.hpp>
+#include <glm/gtx/component_wise.hpp>
+#include <glm/mat3x3.hpp>
+#include <glm/matrix.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace tessil {
+namespace {
+
+constexpr int kSize = static_cast<int>(kFaceTextureSize);
+constexpr size_t kTexels = size_t{kFaceTextureSize} * kFaceTextureSize;
+
+using Colour = glm::vec3;
+
+/// A photograph sees the surface squarely enough to be used from this cosine of its angle on, and fully from the
+/// second. Below, the photograph's pixels smear across the surface.
+constexpr float kGrazing = 0.2f;
+constexpr float kSquare = 0.5f;
+/// How far a point may lie behind what a camera sees first and still count as seen, in metres: more than a pixel's
+/// worth of depth on a steep surface, far less than the nose stands out from the cheek.
+constexpr float kDepthTolerance = 0.006f;
+/// In texels: the photographed skin is kept this far inside its edge, and blended over as far again.
+constexpr int kFeather = 6;
+
+float SmoothStep(float from, float to, float x) {
+    const float t = std::clamp((x - from) / (to - from), 0.0f, 1.0f);
+    return t * t * (3 - 2 * t);
+}
+
+float Luma(Colour c) {
+    return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b;
+}
+
+std::vector<glm::ivec3> Triangles(const Mesh& mesh) {
+    std::vector<glm::ivec3> triangles;
+    const auto count = static_cast<int32_t>(mesh.vertexCount());
+    for (const auto& indices : mesh.subMeshes) {
+        for (size_t i = 0; i + 2 < indices.size(); i += 3) {
+            const glm::ivec3 t{indices[i], indices[i + 1], indices[i + 2]};
+            if (t.x < 0 || t.y < 0 || t.z < 0 || t.x >= count || t.y >= count || t.z >= count)
+                throw std::out_of_range("a triangle of the head names a vertex that it does not have");
+            triangles.push_back(t);
+        }
+    }
+    return triangles;
+}
+
+std::vector<glm::vec3> VertexNormals(const std::vector<glm::vec3>& positions,
+                                     const std::vector<glm::ivec3>& triangles) {
+    std::vector<glm::vec3> normals(positions.size(), glm::vec3(0.0f));
+    for (const glm::ivec3& t : triangles) {
+        const glm::vec3 n = glm::cross(positions[t.y] - positions[t.x], positions[t.z] - positions[t.x]);
+        normals[t.x] += n;
+        normals[t.y] += n;
+        normals[t.z] += n;
+    }
+    for (glm::vec3& n : normals)
+        n = glm::length(n) > 0 ? glm::normalize(n) : glm::vec3(0, 0, 1);
+    return normals;
+}
+
+/// Calls `texel(index, weights)` for each texel centre inside the triangle whose corners `a`, `b`, `c` are in texel
+/// units, with the corners' barycentric weights. `width` by `height` texels, row 0 first.
+template <class Texel>
+void Rasterise(glm::vec2 a, glm::vec2 b, glm::vec2 c, int width, int height, Texel&& texel) {
+    const float area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+    if (!(std::abs(area) > 1e-12f))
+        return;
+    const int x0 = std::max(0, static_cast<int>(std::floor(std::min({a.x, b.x, c.x}) - 0.5f)));
+    const int x1 = std::min(width - 1, static_cast<int>(std::ceil(std::max({a.x, b.x, c.x}) - 0.5f)));
+    const int y0 = std::max(0, static_cast<int>(std::floor(std::min({a.y, b.y, c.y}) - 0.5f)));
+    const int y1 = std::min(height - 1, static_cast<int>(std::ceil(std::max({a.y, b.y, c.y}) - 0.5f)));
+    for (int y = y0; y <= y1; ++y) {
+        for (int x = x0; x <= x1; ++x) {
+            const glm::vec2 p{static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f};
+            const float wa = ((b.x - p.x) * (c.y - p.y) - (b.y - p.y) * (c.x - p.x)) / area;
+            const float wb = ((c.x - p.x) * (a.y - p.y) - (c.y - p.y) * (a.x - p.x)) / area;
+            const float wc = 1 - wa - wb;
+            if (wa >= 0 && wb >= 0 && wc >= 0)
+                texel(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x),
+                      glm::vec3(wa, wb, wc));
+        }
+    }
+}
+
+/// The head's surface behind each texel of its layout.
+struct Surface {
+    std::vector<uint8_t> covered;
+    std::vector<glm::vec3> position;
+    std::vector<glm::vec3> normal;
+};
+
+Surface SurfaceOf(const Mesh& head, const FittedHead& fit, const std::vector<glm::ivec3>& triangles) {
+    const std::vector<glm::vec3>& positions =
+        fit.head.channels.vertices.size() == head.vertexCount() ? fit.head.channels.vertices : head.channels.vertices;
+    const size_t count = head.vertexCount();
+    const std::vector<glm::vec3> normals =
+        fit.head.channels.normals.size() == count ? fit.head.channels.normals
+        : &positions == &head.channels.vertices && head.channels.normals.size() == count
+            ? head.channels.normals
+            : VertexNormals(positions, triangles);
+    const std::vector<glm::vec2>& uvs = head.uvs[0];
+    if (uvs.size() != head.vertexCount())
+        throw std::invalid_argument("the head has no layout for its face texture");
+
+    Surface surface{std::vector<uint8_t>(kTexels), std::vector<glm::vec3>(kTexels), std::vector<glm::vec3>(kTexels)};
+    for (const glm::ivec3& t : triangles) {
+        const auto corner = [&](int i) { return uvs[static_cast<size_t>(i)] * static_cast<float>(kSize); };
+        Rasterise(corner(t.x), corner(t.y), corner(t.z), kSize, kSize, [&](size_t texel, glm::vec3 w) {
+            surface.covered[texel] = 1;
+            surface.position[texel] = w.x * positions[t.x] + w.y * positions[t.y] + w.z * positions[t.z];
+            const glm::vec3 n = w.x * normals[t.x] + w.y * normals[t.y] + w.z * normals[t.z];
+            surface.normal[texel] = glm::length(n) > 0 ? glm::normalize(n) : glm::vec3(0, 0, 1);
+        });
+    }
+    return surface;
+}
+
+/// The distance to the nearest surface along each pixel's ray, as the camera sees the head.
+struct DepthView {
+    int width = 0;
+    int height = 0;
+    std::vector<float> depth;
+};
+
+DepthView DepthOf(const PhotoCamera& camera, const std::vector<glm::vec3>& positions,
+                  const std::vector<glm::ivec3>& triangles, int width, int height) {
+    DepthView view{width, height,
+                   std::vector<float>(size_t(width) * size_t(height), std::numeric_limits<float>::infinity())};
+    std::vector<glm::vec2> screen(positions.size());
+    std::vector<float> distance(positions.size());
+    for (size_t i = 0; i < positions.size(); ++i) {
+        const FacePoint p = camera.Project(positions[i]);
+        screen[i] = {p.x, p.y};
+        distance[i] = -(camera.view * glm::vec4(positions[i], 1.0f)).z;
+    }
+    for (const glm::ivec3& t : triangles) {
+        if (distance[t.x] <= 0 || distance[t.y] <= 0 || distance[t.z] <= 0)
+            continue;
+        // The reciprocal of the distance is what varies linearly across the picture.
+        const glm::vec3 inverse{1 / distance[t.x], 1 / distance[t.y], 1 / distance[t.z]};
+        Rasterise(screen[t.x], screen[t.y], screen[t.z], width, height, [&](size_t pixel, glm::vec3 w) {
+            view.depth[pixel] = std::min(view.depth[pixel], 1 / glm::dot(w, inverse));
+        });
+    }
+    return view;
+}
+
+Colour Sample(const RgbImage& image, float x, float y) {
+    const float fx = std::clamp(x - 0.5f, 0.0f, static_cast<float>(image.width - 1));
+    const float fy = std::clamp(y - 0.5f, 0.0f, static_cast<float>(image.height - 1));
+    const auto x0 = static_cast<uint32_t>(fx);
+    const auto y0 = static_cast<uint32_t>(fy);
+    const uint32_t x1 = std::min(x0 + 1, image.width - 1);
+    const uint32_t y1 = std::min(y0 + 1, image.height - 1);
+    const float tx = fx - static_cast<float>(x0);
+    const float ty = fy - static_cast<float>(y0);
+    const auto at = [&](uint32_t px, uint32_t py) {
+        const uint8_t* p = &image.bytes[(size_t{py} * image.width + px) * 3];
+        return Colour(p[0], p[1], p[2]);
+    };
+    return (1 - ty) * ((1 - tx) * at(x0, y0) + tx * at(x1, y0)) + ty * ((1 - tx) * at(x0, y1) + tx * at(x1, y1));
+}
+
+/// What one photograph shows of each texel.
+struct View {
+    std::vector<Colour> colour;
+    /// How squarely the photograph sees the surface there: 0 where it does not see it.
+    std::vector<float> facing;
+};
+
+View Look(const RgbImage& photo, const PhotoCamera& camera, const Surface& surface,
+          const std::vector<glm::vec3>& positions, const std::vector<glm::ivec3>& triangles) {
+    View view{std::vector<Colour>(kTexels), std::vector<float>(kTexels)};
+    if (photo.width == 0 || photo.height == 0 || camera.focal <= 0)
+        return view;
+    const DepthView depth =
+        DepthOf(camera, positions, triangles, static_cast<int>(photo.width), static_cast<int>(photo.height));
+    const glm::vec3 eye = glm::inverse(camera.view) * glm::vec4(0, 0, 0, 1);
+    for (size_t texel = 0; texel < kTexels; ++texel) {
+        if (!surface.covered[texel])
+            continue;
+        const glm::vec3& p = surface.position[texel];
+        const float facing = glm::dot(surface.normal[texel], glm::normalize(eye - p));
+        if (facing <= kGrazing)
+            continue;
+        const FacePoint at = camera.Project(p);
+        if (!(at.x >= 0 && at.y >= 0 && at.x < static_cast<float>(photo.width) &&
+              at.y < static_cast<float>(photo.height)))
+            continue;
+        const size_t pixel = size_t(at.y) * photo.width + size_t(at.x);
+        if (-(camera.view * glm::vec4(p, 1.0f)).z > depth.depth[pixel] + kDepthTolerance)
+            continue;
+        view.colour[texel] = Sample(photo, at.x, at.y);
+        view.facing[texel] = facing;
+    }
+    return view;
+}
+
+/// A box blur of `radius` texels in both directions, over a square of kSize, clamped at its edges.
+std::vector<float> Blur(const std::vector<float>& values, int radius) {
+    std::vector<float> across(values.size());
+    std::vector<float> result(values.size());
+    const auto pass = [&](const std::vector<float>& from, std::vector<float>& to, size_t step, size_t line) {
+        for (int i = 0; i < kSize; ++i) {
+            double sum = 0;
+            const auto at = [&](int j) { return from[size_t(i) * line + size_t(std::clamp(j, 0, kSize - 1)) * step]; };
+            for (int j = -radius; j <= radius; ++j)
+                sum += at(j);
+            for (int j = 0; j < kSize; ++j) {
+                to[size_t(i) * line + size_t(j) * step] = static_cast<float>(sum / (2 * radius + 1));
+                sum += at(j + radius + 1) - at(j - radius);
+            }
+        }
+    };
+    pass(values, across, 1, kSize);
+    pass(across, result, kSize, 1);
+    return result;
+}
+
+/// The least value within `radius` texels in both directions.
+std::vector<float> Erode(const std::vector<float>& values, int radius) {
+    std::vector<float> across(values.size());
+    std::vector<float> result(values.size());
+    const auto pass = [&](const std::vector<float>& from, std::vector<float>& to, size_t step, size_t line) {
+        for (int i = 0; i < kSize; ++i) {
+            for (int j = 0; j < kSize; ++j) {
+                float least = from[size_t(i) * line + size_t(j) * step];
+                for (int k = std::max(0, j - radius); k <= std::min(kSize - 1, j + radius); ++k)
+                    least = std::min(least, from[size_t(i) * line + size_t(k) * step]);
+                to[size_t(i) * line + size_t(j) * step] = least;
+            }
+        }
+    };
+    pass(values, across, 1, kSize);
+    pass(across, result, kSize, 1);
+    return result;
+}
+
+uint8_t Level(float value) {
+    return static_cast<uint8_t>(std::lround(std::clamp(value, 0.0f, 255.0f)));
+}
+
+/// How much of the photographed colour each texel takes: the photographed skin stops short of its edge and fades
+/// over a band, with no step where the fill begins. The layout's gaps count as unseen, so that the two sides of a
+/// seam in the layout both come to the fill and meet.
+std::vector<float> Feather(const std::vector<float>& coverage) {
+    std::vector<float> blend = Blur(Blur(Erode(coverage, 2 * kFeather), kFeather), kFeather);
+    for (size_t texel = 0; texel < kTexels; ++texel)
+        blend[texel] = coverage[texel] > 0 ? std::min(blend[texel], 1.0f) : 0.0f;
+    return blend;
+}
+
+/// The real spherical harmonics of the first three bands, unnormalised: a diffuse light of any distribution is
+/// close to a sum of them.
+std::array<double, 9> Harmonics(glm::vec3 n) {
+    return {1.0, n.x, n.y, n.z, n.x * n.y, n.y * n.z, n.x * n.z, n.x * n.x - n.y * n.y, 3.0 * n.z * n.z - 1.0};
+}
+
+/// The light that fell on the skin, per channel, fitted over the normals.
+struct Shading {
+    std::array<std::array<double, 9>, 3> coefficients{};
+    Colour mean{1.0f};
+
+    Colour At(glm::vec3 n) const {
+        const auto basis = Harmonics(n);
+        Colour c;
+        for (int channel = 0; channel < 3; ++channel) {
+            double sum = 0;
+            for (size_t k = 0; k < 9; ++k)
+                sum += coefficients[channel][k] * basis[k];
+            c[channel] = static_cast<float>(sum);
+        }
+        return c;
+    }
+
+    /// The colour with this light divided out and the mean light put back, which keeps the skin's mean tone.
+    Colour Even(Colour colour, glm::vec3 n) const {
+        const Colour light = At(n);
+        Colour evened;
+        for (int channel = 0; channel < 3; ++channel)
+            evened[channel] = colour[channel] * mean[channel] / std::max(light[channel], 0.5f * mean[channel]);
+        return evened;
+    }
+};
+
+/// Solves the normal equations by Gaussian elimination with a little damping, which keeps the bands that the samples
+/// hardly reach near zero.
+std::array<double, 9> Solve(std::array<std::array<double, 9>, 9> a, std::array<double, 9> b, double samples) {
+    for (size_t i = 0; i < 9; ++i)
+        a[i][i] += 1e-3 * samples;
+    for (size_t col = 0; col < 9; ++col) {
+        size_t pivot = col;
+        for (size_t row = col + 1; row < 9; ++row)
+            if (std::abs(a[row][col]) > std::abs(a[pivot][col]))
+                pivot = row;
+        std::swap(a[col], a[pivot]);
+        std::swap(b[col], b[pivot]);
+        for (size_t row = col + 1; row < 9; ++row) {
+            const double f = a[row][col] / a[col][col];
+            for (size_t k = col; k < 9; ++k)
+                a[row][k] -= f * a[col][k];
+            b[row] -= f * b[col];
+        }
+    }
+    std::array<double, 9> x{};
+    for (size_t i = 9; i-- > 0;) {
+        double sum = b[i];
+        for (size_t k = i + 1; k < 9; ++k)
+            sum -= a[i][k] * x[k];
+        x[i] = sum / a[i][i];
+    }
+    return x;
+}
+
+/// Fits the shading to the colours of the chosen texels, which should show skin of one tone.
+Shading FitShading(const View& view, const Surface& surface, const std::vector<uint8_t>& chosen) {
+    std::array<std::array<double, 9>, 9> a{};
+    std::array<std::array<double, 9>, 3> b{};
+    double samples = 0;
+    for (size_t texel = 0; texel < kTexels; ++texel) {
+        if (!chosen[texel])
+            continue;
+        const auto basis = Harmonics(surface.normal[texel]);
+        for (size_t i = 0; i < 9; ++i) {
+            for (size_t k = 0; k < 9; ++k)
+                a[i][k] += basis[i] * basis[k];
+            for (int channel = 0; channel < 3; ++channel)
+                b[channel][i] += basis[i] * view.colour[texel][channel];
+        }
+        ++samples;
+    }
+    Shading shading;
+    if (samples < 64)
+        return shading;
+    for (size_t channel = 0; channel < 3; ++channel)
+        shading.coefficients[channel] = Solve(a, b[channel], samples);
+    glm::dvec3 sum(0.0);
+    for (size_t texel = 0; texel < kTexels; ++texel)
+        if (chosen[texel])
+            sum += glm::dvec3(shading.At(surface.normal[texel]));
+    shading.mean = glm::max(Colour(sum / samples), Colour(1.0f));
+    return shading;
+}
+
+Colour Mean(const std::vector<Colour>& colours, const std::vector<uint8_t>& chosen, Colour otherwise) {
+    glm::dvec3 sum(0.0);
+    double count = 0;
+    for (size_t texel = 0; texel < kTexels; ++texel) {
+        if (chosen[texel]) {
+            sum += glm::dvec3(colours[texel]);
+            ++count;
+        }
+    }
+    return count > 0 ? Colour(sum / count) : otherwise;
+}
+
+/// The standard face at the texture's size, whatever size it came in.
+std::vector<Colour> StandardColours(const Pixels& face) {
+    std::vector<Colour> colours(kTexels, Colour(128.0f));
+    const TextureShape& shape = face.shape;
+    if (shape.format != PixelFormat::Rgba32 || shape.width == 0 || shape.height == 0 ||
+        face.bytes.size() < size_t{shape.width} * shape.height * 4)
+        return colours;
+    for (size_t y = 0; y < size_t{kFaceTextureSize}; ++y) {
+        for (size_t x = 0; x < size_t{kFaceTextureSize}; ++x) {
+            const size_t sx = x * shape.width / kFaceTextureSize;
+            const size_t sy = y * shape.height / kFaceTextureSize;
+            const uint8_t* p = &face.bytes[(sy * shape.width + sx) * 4];
+            colours[y * kFaceTextureSize + x] = Colour(p[0], p[1], p[2]);
+        }
+    }
+    return colours;
+}
+
+/// The standard face without its detail, by which the photographed skin is judged.
+std::vector<Colour> Smoothed(const std::vector<Colour>& colours) {
+    std::array<std::vector<float>, 3> channels;
+    for (int channel = 0; channel < 3; ++channel) {
+        std::vector<float> values(kTexels);
+        for (size_t texel = 0; texel < kTexels; ++texel)
+            values[texel] = colours[texel][channel];
+        channels[channel] = Blur(values, 24);
+    }
+    std::vector<Colour> smooth(kTexels);
+    for (size_t texel = 0; texel < kTexels; ++texel)
+        smooth[texel] = Colour(channels[0][texel], channels[1][texel], channels[2][texel]);
+    return smooth;
+}
+
+/// Where the standard face is not plain skin: its eyes, brows, lips and nostrils stand out from their surroundings.
+std::vector<uint8_t> FeaturesOf(const std::vector<Colour>& standard, const std::vector<Colour>& smooth) {
+    std::vector<float> feature(kTexels);
+    for (size_t texel = 0; texel < kTexels; ++texel)
+        feature[texel] = glm::compMax(glm::abs(standard[texel] - smooth[texel])) > 24 ? 1.0f : 0.0f;
+    const std::vector<float> grown = Blur(feature, 6);
+    std::vector<uint8_t> features(kTexels);
+    for (size_t texel = 0; texel < kTexels; ++texel)
+        features[texel] = grown[texel] > 0 ? 1 : 0;
+    return features;
+}
+
+/// Whether a colour could be skin of the expected tone, and not hair, a shadow or the backdrop.
+bool LooksLikeSkin(Colour colour, Colour expected) {
+    const float ratio = Luma(colour) / std::max(Luma(expected), 1.0f);
+    const Colour chroma = colour / std::max(colour.r + colour.g + colour.b, 1.0f);
+    const Colour expectedChroma = expected / std::max(expected.r + expected.g + expected.b, 1.0f);
+    const Colour difference = glm::abs(chroma - expectedChroma);
+    return ratio > 0.6f && ratio < 1.6f && std::max({difference.r, difference.g, difference.b}) < 0.06f;
+}
+
+/// One photograph's view with its light evened out, and where it shows what the texture may take from it.
+struct Evened {
+    View view;
+    std::vector<uint8_t> usable;
+    Colour skinTone{0.0f};
+    Colour standardTone{0.0f};
+};
+
+/// `smooth` is the standard face without its detail.
+Evened EvenLight(View view, const Surface& surface, const std::vector<Colour>& smooth,
+                 const std::vector<uint8_t>& features) {
+    Evened result;
+    // The skin seen squarely, outside the features: first all of it, then what the first fit shows to be skin of
+    // the common tone, so that hair and shadows do not bend the light.
+    std::vector<uint8_t> skin(kTexels);
+    for (size_t texel = 0; texel < kTexels; ++texel)
+        skin[texel] = view.facing[texel] > kSquare && !features[texel];
+    Shading shading = FitShading(view, surface, skin);
+    for (int round = 0; round < 2; ++round) {
+        std::vector<Colour> evened(kTexels);
+        for (size_t texel = 0; texel < kTexels; ++texel)
+            if (skin[texel])
+                evened[texel] = shading.Even(view.colour[texel], surface.normal[texel]);
+        const Colour tone = Mean(evened, skin, Colour(0.0f));
+        const Colour smoothTone = Mean(smooth, skin, Colour(1.0f));
+        for (size_t texel = 0; texel < kTexels; ++texel)
+            skin[texel] = skin[texel] && LooksLikeSkin(evened[texel], tone * smooth[texel] / smoothTone);
+        shading = FitShading(view, surface, skin);
+    }
+
+    result.usable.assign(kTexels, 0);
+    std::vector<Colour> evenedSkin(kTexels);
+    for (size_t texel = 0; texel < kTexels; ++texel) {
+        if (view.facing[texel] > 0) {
+            view.colour[texel] = shading.Even(view.colour[texel], surface.normal[texel]);
+            if (skin[texel])
+                evenedSkin[texel] = view.colour[texel];
+        }
+    }
+    result.skinTone = Mean(evenedSkin, skin, Colour(0.0f));
+    result.standardTone = Mean(smooth, skin, Colour(1.0f));
+    for (size_t texel = 0; texel < kTexels; ++texel) {
+        result.usable[texel] = view.facing[texel] > 0 &&
+                               (features[texel] || LooksLikeSkin(view.colour[texel], result.skinTone * smooth[texel] /
+                                                                                         result.standardTone));
+    }
+    result.view = std::move(view);
+    return result;
+}
+
+} // namespace
+
+Pixels MakeFaceTexture(const RgbImage& front, const RgbImage& side, const FaceModel& model, const FittedHead& fit) {
+    const Mesh& head = model.head;
+    const std::vector<glm::ivec3> triangles = Triangles(head);
+    const Surface surface = SurfaceOf(head, fit, triangles);
+    const std::vector<glm::vec3>& positions =
+        fit.head.channels.vertices.size() == head.vertexCount() ? fit.head.channels.vertices : head.channels.vertices;
+    const std::vector<Colour> standard = StandardColours(model.standardFace);
+    const std::vector<Colour> smooth = Smoothed(standard);
+    const std::vector<uint8_t> features = FeaturesOf(standard, smooth);
+
+    const Evened seenFront =
+        EvenLight(Look(front, fit.front, surface, positions, triangles), surface, smooth, features);
+    const Evened seenSide = EvenLight(Look(side, fit.side, surface, positions, triangles), surface, smooth, features);
+    // Both photographs show the same skin: the side one is brought to the front one's exposure.
+    const bool frontSeen = Luma(seenFront.skinTone) > 0;
+    const Colour tone = frontSeen ? seenFront.skinTone : seenSide.skinTone;
+    const Colour standardTone = frontSeen ? seenFront.standardTone : seenSide.standardTone;
+    const Colour sideGain =
+        frontSeen && Luma(seenSide.skinTone) > 0 ? seenFront.skinTone / seenSide.skinTone : Colour(1.0f);
+    const Colour fillGain = Luma(tone) > 0 ? tone / standardTone : Colour(1.0f);
+
+    std::vector<Colour> photographed(kTexels);
+    std::vector<float> coverage(kTexels);
+    for (size_t texel = 0; texel < kTexels; ++texel) {
+        const auto weigh = [&](const Evened& seen) {
+            const float facing = seen.usable[texel] ? seen.view.facing[texel] : 0.0f;
+            return SmoothStep(kGrazing, kSquare, facing) * facing * facing;
+        };
+        const float frontWeight = weigh(seenFront);
+        // The side photograph serves where the front one sees the surface at a slant.
+        const float sideWeight = weigh(seenSide) * (1 - SmoothStep(kSquare, 0.8f, seenFront.view.facing[texel]));
+        const float total = frontWeight + sideWeight;
+        if (total > 0) {
+            photographed[texel] =
+                (frontWeight * seenFront.view.colour[texel] + sideWeight * sideGain * seenSide.view.colour[texel]) /
+                total;
+            coverage[texel] = std::min(1.0f, total / (kSquare * kSquare));
+        }
+    }
+    const std::vector<float> blend = Feather(coverage);
+
+    Pixels texture{.shape = {kFaceTextureSize, kFaceTextureSize, PixelFormat::Rgba32, 1}, .bytes = {}};
+    texture.bytes.resize(kTexels * 4);
+    for (size_t texel = 0; texel < kTexels; ++texel) {
+        const float a = blend[texel];
+        const Colour colour = a * photographed[texel] + (1 - a) * standard[texel] * fillGain;
+        uint8_t* out = &texture.bytes[texel * 4];
+        out[0] = Level(colour.r);
+        out[1] = Level(colour.g);
+        out[2] = Level(colour.b);
+        out[3] = 255;
+    }
+    return texture;
+}
+
+bool PutFaceTexture(Document& document, const Pixels& face) {
+    const TextureFamily::Texture* original = document.textures->Find(TessilDocumentTexture_HeadOriginal);
+    if (!original || !gl::CanHold(original->info.texHandle, face.shape))
+        return false;
+    gl::Upload(original->info.texHandle, face);
+    if (original->info.mipCount > 1)
+        gl::GenerateMips(original->info.texHandle);
+    // What was drawn from the face before follows it; what is not there yet is drawn from it when asked for.
+    for (const uint32_t key :
+         {TessilDocumentTexture_HeadImage, TessilDocumentTexture_HeadCurrent, TessilDocumentTexture_BodyCurrent,
+          TessilDocumentTexture_HeadNormal, TessilDocumentTexture_HeadSpec, TessilDocumentTexture_HeadGloss,
+          TessilDocumentTexture_HeadGMSA})
+        if (document.textures->Find(key))
+            document.Draw(key);
+    return true;
+}
+
+} // namespace tessil

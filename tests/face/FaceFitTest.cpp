@@ -1,0 +1,398 @@
+#include "tessil/face/FaceFit.h"
+
+#include "engine/base/NameHash.h"
+#include "tessil/api/assets.h"
+#include "tessil/api/shaping.h"
+#include "tessil/data/PrimaryData.h"
+#include "tessil/io/Stream.h"
+#include "tests/face/Pictures.h"
+#include "tests/support/EngineTest.h"
+
+#include <glm/geometric.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <cmath>
+
+namespace {
+
+namespace fs = std::filesystem;
+using tessil::FaceModel;
+using tessil::PhotoCamera;
+using tessil::ProfilePoint;
+using Positions = std::vector<glm::vec3>;
+
+/// Where the sample package keeps the standard avatar's and the face generation's archives.
+fs::path SampleArchives() {
+    const fs::path build = fs::read_symlink("/proc/self/exe").parent_path().parent_path();
+    return build.parent_path() / "sample/package/streaming/corvanta/kolmar/ad";
+}
+
+void AddArchive(const char* name, const fs::path& file) {
+    const std::string bytes = test::ReadFile(file);
+    const auto stream = tessil::New<tessil::Stream>(tessil::Bytes(bytes.begin(), bytes.end()));
+    ASSERT_TRUE(AModules_ResourceManager_AddArchive(name, stream.get(), false)) << file;
+}
+
+/// A photographer's camera 0.6 m in front of `target` (or beside it, looking along x), 36 degrees high, 720 x 960.
+PhotoCamera Portrait(const glm::vec3& target, const glm::vec3& from) {
+    PhotoCamera camera;
+    camera.focal = 480 / std::tan(glm::radians(18.0f));
+    camera.centre = {360, 480};
+    camera.view = glm::lookAt(target + 0.6f * glm::normalize(from), target, {0, 1, 0});
+    return camera;
+}
+
+class FaceFitTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        // The control-vertex shaper keys its offsets by the module's name hash.
+        AvatarConfig_Initialize(
+            nullptr, 0, [](const char* name) { return engine::NameHash(name); }, 1024, 1024);
+        AddArchive("sa", SampleArchives() / "sa_agl3.bytes");
+        AddArchive("gf", SampleArchives() / "gf_agl3.bytes");
+        s_model = FaceModel::Load();
+    }
+    static void TearDownTestSuite() {
+        AModules_ResourceManager_RemoveArchive("sa");
+        AModules_ResourceManager_RemoveArchive("gf");
+    }
+
+    static const Positions& Rest() { return s_model.head.channels.vertices; }
+    static glm::vec3 At(const Positions& head, int32_t vertex) { return head[static_cast<size_t>(vertex)]; }
+    static glm::vec3 EyesCentre(const Positions& head) {
+        glm::vec3 sum(0.0f);
+        for (int i = 36; i < 48; ++i)
+            sum += At(head, s_model.points[i]);
+        return sum / 12.0f;
+    }
+
+    /// What photographs of `head` through the two cameras show.
+    static tessil::FrontResult FrontOf(const Positions& head, const PhotoCamera& camera) {
+        tessil::FrontResult front{.code = tessil::DetectionCode::Ok, .width = 720, .height = 960};
+        for (size_t i = 0; i < front.points.size(); ++i)
+            front.points[i] = camera.Project(At(head, s_model.points[i]));
+        return front;
+    }
+    static tessil::SideResult SideOf(const Positions& head, const PhotoCamera& camera) {
+        tessil::SideResult side{.code = tessil::DetectionCode::Ok, .width = 720, .height = 960, .facing = 1};
+        for (size_t j = 0; j < side.points.size(); ++j)
+            side.points[j] = camera.Project(At(head, s_model.profile[j]));
+        return side;
+    }
+
+    static inline FaceModel s_model;
+};
+
+TEST_F(FaceFitTest, TheStandardHeadsPointsLieWhereAFaceHasThem) {
+    ASSERT_FALSE(s_model.shapes.shapes.empty());
+    ASSERT_FALSE(s_model.seam.empty());
+    EXPECT_EQ(s_model.standardFace.shape.mipCount, 1u);
+    EXPECT_EQ(s_model.standardFace.bytes.size(),
+              4u * s_model.standardFace.shape.width * s_model.standardFace.shape.height);
+
+    const PhotoCamera camera = Portrait(EyesCentre(Rest()), {0, 0, 1});
+    const auto seen = [&](int i) { return camera.Project(At(Rest(), s_model.points[i])); };
+    // The picture's left eye from its outer corner, the nose from the top, the mouth's corners, the chin.
+    EXPECT_LT(seen(36).x, seen(39).x);
+    EXPECT_LT(seen(39).x, seen(27).x);
+    EXPECT_LT(seen(27).x, seen(42).x);
+    EXPECT_LT(seen(42).x, seen(45).x);
+    EXPECT_LT(seen(19).y, seen(37).y);
+    EXPECT_LT(seen(27).y, seen(30).y);
+    EXPECT_LT(seen(30).y, seen(33).y);
+    EXPECT_LT(seen(33).y, seen(51).y);
+    EXPECT_LT(seen(51).y, seen(57).y);
+    EXPECT_LT(seen(57).y, seen(8).y);
+    EXPECT_LT(seen(0).x, seen(48).x);
+    EXPECT_LT(seen(54).x, seen(16).x);
+    // The profile from the top down.
+    for (size_t j = 1; j < s_model.profile.size(); ++j)
+        EXPECT_GT(At(Rest(), s_model.profile[j - 1]).y, At(Rest(), s_model.profile[j]).y) << j;
+}
+
+TEST_F(FaceFitTest, RecoversAHeadMadeOfFaceShapesAndABump) {
+    // A few shapes that leave the eyes alone, which the build keeps where the standard head has them.
+    Positions person = Rest();
+    int chosen = 0;
+    for (const tessil::MeshBlendShape& shape : s_model.shapes.shapes) {
+        bool movesEyes = false;
+        for (const int32_t v : shape.indices)
+            movesEyes |= std::ranges::find(s_model.points.begin() + 36, s_model.points.begin() + 48, v) !=
+                         s_model.points.begin() + 48;
+        if (movesEyes || shape.indices.empty())
+            continue;
+        for (size_t i = 0; i < shape.indices.size(); ++i)
+            person[static_cast<size_t>(shape.indices[i])] += shape.deltaPositions[i];
+        if (++chosen == 3)
+            break;
+    }
+    ASSERT_EQ(chosen, 3);
+    // A broader nose that stands out further.
+    const glm::vec3 noseTip = At(Rest(), s_model.points[30]);
+    for (size_t v = 0; v < person.size(); ++v) {
+        const float d = glm::distance(Rest()[v], noseTip);
+        const float bump = std::exp(-d * d / (2 * 0.012f * 0.012f));
+        const glm::vec3 p = Rest()[v];
+        person[v] += bump * glm::vec3(0.3f * (p.x - noseTip.x), 0, 0.004f);
+    }
+
+    const glm::vec3 eyes = EyesCentre(Rest());
+    const PhotoCamera front = Portrait(eyes + glm::vec3(0.01f, -0.005f, 0), {0.05f, 0.02f, 1});
+    const PhotoCamera side = Portrait(eyes, {-1, 0, 0});
+    const tessil::FittedHead fitted = FitHead(s_model, FrontOf(person, front), SideOf(person, side));
+    const Positions& result = fitted.head.channels.vertices;
+    ASSERT_EQ(result.size(), Rest().size());
+    ASSERT_EQ(fitted.head.channels.normals.size(), Rest().size());
+    EXPECT_EQ(fitted.lashes.channels.vertices.size(), s_model.lashes.vertexCount());
+
+    // Where the person differs from the standard head, the fit is far nearer the person.
+    double fittedError = 0;
+    double standardError = 0;
+    for (size_t v = 0; v < person.size(); ++v) {
+        if (glm::distance(Rest()[v], person[v]) > 0.001f) {
+            fittedError += glm::distance(result[v], person[v]);
+            standardError += glm::distance(Rest()[v], person[v]);
+        }
+    }
+    EXPECT_LT(fittedError, 0.5 * standardError);
+    for (size_t j = 0; j < s_model.profile.size(); ++j)
+        EXPECT_NEAR(At(result, s_model.profile[j]).z, At(person, s_model.profile[j]).z, 0.0015) << j;
+
+    for (const int32_t v : s_model.seam)
+        EXPECT_EQ(At(result, v), At(Rest(), v));
+
+    // The cameras were found again: both see the fitted points where the photographs show them.
+    const glm::vec3 place = glm::inverse(front.view)[3];
+    EXPECT_LT(glm::distance(glm::vec3(glm::inverse(fitted.front.view)[3]), place), 0.02f);
+    for (int i = 17; i < 68; ++i) {
+        const tessil::FacePoint a = fitted.front.Project(At(result, s_model.points[i]));
+        const tessil::FacePoint b = front.Project(At(person, s_model.points[i]));
+        EXPECT_LT(std::hypot(a.x - b.x, a.y - b.y), 2.0f) << i;
+    }
+
+    // Deterministic.
+    const tessil::FittedHead again = FitHead(s_model, FrontOf(person, front), SideOf(person, side));
+    EXPECT_EQ(again.head.channels.vertices, result);
+    EXPECT_EQ(again.head.channels.normals, fitted.head.channels.normals);
+    EXPECT_EQ(again.lashes.channels.vertices, fitted.lashes.channels.vertices);
+}
+
+/// `rest` with one region's control vertex moved by `delta`, its neighbours within `reach` following, as the module's
+/// shaper bakes it.
+Positions Reshaped(const FaceModel& model, const std::string& region, uint32_t vertex, glm::vec3 delta, float reach) {
+    const auto found = std::ranges::find(model.regions.regions, region, &tessil::ControlVertexRegion::name);
+    EXPECT_NE(found, model.regions.regions.end()) << region;
+    const auto index = static_cast<uint32_t>(found - model.regions.regions.begin());
+    const auto regions = tessil::New<tessil::DataObject<tessil::ControlVertexRegions>>(model.regions);
+    const auto mesh = tessil::New<tessil::DataObject<tessil::Mesh>>(model.head);
+    const auto parameters = tessil::New<tessil::DataObject<tessil::ParameterTable>>();
+    const auto current = tessil::New<tessil::DataObject<tessil::MeshDiff>>(
+        tessil::MeshDiff{model.head.code, {.vertices = model.head.channels.vertices}});
+    const auto baked = tessil::New<tessil::DataObject<tessil::MeshDiff>>();
+    const TessilHandle shaper = AModules_ControlVertexShape_New();
+    EXPECT_TRUE(AModules_ControlVertexShape_Initialize(shaper, regions.get(), mesh.get(), parameters.get()));
+    EXPECT_TRUE(
+        AModules_ControlVertexShape_AdjustParamWithMoveControlVertex(shaper, index, vertex, &delta.x, reach, 1));
+    EXPECT_TRUE(AModules_ControlVertexShape_BakeAndAccumMesh(shaper, baked.get(), current.get()));
+    Object_UnRef(shaper);
+    return baked->value().channels.vertices;
+}
+
+TEST_F(FaceFitTest, FollowsAProfileThatOnlyAControlVertexRegionMakes) {
+    // The lower bridge of the nose raised, which no face shape does alone.
+    const Positions person = Reshaped(s_model, "nose_bridge_", 5, {0, 0, 0.003f}, 0.012f);
+    const glm::vec3 eyes = EyesCentre(Rest());
+    const PhotoCamera front = Portrait(eyes, {0, 0, 1});
+    const PhotoCamera side = Portrait(eyes, {-1, 0, 0});
+    const auto error = [&](const FaceModel& model) {
+        const tessil::FittedHead fitted = FitHead(model, FrontOf(person, front), SideOf(person, side));
+        double sum = 0;
+        for (size_t v = 0; v < person.size(); ++v) {
+            if (glm::distance(Rest()[v], person[v]) > 0.0003f)
+                sum += glm::distance(fitted.head.channels.vertices[v], person[v]);
+        }
+        return sum;
+    };
+    double standard = 0;
+    for (size_t v = 0; v < person.size(); ++v) {
+        if (glm::distance(Rest()[v], person[v]) > 0.0003f)
+            standard += glm::distance(Rest()[v], person[v]);
+    }
+    ASSERT_GT(standard, 0);
+    FaceModel withoutRegions = s_model;
+    withoutRegions.regions = {};
+    const double withRegions = error(s_model);
+    const double shapesOnly = error(withoutRegions);
+    std::printf("over the bridge: standard head %.4f, fitted %.4f, without the regions %.4f\n", standard, withRegions,
+                shapesOnly);
+    EXPECT_LT(withRegions, 0.5 * standard);
+    EXPECT_LT(withRegions, 0.85 * shapesOnly);
+}
+
+/// The photograph with `head`'s vertices (dim), the photograph's points (green) and the fitted ones (red) on it.
+tessil::RgbImage Overlay(tessil::RgbImage photo, const Positions& head, const PhotoCamera& camera,
+                         std::span<const tessil::FacePoint> found, std::span<const tessil::FacePoint> fitted) {
+    const auto mark = [&](tessil::FacePoint p, std::array<uint8_t, 3> colour, int reach) {
+        for (int dy = -reach; dy <= reach; ++dy) {
+            for (int dx = -reach; dx <= reach; ++dx) {
+                const int x = static_cast<int>(p.x) + dx;
+                const int y = static_cast<int>(p.y) + dy;
+                if (x >= 0 && y >= 0 && x < static_cast<int>(photo.width) && y < static_cast<int>(photo.height))
+                    std::ranges::copy(colour, &photo.bytes[(static_cast<size_t>(y) * photo.width + x) * 3]);
+            }
+        }
+    };
+    for (size_t v = 0; v < head.size(); v += 3)
+        mark(camera.Project(head[v]), {90, 90, 160}, 0);
+    for (const tessil::FacePoint p : found)
+        mark(p, {0, 255, 0}, 2);
+    for (const tessil::FacePoint p : fitted)
+        mark(p, {255, 0, 0}, 1);
+    return photo;
+}
+
+/// How far a profile's points lie from the mesh's outline as `camera` sees it, on average in nasion-to-chin heights
+/// of `points`.
+double FromOutline(const tessil::Mesh& mesh, const Positions& positions, const PhotoCamera& camera,
+                   std::span<const tessil::FacePoint> points, uint32_t width, uint32_t height) {
+    std::vector<glm::vec2> seen;
+    for (const glm::vec3& p : positions) {
+        const tessil::FacePoint at = camera.Project(p);
+        seen.emplace_back(at.x, at.y);
+    }
+    // What the mesh covers, pixel by pixel.
+    std::vector<uint8_t> covered(size_t{width} * height, 0);
+    const auto cross = [](glm::vec2 a, glm::vec2 b) { return a.x * b.y - a.y * b.x; };
+    for (const std::vector<int32_t>& triangles : mesh.subMeshes) {
+        for (size_t t = 0; t + 2 < triangles.size(); t += 3) {
+            const glm::vec2 a = seen[static_cast<size_t>(triangles[t])];
+            const glm::vec2 b = seen[static_cast<size_t>(triangles[t + 1])];
+            const glm::vec2 c = seen[static_cast<size_t>(triangles[t + 2])];
+            const float area = cross(b - a, c - a);
+            if (area == 0)
+                continue;
+            const glm::vec2 low = glm::max(glm::min(glm::min(a, b), c), glm::vec2(0.0f));
+            const glm::vec2 high = glm::min(glm::max(glm::max(a, b), c), glm::vec2(width - 1, height - 1));
+            for (auto y = static_cast<uint32_t>(low.y); y <= static_cast<uint32_t>(high.y); ++y) {
+                for (auto x = static_cast<uint32_t>(low.x); x <= static_cast<uint32_t>(high.x); ++x) {
+                    const glm::vec2 p(x + 0.5f, y + 0.5f);
+                    const float u = cross(b - p, c - p) / area;
+                    const float v = cross(c - p, a - p) / area;
+                    if (u >= 0 && v >= 0 && u + v <= 1)
+                        covered[size_t{y} * width + x] = 1;
+                }
+            }
+        }
+    }
+    std::vector<glm::vec2> edge;
+    for (uint32_t y = 1; y + 1 < height; ++y) {
+        for (uint32_t x = 1; x + 1 < width; ++x) {
+            const size_t i = size_t{y} * width + x;
+            if (covered[i] && !(covered[i - 1] && covered[i + 1] && covered[i - width] && covered[i + width]))
+                edge.emplace_back(x + 0.5f, y + 0.5f);
+        }
+    }
+    const float scale =
+        points[static_cast<size_t>(ProfilePoint::ChinBottom)].y - points[static_cast<size_t>(ProfilePoint::Nasion)].y;
+    double sum = 0;
+    for (const tessil::FacePoint p : points) {
+        float nearest = INFINITY;
+        for (const glm::vec2& e : edge)
+            nearest = std::min(nearest, glm::distance(e, glm::vec2(p.x, p.y)));
+        sum += nearest / scale;
+    }
+    return sum / static_cast<double>(points.size());
+}
+
+/// `points` moved and scaled so that their nasion and chin lie where `onto`'s do, facing the same way.
+std::vector<tessil::FacePoint> Laid(const tessil::SideResult& side, const tessil::SideResult& onto) {
+    const auto at = [](const tessil::SideResult& r, ProfilePoint p) { return r.points[static_cast<size_t>(p)]; };
+    const tessil::FacePoint from = at(side, ProfilePoint::Nasion);
+    const tessil::FacePoint to = at(onto, ProfilePoint::Nasion);
+    const float scale = (at(onto, ProfilePoint::ChinBottom).y - to.y) / (at(side, ProfilePoint::ChinBottom).y - from.y);
+    const auto turn = static_cast<float>(side.facing * onto.facing);
+    std::vector<tessil::FacePoint> laid;
+    for (const tessil::FacePoint p : side.points)
+        laid.push_back({to.x + turn * scale * (p.x - from.x), to.y + scale * (p.y - from.y)});
+    return laid;
+}
+
+struct Photographed {
+    tessil::FrontResult front;
+    tessil::SideResult side;
+    tessil::FittedHead fitted;
+};
+
+class FaceFitOnPhotographsTest : public FaceFitTest {
+protected:
+    static Photographed Fit(const std::string& front, const std::string& side, const std::string& name) {
+        Photographed result;
+        const tessil::RgbImage frontPhoto = test::Photo(front);
+        const tessil::RgbImage sidePhoto = test::Photo(side);
+        result.front = test::Front(frontPhoto);
+        EXPECT_EQ(result.front.code, tessil::DetectionCode::Ok);
+        result.side = tessil::AnalyseSide(sidePhoto, result.front);
+        EXPECT_EQ(result.side.code, tessil::DetectionCode::Ok);
+        result.fitted = FitHead(s_model, result.front, result.side);
+
+        const Positions& head = result.fitted.head.channels.vertices;
+        std::vector<tessil::FacePoint> fittedPoints;
+        for (const int32_t v : s_model.points)
+            fittedPoints.push_back(result.fitted.front.Project(head[static_cast<size_t>(v)]));
+        test::SavePicture(Overlay(frontPhoto, head, result.fitted.front, result.front.points, fittedPoints),
+                          name + "-front-fit");
+        std::vector<tessil::FacePoint> fittedProfile;
+        for (const int32_t v : s_model.profile)
+            fittedProfile.push_back(result.fitted.side.Project(head[static_cast<size_t>(v)]));
+        test::SavePicture(Overlay(sidePhoto, head, result.fitted.side, result.side.points, fittedProfile),
+                          name + "-side-fit");
+        return result;
+    }
+
+    /// How far from the photograph's landmarks `head`'s points are seen, on average, in the photograph's eye
+    /// distances. The jaw's points are left out: they lie on the outline, not on vertices.
+    static double FrontError(const tessil::FrontResult& front, const Positions& head, const PhotoCamera& camera) {
+        const auto eye = [&](int first) {
+            glm::vec2 sum(0.0f);
+            for (int i = first; i < first + 6; ++i)
+                sum += glm::vec2(front.points[i].x, front.points[i].y) / 6.0f;
+            return sum;
+        };
+        const float eyes = glm::distance(eye(36), eye(42));
+        double sum = 0;
+        for (int i = 17; i < 68; ++i) {
+            const tessil::FacePoint p = camera.Project(At(head, s_model.points[i]));
+            sum += std::hypot(p.x - front.points[i].x, p.y - front.points[i].y) / eyes;
+        }
+        return sum / 51;
+    }
+};
+
+TEST_F(FaceFitOnPhotographsTest, TheFittedHeadLooksLikeTheStandInPhotographs) {
+    const Photographed a = Fit("front.png", "side.png", "a");
+    const double fitted = FrontError(a.front, a.fitted.head.channels.vertices, a.fitted.front);
+    const double standard = FrontError(a.front, Rest(), a.fitted.front);
+    std::printf("front: fitted %.4f, standard head %.4f eye distances\n", fitted, standard);
+    EXPECT_LT(fitted, 0.05);
+    EXPECT_LT(fitted, 0.5 * standard);
+
+    const auto fromOutline = [&](const Photographed& head, std::span<const tessil::FacePoint> points,
+                                 const Positions& positions) {
+        return FromOutline(s_model.head, positions, head.fitted.side, points, head.side.width, head.side.height);
+    };
+    const double profile = fromOutline(a, a.side.points, a.fitted.head.channels.vertices);
+    const double standardProfile = fromOutline(a, a.side.points, Rest());
+    std::printf("profile: fitted %.4f, standard head %.4f nasion-to-chin heights\n", profile, standardProfile);
+    EXPECT_LT(profile, 0.03);
+    EXPECT_LT(profile, standardProfile);
+
+    // The second sitter's longer nose and receding chin come through.
+    const Photographed b = Fit("front-b.png", "side-b.png", "b");
+    const double toB = fromOutline(b, b.side.points, b.fitted.head.channels.vertices);
+    const double toA = fromOutline(b, Laid(a.side, b.side), b.fitted.head.channels.vertices);
+    std::printf("second profile: %.4f from its photograph, %.4f from the first's\n", toB, toA);
+    EXPECT_LT(toB, 0.03);
+    EXPECT_LT(toB, 0.7 * toA);
+}
+
+} // namespace

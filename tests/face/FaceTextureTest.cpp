@@ -1,0 +1,365 @@
+#include "tessil/face/FaceTexture.h"
+
+#include "tessil/api/document.h"
+#include "tessil/assets/ResourceArchive.h"
+#include "tessil/data/DataObject.h"
+#include "tessil/gl/Texture.h"
+#include "tests/support/GraphicsTest.h"
+
+#include <glm/ext/matrix_transform.hpp>
+#include <glm/gtc/constants.hpp>
+#include <glm/gtx/component_wise.hpp>
+
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using tessil::kFaceTextureSize;
+
+fs::path Sample() {
+    return fs::read_symlink("/proc/self/exe").parent_path().parent_path().parent_path() / "sample";
+}
+
+/// Standard data of the sample package.
+enum class Standard : uint32_t { Eyes = 4, GenerationHead = 8 };
+
+tessil::Mesh StandardMesh(Standard kind) {
+    const fs::path file = Sample() / "package/streaming/corvanta/kolmar/ad/sa_agl3.bytes";
+    if (!fs::exists(file))
+        throw std::runtime_error("Build the target \"sample\" first.");
+    const std::string bytes = test::ReadFile(file);
+    tessil::ResourceArchive archive;
+    if (!tessil::Load(archive, tessil::DataChunk(tessil::Bytes(bytes.begin(), bytes.end()))))
+        throw std::runtime_error("the sample's archive does not load");
+    const tessil::Ptr<tessil::DataChunk> mesh =
+        archive.Find(tessil::ResourceArchive::StandardDataName(static_cast<uint32_t>(kind), 0));
+    tessil::DataObject<tessil::Mesh> object;
+    if (!mesh || !tessil::Load(object, *mesh))
+        throw std::runtime_error("the sample's archive lacks a mesh");
+    return object.value();
+}
+
+/// The portrait's camera: 720 x 960, 36 degrees from top to bottom.
+tessil::PhotoCamera LookingAt(glm::vec3 eye, glm::vec3 target) {
+    tessil::PhotoCamera camera;
+    camera.view = glm::lookAt(eye, target, glm::vec3(0, 1, 0));
+    camera.focal = 480 / std::tan(glm::radians(18.0f));
+    camera.centre = {360, 480};
+    return camera;
+}
+
+using Colour = glm::vec3;
+
+/// A colour of the head's layout and a light over its normals.
+struct Scene {
+    std::function<Colour(glm::vec2 uv)> albedo;
+    std::function<float(glm::vec3 normal)> light;
+};
+
+constexpr Colour kBackdrop{150, 160, 175};
+
+/// What a camera sees: the nearest surface at each pixel centre, its colour in the light. Records which layout point
+/// each pixel shows.
+struct Photograph {
+    tessil::RgbImage image{720, 960, tessil::Bytes(size_t{720} * 960 * 3)};
+    std::vector<float> depth = std::vector<float>(size_t{720} * 960, std::numeric_limits<float>::infinity());
+    std::vector<glm::vec2> uv = std::vector<glm::vec2>(size_t{720} * 960, glm::vec2(-1));
+    std::vector<glm::vec3> normal = std::vector<glm::vec3>(size_t{720} * 960);
+};
+
+Photograph Photograph(const tessil::Mesh& head, const tessil::PhotoCamera& camera, const Scene& scene) {
+    struct Photograph photo;
+    const auto& positions = head.channels.vertices;
+    const auto& normals = head.channels.normals;
+    for (const auto& indices : head.subMeshes) {
+        for (size_t i = 0; i + 2 < indices.size(); i += 3) {
+            std::array<glm::vec3, 3> screen;
+            for (int k = 0; k < 3; ++k) {
+                const glm::vec3 p = positions[size_t(indices[i + k])];
+                const tessil::FacePoint at = camera.Project(p);
+                screen[k] = {at.x, at.y, -(camera.view * glm::vec4(p, 1)).z};
+            }
+            const float area = (screen[1].x - screen[0].x) * (screen[2].y - screen[0].y) -
+                               (screen[1].y - screen[0].y) * (screen[2].x - screen[0].x);
+            if (std::abs(area) < 1e-9f)
+                continue;
+            const int x0 = std::max(0, int(std::min({screen[0].x, screen[1].x, screen[2].x})));
+            const int x1 = std::min(719, int(std::max({screen[0].x, screen[1].x, screen[2].x})));
+            const int y0 = std::max(0, int(std::min({screen[0].y, screen[1].y, screen[2].y})));
+            const int y1 = std::min(959, int(std::max({screen[0].y, screen[1].y, screen[2].y})));
+            for (int y = y0; y <= y1; ++y) {
+                for (int x = x0; x <= x1; ++x) {
+                    const glm::vec2 p{x + 0.5f, y + 0.5f};
+                    const auto edge = [&](int a, int b) {
+                        return ((screen[a].x - p.x) * (screen[b].y - p.y) - (screen[a].y - p.y) * (screen[b].x - p.x)) /
+                               area;
+                    };
+                    const glm::vec3 w{edge(1, 2), edge(2, 0), 0};
+                    const glm::vec3 weights{w.x, w.y, 1 - w.x - w.y};
+                    if (weights.x < 0 || weights.y < 0 || weights.z < 0)
+                        continue;
+                    const float depth = glm::dot(weights, glm::vec3(screen[0].z, screen[1].z, screen[2].z));
+                    const size_t pixel = size_t(y) * 720 + size_t(x);
+                    if (depth >= photo.depth[pixel])
+                        continue;
+                    photo.depth[pixel] = depth;
+                    glm::vec2 uv(0);
+                    glm::vec3 normal(0);
+                    for (int k = 0; k < 3; ++k) {
+                        uv += weights[k] * head.uvs[0][size_t(indices[i + k])];
+                        normal += weights[k] * normals[size_t(indices[i + k])];
+                    }
+                    photo.uv[pixel] = uv;
+                    photo.normal[pixel] = glm::normalize(normal);
+                }
+            }
+        }
+    }
+    for (size_t pixel = 0; pixel < photo.uv.size(); ++pixel) {
+        const Colour c =
+            photo.uv[pixel].x < 0 ? kBackdrop : scene.albedo(photo.uv[pixel]) * scene.light(photo.normal[pixel]);
+        for (int k = 0; k < 3; ++k)
+            photo.image.bytes[pixel * 3 + size_t(k)] = uint8_t(std::lround(std::clamp(c[k], 0.0f, 255.0f)));
+    }
+    return photo;
+}
+
+Colour TexelAt(const tessil::Pixels& texture, glm::vec2 uv) {
+    const auto x = std::min(size_t(uv.x * kFaceTextureSize), size_t{kFaceTextureSize - 1});
+    const auto y = std::min(size_t(uv.y * kFaceTextureSize), size_t{kFaceTextureSize - 1});
+    const uint8_t* p = &texture.bytes[(y * kFaceTextureSize + x) * 4];
+    return {p[0], p[1], p[2]};
+}
+
+tessil::Pixels Flat(Colour colour) {
+    tessil::Pixels pixels{{kFaceTextureSize, kFaceTextureSize, tessil::PixelFormat::Rgba32, 1}, {}};
+    pixels.bytes.resize(size_t{kFaceTextureSize} * kFaceTextureSize * 4);
+    for (size_t i = 0; i < pixels.bytes.size(); i += 4) {
+        pixels.bytes[i] = uint8_t(colour.r);
+        pixels.bytes[i + 1] = uint8_t(colour.g);
+        pixels.bytes[i + 2] = uint8_t(colour.b);
+        pixels.bytes[i + 3] = 255;
+    }
+    return pixels;
+}
+
+/// For looking at: into the folder named by CORVANTA_TEST_PICTURES, when that is set.
+void Save(const tessil::Pixels& texture, const std::string& name) {
+    const char* folder = std::getenv("CORVANTA_TEST_PICTURES");
+    if (!folder)
+        return;
+    const auto png = tessil::EncodePng(texture, true);
+    std::ofstream(fs::path(folder) / (name + ".png"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
+}
+
+/// The photograph's rows count from the top, a texture's from the bottom.
+void Save(const tessil::RgbImage& image, const std::string& name) {
+    tessil::Pixels pixels{{image.width, image.height, tessil::PixelFormat::Rgba32, 1}, {}};
+    for (size_t y = image.height; y-- > 0;)
+        for (size_t x = 0; x < image.width; ++x) {
+            const uint8_t* p = &image.bytes[(y * image.width + x) * 3];
+            pixels.bytes.insert(pixels.bytes.end(), {p[0], p[1], p[2], 255});
+        }
+    Save(pixels, name);
+}
+
+class FaceTextureTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        head = new tessil::Mesh(StandardMesh(Standard::GenerationHead));
+        for (const glm::vec3& p : StandardMesh(Standard::Eyes).channels.vertices)
+            eyes += p;
+        eyes /= float(StandardMesh(Standard::Eyes).vertexCount());
+        glm::vec3 low(std::numeric_limits<float>::max());
+        glm::vec3 high(std::numeric_limits<float>::lowest());
+        for (const glm::vec3& p : head->channels.vertices) {
+            low = glm::min(low, p);
+            high = glm::max(high, p);
+        }
+        centre = (low + high) / 2.0f;
+    }
+    static void TearDownTestSuite() { delete head; }
+
+    static tessil::FaceModel Model(Colour standard) {
+        return {.head = *head, .lashes = {}, .standardFace = Flat(standard)};
+    }
+
+    static inline tessil::Mesh* head = nullptr;
+    static inline glm::vec3 centre{};
+    /// Between the eyes.
+    static inline glm::vec3 eyes{};
+};
+
+/// The skin's own colour: a gentle pattern over the layout, so that a light left in shows as a departure from it.
+Colour Skin(glm::vec2 uv) {
+    const float wave = std::sin(uv.x * 8 * glm::pi<float>()) * std::sin(uv.y * 8 * glm::pi<float>());
+    return Colour(180, 130, 110) + 14.0f * wave;
+}
+
+/// Brighter towards the upper left, as a soft box lights it.
+float SoftBox(glm::vec3 normal) {
+    return 0.75f + 0.25f * glm::dot(normal, glm::normalize(glm::vec3(-0.4f, 0.5f, 0.8f)));
+}
+
+/// The layout points that a photograph sees squarely along `axis` (towards the camera), away from the head's outline,
+/// its holes and folds, where the texture fades to the fill towards what no photograph shows.
+std::vector<glm::vec2> SquarelySeen(const struct Photograph& photo, glm::vec3 axis) {
+    const auto inside = [&](size_t pixel) {
+        const int x = int(pixel % 720);
+        const int y = int(pixel / 720);
+        for (int dy = -30; dy <= 30; dy += 3)
+            for (int dx = -30; dx <= 30; dx += 3)
+                if (const size_t near = size_t(std::clamp(y + dy, 0, 959)) * 720 + size_t(std::clamp(x + dx, 0, 719));
+                    photo.uv[near].x < 0 || glm::dot(photo.normal[near], axis) < 0.5f)
+                    return false;
+        return true;
+    };
+    std::vector<glm::vec2> seen;
+    for (size_t pixel = 0; pixel < photo.uv.size(); pixel += 7)
+        if (photo.uv[pixel].x >= 0 && glm::dot(photo.normal[pixel], axis) > 0.85f && inside(pixel))
+            seen.push_back(photo.uv[pixel]);
+    return seen;
+}
+
+/// The one number that the skin's colour is multiplied by at those points, fitted by least squares, and the largest
+/// departure from it.
+std::pair<float, float> GainOf(const tessil::Pixels& texture, const std::vector<glm::vec2>& seen) {
+    double product = 0;
+    double square = 0;
+    for (const glm::vec2 uv : seen) {
+        product += glm::dot(TexelAt(texture, uv), Skin(uv));
+        square += glm::dot(Skin(uv), Skin(uv));
+    }
+    const auto gain = float(product / square);
+    float worst = 0;
+    for (const glm::vec2 uv : seen)
+        worst = std::max(worst, glm::compMax(glm::abs(TexelAt(texture, uv) - gain * Skin(uv))));
+    return {gain, worst};
+}
+
+TEST_F(FaceTextureTest, RecoversTheSkinWithoutItsLightAndFillsWhatNoPhotographShows) {
+    tessil::FittedHead fit;
+    fit.front = LookingAt(centre + glm::vec3(0, 0, 0.6f), centre);
+    const struct Photograph front = Photograph(*head, fit.front, {Skin, SoftBox});
+    const tessil::FaceModel model = Model({120, 120, 200});
+    const tessil::Pixels texture = tessil::MakeFaceTexture(front.image, {}, model, fit);
+    Save(front.image, "synthetic-front");
+    Save(texture, "synthetic-texture");
+    ASSERT_EQ(texture.shape, (tessil::TextureShape{kFaceTextureSize, kFaceTextureSize}));
+
+    // Where the photograph sees the skin squarely, the texture is the skin in the mean light of what it sees.
+    double light = 0;
+    double lit = 0;
+    for (size_t pixel = 0; pixel < front.uv.size(); ++pixel) {
+        if (front.uv[pixel].x >= 0 && front.normal[pixel].z > 0.5f) {
+            light += SoftBox(front.normal[pixel]);
+            ++lit;
+        }
+    }
+    light /= lit;
+    std::vector<glm::vec2> seen;
+    // The layout's face lies round its middle.
+    for (const glm::vec2 uv : SquarelySeen(front, {0, 0, 1}))
+        if (glm::length((uv - glm::vec2(0.5f)) / 0.2f) < 1)
+            seen.push_back(uv);
+    ASSERT_GT(seen.size(), 1000u);
+    const auto [gain, worst] = GainOf(texture, seen);
+    EXPECT_NEAR(gain, light, 0.03);
+    EXPECT_LE(worst, 5);
+    Colour meanSkin(0);
+    for (const glm::vec2 uv : seen)
+        meanSkin += Skin(uv) / float(seen.size());
+
+    // Nowhere a step between neighbouring texels: the skin varies by far less, and the fill meets it without an edge.
+    float step = 0;
+    const auto at = [&](size_t x, size_t y) {
+        const uint8_t* p = &texture.bytes[(y * kFaceTextureSize + x) * 4];
+        return Colour(p[0], p[1], p[2]);
+    };
+    for (size_t y = 0; y + 1 < kFaceTextureSize; ++y)
+        for (size_t x = 0; x + 1 < kFaceTextureSize; ++x)
+            step = std::max({step, glm::compMax(glm::abs(at(x + 1, y) - at(x, y))),
+                             glm::compMax(glm::abs(at(x, y + 1) - at(x, y)))});
+    EXPECT_LE(step, 3);
+
+    // The back of the head, which the camera does not see, is the standard face in the skin's mean tone.
+    size_t hidden = 0;
+    for (size_t i = 0; i < head->vertexCount(); ++i) {
+        if (head->channels.normals[i].z < -0.7f) {
+            EXPECT_LE(glm::length(TexelAt(texture, head->uvs[0][i]) - gain * meanSkin), 8.0f) << i;
+            ++hidden;
+        }
+    }
+    EXPECT_GT(hidden, 20u);
+}
+
+TEST_F(FaceTextureTest, TheSidePhotographInTheFrontOnesToneServesWhatTheFrontSeesAtASlant) {
+    tessil::FittedHead fit;
+    fit.front = LookingAt(centre + glm::vec3(0, 0, 0.6f), centre);
+    fit.side = LookingAt(centre + glm::vec3(0.6f, 0, 0), centre);
+    const struct Photograph front = Photograph(*head, fit.front, {Skin, SoftBox});
+    // Taken darker.
+    const struct Photograph side = Photograph(*head, fit.side, {Skin, [](glm::vec3 n) { return 0.7f * SoftBox(n); }});
+    const tessil::Pixels texture = tessil::MakeFaceTexture(front.image, side.image, Model({120, 120, 200}), fit);
+    Save(side.image, "synthetic-side");
+    Save(texture, "synthetic-texture-with-side");
+
+    std::vector<glm::vec2> middle;
+    for (const glm::vec2 uv : SquarelySeen(front, {0, 0, 1}))
+        if (glm::length((uv - glm::vec2(0.5f)) / 0.2f) < 1)
+            middle.push_back(uv);
+    const float frontGain = GainOf(texture, middle).first;
+    const std::vector<glm::vec2> flank = SquarelySeen(side, {1, 0, 0});
+    ASSERT_GT(flank.size(), 200u);
+    const auto [sideGain, worst] = GainOf(texture, flank);
+    EXPECT_NEAR(sideGain, frontGain, 0.04);
+    EXPECT_LE(worst, 6);
+}
+
+TEST_F(FaceTextureTest, TheSameInputsGiveTheSameBytes) {
+    tessil::FittedHead fit;
+    fit.front = LookingAt(centre + glm::vec3(0, 0, 0.6f), centre);
+    fit.side = LookingAt(centre + glm::vec3(0.6f, 0, 0), centre);
+    const tessil::RgbImage front = Photograph(*head, fit.front, {Skin, SoftBox}).image;
+    const tessil::RgbImage side = Photograph(*head, fit.side, {Skin, SoftBox}).image;
+    const tessil::FaceModel model = Model({200, 150, 130});
+    EXPECT_EQ(tessil::MakeFaceTexture(front, side, model, fit).bytes,
+              tessil::MakeFaceTexture(front, side, model, fit).bytes);
+}
+
+/// The stand-in photographs taken of the standard head from where the portrait's camera stands: 0.6 m in front of
+/// the eyes and at their height, and as far to the side.
+TEST_F(FaceTextureTest, TheStandInPhotographsMakeAFace) {
+    const auto photo = [](const std::string& name) {
+        const std::string bytes = test::ReadFile(Sample() / "photos" / name);
+        return *tessil::DecodePhoto(tessil::ByteView(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    };
+    tessil::FittedHead fit;
+    fit.front = LookingAt(eyes + glm::vec3(0, 0, 0.6f), eyes);
+    fit.side = LookingAt(eyes + glm::vec3(0.6f, 0, 0), eyes);
+    const std::string face = test::ReadFile(Sample() / "package/resources/Face/callback_face.png");
+    tessil::FaceModel model = Model({});
+    model.standardFace =
+        *tessil::DecodeImageFile(tessil::ByteView(reinterpret_cast<const uint8_t*>(face.data()), face.size()));
+    const tessil::Pixels texture = tessil::MakeFaceTexture(photo("front.png"), photo("side.png"), model, fit);
+    Save(texture, "stand-in-texture");
+}
+
+class FaceTextureTransfer : public test::GraphicsTest {};
+
+TEST_F(FaceTextureTransfer, FillsTheDocumentsOriginalHeadTextureOnly) {
+    const auto document = tessil::New<tessil::Document>();
+    const tessil::Pixels face = Flat({10, 20, 30});
+    EXPECT_FALSE(tessil::PutFaceTexture(*document, face));
+
+    document->textures->Create(TessilDocumentTexture_HeadOriginal, {64, 64});
+    EXPECT_FALSE(tessil::PutFaceTexture(*document, face)) << "a texture of another size";
+
+    const TessilTextureInfo original = document->textures->Create(TessilDocumentTexture_HeadOriginal, face.shape);
+    ASSERT_TRUE(tessil::PutFaceTexture(*document, face));
+    EXPECT_EQ(tessil::gl::ReadBack(original.texHandle).bytes, face.bytes);
+}
+
+} // namespace

@@ -57,6 +57,21 @@ TEST_F(ReferenceHost, RunsAScriptAndQuitsAtItsEnd) {
     EXPECT_EQ(engine::DecodePng(std::vector<std::uint8_t>(png.begin(), png.end())).height, 64);
 }
 
+TEST_F(ReferenceHost, AWaitKeepsAValueOfTheMatchedLineForLaterLines) {
+    ASSERT_EQ(Run(R"({"do":"frames","count":1}
+{"do":"wait","for":{"event":"done"},"keep":{"action":"/do","twice":"/do"}}
+{"do":"${action}","count":0}
+{"do":"wait","for":{"do":"${twice}"},"keep":{"nothing":"/body/avatarId"}})"),
+              1);
+    EXPECT_THAT(Read("out"), HasSubstr(R"({"event":"done","do":"frames"})"
+                                       "\n"
+                                       R"({"event":"done","do":"wait"})"
+                                       "\n"
+                                       R"({"event":"done","do":"frames"})"
+                                       "\n"));
+    EXPECT_THAT(Read("err"), HasSubstr("has no /body/avatarId"));
+}
+
 TEST_F(ReferenceHost, HandsOverThePhotographsOrStopsAtOneThatCannotBeRead) {
     data.Write("front.png", "any bytes");
     data.Write("side.jpg", "");

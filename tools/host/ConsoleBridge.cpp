@@ -23,12 +23,13 @@ void ConsoleBridge::Print(Json line) {
     m_unmatched.push_back(std::move(line));
 }
 
-bool ConsoleBridge::TakeMatch(const Json& pattern) {
+std::optional<Json> ConsoleBridge::TakeMatch(const Json& pattern) {
     const auto match = std::ranges::find_if(m_unmatched, [&](const Json& line) { return Matches(line, pattern); });
     if (match == m_unmatched.end())
-        return false;
+        return std::nullopt;
+    Json line = std::move(*match);
     m_unmatched.erase(m_unmatched.begin(), match + 1);
-    return true;
+    return line;
 }
 
 std::vector<corvanta::PageEvent> ConsoleBridge::ReadEvents() {

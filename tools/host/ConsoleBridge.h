@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <deque>
+#include <optional>
 
 using Json = nlohmann::ordered_json;
 
@@ -13,9 +14,9 @@ class ConsoleBridge final : public corvanta::HostBridge {
 public:
     void Queue(std::string envelope) { m_queued.push_back({.param1 = std::move(envelope)}); }
     void Print(Json line);
-    /// Whether a line that is later than the last match has the keys and values of `pattern`. A nested object of the
-    /// pattern, too, may leave keys out.
-    bool TakeMatch(const Json& pattern);
+    /// The first line later than the last match that has the keys and values of `pattern`, if any. A nested object of
+    /// the pattern, too, may leave keys out.
+    std::optional<Json> TakeMatch(const Json& pattern);
 
     bool quitRequested() const { return m_quitRequested; }
 

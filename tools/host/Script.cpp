@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -81,9 +82,14 @@ bool Script::Complete() {
     return true;
 }
 
-void Script::RunLine(const std::string& line) {
+void Script::RunLine(std::string line) {
     if (line.find_first_not_of(" \t\r") == std::string::npos)
         return;
+    for (const auto& [name, value] : m_kept) {
+        const std::string mark = "${" + name + "}";
+        for (auto at = line.find(mark); at != std::string::npos; at = line.find(mark, at + value.size()))
+            line.replace(at, mark.size(), value);
+    }
     const Json parsed = Json::parse(line);
     if (parsed.is_object() && parsed.contains("do")) {
         Begin(parsed);
@@ -104,7 +110,7 @@ void Script::Begin(const Json& line) {
     } else if (m_action == "frames") {
         WaitFrames(line.at("count").get<int>());
     } else if (m_action == "wait") {
-        WaitForOutput(line.at("for"), line.value("seconds", 30.0));
+        WaitForOutput(line.at("for"), line.value("seconds", 30.0), line.value("keep", Json::object()));
     } else if (m_action == "screenshot") {
         SavePng(m_module.ReadFrame(), line.at("path").get<std::string>());
     } else if (m_action == "photos") {
@@ -131,12 +137,22 @@ void Script::WaitFrames(int count) {
     m_isDone = [left = count]() mutable { return left-- == 0; };
 }
 
-void Script::WaitForOutput(const Json& pattern, double seconds) {
+void Script::WaitForOutput(const Json& pattern, double seconds, const Json& keep) {
     if (!pattern.is_object())
         throw std::invalid_argument("\"for\" is a JSON object");
-    m_isDone = [&bridge = m_bridge, pattern, seconds, start = Clock::now()] {
-        if (bridge.TakeMatch(pattern))
+    std::vector<std::pair<std::string, Json::json_pointer>> kept;
+    for (const auto& [name, pointer] : keep.items())
+        kept.emplace_back(name, Json::json_pointer(pointer.get<std::string>()));
+    m_isDone = [this, pattern, seconds, kept = std::move(kept), start = Clock::now()] {
+        if (const std::optional<Json> line = m_bridge.TakeMatch(pattern)) {
+            for (const auto& [name, pointer] : kept) {
+                if (!line->contains(pointer))
+                    throw HostError(HostError::kFailed, fmt::format("{} has no {}", line->dump(), pointer.to_string()));
+                const Json& value = line->at(pointer);
+                m_kept[name] = value.is_string() ? value.get<std::string>() : value.dump();
+            }
             return true;
+        }
         if (std::chrono::duration<double>(Clock::now() - start).count() < seconds)
             return false;
         throw HostError(HostError::kFailed, fmt::format("no output matched {} in {} s", pattern.dump(), seconds));

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -46,10 +47,10 @@ public:
     bool countingFrames() const { return m_isDone && m_action == "frames"; }
 
 private:
-    void RunLine(const std::string& line);
+    void RunLine(std::string line);
     void Begin(const Json& line);
     void WaitFrames(int count);
-    void WaitForOutput(const Json& pattern, double seconds);
+    void WaitForOutput(const Json& pattern, double seconds, const Json& keep);
     bool Complete();
 
     LineReader& m_input;
@@ -62,4 +63,6 @@ private:
     std::string m_action;
     /// Set while an action runs; asked once before every frame.
     std::function<bool()> m_isDone;
+    /// Values that waits kept from the lines that they matched, by name; `${name}` in a later line stands for one.
+    std::map<std::string, std::string> m_kept;
 };

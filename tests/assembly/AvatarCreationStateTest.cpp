@@ -54,8 +54,9 @@ protected:
         }
         return calls;
     }
+    /// A good pair runs the whole generation, which takes a minute under the sanitizers.
     bool FramesUntilOutcome() {
-        return FramesUntil([&] { return !Outcomes().empty(); });
+        return FramesUntil([&] { return !Outcomes().empty(); }, std::chrono::minutes(5));
     }
 
     static std::vector<std::string> CachedFiles() {

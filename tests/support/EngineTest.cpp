@@ -128,9 +128,9 @@ void EngineTest::Frames(int count, float elapsed) {
         Frame(elapsed);
 }
 
-bool EngineTest::FramesUntil(const std::function<bool()>& condition) {
+bool EngineTest::FramesUntil(const std::function<bool()>& condition, std::chrono::seconds limit) {
     using namespace std::chrono_literals;
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -79,8 +80,9 @@ protected:
     /// One frame as the start-up component would drive it: host poll, native update, the engine's frame.
     void Frame(float elapsed = kFrameTime);
     void Frames(int count, float elapsed = kFrameTime);
-    /// Runs frames until `condition` holds; false after half a minute.
-    [[nodiscard]] bool FramesUntil(const std::function<bool()>& condition);
+    /// Runs frames until `condition` holds; false after `limit`.
+    [[nodiscard]] bool FramesUntil(const std::function<bool()>& condition,
+                                   std::chrono::seconds limit = std::chrono::seconds(30));
     /// Stops the engine and starts a new one over the same folders, like a new process.
     void Restart();
 

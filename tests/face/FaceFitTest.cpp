@@ -11,7 +11,9 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <array>
 #include <cmath>
+#include <tuple>
 
 namespace {
 
@@ -93,18 +95,24 @@ TEST_F(FaceFitTest, TheStandardHeadsPointsLieWhereAFaceHasThem) {
     const PhotoCamera camera = Portrait(EyesCentre(Rest()), {0, 0, 1});
     const auto seen = [&](int i) { return camera.Project(At(Rest(), s_model.points[i])); };
     // The picture's left eye from its outer corner, the nose from the top, the mouth's corners, the chin.
-    EXPECT_LT(seen(36).x, seen(39).x);
-    EXPECT_LT(seen(39).x, seen(27).x);
-    EXPECT_LT(seen(27).x, seen(42).x);
-    EXPECT_LT(seen(42).x, seen(45).x);
-    EXPECT_LT(seen(19).y, seen(37).y);
-    EXPECT_LT(seen(27).y, seen(30).y);
-    EXPECT_LT(seen(30).y, seen(33).y);
-    EXPECT_LT(seen(33).y, seen(51).y);
-    EXPECT_LT(seen(51).y, seen(57).y);
-    EXPECT_LT(seen(57).y, seen(8).y);
-    EXPECT_LT(seen(0).x, seen(48).x);
-    EXPECT_LT(seen(54).x, seen(16).x);
+    // Each pair: the first lies left of (x) or above (y) the second.
+    constexpr std::array<std::tuple<int, int, char>, 12> kOrder{{{36, 39, 'x'},
+                                                                 {39, 27, 'x'},
+                                                                 {27, 42, 'x'},
+                                                                 {42, 45, 'x'},
+                                                                 {19, 37, 'y'},
+                                                                 {27, 30, 'y'},
+                                                                 {30, 33, 'y'},
+                                                                 {33, 51, 'y'},
+                                                                 {51, 57, 'y'},
+                                                                 {57, 8, 'y'},
+                                                                 {0, 48, 'x'},
+                                                                 {54, 16, 'x'}}};
+    for (const auto& [first, second, axis] : kOrder) {
+        const auto a = seen(first);
+        const auto b = seen(second);
+        EXPECT_LT(axis == 'x' ? a.x : a.y, axis == 'x' ? b.x : b.y) << first << " before " << second;
+    }
     // The profile from the top down.
     for (size_t j = 1; j < s_model.profile.size(); ++j)
         EXPECT_GT(At(Rest(), s_model.profile[j - 1]).y, At(Rest(), s_model.profile[j]).y) << j;

@@ -258,6 +258,30 @@ PhotoCamera FrontStart(const FrontResult& front, std::span<const glm::vec3> poin
     return camera;
 }
 
+// Outlines.
+
+/// Square to the line through a point's neighbours in `line`, on the side of `outwards`.
+glm::vec2 OutlineNormal(std::span<const glm::vec2> line, size_t i, const glm::vec2& outwards) {
+    const glm::vec2 along = line[std::min(i + 1, line.size() - 1)] - line[i == 0 ? 0 : i - 1];
+    const glm::vec2 normal = glm::normalize(glm::vec2(along.y, -along.x));
+    return glm::dot(normal, outwards) < 0 ? -normal : normal;
+}
+
+/// Of `candidates`, the vertex that `camera` sees furthest out along `normal`.
+int32_t FurthestOut(const PhotoCamera& camera, const Positions& positions, std::span<const int32_t> candidates,
+                    const glm::vec2& normal) {
+    int32_t best = candidates.front();
+    float furthest = -INFINITY;
+    for (const int32_t v : candidates) {
+        const float out = glm::dot(normal, Projected(camera, positions[static_cast<size_t>(v)]));
+        if (out > furthest) {
+            furthest = out;
+            best = v;
+        }
+    }
+    return best;
+}
+
 // The fit.
 
 /// Compact and smooth: it reaches `radius` and no further.
@@ -380,6 +404,8 @@ public:
         m_weights.assign(m_shapes.size(), 0.0);
         for (int i = 0; i < 68; ++i)
             m_targets[i] = ToVec(front.points[i]);
+        for (size_t j = 0; j < m_sideTargets.size(); ++j)
+            m_sideTargets[j] = ToVec(side.points[j]);
         FindOutlineCandidates();
     }
 
@@ -438,30 +464,37 @@ private:
             if (m_outline[i].empty())
                 m_outline[i].push_back(m_model.points[i]);
         }
+        constexpr float kMiddle = 0.006f;
+        for (size_t v = 0; v < m_rest.size(); ++v) {
+            if (std::abs(m_rest[v].x) < kMiddle)
+                m_midline.push_back(static_cast<int32_t>(v));
+        }
     }
 
     /// Outwards from the face, square to the jaw's line in the photograph.
-    glm::vec2 OutlineNormal(int i) const {
-        const glm::vec2 along = m_targets[std::min(i + 1, kJawPoints - 1)] - m_targets[std::max(i - 1, 0)];
-        glm::vec2 normal = glm::normalize(glm::vec2(along.y, -along.x));
-        const glm::vec2 nose = m_targets[30];
-        if (glm::dot(normal, m_targets[i] - nose) < 0)
-            normal = -normal;
-        return normal;
+    glm::vec2 JawNormal(int i) const {
+        const auto at = static_cast<size_t>(i);
+        return OutlineNormal(std::span(m_targets).first(kJawPoints), at, m_targets[at] - m_targets[30]);
     }
+    int32_t OnJaw(int i, const glm::vec2& normal) const { return FurthestOut(m_camera, m_shape, m_outline[i], normal); }
 
-    /// The candidate that the front camera sees furthest out.
-    int32_t OnOutline(int i, const glm::vec2& normal) const {
-        int32_t best = m_outline[i].front();
-        float furthest = -INFINITY;
-        for (const int32_t v : m_outline[i]) {
-            const float out = glm::dot(normal, Projected(m_camera, m_shape[static_cast<size_t>(v)]));
-            if (out > furthest) {
-                furthest = out;
-                best = v;
-            }
+    /// Where the side camera sees the outline cross the line through the profile's point square to it, and that
+    /// line's direction outwards. Below the lips the outline slopes away under the chin, where a point slides along it
+    /// as far as it likes; there the chin's own vertices are held to the points' depths.
+    std::pair<int32_t, glm::vec2> OnProfile(size_t j) const {
+        const float facing = m_side.facing < 0 ? -1.0f : 1.0f;
+        if (j >= static_cast<size_t>(ProfilePoint::ChinFront))
+            return {m_model.profile[j], glm::vec2(facing, 0.0f)};
+        const glm::vec2 normal = OutlineNormal(m_sideTargets, j, glm::vec2(facing, 0.0f));
+        const glm::vec2 along(-normal.y, normal.x);
+        constexpr float kBand = 0.002f;
+        std::vector<int32_t> across;
+        for (const int32_t v : m_midline) {
+            const glm::vec2 seen = Projected(m_sideCamera, m_shape[static_cast<size_t>(v)]);
+            if (std::abs(glm::dot(along, seen - m_sideTargets[j])) <= kBand * m_sideScale)
+                across.push_back(v);
         }
-        return best;
+        return {across.empty() ? m_model.profile[j] : FurthestOut(m_sideCamera, m_shape, across, normal), normal};
     }
 
     /// The side photograph's camera looks along the head's x axis at the middle of the face, as far away as makes the
@@ -502,8 +535,7 @@ private:
         rotation[1] = {0, 1, 0};
         rotation[2] = {facing, 0, 0};
         m_sideCamera.view = View(rotation, {tx, ty, -distance});
-        for (size_t j = 0; j < m_model.profile.size(); ++j)
-            m_depths[j] = facing * ((m_side.points[j].x - centre.x) / scale - tx);
+        m_sideScale = scale;
     }
 
     /// Pixels per metre at the face, for weighing the profile's depths against the front's points.
@@ -518,9 +550,10 @@ private:
         for (int iteration = 0; iteration < 4; ++iteration) {
             NormalEquations equations(n);
             std::vector<double> row(n);
-            const auto addPoint = [&](int32_t vertex, const glm::vec2& target, std::optional<glm::vec2> only) {
+            const auto addPoint = [&](const PhotoCamera& camera, int32_t vertex, const glm::vec2& target,
+                                      std::optional<glm::vec2> only, double weight) {
                 const glm::vec3 p = m_shape[static_cast<size_t>(vertex)];
-                const glm::vec2 at = Projected(m_camera, p);
+                const glm::vec2 at = Projected(camera, p);
                 const glm::vec2 residual = target - at;
                 for (int axis = 0; axis < (only ? 1 : 2); ++axis) {
                     for (size_t k = 0; k < n; ++k) {
@@ -530,24 +563,23 @@ private:
                             continue;
                         }
                         constexpr float kStep = 1e-3f;
-                        const glm::vec2 d = (Projected(m_camera, p + kStep * delta) - at) / kStep;
+                        const glm::vec2 d = (Projected(camera, p + kStep * delta) - at) / kStep;
                         row[k] = only ? glm::dot(*only, d) : d[axis];
                     }
-                    equations.Add(row, only ? glm::dot(*only, residual) : residual[axis]);
+                    equations.Add(row, only ? glm::dot(*only, residual) : residual[axis], weight);
                 }
             };
             for (int i = 0; i < kJawPoints; ++i) {
-                const glm::vec2 normal = OutlineNormal(i);
-                addPoint(OnOutline(i, normal), m_targets[i], normal);
+                const glm::vec2 normal = JawNormal(i);
+                addPoint(m_camera, OnJaw(i, normal), m_targets[i], normal, 1);
             }
             for (int i = kJawPoints; i < 68; ++i)
-                addPoint(m_model.points[i], m_targets[i], std::nullopt);
-            const double scale = FrontScale();
-            for (size_t j = 0; j < m_model.profile.size(); ++j) {
-                const auto v = static_cast<size_t>(m_model.profile[j]);
-                for (size_t k = 0; k < n; ++k)
-                    row[k] = scale * m_shapes[k][v].z;
-                equations.Add(row, scale * (m_depths[j] - m_shape[v].z));
+                addPoint(m_camera, m_model.points[i], m_targets[i], std::nullopt, 1);
+            // The side photograph's pixels weigh as the front one's would at the face.
+            const double side = FrontScale() / m_sideScale;
+            for (size_t j = 0; j < m_sideTargets.size(); ++j) {
+                const auto [vertex, normal] = OnProfile(j);
+                addPoint(m_sideCamera, vertex, m_sideTargets[j], normal, side * side);
             }
             // Towards no shape at all, as much as towards the photographs' last few pixels.
             for (size_t k = 0; k < n; ++k) {
@@ -585,8 +617,8 @@ private:
             std::optional<glm::vec2> normal;
             int32_t vertex = m_model.points[i];
             if (i < kJawPoints) {
-                normal = OutlineNormal(i);
-                vertex = OnOutline(i, *normal);
+                normal = JawNormal(i);
+                vertex = OnJaw(i, *normal);
             }
             if (std::ranges::find(seen, vertex) != seen.end())
                 continue;
@@ -605,12 +637,18 @@ private:
         const Remainder across0(anchors, values[0]);
         const Remainder across1(anchors, values[1]);
 
-        // Depths: the profile, and no change at the face's sides.
+        // Depths: the profile's outline, and no change at the face's sides.
         std::vector<glm::vec3> depthAnchors;
-        for (size_t j = 0; j < m_model.profile.size(); ++j) {
-            const auto v = static_cast<size_t>(m_model.profile[j]);
+        seen.clear();
+        for (size_t j = 0; j < m_sideTargets.size(); ++j) {
+            const auto [vertex, normal] = OnProfile(j);
+            if (std::ranges::find(seen, vertex) != seen.end())
+                continue;
+            seen.push_back(vertex);
+            const auto v = static_cast<size_t>(vertex);
+            const float out = glm::dot(normal, m_sideTargets[j] - Projected(m_sideCamera, m_shape[v]));
             depthAnchors.push_back(m_rest[v]);
-            values[2].push_back(m_depths[j] - m_shape[v].z);
+            values[2].push_back((m_side.facing < 0 ? -1.0 : 1.0) * out * normal.x / m_sideScale);
         }
         for (const int i : {0, 2, 4, 12, 14, 16, 17, 26, 36, 45}) {
             depthAnchors.push_back(m_rest[static_cast<size_t>(m_model.points[i])]);
@@ -684,7 +722,9 @@ private:
     std::vector<double> m_highest;
     std::array<glm::vec2, 68> m_targets{};
     std::array<std::vector<int32_t>, kJawPoints> m_outline;
-    std::array<float, static_cast<size_t>(ProfilePoint::Count)> m_depths{};
+    std::array<glm::vec2, static_cast<size_t>(ProfilePoint::Count)> m_sideTargets{};
+    std::vector<int32_t> m_midline; ///< The head vertices in the middle of the face, which make its profile.
+    float m_sideScale = 1;          ///< Of the side photograph at the face, in pixels per metre.
     Positions m_shape;
     PhotoCamera m_camera;
     PhotoCamera m_sideCamera;

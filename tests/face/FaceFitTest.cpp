@@ -44,6 +44,61 @@ PhotoCamera Portrait(const glm::vec3& target, const glm::vec3& from) {
     return camera;
 }
 
+/// The pixels on the outline of what `camera` sees of the mesh in a picture of `width` x `height`.
+std::vector<glm::vec2> Outline(const tessil::Mesh& mesh, const Positions& positions, const PhotoCamera& camera,
+                               uint32_t width, uint32_t height) {
+    std::vector<glm::vec2> seen;
+    for (const glm::vec3& p : positions) {
+        const tessil::FacePoint at = camera.Project(p);
+        seen.emplace_back(at.x, at.y);
+    }
+    // What the mesh covers, pixel by pixel.
+    std::vector<uint8_t> covered(size_t{width} * height, 0);
+    const auto cross = [](glm::vec2 a, glm::vec2 b) { return a.x * b.y - a.y * b.x; };
+    for (const std::vector<int32_t>& triangles : mesh.subMeshes) {
+        for (size_t t = 0; t + 2 < triangles.size(); t += 3) {
+            const glm::vec2 a = seen[static_cast<size_t>(triangles[t])];
+            const glm::vec2 b = seen[static_cast<size_t>(triangles[t + 1])];
+            const glm::vec2 c = seen[static_cast<size_t>(triangles[t + 2])];
+            const float area = cross(b - a, c - a);
+            if (area == 0)
+                continue;
+            const glm::vec2 low = glm::max(glm::min(glm::min(a, b), c), glm::vec2(0.0f));
+            const glm::vec2 high = glm::min(glm::max(glm::max(a, b), c), glm::vec2(width - 1, height - 1));
+            if (low.x > high.x || low.y > high.y)
+                continue; // outside the picture
+            for (auto y = static_cast<uint32_t>(low.y); y <= static_cast<uint32_t>(high.y); ++y) {
+                for (auto x = static_cast<uint32_t>(low.x); x <= static_cast<uint32_t>(high.x); ++x) {
+                    const glm::vec2 p(x + 0.5f, y + 0.5f);
+                    const float u = cross(b - p, c - p) / area;
+                    const float v = cross(c - p, a - p) / area;
+                    if (u >= 0 && v >= 0 && u + v <= 1)
+                        covered[size_t{y} * width + x] = 1;
+                }
+            }
+        }
+    }
+    std::vector<glm::vec2> edge;
+    for (uint32_t y = 1; y + 1 < height; ++y) {
+        for (uint32_t x = 1; x + 1 < width; ++x) {
+            const size_t i = size_t{y} * width + x;
+            if (covered[i] && !(covered[i - 1] && covered[i + 1] && covered[i - width] && covered[i + width]))
+                edge.emplace_back(x + 0.5f, y + 0.5f);
+        }
+    }
+    return edge;
+}
+
+/// The pixel of `outline` nearest `p`.
+glm::vec2 NearestOf(std::span<const glm::vec2> outline, tessil::FacePoint p) {
+    glm::vec2 best = outline.front();
+    for (const glm::vec2& e : outline) {
+        if (glm::distance(e, glm::vec2(p.x, p.y)) < glm::distance(best, glm::vec2(p.x, p.y)))
+            best = e;
+    }
+    return best;
+}
+
 class FaceFitTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -75,10 +130,14 @@ protected:
             front.points[i] = camera.Project(At(head, s_model.points[i]));
         return front;
     }
+    /// The profile is read from the silhouette: its points lie on the outline, nearest the named vertices.
     static tessil::SideResult SideOf(const Positions& head, const PhotoCamera& camera) {
         tessil::SideResult side{.code = tessil::DetectionCode::Ok, .width = 720, .height = 960, .facing = 1};
-        for (size_t j = 0; j < side.points.size(); ++j)
-            side.points[j] = camera.Project(At(head, s_model.profile[j]));
+        const std::vector<glm::vec2> outline = Outline(s_model.head, head, camera, side.width, side.height);
+        for (size_t j = 0; j < side.points.size(); ++j) {
+            const glm::vec2 on = NearestOf(outline, camera.Project(At(head, s_model.profile[j])));
+            side.points[j] = {on.x, on.y};
+        }
         return side;
     }
 
@@ -263,51 +322,12 @@ tessil::RgbImage Overlay(tessil::RgbImage photo, const Positions& head, const Ph
 /// of `points`.
 double FromOutline(const tessil::Mesh& mesh, const Positions& positions, const PhotoCamera& camera,
                    std::span<const tessil::FacePoint> points, uint32_t width, uint32_t height) {
-    std::vector<glm::vec2> seen;
-    for (const glm::vec3& p : positions) {
-        const tessil::FacePoint at = camera.Project(p);
-        seen.emplace_back(at.x, at.y);
-    }
-    // What the mesh covers, pixel by pixel.
-    std::vector<uint8_t> covered(size_t{width} * height, 0);
-    const auto cross = [](glm::vec2 a, glm::vec2 b) { return a.x * b.y - a.y * b.x; };
-    for (const std::vector<int32_t>& triangles : mesh.subMeshes) {
-        for (size_t t = 0; t + 2 < triangles.size(); t += 3) {
-            const glm::vec2 a = seen[static_cast<size_t>(triangles[t])];
-            const glm::vec2 b = seen[static_cast<size_t>(triangles[t + 1])];
-            const glm::vec2 c = seen[static_cast<size_t>(triangles[t + 2])];
-            const float area = cross(b - a, c - a);
-            if (area == 0)
-                continue;
-            const glm::vec2 low = glm::max(glm::min(glm::min(a, b), c), glm::vec2(0.0f));
-            const glm::vec2 high = glm::min(glm::max(glm::max(a, b), c), glm::vec2(width - 1, height - 1));
-            for (auto y = static_cast<uint32_t>(low.y); y <= static_cast<uint32_t>(high.y); ++y) {
-                for (auto x = static_cast<uint32_t>(low.x); x <= static_cast<uint32_t>(high.x); ++x) {
-                    const glm::vec2 p(x + 0.5f, y + 0.5f);
-                    const float u = cross(b - p, c - p) / area;
-                    const float v = cross(c - p, a - p) / area;
-                    if (u >= 0 && v >= 0 && u + v <= 1)
-                        covered[size_t{y} * width + x] = 1;
-                }
-            }
-        }
-    }
-    std::vector<glm::vec2> edge;
-    for (uint32_t y = 1; y + 1 < height; ++y) {
-        for (uint32_t x = 1; x + 1 < width; ++x) {
-            const size_t i = size_t{y} * width + x;
-            if (covered[i] && !(covered[i - 1] && covered[i + 1] && covered[i - width] && covered[i + width]))
-                edge.emplace_back(x + 0.5f, y + 0.5f);
-        }
-    }
+    const std::vector<glm::vec2> edge = Outline(mesh, positions, camera, width, height);
     const float scale =
         points[static_cast<size_t>(ProfilePoint::ChinBottom)].y - points[static_cast<size_t>(ProfilePoint::Nasion)].y;
     double sum = 0;
     for (const tessil::FacePoint p : points) {
-        float nearest = INFINITY;
-        for (const glm::vec2& e : edge)
-            nearest = std::min(nearest, glm::distance(e, glm::vec2(p.x, p.y)));
-        sum += nearest / scale;
+        sum += glm::distance(NearestOf(edge, p), glm::vec2(p.x, p.y)) / scale;
     }
     return sum / static_cast<double>(points.size());
 }
@@ -383,6 +403,22 @@ TEST_F(FaceFitOnPhotographsTest, TheFittedHeadLooksLikeTheStandInPhotographs) {
     std::printf("front: fitted %.4f, standard head %.4f eye distances\n", fitted, standard);
     EXPECT_LT(fitted, 0.05);
     EXPECT_LT(fitted, 0.5 * standard);
+
+    // The mouth's height under the nose and the lips' fullness, each as a share of the photograph's.
+    const auto heights = [&](const Positions& head) {
+        const auto y = [&](int i) { return a.fitted.front.Project(At(head, s_model.points[i])).y; };
+        return std::array{y(51) - y(33), y(62) - y(51), y(57) - y(66)};
+    };
+    const auto photo = [&](int i) { return a.front.points[i].y; };
+    const std::array<float, 3> seen{photo(51) - photo(33), photo(62) - photo(51), photo(57) - photo(66)};
+    const std::array<float, 3> mouth = heights(a.fitted.head.channels.vertices);
+    const std::array<float, 3> standardMouth = heights(Rest());
+    constexpr std::array kFeatures{"mouth below the nose", "upper lip", "lower lip"};
+    for (size_t k = 0; k < kFeatures.size(); ++k) {
+        std::printf("%s: fitted %.2f, standard head %.2f of the photograph's\n", kFeatures[k], mouth[k] / seen[k],
+                    standardMouth[k] / seen[k]);
+        EXPECT_NEAR(mouth[k] / seen[k], 1, 0.1) << kFeatures[k];
+    }
 
     const auto fromOutline = [&](const Photographed& head, std::span<const tessil::FacePoint> points,
                                  const Positions& positions) {

@@ -205,43 +205,64 @@ View Look(const RgbImage& photo, const PhotoCamera& camera, const Surface& surfa
     return view;
 }
 
-/// A box blur of `radius` texels in both directions, over a square of kSize, clamped at its edges.
+/// A box blur of `radius` texels in both directions, over a square of kSize, clamped at its edges. The columns are
+/// swept a row at a time, with a running sum per column, so that the second pass reads memory in order too.
 std::vector<float> Blur(const std::vector<float>& values, int radius) {
+    const auto row = [](int y) { return size_t(std::clamp(y, 0, kSize - 1)) * size_t{kSize}; };
+    const double width = 2 * radius + 1;
     std::vector<float> across(values.size());
-    std::vector<float> result(values.size());
-    const auto pass = [&](const std::vector<float>& from, std::vector<float>& to, size_t step, size_t line) {
-        for (int i = 0; i < kSize; ++i) {
-            double sum = 0;
-            const auto at = [&](int j) { return from[size_t(i) * line + size_t(std::clamp(j, 0, kSize - 1)) * step]; };
-            for (int j = -radius; j <= radius; ++j)
-                sum += at(j);
-            for (int j = 0; j < kSize; ++j) {
-                to[size_t(i) * line + size_t(j) * step] = static_cast<float>(sum / (2 * radius + 1));
-                sum += at(j + radius + 1) - at(j - radius);
-            }
+    for (int y = 0; y < kSize; ++y) {
+        const float* from = &values[row(y)];
+        float* to = &across[row(y)];
+        const auto at = [&](int x) { return from[std::clamp(x, 0, kSize - 1)]; };
+        double sum = 0;
+        for (int x = -radius; x <= radius; ++x)
+            sum += at(x);
+        for (int x = 0; x < kSize; ++x) {
+            to[x] = static_cast<float>(sum / width);
+            sum += at(x + radius + 1) - at(x - radius);
         }
-    };
-    pass(values, across, 1, kSize);
-    pass(across, result, kSize, 1);
+    }
+    std::vector<float> result(values.size());
+    std::vector<double> sums(size_t{kSize}, 0.0);
+    for (int y = -radius; y <= radius; ++y)
+        for (size_t x = 0; x < size_t{kSize}; ++x)
+            sums[x] += across[row(y) + x];
+    for (int y = 0; y < kSize; ++y) {
+        const float* enter = &across[row(y + radius + 1)];
+        const float* leave = &across[row(y - radius)];
+        float* to = &result[row(y)];
+        for (size_t x = 0; x < size_t{kSize}; ++x) {
+            to[x] = static_cast<float>(sums[x] / width);
+            sums[x] += enter[x] - leave[x];
+        }
+    }
     return result;
 }
 
 /// The least value within `radius` texels in both directions.
 std::vector<float> Erode(const std::vector<float>& values, int radius) {
     std::vector<float> across(values.size());
-    std::vector<float> result(values.size());
-    const auto pass = [&](const std::vector<float>& from, std::vector<float>& to, size_t step, size_t line) {
-        for (int i = 0; i < kSize; ++i) {
-            for (int j = 0; j < kSize; ++j) {
-                float least = from[size_t(i) * line + size_t(j) * step];
-                for (int k = std::max(0, j - radius); k <= std::min(kSize - 1, j + radius); ++k)
-                    least = std::min(least, from[size_t(i) * line + size_t(k) * step]);
-                to[size_t(i) * line + size_t(j) * step] = least;
-            }
+    for (size_t y = 0; y < size_t{kSize}; ++y) {
+        const float* from = &values[y * kSize];
+        float* to = &across[y * kSize];
+        for (int x = 0; x < kSize; ++x) {
+            float least = from[x];
+            for (int k = std::max(0, x - radius); k <= std::min(kSize - 1, x + radius); ++k)
+                least = std::min(least, from[k]);
+            to[x] = least;
         }
-    };
-    pass(values, across, 1, kSize);
-    pass(across, result, kSize, 1);
+    }
+    std::vector<float> result(values.size());
+    for (int y = 0; y < kSize; ++y) {
+        float* to = &result[size_t(y) * kSize];
+        std::copy_n(&across[size_t(y) * kSize], kSize, to);
+        for (int k = std::max(0, y - radius); k <= std::min(kSize - 1, y + radius); ++k) {
+            const float* from = &across[size_t(k) * kSize];
+            for (size_t x = 0; x < size_t{kSize}; ++x)
+                to[x] = std::min(to[x], from[x]);
+        }
+    }
     return result;
 }
 

@@ -342,32 +342,42 @@ std::array<double, 9> Solve(std::array<std::array<double, 9>, 9> a, std::array<d
     return x;
 }
 
-/// Fits the shading to the colours of the chosen texels, which should show skin of one tone.
-Shading FitShading(const View& view, const Surface& surface, const std::vector<uint8_t>& chosen) {
+/// Fits the shading to the colours of the chosen texels, which should show skin of one tone. With a `stride` above 1
+/// only every stride-th texel of every stride-th row counts: the light varies slowly, and a fit that only sorts skin
+/// from the rest need not see every texel.
+Shading FitShading(const View& view, const Surface& surface, const std::vector<uint8_t>& chosen, int stride = 1) {
     std::array<std::array<double, 9>, 9> a{};
     std::array<std::array<double, 9>, 3> b{};
     double samples = 0;
-    for (size_t texel = 0; texel < kTexels; ++texel) {
-        if (!chosen[texel])
-            continue;
-        const auto basis = Harmonics(surface.normal[texel]);
-        for (size_t i = 0; i < 9; ++i) {
-            for (size_t k = 0; k < 9; ++k)
-                a[i][k] += basis[i] * basis[k];
-            for (int channel = 0; channel < 3; ++channel)
-                b[channel][i] += basis[i] * view.colour[texel][channel];
+    const auto step = static_cast<size_t>(stride);
+    for (size_t y = 0; y < size_t{kSize}; y += step) {
+        for (size_t texel = y * kSize; texel < (y + 1) * kSize; texel += step) {
+            if (!chosen[texel])
+                continue;
+            const auto basis = Harmonics(surface.normal[texel]);
+            // The normal matrix is symmetric: its lower half is copied from the upper one after the sums.
+            for (size_t i = 0; i < 9; ++i) {
+                for (size_t k = i; k < 9; ++k)
+                    a[i][k] += basis[i] * basis[k];
+                for (int channel = 0; channel < 3; ++channel)
+                    b[channel][i] += basis[i] * view.colour[texel][channel];
+            }
+            ++samples;
         }
-        ++samples;
     }
+    for (size_t i = 0; i < 9; ++i)
+        for (size_t k = 0; k < i; ++k)
+            a[i][k] = a[k][i];
     Shading shading;
     if (samples < 64)
         return shading;
     for (size_t channel = 0; channel < 3; ++channel)
         shading.coefficients[channel] = Solve(a, b[channel], samples);
     glm::dvec3 sum(0.0);
-    for (size_t texel = 0; texel < kTexels; ++texel)
-        if (chosen[texel])
-            sum += glm::dvec3(shading.At(surface.normal[texel]));
+    for (size_t y = 0; y < size_t{kSize}; y += step)
+        for (size_t texel = y * kSize; texel < (y + 1) * kSize; texel += step)
+            if (chosen[texel])
+                sum += glm::dvec3(shading.At(surface.normal[texel]));
     shading.mean = glm::max(Colour(sum / samples), Colour(1.0f));
     return shading;
 }
@@ -455,8 +465,10 @@ Evened EvenLight(View view, const Surface& surface, const std::vector<Colour>& s
     std::vector<uint8_t> skin(kTexels);
     for (size_t texel = 0; texel < kTexels; ++texel)
         skin[texel] = view.facing[texel] > kSquare && !features[texel];
-    Shading shading = FitShading(view, surface, skin);
-    for (int round = 0; round < 2; ++round) {
+    // The rounds that only sort skin from the rest fit on a quarter of the texels; the last fit sees them all.
+    constexpr int kRounds = 2;
+    Shading shading = FitShading(view, surface, skin, 2);
+    for (int round = 0; round < kRounds; ++round) {
         std::vector<Colour> evened(kTexels);
         for (size_t texel = 0; texel < kTexels; ++texel)
             if (skin[texel])
@@ -465,7 +477,7 @@ Evened EvenLight(View view, const Surface& surface, const std::vector<Colour>& s
         const Colour smoothTone = Mean(smooth, skin, Colour(1.0f));
         for (size_t texel = 0; texel < kTexels; ++texel)
             skin[texel] = skin[texel] && LooksLikeSkin(evened[texel], tone * smooth[texel] / smoothTone);
-        shading = FitShading(view, surface, skin);
+        shading = FitShading(view, surface, skin, round + 1 < kRounds ? 2 : 1);
     }
 
     result.usable.assign(kTexels, 0);

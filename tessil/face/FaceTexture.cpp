@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <limits>
 
 namespace tessil {
@@ -512,9 +513,14 @@ Pixels MakeFaceTexture(const RgbImage& front, const RgbImage& side, const FaceMo
     const std::vector<Colour> smooth = Smoothed(standard);
     const std::vector<uint8_t> features = FeaturesOf(standard, smooth);
 
+    // The two photographs are read apart from each other, each in a fixed order, so the bytes do not depend on
+    // which finishes first.
+    std::future<Evened> sideLook = std::async(std::launch::async, [&] {
+        return EvenLight(Look(side, fit.side, surface, positions, triangles), surface, smooth, features);
+    });
     const Evened seenFront =
         EvenLight(Look(front, fit.front, surface, positions, triangles), surface, smooth, features);
-    const Evened seenSide = EvenLight(Look(side, fit.side, surface, positions, triangles), surface, smooth, features);
+    const Evened seenSide = sideLook.get();
     // Both photographs show the same skin: the side one is brought to the front one's exposure.
     const bool frontSeen = Luma(seenFront.skinTone) > 0;
     const Colour tone = frontSeen ? seenFront.skinTone : seenSide.skinTone;

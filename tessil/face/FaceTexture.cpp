@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <limits>
 
 namespace tessil {
@@ -205,43 +206,64 @@ View Look(const RgbImage& photo, const PhotoCamera& camera, const Surface& surfa
     return view;
 }
 
-/// A box blur of `radius` texels in both directions, over a square of kSize, clamped at its edges.
+/// A box blur of `radius` texels in both directions, over a square of kSize, clamped at its edges. The columns are
+/// swept a row at a time, with a running sum per column, so that the second pass reads memory in order too.
 std::vector<float> Blur(const std::vector<float>& values, int radius) {
+    const auto row = [](int y) { return size_t(std::clamp(y, 0, kSize - 1)) * size_t{kSize}; };
+    const double width = 2 * radius + 1;
     std::vector<float> across(values.size());
-    std::vector<float> result(values.size());
-    const auto pass = [&](const std::vector<float>& from, std::vector<float>& to, size_t step, size_t line) {
-        for (int i = 0; i < kSize; ++i) {
-            double sum = 0;
-            const auto at = [&](int j) { return from[size_t(i) * line + size_t(std::clamp(j, 0, kSize - 1)) * step]; };
-            for (int j = -radius; j <= radius; ++j)
-                sum += at(j);
-            for (int j = 0; j < kSize; ++j) {
-                to[size_t(i) * line + size_t(j) * step] = static_cast<float>(sum / (2 * radius + 1));
-                sum += at(j + radius + 1) - at(j - radius);
-            }
+    for (int y = 0; y < kSize; ++y) {
+        const float* from = &values[row(y)];
+        float* to = &across[row(y)];
+        const auto at = [&](int x) { return from[std::clamp(x, 0, kSize - 1)]; };
+        double sum = 0;
+        for (int x = -radius; x <= radius; ++x)
+            sum += at(x);
+        for (int x = 0; x < kSize; ++x) {
+            to[x] = static_cast<float>(sum / width);
+            sum += at(x + radius + 1) - at(x - radius);
         }
-    };
-    pass(values, across, 1, kSize);
-    pass(across, result, kSize, 1);
+    }
+    std::vector<float> result(values.size());
+    std::vector<double> sums(size_t{kSize}, 0.0);
+    for (int y = -radius; y <= radius; ++y)
+        for (size_t x = 0; x < size_t{kSize}; ++x)
+            sums[x] += across[row(y) + x];
+    for (int y = 0; y < kSize; ++y) {
+        const float* enter = &across[row(y + radius + 1)];
+        const float* leave = &across[row(y - radius)];
+        float* to = &result[row(y)];
+        for (size_t x = 0; x < size_t{kSize}; ++x) {
+            to[x] = static_cast<float>(sums[x] / width);
+            sums[x] += enter[x] - leave[x];
+        }
+    }
     return result;
 }
 
 /// The least value within `radius` texels in both directions.
 std::vector<float> Erode(const std::vector<float>& values, int radius) {
     std::vector<float> across(values.size());
-    std::vector<float> result(values.size());
-    const auto pass = [&](const std::vector<float>& from, std::vector<float>& to, size_t step, size_t line) {
-        for (int i = 0; i < kSize; ++i) {
-            for (int j = 0; j < kSize; ++j) {
-                float least = from[size_t(i) * line + size_t(j) * step];
-                for (int k = std::max(0, j - radius); k <= std::min(kSize - 1, j + radius); ++k)
-                    least = std::min(least, from[size_t(i) * line + size_t(k) * step]);
-                to[size_t(i) * line + size_t(j) * step] = least;
-            }
+    for (size_t y = 0; y < size_t{kSize}; ++y) {
+        const float* from = &values[y * kSize];
+        float* to = &across[y * kSize];
+        for (int x = 0; x < kSize; ++x) {
+            float least = from[x];
+            for (int k = std::max(0, x - radius); k <= std::min(kSize - 1, x + radius); ++k)
+                least = std::min(least, from[k]);
+            to[x] = least;
         }
-    };
-    pass(values, across, 1, kSize);
-    pass(across, result, kSize, 1);
+    }
+    std::vector<float> result(values.size());
+    for (int y = 0; y < kSize; ++y) {
+        float* to = &result[size_t(y) * kSize];
+        std::copy_n(&across[size_t(y) * kSize], kSize, to);
+        for (int k = std::max(0, y - radius); k <= std::min(kSize - 1, y + radius); ++k) {
+            const float* from = &across[size_t(k) * kSize];
+            for (size_t x = 0; x < size_t{kSize}; ++x)
+                to[x] = std::min(to[x], from[x]);
+        }
+    }
     return result;
 }
 
@@ -321,32 +343,42 @@ std::array<double, 9> Solve(std::array<std::array<double, 9>, 9> a, std::array<d
     return x;
 }
 
-/// Fits the shading to the colours of the chosen texels, which should show skin of one tone.
-Shading FitShading(const View& view, const Surface& surface, const std::vector<uint8_t>& chosen) {
+/// Fits the shading to the colours of the chosen texels, which should show skin of one tone. With a `stride` above 1
+/// only every stride-th texel of every stride-th row counts: the light varies slowly, and a fit that only sorts skin
+/// from the rest need not see every texel.
+Shading FitShading(const View& view, const Surface& surface, const std::vector<uint8_t>& chosen, int stride = 1) {
     std::array<std::array<double, 9>, 9> a{};
     std::array<std::array<double, 9>, 3> b{};
     double samples = 0;
-    for (size_t texel = 0; texel < kTexels; ++texel) {
-        if (!chosen[texel])
-            continue;
-        const auto basis = Harmonics(surface.normal[texel]);
-        for (size_t i = 0; i < 9; ++i) {
-            for (size_t k = 0; k < 9; ++k)
-                a[i][k] += basis[i] * basis[k];
-            for (int channel = 0; channel < 3; ++channel)
-                b[channel][i] += basis[i] * view.colour[texel][channel];
+    const auto step = static_cast<size_t>(stride);
+    for (size_t y = 0; y < size_t{kSize}; y += step) {
+        for (size_t texel = y * kSize; texel < (y + 1) * kSize; texel += step) {
+            if (!chosen[texel])
+                continue;
+            const auto basis = Harmonics(surface.normal[texel]);
+            // The normal matrix is symmetric: its lower half is copied from the upper one after the sums.
+            for (size_t i = 0; i < 9; ++i) {
+                for (size_t k = i; k < 9; ++k)
+                    a[i][k] += basis[i] * basis[k];
+                for (int channel = 0; channel < 3; ++channel)
+                    b[channel][i] += basis[i] * view.colour[texel][channel];
+            }
+            ++samples;
         }
-        ++samples;
     }
+    for (size_t i = 0; i < 9; ++i)
+        for (size_t k = 0; k < i; ++k)
+            a[i][k] = a[k][i];
     Shading shading;
     if (samples < 64)
         return shading;
     for (size_t channel = 0; channel < 3; ++channel)
         shading.coefficients[channel] = Solve(a, b[channel], samples);
     glm::dvec3 sum(0.0);
-    for (size_t texel = 0; texel < kTexels; ++texel)
-        if (chosen[texel])
-            sum += glm::dvec3(shading.At(surface.normal[texel]));
+    for (size_t y = 0; y < size_t{kSize}; y += step)
+        for (size_t texel = y * kSize; texel < (y + 1) * kSize; texel += step)
+            if (chosen[texel])
+                sum += glm::dvec3(shading.At(surface.normal[texel]));
     shading.mean = glm::max(Colour(sum / samples), Colour(1.0f));
     return shading;
 }
@@ -434,8 +466,10 @@ Evened EvenLight(View view, const Surface& surface, const std::vector<Colour>& s
     std::vector<uint8_t> skin(kTexels);
     for (size_t texel = 0; texel < kTexels; ++texel)
         skin[texel] = view.facing[texel] > kSquare && !features[texel];
-    Shading shading = FitShading(view, surface, skin);
-    for (int round = 0; round < 2; ++round) {
+    // The rounds that only sort skin from the rest fit on a quarter of the texels; the last fit sees them all.
+    constexpr int kRounds = 2;
+    Shading shading = FitShading(view, surface, skin, 2);
+    for (int round = 0; round < kRounds; ++round) {
         std::vector<Colour> evened(kTexels);
         for (size_t texel = 0; texel < kTexels; ++texel)
             if (skin[texel])
@@ -444,7 +478,7 @@ Evened EvenLight(View view, const Surface& surface, const std::vector<Colour>& s
         const Colour smoothTone = Mean(smooth, skin, Colour(1.0f));
         for (size_t texel = 0; texel < kTexels; ++texel)
             skin[texel] = skin[texel] && LooksLikeSkin(evened[texel], tone * smooth[texel] / smoothTone);
-        shading = FitShading(view, surface, skin);
+        shading = FitShading(view, surface, skin, round + 1 < kRounds ? 2 : 1);
     }
 
     result.usable.assign(kTexels, 0);
@@ -479,9 +513,14 @@ Pixels MakeFaceTexture(const RgbImage& front, const RgbImage& side, const FaceMo
     const std::vector<Colour> smooth = Smoothed(standard);
     const std::vector<uint8_t> features = FeaturesOf(standard, smooth);
 
+    // The two photographs are read apart from each other, each in a fixed order, so the bytes do not depend on
+    // which finishes first.
+    std::future<Evened> sideLook = std::async(std::launch::async, [&] {
+        return EvenLight(Look(side, fit.side, surface, positions, triangles), surface, smooth, features);
+    });
     const Evened seenFront =
         EvenLight(Look(front, fit.front, surface, positions, triangles), surface, smooth, features);
-    const Evened seenSide = EvenLight(Look(side, fit.side, surface, positions, triangles), surface, smooth, features);
+    const Evened seenSide = sideLook.get();
     // Both photographs show the same skin: the side one is brought to the front one's exposure.
     const bool frontSeen = Luma(seenFront.skinTone) > 0;
     const Colour tone = frontSeen ? seenFront.skinTone : seenSide.skinTone;

@@ -14,6 +14,7 @@
 #include "shaping/PiFuEditor.h"
 #include "states/MedicalBeautyState.h"
 #include "tessil/api/core.h"
+#include "tessil/api/face.h"
 #include "tools/scene/SampleScene.h"
 #include "ui/WindowManager.h"
 #include "wardrobe/AvatarClothesSuitInstance.h"
@@ -23,7 +24,9 @@
 #include <malloc.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <fstream>
+#include <numeric>
 
 namespace {
 
@@ -263,11 +266,64 @@ void SampleSkinRedraw(benchmark::State& state) {
         [&] { return DrawingSeconds([&] { scene.Frame(); }); });
 }
 
+std::vector<std::uint8_t> SamplePhoto(const char* name) {
+    std::ifstream file(SampleFolder() / "photos" / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+/// A creation from the stand-in photographs, with nobody on screen before it: each of its frames against the median
+/// frame before it, and the peak memory once the created avatar stands, with the landmark model loaded. Frames are
+/// timed on the clock: the processor time of the process would count the library's threads into them. A process
+/// creates once, so this is one turn.
+void SampleCreation(benchmark::State& state) {
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << 5;
+
+    Scratch scratch;
+    SampleScene scene({.package = SampleFolder() / "package",
+                       .serverData = scratch.server(),
+                       .moduleData = scratch.data(),
+                       .avatarId = ""});
+    scene.Ask("User", "SetLoginData", {{"roleId", "demo"}, {"lastAvatarId", ""}});
+    for ([[maybe_unused]] const auto turn : state) {
+        std::vector<double> before;
+        for (int frame = 0; frame < kTurns; ++frame)
+            before.push_back(DrawingSeconds([&] { scene.Frame(); }).x);
+        std::ranges::nth_element(before, before.begin() + kTurns / 2);
+        const double median = before[kTurns / 2];
+
+        const std::vector<std::uint8_t> front = SamplePhoto("front.png");
+        const std::vector<std::uint8_t> side = SamplePhoto("side.png");
+        AModules_FaceTexGenerator_SetStillImages(front.data(), static_cast<std::int32_t>(front.size()), side.data(),
+                                                 static_cast<std::int32_t>(side.size()));
+        scene.Expect("OnAvatarCreated");
+        scene.Send("CreateAvatarState", "Enter", Json::object());
+        std::vector<double> during;
+        while (!scene.Arrived())
+            during.push_back(DrawingSeconds([&] { scene.Frame(); }).x);
+        state.SetIterationTime(std::accumulate(during.begin(), during.end(), 0.0));
+        // The build goes on after the announcement.
+        for (int frame = 0; frame < kTurns; ++frame)
+            scene.Frame();
+
+        std::ranges::sort(during, std::greater());
+        state.counters["frames"] = static_cast<double>(during.size());
+        state.counters["median before ms"] = 1000 * median;
+        state.counters["over twice"] =
+            static_cast<double>(std::ranges::count_if(during, [&](double seconds) { return seconds > 2 * median; }));
+        // The two photographs' checks and the build may take a frame each.
+        for (std::size_t slowest = 0; slowest < std::min<std::size_t>(during.size(), 5); ++slowest)
+            state.counters[fmt::format("slowest {}/median", slowest + 1)] = during[slowest] / median;
+    }
+    state.counters["created MB"] = PeakMegabytes();
+}
+
 BENCHMARK(SampleMemory)->Iterations(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleFrame)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleCrowd)->Iterations(kTurns / 4)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleSliderChange)->Iterations(50)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleFaceEditFrame)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleSkinRedraw)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SampleCreation)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -92,35 +92,44 @@ void Rasterise(glm::vec2 a, glm::vec2 b, glm::vec2 c, int width, int height, Tex
     }
 }
 
-/// The head's surface behind each texel of its layout.
+} // namespace
+
+/// What the texture takes from the model alone: where its layout is covered, by which triangle, and the standard
+/// face, smoothed and with its features marked. Per covered texel unless said otherwise.
+struct FaceTextureBasis {
+    std::vector<glm::ivec3> triangles;
+    std::vector<uint32_t> texels; ///< The covered texels, in order.
+    /// The triangle drawn last over each and the weights of its corners there.
+    std::vector<uint32_t> triangle;
+    std::vector<glm::vec3> weights;
+    std::vector<Colour> standard; ///< Every texel of the standard face.
+    std::vector<Colour> smooth;   ///< The standard face without its detail, by which the photographed skin is judged.
+    std::vector<uint8_t> features;
+};
+
+namespace {
+
+/// The fitted head's surface behind each covered texel.
 struct Surface {
-    std::vector<uint8_t> covered;
     std::vector<glm::vec3> position;
     std::vector<glm::vec3> normal;
 };
 
-Surface SurfaceOf(const Mesh& head, const FittedHead& fit, const std::vector<glm::ivec3>& triangles) {
-    const std::vector<glm::vec3>& positions =
-        fit.head.channels.vertices.size() == head.vertexCount() ? fit.head.channels.vertices : head.channels.vertices;
+Surface SurfaceOf(const FaceTextureBasis& basis, const Mesh& head, const std::vector<glm::vec3>& positions,
+                  const FittedHead& fit) {
     const size_t count = head.vertexCount();
     const std::vector<glm::vec3> normals =
         fit.head.channels.normals.size() == count ? fit.head.channels.normals
         : &positions == &head.channels.vertices && head.channels.normals.size() == count
             ? head.channels.normals
-            : VertexNormals(positions, triangles);
-    const std::vector<glm::vec2>& uvs = head.uvs[0];
-    if (uvs.size() != head.vertexCount())
-        throw std::invalid_argument("the head has no layout for its face texture");
-
-    Surface surface{std::vector<uint8_t>(kTexels), std::vector<glm::vec3>(kTexels), std::vector<glm::vec3>(kTexels)};
-    for (const glm::ivec3& t : triangles) {
-        const auto corner = [&](int i) { return uvs[static_cast<size_t>(i)] * static_cast<float>(kSize); };
-        Rasterise(corner(t.x), corner(t.y), corner(t.z), kSize, kSize, [&](size_t texel, glm::vec3 w) {
-            surface.covered[texel] = 1;
-            surface.position[texel] = w.x * positions[t.x] + w.y * positions[t.y] + w.z * positions[t.z];
-            const glm::vec3 n = w.x * normals[t.x] + w.y * normals[t.y] + w.z * normals[t.z];
-            surface.normal[texel] = glm::length(n) > 0 ? glm::normalize(n) : glm::vec3(0, 0, 1);
-        });
+            : VertexNormals(positions, basis.triangles);
+    Surface surface{std::vector<glm::vec3>(basis.texels.size()), std::vector<glm::vec3>(basis.texels.size())};
+    for (size_t i = 0; i < basis.texels.size(); ++i) {
+        const glm::ivec3 t = basis.triangles[basis.triangle[i]];
+        const glm::vec3 w = basis.weights[i];
+        surface.position[i] = w.x * positions[t.x] + w.y * positions[t.y] + w.z * positions[t.z];
+        const glm::vec3 n = w.x * normals[t.x] + w.y * normals[t.y] + w.z * normals[t.z];
+        surface.normal[i] = glm::length(n) > 0 ? glm::normalize(n) : glm::vec3(0, 0, 1);
     }
     return surface;
 }
@@ -171,7 +180,7 @@ Colour Sample(const RgbImage& image, float x, float y) {
     return (1 - ty) * ((1 - tx) * at(x0, y0) + tx * at(x1, y0)) + ty * ((1 - tx) * at(x0, y1) + tx * at(x1, y1));
 }
 
-/// What one photograph shows of each texel.
+/// What one photograph shows of each covered texel.
 struct View {
     std::vector<Colour> colour;
     /// How squarely the photograph sees the surface there: 0 where it does not see it.
@@ -180,17 +189,16 @@ struct View {
 
 View Look(const RgbImage& photo, const PhotoCamera& camera, const Surface& surface,
           const std::vector<glm::vec3>& positions, const std::vector<glm::ivec3>& triangles) {
-    View view{std::vector<Colour>(kTexels), std::vector<float>(kTexels)};
+    const size_t count = surface.position.size();
+    View view{std::vector<Colour>(count), std::vector<float>(count)};
     if (photo.width == 0 || photo.height == 0 || camera.focal <= 0)
         return view;
     const DepthView depth =
         DepthOf(camera, positions, triangles, static_cast<int>(photo.width), static_cast<int>(photo.height));
     const glm::vec3 eye = glm::inverse(camera.view) * glm::vec4(0, 0, 0, 1);
-    for (size_t texel = 0; texel < kTexels; ++texel) {
-        if (!surface.covered[texel])
-            continue;
-        const glm::vec3& p = surface.position[texel];
-        const float facing = glm::dot(surface.normal[texel], glm::normalize(eye - p));
+    for (size_t i = 0; i < count; ++i) {
+        const glm::vec3& p = surface.position[i];
+        const float facing = glm::dot(surface.normal[i], glm::normalize(eye - p));
         if (facing <= kGrazing)
             continue;
         const FacePoint at = camera.Project(p);
@@ -200,8 +208,8 @@ View Look(const RgbImage& photo, const PhotoCamera& camera, const Surface& surfa
         const size_t pixel = size_t(at.y) * photo.width + size_t(at.x);
         if (-(camera.view * glm::vec4(p, 1.0f)).z > depth.depth[pixel] + kDepthTolerance)
             continue;
-        view.colour[texel] = Sample(photo, at.x, at.y);
-        view.facing[texel] = facing;
+        view.colour[i] = Sample(photo, at.x, at.y);
+        view.facing[i] = facing;
     }
     return view;
 }
@@ -241,29 +249,46 @@ std::vector<float> Blur(const std::vector<float>& values, int radius) {
     return result;
 }
 
+/// The least of each run of 2 `radius` + 1 elements along an axis, centred on each element and cut short at the
+/// ends. An element is `width` floats side by side, so that a whole row can be one element. Running least values
+/// from the start and from the end of blocks of the run's length give every run from two of them, at any radius.
+void LeastAlong(const float* values, float* least, size_t count, size_t width, size_t radius) {
+    const size_t run = 2 * radius + 1;
+    const size_t padded = count + 2 * radius;
+    std::vector<float> fromStart(padded * width);
+    std::vector<float> fromEnd(padded * width);
+    const std::vector<float> outside(width, std::numeric_limits<float>::infinity());
+    const auto element = [&](size_t j) {
+        return j >= radius && j - radius < count ? values + (j - radius) * width : outside.data();
+    };
+    for (size_t start = 0; start < padded; start += run) {
+        const size_t end = std::min(start + run, padded);
+        std::copy_n(element(start), width, &fromStart[start * width]);
+        for (size_t j = start + 1; j < end; ++j) {
+            const float* value = element(j);
+            for (size_t lane = 0; lane < width; ++lane)
+                fromStart[j * width + lane] = std::min(fromStart[(j - 1) * width + lane], value[lane]);
+        }
+        std::copy_n(element(end - 1), width, &fromEnd[(end - 1) * width]);
+        for (size_t j = end - 1; j-- > start;) {
+            const float* value = element(j);
+            for (size_t lane = 0; lane < width; ++lane)
+                fromEnd[j * width + lane] = std::min(fromEnd[(j + 1) * width + lane], value[lane]);
+        }
+    }
+    for (size_t x = 0; x < count; ++x)
+        for (size_t lane = 0; lane < width; ++lane)
+            least[x * width + lane] = std::min(fromEnd[x * width + lane], fromStart[(x + 2 * radius) * width + lane]);
+}
+
 /// The least value within `radius` texels in both directions.
 std::vector<float> Erode(const std::vector<float>& values, int radius) {
+    const auto reach = static_cast<size_t>(radius);
     std::vector<float> across(values.size());
-    for (size_t y = 0; y < size_t{kSize}; ++y) {
-        const float* from = &values[y * kSize];
-        float* to = &across[y * kSize];
-        for (int x = 0; x < kSize; ++x) {
-            float least = from[x];
-            for (int k = std::max(0, x - radius); k <= std::min(kSize - 1, x + radius); ++k)
-                least = std::min(least, from[k]);
-            to[x] = least;
-        }
-    }
+    for (size_t y = 0; y < size_t{kSize}; ++y)
+        LeastAlong(&values[y * kSize], &across[y * kSize], kSize, 1, reach);
     std::vector<float> result(values.size());
-    for (int y = 0; y < kSize; ++y) {
-        float* to = &result[size_t(y) * kSize];
-        std::copy_n(&across[size_t(y) * kSize], kSize, to);
-        for (int k = std::max(0, y - radius); k <= std::min(kSize - 1, y + radius); ++k) {
-            const float* from = &across[size_t(k) * kSize];
-            for (size_t x = 0; x < size_t{kSize}; ++x)
-                to[x] = std::min(to[x], from[x]);
-        }
-    }
+    LeastAlong(across.data(), result.data(), kSize, kSize, reach);
     return result;
 }
 
@@ -346,39 +371,39 @@ std::array<double, 9> Solve(std::array<std::array<double, 9>, 9> a, std::array<d
 /// Fits the shading to the colours of the chosen texels, which should show skin of one tone. With a `stride` above 1
 /// only every stride-th texel of every stride-th row counts: the light varies slowly, and a fit that only sorts skin
 /// from the rest need not see every texel.
-Shading FitShading(const View& view, const Surface& surface, const std::vector<uint8_t>& chosen, int stride = 1) {
+Shading FitShading(const FaceTextureBasis& basis, const View& view, const Surface& surface,
+                   const std::vector<uint8_t>& chosen, uint32_t stride = 1) {
+    const auto counts = [&](size_t i) {
+        return chosen[i] && (stride == 1 || (basis.texels[i] % stride == 0 && basis.texels[i] / kSize % stride == 0));
+    };
     std::array<std::array<double, 9>, 9> a{};
     std::array<std::array<double, 9>, 3> b{};
     double samples = 0;
-    const auto step = static_cast<size_t>(stride);
-    for (size_t y = 0; y < size_t{kSize}; y += step) {
-        for (size_t texel = y * kSize; texel < (y + 1) * kSize; texel += step) {
-            if (!chosen[texel])
-                continue;
-            const auto basis = Harmonics(surface.normal[texel]);
-            // The normal matrix is symmetric: its lower half is copied from the upper one after the sums.
-            for (size_t i = 0; i < 9; ++i) {
-                for (size_t k = i; k < 9; ++k)
-                    a[i][k] += basis[i] * basis[k];
-                for (int channel = 0; channel < 3; ++channel)
-                    b[channel][i] += basis[i] * view.colour[texel][channel];
-            }
-            ++samples;
+    for (size_t i = 0; i < chosen.size(); ++i) {
+        if (!counts(i))
+            continue;
+        const auto harmonics = Harmonics(surface.normal[i]);
+        // The normal matrix is symmetric: its lower half is copied from the upper one after the sums.
+        for (size_t j = 0; j < 9; ++j) {
+            for (size_t k = j; k < 9; ++k)
+                a[j][k] += harmonics[j] * harmonics[k];
+            for (int channel = 0; channel < 3; ++channel)
+                b[channel][j] += harmonics[j] * view.colour[i][channel];
         }
+        ++samples;
     }
-    for (size_t i = 0; i < 9; ++i)
-        for (size_t k = 0; k < i; ++k)
-            a[i][k] = a[k][i];
+    for (size_t j = 0; j < 9; ++j)
+        for (size_t k = 0; k < j; ++k)
+            a[j][k] = a[k][j];
     Shading shading;
     if (samples < 64)
         return shading;
     for (size_t channel = 0; channel < 3; ++channel)
         shading.coefficients[channel] = Solve(a, b[channel], samples);
     glm::dvec3 sum(0.0);
-    for (size_t y = 0; y < size_t{kSize}; y += step)
-        for (size_t texel = y * kSize; texel < (y + 1) * kSize; texel += step)
-            if (chosen[texel])
-                sum += glm::dvec3(shading.At(surface.normal[texel]));
+    for (size_t i = 0; i < chosen.size(); ++i)
+        if (counts(i))
+            sum += glm::dvec3(shading.At(surface.normal[i]));
     shading.mean = glm::max(Colour(sum / samples), Colour(1.0f));
     return shading;
 }
@@ -386,9 +411,9 @@ Shading FitShading(const View& view, const Surface& surface, const std::vector<u
 Colour Mean(const std::vector<Colour>& colours, const std::vector<uint8_t>& chosen, Colour otherwise) {
     glm::dvec3 sum(0.0);
     double count = 0;
-    for (size_t texel = 0; texel < kTexels; ++texel) {
-        if (chosen[texel]) {
-            sum += glm::dvec3(colours[texel]);
+    for (size_t i = 0; i < chosen.size(); ++i) {
+        if (chosen[i]) {
+            sum += glm::dvec3(colours[i]);
             ++count;
         }
     }
@@ -440,6 +465,39 @@ std::vector<uint8_t> FeaturesOf(const std::vector<Colour>& standard, const std::
     return features;
 }
 
+FaceTextureBasis BasisOf(const FaceModel& model) {
+    const Mesh& head = model.head;
+    FaceTextureBasis basis;
+    basis.triangles = Triangles(head);
+    const std::vector<glm::vec2>& uvs = head.uvs[0];
+    if (uvs.size() != head.vertexCount())
+        throw std::invalid_argument("the head has no layout for its face texture");
+    constexpr auto kNone = std::numeric_limits<uint32_t>::max();
+    std::vector<uint32_t> triangle(kTexels, kNone);
+    std::vector<glm::vec3> weights(kTexels);
+    for (size_t i = 0; i < basis.triangles.size(); ++i) {
+        const glm::ivec3 t = basis.triangles[i];
+        const auto corner = [&](int k) { return uvs[static_cast<size_t>(k)] * static_cast<float>(kSize); };
+        Rasterise(corner(t.x), corner(t.y), corner(t.z), kSize, kSize, [&](size_t texel, glm::vec3 w) {
+            triangle[texel] = static_cast<uint32_t>(i);
+            weights[texel] = w;
+        });
+    }
+    basis.standard = StandardColours(model.standardFace);
+    const std::vector<Colour> smooth = Smoothed(basis.standard);
+    const std::vector<uint8_t> features = FeaturesOf(basis.standard, smooth);
+    for (size_t texel = 0; texel < kTexels; ++texel) {
+        if (triangle[texel] == kNone)
+            continue;
+        basis.texels.push_back(static_cast<uint32_t>(texel));
+        basis.triangle.push_back(triangle[texel]);
+        basis.weights.push_back(weights[texel]);
+        basis.smooth.push_back(smooth[texel]);
+        basis.features.push_back(features[texel]);
+    }
+    return basis;
+}
+
 /// Whether a colour could be skin of the expected tone, and not hair, a shadow or the backdrop.
 bool LooksLikeSkin(Colour colour, Colour expected) {
     const float ratio = Luma(colour) / std::max(Luma(expected), 1.0f);
@@ -457,45 +515,45 @@ struct Evened {
     Colour standardTone{0.0f};
 };
 
-/// `smooth` is the standard face without its detail.
-Evened EvenLight(View view, const Surface& surface, const std::vector<Colour>& smooth,
-                 const std::vector<uint8_t>& features) {
+Evened EvenLight(View view, const Surface& surface, const FaceTextureBasis& basis) {
+    const std::vector<Colour>& smooth = basis.smooth;
+    const size_t count = basis.texels.size();
     Evened result;
     // The skin seen squarely, outside the features: first all of it, then what the first fit shows to be skin of
     // the common tone, so that hair and shadows do not bend the light.
-    std::vector<uint8_t> skin(kTexels);
-    for (size_t texel = 0; texel < kTexels; ++texel)
-        skin[texel] = view.facing[texel] > kSquare && !features[texel];
+    std::vector<uint8_t> skin(count);
+    for (size_t i = 0; i < count; ++i)
+        skin[i] = view.facing[i] > kSquare && !basis.features[i];
     // The rounds that only sort skin from the rest fit on a quarter of the texels; the last fit sees them all.
     constexpr int kRounds = 2;
-    Shading shading = FitShading(view, surface, skin, 2);
+    Shading shading = FitShading(basis, view, surface, skin, 2);
     for (int round = 0; round < kRounds; ++round) {
-        std::vector<Colour> evened(kTexels);
-        for (size_t texel = 0; texel < kTexels; ++texel)
-            if (skin[texel])
-                evened[texel] = shading.Even(view.colour[texel], surface.normal[texel]);
+        std::vector<Colour> evened(count);
+        for (size_t i = 0; i < count; ++i)
+            if (skin[i])
+                evened[i] = shading.Even(view.colour[i], surface.normal[i]);
         const Colour tone = Mean(evened, skin, Colour(0.0f));
         const Colour smoothTone = Mean(smooth, skin, Colour(1.0f));
-        for (size_t texel = 0; texel < kTexels; ++texel)
-            skin[texel] = skin[texel] && LooksLikeSkin(evened[texel], tone * smooth[texel] / smoothTone);
-        shading = FitShading(view, surface, skin, round + 1 < kRounds ? 2 : 1);
+        for (size_t i = 0; i < count; ++i)
+            skin[i] = skin[i] && LooksLikeSkin(evened[i], tone * smooth[i] / smoothTone);
+        shading = FitShading(basis, view, surface, skin, round + 1 < kRounds ? 2 : 1);
     }
 
-    result.usable.assign(kTexels, 0);
-    std::vector<Colour> evenedSkin(kTexels);
-    for (size_t texel = 0; texel < kTexels; ++texel) {
-        if (view.facing[texel] > 0) {
-            view.colour[texel] = shading.Even(view.colour[texel], surface.normal[texel]);
-            if (skin[texel])
-                evenedSkin[texel] = view.colour[texel];
+    result.usable.assign(count, 0);
+    std::vector<Colour> evenedSkin(count);
+    for (size_t i = 0; i < count; ++i) {
+        if (view.facing[i] > 0) {
+            view.colour[i] = shading.Even(view.colour[i], surface.normal[i]);
+            if (skin[i])
+                evenedSkin[i] = view.colour[i];
         }
     }
     result.skinTone = Mean(evenedSkin, skin, Colour(0.0f));
     result.standardTone = Mean(smooth, skin, Colour(1.0f));
-    for (size_t texel = 0; texel < kTexels; ++texel) {
-        result.usable[texel] = view.facing[texel] > 0 &&
-                               (features[texel] || LooksLikeSkin(view.colour[texel], result.skinTone * smooth[texel] /
-                                                                                         result.standardTone));
+    for (size_t i = 0; i < count; ++i) {
+        result.usable[i] =
+            view.facing[i] > 0 &&
+            (basis.features[i] || LooksLikeSkin(view.colour[i], result.skinTone * smooth[i] / result.standardTone));
     }
     result.view = std::move(view);
     return result;
@@ -503,23 +561,24 @@ Evened EvenLight(View view, const Surface& surface, const std::vector<Colour>& s
 
 } // namespace
 
+const FaceTextureBasis& FaceTextureBasisOnce::Of(const FaceModel& model) const {
+    std::call_once(m_made->once, [&] { m_made->basis = std::make_shared<const FaceTextureBasis>(BasisOf(model)); });
+    return *m_made->basis;
+}
+
 Pixels MakeFaceTexture(const RgbImage& front, const RgbImage& side, const FaceModel& model, const FittedHead& fit) {
     const Mesh& head = model.head;
-    const std::vector<glm::ivec3> triangles = Triangles(head);
-    const Surface surface = SurfaceOf(head, fit, triangles);
+    const FaceTextureBasis& basis = model.textureBasis.Of(model);
     const std::vector<glm::vec3>& positions =
         fit.head.channels.vertices.size() == head.vertexCount() ? fit.head.channels.vertices : head.channels.vertices;
-    const std::vector<Colour> standard = StandardColours(model.standardFace);
-    const std::vector<Colour> smooth = Smoothed(standard);
-    const std::vector<uint8_t> features = FeaturesOf(standard, smooth);
+    const Surface surface = SurfaceOf(basis, head, positions, fit);
 
     // The two photographs are read apart from each other, each in a fixed order, so the bytes do not depend on
     // which finishes first.
     std::future<Evened> sideLook = std::async(std::launch::async, [&] {
-        return EvenLight(Look(side, fit.side, surface, positions, triangles), surface, smooth, features);
+        return EvenLight(Look(side, fit.side, surface, positions, basis.triangles), surface, basis);
     });
-    const Evened seenFront =
-        EvenLight(Look(front, fit.front, surface, positions, triangles), surface, smooth, features);
+    const Evened seenFront = EvenLight(Look(front, fit.front, surface, positions, basis.triangles), surface, basis);
     const Evened seenSide = sideLook.get();
     // Both photographs show the same skin: the side one is brought to the front one's exposure.
     const bool frontSeen = Luma(seenFront.skinTone) > 0;
@@ -531,19 +590,19 @@ Pixels MakeFaceTexture(const RgbImage& front, const RgbImage& side, const FaceMo
 
     std::vector<Colour> photographed(kTexels);
     std::vector<float> coverage(kTexels);
-    for (size_t texel = 0; texel < kTexels; ++texel) {
+    for (size_t i = 0; i < basis.texels.size(); ++i) {
         const auto weigh = [&](const Evened& seen) {
-            const float facing = seen.usable[texel] ? seen.view.facing[texel] : 0.0f;
+            const float facing = seen.usable[i] ? seen.view.facing[i] : 0.0f;
             return SmoothStep(kGrazing, kSquare, facing) * facing * facing;
         };
         const float frontWeight = weigh(seenFront);
         // The side photograph serves where the front one sees the surface at a slant.
-        const float sideWeight = weigh(seenSide) * (1 - SmoothStep(kSquare, 0.8f, seenFront.view.facing[texel]));
+        const float sideWeight = weigh(seenSide) * (1 - SmoothStep(kSquare, 0.8f, seenFront.view.facing[i]));
         const float total = frontWeight + sideWeight;
         if (total > 0) {
+            const size_t texel = basis.texels[i];
             photographed[texel] =
-                (frontWeight * seenFront.view.colour[texel] + sideWeight * sideGain * seenSide.view.colour[texel]) /
-                total;
+                (frontWeight * seenFront.view.colour[i] + sideWeight * sideGain * seenSide.view.colour[i]) / total;
             coverage[texel] = std::min(1.0f, total / (kSquare * kSquare));
         }
     }
@@ -553,7 +612,7 @@ Pixels MakeFaceTexture(const RgbImage& front, const RgbImage& side, const FaceMo
     texture.bytes.resize(kTexels * 4);
     for (size_t texel = 0; texel < kTexels; ++texel) {
         const float a = blend[texel];
-        const Colour colour = a * photographed[texel] + (1 - a) * standard[texel] * fillGain;
+        const Colour colour = a * photographed[texel] + (1 - a) * basis.standard[texel] * fillGain;
         uint8_t* out = &texture.bytes[texel * 4];
         out[0] = Level(colour.r);
         out[1] = Level(colour.g);

@@ -30,6 +30,8 @@ constexpr float kSquare = 0.5f;
 constexpr float kDepthTolerance = 0.006f;
 /// In texels: the photographed skin is kept this far inside its edge, and blended over as far again.
 constexpr int kFeather = 6;
+/// In texels: each photograph's share fades in over this band inside what it may give.
+constexpr int kFade = 4;
 
 float SmoothStep(float from, float to, float x) {
     const float t = std::clamp((x - from) / (to - from), 0.0f, 1.0f);
@@ -75,6 +77,7 @@ void Rasterise(glm::vec2 a, glm::vec2 b, glm::vec2 c, int width, int height, Tex
     const float area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
     if (!(std::abs(area) > 1e-12f))
         return;
+    const float perArea = 1 / area;
     const int x0 = std::max(0, static_cast<int>(std::floor(std::min({a.x, b.x, c.x}) - 0.5f)));
     const int x1 = std::min(width - 1, static_cast<int>(std::ceil(std::max({a.x, b.x, c.x}) - 0.5f)));
     const int y0 = std::max(0, static_cast<int>(std::floor(std::min({a.y, b.y, c.y}) - 0.5f)));
@@ -82,8 +85,8 @@ void Rasterise(glm::vec2 a, glm::vec2 b, glm::vec2 c, int width, int height, Tex
     for (int y = y0; y <= y1; ++y) {
         for (int x = x0; x <= x1; ++x) {
             const glm::vec2 p{static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f};
-            const float wa = ((b.x - p.x) * (c.y - p.y) - (b.y - p.y) * (c.x - p.x)) / area;
-            const float wb = ((c.x - p.x) * (a.y - p.y) - (c.y - p.y) * (a.x - p.x)) / area;
+            const float wa = ((b.x - p.x) * (c.y - p.y) - (b.y - p.y) * (c.x - p.x)) * perArea;
+            const float wb = ((c.x - p.x) * (a.y - p.y) - (c.y - p.y) * (a.x - p.x)) * perArea;
             const float wc = 1 - wa - wb;
             if (wa >= 0 && wb >= 0 && wc >= 0)
                 texel(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x),
@@ -214,32 +217,18 @@ View Look(const RgbImage& photo, const PhotoCamera& camera, const Surface& surfa
     return view;
 }
 
-/// A box blur of `radius` texels in both directions, over a square of kSize, clamped at its edges. The columns are
-/// swept a row at a time, with a running sum per column, so that the second pass reads memory in order too.
-std::vector<float> Blur(const std::vector<float>& values, int radius) {
+/// A box blur of `radius` texels down the columns, clamped at the edges: a running sum per column.
+std::vector<float> BlurDown(const std::vector<float>& values, int radius) {
     const auto row = [](int y) { return size_t(std::clamp(y, 0, kSize - 1)) * size_t{kSize}; };
     const double width = 2 * radius + 1;
-    std::vector<float> across(values.size());
-    for (int y = 0; y < kSize; ++y) {
-        const float* from = &values[row(y)];
-        float* to = &across[row(y)];
-        const auto at = [&](int x) { return from[std::clamp(x, 0, kSize - 1)]; };
-        double sum = 0;
-        for (int x = -radius; x <= radius; ++x)
-            sum += at(x);
-        for (int x = 0; x < kSize; ++x) {
-            to[x] = static_cast<float>(sum / width);
-            sum += at(x + radius + 1) - at(x - radius);
-        }
-    }
     std::vector<float> result(values.size());
     std::vector<double> sums(size_t{kSize}, 0.0);
     for (int y = -radius; y <= radius; ++y)
         for (size_t x = 0; x < size_t{kSize}; ++x)
-            sums[x] += across[row(y) + x];
+            sums[x] += values[row(y) + x];
     for (int y = 0; y < kSize; ++y) {
-        const float* enter = &across[row(y + radius + 1)];
-        const float* leave = &across[row(y - radius)];
+        const float* enter = &values[row(y + radius + 1)];
+        const float* leave = &values[row(y - radius)];
         float* to = &result[row(y)];
         for (size_t x = 0; x < size_t{kSize}; ++x) {
             to[x] = static_cast<float>(sums[x] / width);
@@ -249,51 +238,90 @@ std::vector<float> Blur(const std::vector<float>& values, int radius) {
     return result;
 }
 
-/// The least of each run of 2 `radius` + 1 elements along an axis, centred on each element and cut short at the
-/// ends. An element is `width` floats side by side, so that a whole row can be one element. Running least values
-/// from the start and from the end of blocks of the run's length give every run from two of them, at any radius.
-void LeastAlong(const float* values, float* least, size_t count, size_t width, size_t radius) {
-    const size_t run = 2 * radius + 1;
-    const size_t padded = count + 2 * radius;
-    std::vector<float> fromStart(padded * width);
-    std::vector<float> fromEnd(padded * width);
-    const std::vector<float> outside(width, std::numeric_limits<float>::infinity());
-    const auto element = [&](size_t j) {
-        return j >= radius && j - radius < count ? values + (j - radius) * width : outside.data();
-    };
-    for (size_t start = 0; start < padded; start += run) {
-        const size_t end = std::min(start + run, padded);
-        std::copy_n(element(start), width, &fromStart[start * width]);
-        for (size_t j = start + 1; j < end; ++j) {
-            const float* value = element(j);
-            for (size_t lane = 0; lane < width; ++lane)
-                fromStart[j * width + lane] = std::min(fromStart[(j - 1) * width + lane], value[lane]);
-        }
-        std::copy_n(element(end - 1), width, &fromEnd[(end - 1) * width]);
-        for (size_t j = end - 1; j-- > start;) {
-            const float* value = element(j);
-            for (size_t lane = 0; lane < width; ++lane)
-                fromEnd[j * width + lane] = std::min(fromEnd[(j + 1) * width + lane], value[lane]);
+/// A box blur of `radius` texels in both directions, over a square of kSize, clamped at its edges.
+std::vector<float> Blur(const std::vector<float>& values, int radius) {
+    const auto reach = static_cast<size_t>(radius);
+    const double width = 2 * radius + 1;
+    std::vector<float> across(values.size());
+    std::vector<float> padded(kSize + 2 * reach + 1);
+    for (size_t y = 0; y < size_t{kSize}; ++y) {
+        const float* from = &values[y * kSize];
+        std::fill_n(padded.begin(), reach, from[0]);
+        std::copy_n(from, kSize, padded.begin() + static_cast<std::ptrdiff_t>(reach));
+        std::fill(padded.begin() + static_cast<std::ptrdiff_t>(reach + kSize), padded.end(), from[kSize - 1]);
+        double sum = 0;
+        for (size_t x = 0; x < 2 * reach + 1; ++x)
+            sum += padded[x];
+        float* to = &across[y * kSize];
+        for (size_t x = 0; x < size_t{kSize}; ++x) {
+            to[x] = static_cast<float>(sum / width);
+            sum += padded[x + 2 * reach + 1] - padded[x];
         }
     }
-    for (size_t x = 0; x < count; ++x)
-        for (size_t lane = 0; lane < width; ++lane)
-            least[x * width + lane] = std::min(fromEnd[x * width + lane], fromStart[(x + 2 * radius) * width + lane]);
+    return BlurDown(across, radius);
+}
+
+/// The least of each run of 2 `radius` + 1 elements along a line, centred on each and cut short at the ends, where
+/// an element is `width` floats side by side, so that a whole row can be one. Running least values from the start and
+/// from the end of blocks of the run's length give any run from two of them, whatever the radius. `padded` holds the
+/// line with `radius` elements of +infinity before and after it.
+void LeastAlong(const float* padded, float* least, size_t count, size_t width, size_t radius, float* fromStart,
+                float* fromEnd) {
+    const size_t run = 2 * radius + 1;
+    const size_t length = count + 2 * radius;
+    for (size_t start = 0; start < length; start += run) {
+        const size_t end = std::min(start + run, length);
+        std::copy_n(&padded[start * width], width, &fromStart[start * width]);
+        for (size_t j = start + 1; j < end; ++j)
+            for (size_t x = 0; x < width; ++x)
+                fromStart[j * width + x] = std::min(fromStart[(j - 1) * width + x], padded[j * width + x]);
+        std::copy_n(&padded[(end - 1) * width], width, &fromEnd[(end - 1) * width]);
+        for (size_t j = end - 1; j-- > start;)
+            for (size_t x = 0; x < width; ++x)
+                fromEnd[j * width + x] = std::min(fromEnd[(j + 1) * width + x], padded[j * width + x]);
+    }
+    for (size_t i = 0; i < count; ++i)
+        for (size_t x = 0; x < width; ++x)
+            least[i * width + x] = std::min(fromEnd[i * width + x], fromStart[(i + 2 * radius) * width + x]);
 }
 
 /// The least value within `radius` texels in both directions.
 std::vector<float> Erode(const std::vector<float>& values, int radius) {
     const auto reach = static_cast<size_t>(radius);
+    const size_t length = kSize + 2 * reach;
+    constexpr float kNone = std::numeric_limits<float>::infinity();
     std::vector<float> across(values.size());
-    for (size_t y = 0; y < size_t{kSize}; ++y)
-        LeastAlong(&values[y * kSize], &across[y * kSize], kSize, 1, reach);
+    std::vector<float> padded(length, kNone);
+    std::vector<float> fromStart(length * kSize);
+    std::vector<float> fromEnd(length * kSize);
+    for (size_t y = 0; y < size_t{kSize}; ++y) {
+        std::copy_n(&values[y * kSize], kSize, &padded[reach]);
+        LeastAlong(padded.data(), &across[y * kSize], kSize, 1, reach, fromStart.data(), fromEnd.data());
+    }
+    // Down the columns, a whole row at a time.
+    std::vector<float> rows(length * kSize, kNone);
+    std::copy(across.begin(), across.end(), rows.begin() + static_cast<std::ptrdiff_t>(reach * kSize));
     std::vector<float> result(values.size());
-    LeastAlong(across.data(), result.data(), kSize, kSize, reach);
+    LeastAlong(rows.data(), result.data(), kSize, kSize, reach, fromStart.data(), fromEnd.data());
     return result;
 }
 
 uint8_t Level(float value) {
-    return static_cast<uint8_t>(std::lround(std::clamp(value, 0.0f, 255.0f)));
+    return static_cast<uint8_t>(std::clamp(value, 0.0f, 255.0f) + 0.5f);
+}
+
+/// How much of what one photograph may give each covered texel takes: nothing at the edge of what it may give,
+/// fully `kFade` texels inside it, so that where it gives way to the other photograph or to the fill no edge shows,
+/// and a ragged edge of lone texels is left out.
+std::vector<float> Share(const FaceTextureBasis& basis, const std::vector<uint8_t>& usable) {
+    std::vector<float> mask(kTexels);
+    for (size_t i = 0; i < basis.texels.size(); ++i)
+        mask[basis.texels[i]] = usable[i];
+    const std::vector<float> faded = Blur(Erode(mask, kFade), kFade);
+    std::vector<float> share(basis.texels.size());
+    for (size_t i = 0; i < basis.texels.size(); ++i)
+        share[i] = faded[basis.texels[i]];
+    return share;
 }
 
 /// How much of the photographed colour each texel takes: the photographed skin stops short of its edge and fades
@@ -316,6 +344,10 @@ std::array<double, 9> Harmonics(glm::vec3 n) {
 struct Shading {
     std::array<std::array<double, 9>, 3> coefficients{};
     Colour mean{1.0f};
+    /// The light's range over the skin that it was fitted to. Beyond it, at normals that the skin hardly showed, the
+    /// fit only extrapolates.
+    Colour least{0.0f};
+    Colour most{std::numeric_limits<float>::max()};
 
     Colour At(glm::vec3 n) const {
         const auto basis = Harmonics(n);
@@ -331,11 +363,8 @@ struct Shading {
 
     /// The colour with this light divided out and the mean light put back, which keeps the skin's mean tone.
     Colour Even(Colour colour, glm::vec3 n) const {
-        const Colour light = At(n);
-        Colour evened;
-        for (int channel = 0; channel < 3; ++channel)
-            evened[channel] = colour[channel] * mean[channel] / std::max(light[channel], 0.5f * mean[channel]);
-        return evened;
+        const Colour light = glm::max(glm::clamp(At(n), least, most), 0.5f * mean);
+        return colour * mean / light;
     }
 };
 
@@ -368,19 +397,18 @@ std::array<double, 9> Solve(std::array<std::array<double, 9>, 9> a, std::array<d
     return x;
 }
 
-/// Fits the shading to the colours of the chosen texels, which should show skin of one tone. With a `stride` above 1
-/// only every stride-th texel of every stride-th row counts: the light varies slowly, and a fit that only sorts skin
-/// from the rest need not see every texel.
-Shading FitShading(const FaceTextureBasis& basis, const View& view, const Surface& surface,
-                   const std::vector<uint8_t>& chosen, uint32_t stride = 1) {
-    const auto counts = [&](size_t i) {
-        return chosen[i] && (stride == 1 || (basis.texels[i] % stride == 0 && basis.texels[i] / kSize % stride == 0));
-    };
+/// Every second texel of every second row: the light varies slowly, and these show it as well as all of them.
+bool Sparse(uint32_t texel) {
+    return texel % 2 == 0 && texel / kSize % 2 == 0;
+}
+
+/// Fits the shading to the colours of the chosen texels, which should show skin of one tone.
+Shading FitShading(const View& view, const Surface& surface, const std::vector<uint8_t>& chosen) {
     std::array<std::array<double, 9>, 9> a{};
     std::array<std::array<double, 9>, 3> b{};
     double samples = 0;
     for (size_t i = 0; i < chosen.size(); ++i) {
-        if (!counts(i))
+        if (!chosen[i])
             continue;
         const auto harmonics = Harmonics(surface.normal[i]);
         // The normal matrix is symmetric: its lower half is copied from the upper one after the sums.
@@ -400,11 +428,23 @@ Shading FitShading(const FaceTextureBasis& basis, const View& view, const Surfac
         return shading;
     for (size_t channel = 0; channel < 3; ++channel)
         shading.coefficients[channel] = Solve(a, b[channel], samples);
-    glm::dvec3 sum(0.0);
-    for (size_t i = 0; i < chosen.size(); ++i)
-        if (counts(i))
-            sum += glm::dvec3(shading.At(surface.normal[i]));
-    shading.mean = glm::max(Colour(sum / samples), Colour(1.0f));
+    // The first harmonic is 1, so the first row of the sums holds the sum of each harmonic over the samples, and the
+    // mean light follows from them.
+    for (size_t channel = 0; channel < 3; ++channel) {
+        double sum = 0;
+        for (size_t k = 0; k < 9; ++k)
+            sum += shading.coefficients[channel][k] * a[0][k];
+        shading.mean[static_cast<glm::length_t>(channel)] = std::max(static_cast<float>(sum / samples), 1.0f);
+    }
+    shading.least = Colour(std::numeric_limits<float>::max());
+    shading.most = Colour(std::numeric_limits<float>::lowest());
+    for (size_t i = 0; i < chosen.size(); ++i) {
+        if (chosen[i]) {
+            const Colour light = shading.At(surface.normal[i]);
+            shading.least = glm::min(shading.least, light);
+            shading.most = glm::max(shading.most, light);
+        }
+    }
     return shading;
 }
 
@@ -519,16 +559,14 @@ Evened EvenLight(View view, const Surface& surface, const FaceTextureBasis& basi
     const std::vector<Colour>& smooth = basis.smooth;
     const size_t count = basis.texels.size();
     Evened result;
-    // The skin seen squarely, outside the features: first all of it, then what the first fit shows to be skin of
-    // the common tone, so that hair and shadows do not bend the light.
+    // The sparse skin seen squarely, outside the features: first all of it, then what the fit before shows to be
+    // skin of the common tone, so that hair and shadows do not bend the light.
     std::vector<uint8_t> skin(count);
     for (size_t i = 0; i < count; ++i)
-        skin[i] = view.facing[i] > kSquare && !basis.features[i];
-    // The rounds that only sort skin from the rest fit on a quarter of the texels; the last fit sees them all.
-    constexpr int kRounds = 2;
-    Shading shading = FitShading(basis, view, surface, skin, 2);
-    for (int round = 0; round < kRounds; ++round) {
-        std::vector<Colour> evened(count);
+        skin[i] = view.facing[i] > kSquare && !basis.features[i] && Sparse(basis.texels[i]);
+    Shading shading = FitShading(view, surface, skin);
+    std::vector<Colour> evened(count);
+    for (int round = 0; round < 2; ++round) {
         for (size_t i = 0; i < count; ++i)
             if (skin[i])
                 evened[i] = shading.Even(view.colour[i], surface.normal[i]);
@@ -536,19 +574,18 @@ Evened EvenLight(View view, const Surface& surface, const FaceTextureBasis& basi
         const Colour smoothTone = Mean(smooth, skin, Colour(1.0f));
         for (size_t i = 0; i < count; ++i)
             skin[i] = skin[i] && LooksLikeSkin(evened[i], tone * smooth[i] / smoothTone);
-        shading = FitShading(basis, view, surface, skin, round + 1 < kRounds ? 2 : 1);
+        shading = FitShading(view, surface, skin);
     }
 
     result.usable.assign(count, 0);
-    std::vector<Colour> evenedSkin(count);
     for (size_t i = 0; i < count; ++i) {
         if (view.facing[i] > 0) {
             view.colour[i] = shading.Even(view.colour[i], surface.normal[i]);
             if (skin[i])
-                evenedSkin[i] = view.colour[i];
+                evened[i] = view.colour[i];
         }
     }
-    result.skinTone = Mean(evenedSkin, skin, Colour(0.0f));
+    result.skinTone = Mean(evened, skin, Colour(0.0f));
     result.standardTone = Mean(smooth, skin, Colour(1.0f));
     for (size_t i = 0; i < count; ++i) {
         result.usable[i] =
@@ -590,14 +627,16 @@ Pixels MakeFaceTexture(const RgbImage& front, const RgbImage& side, const FaceMo
 
     std::vector<Colour> photographed(kTexels);
     std::vector<float> coverage(kTexels);
+    const std::vector<float> frontShare = Share(basis, seenFront.usable);
+    const std::vector<float> sideShare = Share(basis, seenSide.usable);
     for (size_t i = 0; i < basis.texels.size(); ++i) {
-        const auto weigh = [&](const Evened& seen) {
-            const float facing = seen.usable[i] ? seen.view.facing[i] : 0.0f;
-            return SmoothStep(kGrazing, kSquare, facing) * facing * facing;
+        const auto weigh = [&](const Evened& seen, const std::vector<float>& share) {
+            const float facing = seen.view.facing[i];
+            return share[i] * SmoothStep(kGrazing, kSquare, facing) * facing * facing;
         };
-        const float frontWeight = weigh(seenFront);
+        const float frontWeight = weigh(seenFront, frontShare);
         // The side photograph serves where the front one sees the surface at a slant.
-        const float sideWeight = weigh(seenSide) * (1 - SmoothStep(kSquare, 0.8f, seenFront.view.facing[i]));
+        const float sideWeight = weigh(seenSide, sideShare) * (1 - SmoothStep(kSquare, 0.8f, seenFront.view.facing[i]));
         const float total = frontWeight + sideWeight;
         if (total > 0) {
             const size_t texel = basis.texels[i];

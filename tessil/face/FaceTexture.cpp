@@ -217,31 +217,11 @@ View Look(const RgbImage& photo, const PhotoCamera& camera, const Surface& surfa
     return view;
 }
 
-/// A box blur of `radius` texels down the columns, clamped at the edges: a running sum per column.
-std::vector<float> BlurDown(const std::vector<float>& values, int radius) {
-    const auto row = [](int y) { return size_t(std::clamp(y, 0, kSize - 1)) * size_t{kSize}; };
-    const double width = 2 * radius + 1;
-    std::vector<float> result(values.size());
-    std::vector<double> sums(size_t{kSize}, 0.0);
-    for (int y = -radius; y <= radius; ++y)
-        for (size_t x = 0; x < size_t{kSize}; ++x)
-            sums[x] += values[row(y) + x];
-    for (int y = 0; y < kSize; ++y) {
-        const float* enter = &values[row(y + radius + 1)];
-        const float* leave = &values[row(y - radius)];
-        float* to = &result[row(y)];
-        for (size_t x = 0; x < size_t{kSize}; ++x) {
-            to[x] = static_cast<float>(sums[x] / width);
-            sums[x] += enter[x] - leave[x];
-        }
-    }
-    return result;
-}
-
-/// A box blur of `radius` texels in both directions, over a square of kSize, clamped at its edges.
+/// A box blur of `radius` texels in both directions, over a square of kSize, clamped at its edges: a running sum
+/// along each row, then one per column, swept a row at a time so that it reads memory in order too.
 std::vector<float> Blur(const std::vector<float>& values, int radius) {
     const auto reach = static_cast<size_t>(radius);
-    const double width = 2 * radius + 1;
+    const auto perWidth = static_cast<float>(1.0 / (2 * radius + 1));
     std::vector<float> across(values.size());
     std::vector<float> padded(kSize + 2 * reach + 1);
     for (size_t y = 0; y < size_t{kSize}; ++y) {
@@ -254,55 +234,84 @@ std::vector<float> Blur(const std::vector<float>& values, int radius) {
             sum += padded[x];
         float* to = &across[y * kSize];
         for (size_t x = 0; x < size_t{kSize}; ++x) {
-            to[x] = static_cast<float>(sum / width);
+            to[x] = static_cast<float>(sum) * perWidth;
             sum += padded[x + 2 * reach + 1] - padded[x];
         }
     }
-    return BlurDown(across, radius);
+    const auto row = [](int y) { return size_t(std::clamp(y, 0, kSize - 1)) * size_t{kSize}; };
+    std::vector<float> result(values.size());
+    std::vector<float> sums(size_t{kSize}, 0.0f);
+    for (int y = -radius; y <= radius; ++y)
+        for (size_t x = 0; x < size_t{kSize}; ++x)
+            sums[x] += across[row(y) + x];
+    for (int y = 0; y < kSize; ++y) {
+        const float* enter = &across[row(y + radius + 1)];
+        const float* leave = &across[row(y - radius)];
+        float* to = &result[row(y)];
+        for (size_t x = 0; x < size_t{kSize}; ++x) {
+            to[x] = sums[x] * perWidth;
+            sums[x] += enter[x] - leave[x];
+        }
+    }
+    return result;
 }
 
 /// The least of each run of 2 `radius` + 1 elements along a line, centred on each and cut short at the ends, where
-/// an element is `width` floats side by side, so that a whole row can be one. Running least values from the start and
-/// from the end of blocks of the run's length give any run from two of them, whatever the radius. `padded` holds the
-/// line with `radius` elements of +infinity before and after it.
-void LeastAlong(const float* padded, float* least, size_t count, size_t width, size_t radius, float* fromStart,
-                float* fromEnd) {
+/// an element is `width` floats side by side, so that a whole row can be one. `line(j)` is the line's j-th element
+/// after `radius` of +infinity. Running least values from the end of a block of the run's length and from the start of
+/// the next give any run from two of them, whatever the radius; two blocks at a time stay in the cache.
+template <size_t width, class Line>
+void LeastAlong(const Line& line, float* least, size_t count, size_t radius, std::vector<float>& scratch) {
     const size_t run = 2 * radius + 1;
     const size_t length = count + 2 * radius;
-    for (size_t start = 0; start < length; start += run) {
+    scratch.resize(2 * run * width);
+    float* toEnd = scratch.data();
+    float* fromStart = scratch.data() + run * width;
+    for (size_t start = 0; start < count; start += run) {
         const size_t end = std::min(start + run, length);
-        std::copy_n(&padded[start * width], width, &fromStart[start * width]);
-        for (size_t j = start + 1; j < end; ++j)
+        std::copy_n(line(end - 1), width, &toEnd[(end - 1 - start) * width]);
+        for (size_t j = end - 1; j-- > start;) {
+            const float* value = line(j);
+            float* to = &toEnd[(j - start) * width];
             for (size_t x = 0; x < width; ++x)
-                fromStart[j * width + x] = std::min(fromStart[(j - 1) * width + x], padded[j * width + x]);
-        std::copy_n(&padded[(end - 1) * width], width, &fromEnd[(end - 1) * width]);
-        for (size_t j = end - 1; j-- > start;)
+                to[x] = std::min(to[x + width], value[x]);
+        }
+        const size_t next = start + run;
+        const size_t nextEnd = std::min(next + run, length);
+        if (next < length) {
+            std::copy_n(line(next), width, fromStart);
+            for (size_t j = next + 1; j < nextEnd; ++j) {
+                const float* value = line(j);
+                float* to = &fromStart[(j - next) * width];
+                for (size_t x = 0; x < width; ++x)
+                    to[x] = std::min(to[x - width], value[x]);
+            }
+        }
+        // The run from a block's start is that block alone; any later one ends in the next block.
+        std::copy_n(toEnd, width, &least[start * width]);
+        for (size_t i = start + 1; i < std::min(start + run, count); ++i)
             for (size_t x = 0; x < width; ++x)
-                fromEnd[j * width + x] = std::min(fromEnd[(j + 1) * width + x], padded[j * width + x]);
+                least[i * width + x] =
+                    std::min(toEnd[(i - start) * width + x], fromStart[(i + 2 * radius - next) * width + x]);
     }
-    for (size_t i = 0; i < count; ++i)
-        for (size_t x = 0; x < width; ++x)
-            least[i * width + x] = std::min(fromEnd[i * width + x], fromStart[(i + 2 * radius) * width + x]);
 }
 
 /// The least value within `radius` texels in both directions.
 std::vector<float> Erode(const std::vector<float>& values, int radius) {
     const auto reach = static_cast<size_t>(radius);
-    const size_t length = kSize + 2 * reach;
-    constexpr float kNone = std::numeric_limits<float>::infinity();
+    const std::vector<float> none(kSize, std::numeric_limits<float>::infinity());
+    std::vector<float> scratch;
     std::vector<float> across(values.size());
-    std::vector<float> padded(length, kNone);
-    std::vector<float> fromStart(length * kSize);
-    std::vector<float> fromEnd(length * kSize);
+    std::vector<float> padded(kSize + 2 * reach, none[0]);
     for (size_t y = 0; y < size_t{kSize}; ++y) {
         std::copy_n(&values[y * kSize], kSize, &padded[reach]);
-        LeastAlong(padded.data(), &across[y * kSize], kSize, 1, reach, fromStart.data(), fromEnd.data());
+        LeastAlong<1>([&](size_t j) { return &padded[j]; }, &across[y * kSize], kSize, reach, scratch);
     }
     // Down the columns, a whole row at a time.
-    std::vector<float> rows(length * kSize, kNone);
-    std::copy(across.begin(), across.end(), rows.begin() + static_cast<std::ptrdiff_t>(reach * kSize));
     std::vector<float> result(values.size());
-    LeastAlong(rows.data(), result.data(), kSize, kSize, reach, fromStart.data(), fromEnd.data());
+    LeastAlong<kSize>(
+        [&](size_t j) { return j >= reach && j - reach < size_t{kSize} ? &across[(j - reach) * kSize] : none.data(); },
+        result.data(), kSize, reach, scratch);
     return result;
 }
 
@@ -336,13 +345,15 @@ std::vector<float> Feather(const std::vector<float>& coverage) {
 
 /// The real spherical harmonics of the first three bands, unnormalised: a diffuse light of any distribution is
 /// close to a sum of them.
-std::array<double, 9> Harmonics(glm::vec3 n) {
-    return {1.0, n.x, n.y, n.z, n.x * n.y, n.y * n.z, n.x * n.z, n.x * n.x - n.y * n.y, 3.0 * n.z * n.z - 1.0};
+template <class Real>
+std::array<Real, 9> Harmonics(glm::vec3 n) {
+    const glm::vec<3, Real> m(n);
+    return {1, m.x, m.y, m.z, m.x * m.y, m.y * m.z, m.x * m.z, m.x * m.x - m.y * m.y, 3 * m.z * m.z - 1};
 }
 
 /// The light that fell on the skin, per channel, fitted over the normals.
 struct Shading {
-    std::array<std::array<double, 9>, 3> coefficients{};
+    std::array<Colour, 9> coefficients{}; ///< Of each harmonic, in each channel.
     Colour mean{1.0f};
     /// The light's range over the skin that it was fitted to. Beyond it, at normals that the skin hardly showed, the
     /// fit only extrapolates.
@@ -350,15 +361,11 @@ struct Shading {
     Colour most{std::numeric_limits<float>::max()};
 
     Colour At(glm::vec3 n) const {
-        const auto basis = Harmonics(n);
-        Colour c;
-        for (int channel = 0; channel < 3; ++channel) {
-            double sum = 0;
-            for (size_t k = 0; k < 9; ++k)
-                sum += coefficients[channel][k] * basis[k];
-            c[channel] = static_cast<float>(sum);
-        }
-        return c;
+        const auto harmonics = Harmonics<float>(n);
+        Colour light(0.0f);
+        for (size_t k = 0; k < 9; ++k)
+            light += coefficients[k] * harmonics[k];
+        return light;
     }
 
     /// The colour with this light divided out and the mean light put back, which keeps the skin's mean tone.
@@ -403,14 +410,12 @@ bool Sparse(uint32_t texel) {
 }
 
 /// Fits the shading to the colours of the chosen texels, which should show skin of one tone.
-Shading FitShading(const View& view, const Surface& surface, const std::vector<uint8_t>& chosen) {
+Shading FitShading(const View& view, const Surface& surface, const std::vector<uint32_t>& chosen) {
     std::array<std::array<double, 9>, 9> a{};
     std::array<std::array<double, 9>, 3> b{};
     double samples = 0;
-    for (size_t i = 0; i < chosen.size(); ++i) {
-        if (!chosen[i])
-            continue;
-        const auto harmonics = Harmonics(surface.normal[i]);
+    for (const uint32_t i : chosen) {
+        const auto harmonics = Harmonics<double>(surface.normal[i]);
         // The normal matrix is symmetric: its lower half is copied from the upper one after the sums.
         for (size_t j = 0; j < 9; ++j) {
             for (size_t k = j; k < 9; ++k)
@@ -426,38 +431,34 @@ Shading FitShading(const View& view, const Surface& surface, const std::vector<u
     Shading shading;
     if (samples < 64)
         return shading;
-    for (size_t channel = 0; channel < 3; ++channel)
-        shading.coefficients[channel] = Solve(a, b[channel], samples);
-    // The first harmonic is 1, so the first row of the sums holds the sum of each harmonic over the samples, and the
-    // mean light follows from them.
-    for (size_t channel = 0; channel < 3; ++channel) {
+    for (glm::length_t channel = 0; channel < 3; ++channel) {
+        const std::array<double, 9> solved = Solve(a, b[static_cast<size_t>(channel)], samples);
+        // The first harmonic is 1, so the first row of the sums holds the sum of each harmonic over the samples, and
+        // the mean light follows from them.
         double sum = 0;
-        for (size_t k = 0; k < 9; ++k)
-            sum += shading.coefficients[channel][k] * a[0][k];
-        shading.mean[static_cast<glm::length_t>(channel)] = std::max(static_cast<float>(sum / samples), 1.0f);
+        for (size_t k = 0; k < 9; ++k) {
+            shading.coefficients[k][channel] = static_cast<float>(solved[k]);
+            sum += solved[k] * a[0][k];
+        }
+        shading.mean[channel] = std::max(static_cast<float>(sum / samples), 1.0f);
     }
     shading.least = Colour(std::numeric_limits<float>::max());
     shading.most = Colour(std::numeric_limits<float>::lowest());
-    for (size_t i = 0; i < chosen.size(); ++i) {
-        if (chosen[i]) {
-            const Colour light = shading.At(surface.normal[i]);
-            shading.least = glm::min(shading.least, light);
-            shading.most = glm::max(shading.most, light);
-        }
+    for (const uint32_t i : chosen) {
+        const Colour light = shading.At(surface.normal[i]);
+        shading.least = glm::min(shading.least, light);
+        shading.most = glm::max(shading.most, light);
     }
     return shading;
 }
 
-Colour Mean(const std::vector<Colour>& colours, const std::vector<uint8_t>& chosen, Colour otherwise) {
+/// The mean of `colour(i)` over the chosen.
+template <class ColourOf>
+Colour Mean(const std::vector<uint32_t>& chosen, const ColourOf& colour, Colour otherwise) {
     glm::dvec3 sum(0.0);
-    double count = 0;
-    for (size_t i = 0; i < chosen.size(); ++i) {
-        if (chosen[i]) {
-            sum += glm::dvec3(colours[i]);
-            ++count;
-        }
-    }
-    return count > 0 ? Colour(sum / count) : otherwise;
+    for (const uint32_t i : chosen)
+        sum += glm::dvec3(colour(i));
+    return chosen.empty() ? otherwise : Colour(sum / static_cast<double>(chosen.size()));
 }
 
 /// The standard face at the texture's size, whatever size it came in.
@@ -561,32 +562,27 @@ Evened EvenLight(View view, const Surface& surface, const FaceTextureBasis& basi
     Evened result;
     // The sparse skin seen squarely, outside the features: first all of it, then what the fit before shows to be
     // skin of the common tone, so that hair and shadows do not bend the light.
-    std::vector<uint8_t> skin(count);
+    std::vector<uint32_t> skin;
     for (size_t i = 0; i < count; ++i)
-        skin[i] = view.facing[i] > kSquare && !basis.features[i] && Sparse(basis.texels[i]);
+        if (view.facing[i] > kSquare && !basis.features[i] && Sparse(basis.texels[i]))
+            skin.push_back(static_cast<uint32_t>(i));
+    const auto smoothAt = [&](uint32_t i) { return smooth[i]; };
     Shading shading = FitShading(view, surface, skin);
-    std::vector<Colour> evened(count);
     for (int round = 0; round < 2; ++round) {
-        for (size_t i = 0; i < count; ++i)
-            if (skin[i])
-                evened[i] = shading.Even(view.colour[i], surface.normal[i]);
-        const Colour tone = Mean(evened, skin, Colour(0.0f));
-        const Colour smoothTone = Mean(smooth, skin, Colour(1.0f));
-        for (size_t i = 0; i < count; ++i)
-            skin[i] = skin[i] && LooksLikeSkin(evened[i], tone * smooth[i] / smoothTone);
+        const auto evened = [&](uint32_t i) { return shading.Even(view.colour[i], surface.normal[i]); };
+        const Colour tone = Mean(skin, evened, Colour(0.0f));
+        const Colour smoothTone = Mean(skin, smoothAt, Colour(1.0f));
+        std::erase_if(skin, [&](uint32_t i) { return !LooksLikeSkin(evened(i), tone * smooth[i] / smoothTone); });
         shading = FitShading(view, surface, skin);
     }
 
     result.usable.assign(count, 0);
-    for (size_t i = 0; i < count; ++i) {
-        if (view.facing[i] > 0) {
+    for (size_t i = 0; i < count; ++i)
+        if (view.facing[i] > 0)
             view.colour[i] = shading.Even(view.colour[i], surface.normal[i]);
-            if (skin[i])
-                evened[i] = view.colour[i];
-        }
-    }
-    result.skinTone = Mean(evened, skin, Colour(0.0f));
-    result.standardTone = Mean(smooth, skin, Colour(1.0f));
+    result.skinTone = Mean(
+        skin, [&](uint32_t i) { return view.colour[i]; }, Colour(0.0f));
+    result.standardTone = Mean(skin, smoothAt, Colour(1.0f));
     for (size_t i = 0; i < count; ++i) {
         result.usable[i] =
             view.facing[i] > 0 &&

@@ -12,7 +12,7 @@
 namespace tessil {
 
 /// What a head is fitted to photographs with: the standard head in the layout that generation writes, and what
-/// follows it. Read from the added archives on the main thread; the fit itself may then run on any thread.
+/// follows it. Read from the added archives, on any thread.
 struct FaceModel {
     Mesh head;                    ///< The standard head; uvs[0] is the face texture's layout.
     Mesh lashes;                  ///< The standard eyelashes on that head.

@@ -1,3 +1,4 @@
+#include "app/GameInit.h"
 #include "content/assets/AssetManager.h"
 #include "document/AvatarData.h"
 #include "document/entities/MeshDiffDataEntity.h"
@@ -71,6 +72,18 @@ protected:
     }
 
     static Json Failed(int reason) { return {{"method", "OnCreationFailed"}, {"body", {{"reason", reason}}}}; }
+    static Json Created() { return {{"method", "OnAvatarCreated"}, {"body", Json::object()}}; }
+
+    /// Creates from the good pair until the frame in which the new avatar's build started; none when it never does.
+    std::shared_ptr<CreateAvatarState> CreateUntilTheBuildHasStarted() {
+        SetPhotos("front.png", "side.png");
+        Ask("CreateAvatarState", "Enter");
+        auto state = WindowManager::instance().forgroundMainWindowAs<CreateAvatarState>();
+        const bool started =
+            state && FramesUntil([&] { return state->curStage() == CreateAvatarState::Stage::ShowAvatar; },
+                                 std::chrono::minutes(5));
+        return started ? state : nullptr;
+    }
 };
 
 TEST_F(AvatarCreationStateTest, AFrontPhotographWithoutAFaceFailsBeforeTheSideIsLookedAtAndLeavesNothingMade) {
@@ -110,6 +123,67 @@ TEST_F(AvatarCreationStateTest, AGoodPairPassesBothChecksAndTheFrontLandmarksAre
     EXPECT_NE(outcomes[0], Failed(2));
     EXPECT_EQ(state->faceGenerator()->frontFaceResp.landmarksCount, 68);
     EXPECT_EQ(state->faceGenerator()->frontFaceResp.landmarks.size(), 68u);
+}
+
+TEST_F(AvatarCreationStateTest, AGoodPairAnnouncesTheAvatarOnceOnTheSixthUpdateAfterItsBuildStarted) {
+    const std::shared_ptr<CreateAvatarState> state = CreateUntilTheBuildHasStarted();
+    ASSERT_TRUE(state);
+    EXPECT_THAT(Outcomes(), IsEmpty());
+    int frames = 0;
+    while (Outcomes().empty() && frames < 30) {
+        Frame();
+        ++frames;
+    }
+    // The frame that started the build updated the stage once already.
+    EXPECT_EQ(frames, 5);
+    Frames(30);
+    EXPECT_THAT(Outcomes(), ElementsAre(Created()));
+
+    const Handle<AvatarEx> shown = ECAvatarManager::mainAvatar();
+    EXPECT_TRUE(shown->node()->activeSelf());
+    ASSERT_TRUE(shown->avatarData());
+    EXPECT_TRUE(shown->avatarData()->isLocalTemporary());
+    EXPECT_TRUE(shown->avatarData()->headMeshData());
+}
+
+TEST_F(AvatarCreationStateTest, AMainAvatarGoneWhileTheNewOneIsShownEndsTheCreationWithReasonZeroAndStoresNothing) {
+    const struct {
+        const char* name;
+        std::function<void()> cut;
+        /// Whether the module still runs to answer.
+        bool answers;
+    } cuts[] = {
+        {"unloading the main avatar",
+         [&] {
+             Ask("AvatarManager", "UnloadOtherAvatar", {{"avatarId", ""}});
+         },
+         true},
+        {"loading the main avatar", [&] { Ask("AvatarManager", "LoadAndBuildMainAvatar"); }, true},
+        // Last, as nothing runs after it.
+        {"shutting down", [] { GameInit::instance()->Shutdown(true, true); }, false},
+    };
+    bool first = true;
+    for (const auto& [name, cut, answers] : cuts) {
+        SCOPED_TRACE(name);
+        // One creation per start of the framework.
+        if (!std::exchange(first, false))
+            RestartModuleAndServer();
+        const std::shared_ptr<CreateAvatarState> state = CreateUntilTheBuildHasStarted();
+        ASSERT_TRUE(state);
+        const Ref<AvatarData> created = state->tmpAvatarData();
+        ASSERT_EQ(ECAvatarManager::mainAvatar()->avatarData(), created);
+        const std::vector<std::string> cachedBefore = CachedFiles();
+        cut();
+        Frames(10);
+
+        if (answers) {
+            EXPECT_THAT(Outcomes(), ElementsAre(Failed(0)));
+            EXPECT_NE(ECAvatarManager::mainAvatar()->avatarData(), created);
+        } else {
+            EXPECT_THAT(Outcomes(), IsEmpty());
+        }
+        EXPECT_EQ(CachedFiles(), cachedBefore);
+    }
 }
 
 TEST_F(AvatarCreationStateTest, ClosingTheStateWhileItsAnalysesRunStopsThemWithoutAWord) {

@@ -199,14 +199,18 @@ void GenerateFinalFace(const StatePtr& state, const GeneratorPtr& generator, con
         generator);
 }
 
-/// Runs analysis `Request` and goes on with `next` unless the generator rejects the photograph for `reason`.
+/// Runs analysis `Request` and goes on with `next` unless the generator rejects the photograph for `reason`, or the
+/// analysis fails.
 template <class Request, class Next>
 void Analyse(const StatePtr& state, const GeneratorPtr& generator, const Ref<AvatarData>& document, FailReason reason,
              Next next) {
     AsyncRequestBase::Start<Request>(
-        [state, generator, document, reason, next](AsyncRequestBase& /*request*/) {
+        [state, generator, document, reason, next](AsyncRequestBase& request) {
             if (!GeneratorGoesOn(*state, *generator))
                 return;
+            // An analysis that never ran leaves the code of the check before it.
+            if (request.hasError())
+                return CreateAvatarState::ShowError(FailReason::Unknown);
             if (generator->lastDetectionHasError())
                 return CreateAvatarState::ShowError(reason);
             next(state, generator, document);

@@ -1,5 +1,4 @@
 #include "app/GameInit.h"
-#include "content/assets/AssetManager.h"
 #include "document/AvatarData.h"
 #include "document/entities/MeshDiffDataEntity.h"
 #include "engine/graphics/Camera.h"
@@ -8,72 +7,20 @@
 #include "shaping/FaceTexGenerator.h"
 #include "states/CreateAvatarState.h"
 #include "tessil/api/face.h"
-#include "tests/assembly/ShownAvatarTest.h"
+#include "tests/assembly/AvatarCreationTest.h"
 #include "wardrobe/ECAvatarManager.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using AModules::FaceTexGenerator;
 using AModules::Detection::ErrorCode;
 using SdkApp::CreateAvatarState;
 using testing::ElementsAre;
 using testing::IsEmpty;
 
-std::string Photo(const std::string& name) {
-    return test::ReadFile(SampleFolder() / "photos" / name);
-}
-
-/// Hands the native library two of the sample's stand-in photographs.
-void SetPhotos(const std::string& front, const std::string& side) {
-    const std::string frontBytes = Photo(front);
-    const std::string sideBytes = Photo(side);
-    AModules_FaceTexGenerator_SetStillImages(
-        reinterpret_cast<const uint8_t*>(frontBytes.data()), static_cast<int32_t>(frontBytes.size()),
-        reinterpret_cast<const uint8_t*>(sideBytes.data()), static_cast<int32_t>(sideBytes.size()));
-}
-
-/// The creation state over the sample, for a user whose avatar is still to be made.
-class AvatarCreationStateTest : public ShownAvatarTest {
+/// The creation state, from the frame in which the new avatar's build starts.
+class AvatarCreationStateTest : public AvatarCreationTest {
 protected:
-    void SetUp() override {
-        ShownAvatarTest::SetUp();
-        ECAvatarManager::RemoveAvatar("");
-        avatar = nullptr;
-    }
-    void TearDown() override {
-        AModules_FaceTexGenerator_SetStillImages(nullptr, 0, nullptr, 0);
-        ShownAvatarTest::TearDown();
-    }
-
-    /// The creation state's calls to the host so far, as method and body.
-    std::vector<Json> Outcomes() const {
-        std::vector<Json> calls;
-        for (const Json& call : host.SentOfType("CreateAvatarState")) {
-            if (call["method"] != "ServerCreateAvatar" && call["instanceId"] < 0)
-                calls.push_back({{"method", call["method"]}, {"body", call["body"]}});
-        }
-        return calls;
-    }
-    /// A good pair runs the whole generation, which takes a minute under the sanitizers.
-    bool FramesUntilOutcome() {
-        return FramesUntil([&] { return !Outcomes().empty(); }, std::chrono::minutes(5));
-    }
-
-    static std::vector<std::string> CachedFiles() {
-        std::vector<std::string> files;
-        const fs::path roles = AssetManager::persistDir() + "roles";
-        if (fs::exists(roles)) {
-            for (const auto& entry : fs::recursive_directory_iterator(roles))
-                files.push_back(fs::relative(entry.path(), roles).string());
-        }
-        std::ranges::sort(files);
-        return files;
-    }
-
-    static Json Failed(int reason) { return {{"method", "OnCreationFailed"}, {"body", {{"reason", reason}}}}; }
-    static Json Created() { return {{"method", "OnAvatarCreated"}, {"body", Json::object()}}; }
-
     /// Creates from the good pair until the frame in which the new avatar's build started; none when it never does.
     std::shared_ptr<CreateAvatarState> CreateUntilTheBuildHasStarted() {
         SetPhotos("front.png", "side.png");

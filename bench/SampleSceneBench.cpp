@@ -14,6 +14,7 @@
 #include "shaping/PiFuEditor.h"
 #include "states/MedicalBeautyState.h"
 #include "tessil/api/core.h"
+#include "tessil/api/face.h"
 #include "tools/scene/SampleScene.h"
 #include "ui/WindowManager.h"
 #include "wardrobe/AvatarClothesSuitInstance.h"
@@ -23,7 +24,9 @@
 #include <malloc.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <fstream>
+#include <numeric>
 
 namespace {
 
@@ -263,11 +266,84 @@ void SampleSkinRedraw(benchmark::State& state) {
         [&] { return DrawingSeconds([&] { scene.Frame(); }); });
 }
 
+std::vector<std::uint8_t> SamplePhoto(const char* name) {
+    std::ifstream file(SampleFolder() / "photos" / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+/// A creation from the stand-in photographs, with nobody on screen before it: each of its frames against the median
+/// frame before it, and the peak memory once the created avatar stands, with the landmark model loaded. The frames that
+/// show the new avatar, after its build, are held against the frames that follow the announcement instead: drawing an
+/// avatar costs several empty frames on every frame, which is not the creation's work. Frames are timed on the clock:
+/// the processor time of the process would count the library's threads into them. A process creates once, so this is
+/// one turn.
+void SampleCreation(benchmark::State& state) {
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << 5;
+
+    Scratch scratch;
+    SampleScene scene({.package = SampleFolder() / "package",
+                       .serverData = scratch.server(),
+                       .moduleData = scratch.data(),
+                       .avatarId = ""});
+    scene.Ask("User", "SetLoginData", {{"roleId", "demo"}, {"lastAvatarId", ""}});
+    const auto median = [](std::vector<double> seconds) {
+        std::ranges::nth_element(seconds, seconds.begin() + seconds.size() / 2);
+        return seconds[seconds.size() / 2];
+    };
+    const auto timedFrame = [&] { return DrawingSeconds([&] { scene.Frame(); }).x; };
+    for ([[maybe_unused]] const auto turn : state) {
+        std::vector<double> before;
+        for (int frame = 0; frame < kTurns; ++frame)
+            before.push_back(timedFrame());
+        const double emptyMedian = median(before);
+
+        const std::vector<std::uint8_t> front = SamplePhoto("front.png");
+        const std::vector<std::uint8_t> side = SamplePhoto("side.png");
+        AModules_FaceTexGenerator_SetStillImages(front.data(), static_cast<std::int32_t>(front.size()), side.data(),
+                                                 static_cast<std::int32_t>(side.size()));
+        scene.Expect("OnAvatarCreated");
+        scene.Send("CreateAvatarState", "Enter", Json::object());
+        std::vector<double> hidden;
+        std::vector<double> shown;
+        while (!scene.Arrived()) {
+            // The frame that builds the avatar counts as one before it; it is excused either way.
+            const Handle<AvatarEx> avatar = ECAvatarManager::mainAvatar();
+            const bool wasShown = avatar->avatarData() && avatar->node()->activeSelf();
+            (wasShown ? shown : hidden).push_back(timedFrame());
+        }
+        state.SetIterationTime(std::accumulate(hidden.begin(), hidden.end(), 0.0) +
+                               std::accumulate(shown.begin(), shown.end(), 0.0));
+        // The build goes on after the announcement.
+        std::vector<double> standing;
+        for (int frame = 0; frame < kTurns; ++frame)
+            standing.push_back(timedFrame());
+        const double standingMedian = median(standing);
+
+        std::vector<double> ratios;
+        for (const double seconds : hidden)
+            ratios.push_back(seconds / emptyMedian);
+        for (const double seconds : shown)
+            ratios.push_back(seconds / standingMedian);
+        std::ranges::sort(ratios, std::greater());
+        state.counters["frames"] = static_cast<double>(ratios.size());
+        state.counters["median before ms"] = 1000 * emptyMedian;
+        state.counters["median standing ms"] = 1000 * standingMedian;
+        state.counters["over twice"] =
+            static_cast<double>(std::ranges::count_if(ratios, [](double ratio) { return ratio > 2; }));
+        // The two photographs' checks and the build may take a frame each.
+        for (std::size_t slowest = 0; slowest < std::min<std::size_t>(ratios.size(), 5); ++slowest)
+            state.counters[fmt::format("slowest {}/median", slowest + 1)] = ratios[slowest];
+    }
+    state.counters["created MB"] = PeakMegabytes();
+}
+
 BENCHMARK(SampleMemory)->Iterations(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleFrame)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleCrowd)->Iterations(kTurns / 4)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleSliderChange)->Iterations(50)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleFaceEditFrame)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleSkinRedraw)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SampleCreation)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

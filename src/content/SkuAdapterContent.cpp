@@ -258,11 +258,22 @@ void SkuAdapterContent::DoLoadFromStreamingAssetsOrServer(const ResultBoxPtr& re
 }
 
 void SkuAdapterContent::DoLoadFromPackagedBytes(const ResultBoxPtr& resultBox, AIO::Stream& bytes, const Action& done) {
+    // The chunk holds the packaged bytes on its own, so the asset may go before the unpacking, which takes frames.
     const auto file = MakeRef<AIO::DataChunk>(bytes.natvieHandle());
-    if (file->DecompressAndReopenFromCacheFile(localCacheFilePath(), localCacheCrcFilePath(), 0))
-        return DoBuildClothesDataFromLocalData(resultBox, file, done);
-    resultBox->SetError(nullptr, "IOException");
-    done();
+    const auto cached = std::make_shared<bool>(false);
+    _AsyncWorkSet.StartThreadWork(
+        nullptr,
+        [file, cached, path = localCacheFilePath(), crcPath = localCacheCrcFilePath()] {
+            *cached = file->DecompressAndReopenFromCacheFile(path, crcPath, 0);
+        },
+        [self = ABase::Shared(this), resultBox, file, cached, done] {
+            if (!self->state())
+                return done();
+            if (*cached)
+                return self->DoBuildClothesDataFromLocalData(resultBox, file, done);
+            resultBox->SetError(nullptr, "IOException");
+            done();
+        });
 }
 
 void SkuAdapterContent::DoBuildClothesDataFromLocalData(const ResultBoxPtr& resultBox, const Ref<AIO::DataChunk>& file,

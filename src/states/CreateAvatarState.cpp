@@ -58,22 +58,31 @@ bool GeneratorGoesOn(CreateAvatarState& state, const FaceTexGenerator& generator
     return generator.nativeHandle() != nullptr;
 }
 
+/// The main avatar that a creation builds on. Unloading it destroys it; loading another main avatar takes the same
+/// object under that avatar's id.
+struct TakenAvatar {
+    Handle<AvatarEx> avatar;
+    std::string id;
+
+    bool isStillOurs() const { return avatar && avatar->avatarId() == id; }
+};
+
 /// The same for the steps that build the avatar, which go on after a close. Only the avatar they build must still be
-/// there: unloading or replacing the main avatar ends the creation.
-bool AvatarGoesOn(CreateAvatarState& state, const Handle<AvatarEx>& avatar) {
+/// theirs: unloading or replacing the main avatar ends the creation.
+bool AvatarGoesOn(CreateAvatarState& state, const TakenAvatar& main) {
     if (ModuleShutdown::isShutdowning()) {
         state.Close();
         return false;
     }
-    if (!avatar)
+    if (!main.isStillOurs())
         CreateAvatarState::ShowError(FailReason::Unknown);
-    return bool(avatar);
+    return main.isStillOurs();
 }
 
 /// What the avatar's build and its report need.
 struct Creation {
     StatePtr state;
-    Handle<AvatarEx> avatar;
+    TakenAvatar main;
     Ref<AvatarData> document;
     ResultBoxPtr resultBox;
 };
@@ -82,9 +91,10 @@ class SubStage_ShowAvatar final : public CreateAvatarState::SubStage {
 public:
     using SubStage::SubStage;
 
-    /// The avatar whose build the stage reports on, with its result box.
-    void Watch(Handle<AvatarEx> avatar, ResultBoxPtr buildResultBox) {
-        _Avatar = std::move(avatar);
+    /// The avatar whose build the stage reports on, with the document it shows and the build's result box.
+    void Watch(TakenAvatar main, Ref<AvatarData> document, ResultBoxPtr buildResultBox) {
+        _Main = std::move(main);
+        _Document = std::move(document);
         _BuildResultBox = std::move(buildResultBox);
     }
 
@@ -101,7 +111,7 @@ public:
             _BuildResultBox->CheckAndProcessError();
             return CreateAvatarState::ShowError(FailReason::Unknown);
         }
-        if (!_Avatar)
+        if (!_Main.isStillOurs() || _Main.avatar->avatarData() != _Document)
             return CreateAvatarState::ShowError(FailReason::Unknown);
         SdkInvokes::CallHost<SdkInvokes::CreateAvatarState_OnAvatarCreated>();
     }
@@ -109,12 +119,14 @@ public:
 private:
     int _FrameIdOnEnter = 0;
     bool _Invoked = false;
-    Handle<AvatarEx> _Avatar;
+    TakenAvatar _Main;
+    Ref<AvatarData> _Document;
     ResultBoxPtr _BuildResultBox;
 };
 
 void BuildAvatar(const Creation& creation) {
-    const auto& [state, avatar, document, resultBox] = creation;
+    const auto& [state, main, document, resultBox] = creation;
+    const Handle<AvatarEx>& avatar = main.avatar;
     if (resultBox->shouldHalt())
         return TipCriticalErrorWindow::ShowMe(nullptr, HostBoxes::Text("NetBadAndNeedRelogin"),
                                               TipCriticalErrorWindow::ActionType::Relogin_QuitApp);
@@ -124,7 +136,7 @@ void BuildAvatar(const Creation& creation) {
     if (avatar)
         AvatarHelper::LoadAndSetAnimationManager(avatar, "clipSet", "eyesClipSet", "bzzl", "");
     const auto showing = std::static_pointer_cast<SubStage_ShowAvatar>(state->subStage(Stage::ShowAvatar));
-    showing->Watch(avatar, resultBox);
+    showing->Watch(main, document, resultBox);
     state->ChangeStage(Stage::ShowAvatar);
 }
 
@@ -134,10 +146,10 @@ void DressAvatar(const Creation& creation, const std::shared_ptr<AvatarContent>&
         MakeRef<AvatarClothesSuitInstance>(bornSuit ? bornSuit->Clone() : MakeRef<ECHelper::StoredSuit>());
     creation.document->setClothesSuitInstance(suit);
     content->AsyncRebuildWithContentDataReady(creation.resultBox, [creation, suit] {
-        if (!AvatarGoesOn(*creation.state, creation.avatar))
+        if (!AvatarGoesOn(*creation.state, creation.main))
             return;
         suit->AsyncBuildRuntimeData(creation.resultBox, [creation] {
-            if (AvatarGoesOn(*creation.state, creation.avatar))
+            if (AvatarGoesOn(*creation.state, creation.main))
                 BuildAvatar(creation);
         });
     });
@@ -148,14 +160,17 @@ engine::Task DressOnceTheBornSuitHasLoaded(Creation creation, std::shared_ptr<Av
     const ResultBoxPtr bornSuitLoad = creation.state->bornSuitLoadResultBox();
     while (bornSuitLoad && !bornSuitLoad->requestFinished())
         co_await engine::NextFrame();
-    if (AvatarGoesOn(*creation.state, creation.avatar))
+    if (AvatarGoesOn(*creation.state, creation.main))
         DressAvatar(creation, content);
 }
 
 void CreateAvatar(const StatePtr& state, const Ref<AvatarData>& document) {
-    const Creation creation{state, ECAvatarManager::mainAvatar(), document,
+    const Handle<AvatarEx> mainAvatar = ECAvatarManager::mainAvatar();
+    const Creation creation{state,
+                            {mainAvatar, mainAvatar ? mainAvatar->avatarId() : std::string()},
+                            document,
                             std::make_shared<AsyncResultBox>(AsyncResultBox::ErrorActionType::CustomCallback)};
-    if (!AvatarGoesOn(*state, creation.avatar))
+    if (!AvatarGoesOn(*state, creation.main))
         return;
     const auto content =
         ContentManager::instance().AddManualContent<AvatarContent>(AvatarContent::AppData("AvatarLocal"), "Local001");
@@ -184,14 +199,18 @@ void GenerateFinalFace(const StatePtr& state, const GeneratorPtr& generator, con
         generator);
 }
 
-/// Runs analysis `Request` and goes on with `next` unless the generator rejects the photograph for `reason`.
+/// Runs analysis `Request` and goes on with `next` unless the generator rejects the photograph for `reason`, or the
+/// analysis fails.
 template <class Request, class Next>
 void Analyse(const StatePtr& state, const GeneratorPtr& generator, const Ref<AvatarData>& document, FailReason reason,
              Next next) {
     AsyncRequestBase::Start<Request>(
-        [state, generator, document, reason, next](AsyncRequestBase& /*request*/) {
+        [state, generator, document, reason, next](AsyncRequestBase& request) {
             if (!GeneratorGoesOn(*state, *generator))
                 return;
+            // An analysis that never ran leaves the code of the check before it.
+            if (request.hasError())
+                return CreateAvatarState::ShowError(FailReason::Unknown);
             if (generator->lastDetectionHasError())
                 return CreateAvatarState::ShowError(reason);
             next(state, generator, document);

@@ -16,6 +16,9 @@ class AvatarData;
 namespace AModules {
 class FaceTexGenerator;
 }
+namespace engine {
+class Texture;
+}
 
 namespace SdkApp {
 
@@ -43,6 +46,8 @@ public:
         virtual void OnEnterStage() {}
         virtual void OnLeaveStage() {}
         virtual void OnUpdate() {}
+        /// A hook for a preview of the camera's picture, which no stage uses and nothing calls.
+        virtual void OnCapturePreview(const Handle<engine::Texture>& /*texture*/) {}
 
     private:
         std::weak_ptr<CreateAvatarState> _Owner;

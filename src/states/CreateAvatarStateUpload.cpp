@@ -72,7 +72,8 @@ void SendCreateRequest(const Upload& upload) {
         if (success && request->resp)
             return Succeed(upload, request->resp->AvatarId());
         upload.textures->fill(nullptr);
-        upload.Fail(ErrorCode::NetError);
+        // A body that could not be made never reached the server.
+        upload.Fail(request->bodyFailed() ? ErrorCode::MemoryError : ErrorCode::NetError);
     });
 }
 

@@ -7,6 +7,8 @@
 
 #include <fmt/format.h>
 
+#include <mutex>
+
 namespace tessil {
 
 namespace {
@@ -19,9 +21,12 @@ public:
     };
 
     void Shutdown(bool clearEverything) override {
+        const std::scoped_lock lock(mutex);
         std::erase_if(entries, [&](const auto& entry) { return clearEverything || entry.second.autoRemove; });
     }
 
+    /// The main thread changes the entries and the library's threads read them; an added archive never changes.
+    std::mutex mutex;
     std::map<std::string, Entry, std::less<>> entries;
 };
 
@@ -78,11 +83,13 @@ void ResourceArchive::ReadBody(BinaryReader& reader, uint32_t /*version*/) {
 }
 
 Ptr<ResourceArchive> FindArchive(std::string_view name) {
+    const std::scoped_lock lock(g_registry.mutex);
     const auto found = g_registry.entries.find(name);
     return found == g_registry.entries.end() ? nullptr : found->second.archive;
 }
 
 Ptr<DataChunk> FindArchivedFile(std::string_view name) {
+    const std::scoped_lock lock(g_registry.mutex);
     for (const auto& entry : g_registry.entries) {
         if (Ptr<DataChunk> file = entry.second.archive->Find(name))
             return file;
@@ -120,6 +127,7 @@ bool AModules_ResourceManager_AddArchive(const char* name, TessilHandle stream, 
         const auto archive = New<ResourceArchive>();
         if (!Load(*archive, DataChunk(Cast<Stream>(stream).storage())))
             throw std::runtime_error(fmt::format("the resource archive \"{}\" is damaged", NameOf(name)));
+        const std::scoped_lock lock(g_registry.mutex);
         Registry::Entry& entry = g_registry.entries[NameOf(name)];
         entry = {archive, entry.autoRemove && autoRemove};
         return true;
@@ -127,9 +135,15 @@ bool AModules_ResourceManager_AddArchive(const char* name, TessilHandle stream, 
 }
 
 bool AModules_ResourceManager_HasArchive(const char* name) {
-    return Guard([&] { return g_registry.entries.contains(NameOf(name)); });
+    return Guard([&] {
+        const std::scoped_lock lock(g_registry.mutex);
+        return g_registry.entries.contains(NameOf(name));
+    });
 }
 
 void AModules_ResourceManager_RemoveArchive(const char* name) {
-    Guard([&] { g_registry.entries.erase(NameOf(name)); });
+    Guard([&] {
+        const std::scoped_lock lock(g_registry.mutex);
+        g_registry.entries.erase(NameOf(name));
+    });
 }

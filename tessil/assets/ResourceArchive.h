@@ -29,9 +29,9 @@ private:
     std::map<std::string, Ptr<DataChunk>, std::less<>> m_files;
 };
 
-/// The archive that the module has added under `name`, or null. Main thread only.
+/// The archive that the module has added under `name`, or null. Any thread.
 Ptr<ResourceArchive> FindArchive(std::string_view name);
-/// The file of that name in any of the added archives, or null. Main thread only.
+/// The file of that name in any of the added archives, or null. Any thread.
 Ptr<DataChunk> FindArchivedFile(std::string_view name);
 
 } // namespace tessil

@@ -56,24 +56,6 @@ bool Inside(const FacePoint& point, uint32_t width, uint32_t height) {
     return point.x >= 0 && point.y >= 0 && point.x < static_cast<float>(width) && point.y < static_cast<float>(height);
 }
 
-DetectionCode JudgeFront(const FrontMeasures& measures) {
-    if (measures.mouthOpening > kMouthOpen)
-        return DetectionCode::MouthIsOpen;
-    if (measures.eyeDistance > kEyesTooNear)
-        return DetectionCode::TooNear;
-    if (measures.eyeDistance < kEyesTooFar)
-        return DetectionCode::TooFar;
-    if (measures.turn > kTurnLimit)
-        return DetectionCode::TurnedLeft;
-    if (measures.turn < -kTurnLimit)
-        return DetectionCode::TurnedRight;
-    if (measures.noseHeight < kUprightNoseHeight - kPitchLimit)
-        return DetectionCode::PitchedUp;
-    if (measures.noseHeight > kUprightNoseHeight + kPitchLimit)
-        return DetectionCode::PitchedDown;
-    return DetectionCode::Ok;
-}
-
 /// The face's side of a silhouette, row by row.
 struct Outline {
     int32_t facing = 0;
@@ -263,6 +245,34 @@ SideMeasures MeasureSide(const SideResult& side) {
     return measures;
 }
 
+DetectionCode JudgeFront(const FrontMeasures& measures) {
+    if (measures.mouthOpening > kMouthOpen)
+        return DetectionCode::MouthIsOpen;
+    if (measures.eyeDistance > kEyesTooNear)
+        return DetectionCode::TooNear;
+    if (measures.eyeDistance < kEyesTooFar)
+        return DetectionCode::TooFar;
+    if (measures.turn > kTurnLimit)
+        return DetectionCode::TurnedLeft;
+    if (measures.turn < -kTurnLimit)
+        return DetectionCode::TurnedRight;
+    if (measures.noseHeight < kUprightNoseHeight - kPitchLimit)
+        return DetectionCode::PitchedUp;
+    if (measures.noseHeight > kUprightNoseHeight + kPitchLimit)
+        return DetectionCode::PitchedDown;
+    return DetectionCode::Ok;
+}
+
+DetectionCode JudgeSide(const SideMeasures& measures) {
+    if (measures.noseProminence < kLeastNoseProminence)
+        return DetectionCode::SideTurnedTooFar;
+    if (measures.pitch > kUprightProfilePitch + kProfilePitchLimit)
+        return DetectionCode::SidePitchedUp;
+    if (measures.pitch < kUprightProfilePitch - kProfilePitchLimit)
+        return DetectionCode::SidePitchedDown;
+    return DetectionCode::Ok;
+}
+
 FrontCheck CheckFront(const GreyImage& image) {
     const std::vector<FaceBox> faces = DetectFaces(image);
     if (faces.empty())
@@ -346,15 +356,7 @@ SideResult AnalyseSide(const RgbImage& image, const FrontResult& front) {
     for (size_t at = 0; at < rows->size(); ++at)
         result.points[at] = {static_cast<float>(outline.front[(*rows)[at]]), static_cast<float>((*rows)[at])};
 
-    const SideMeasures measures = MeasureSide(result);
-    if (measures.noseProminence < kLeastNoseProminence)
-        result.code = DetectionCode::SideTurnedTooFar;
-    else if (measures.pitch > kUprightProfilePitch + kProfilePitchLimit)
-        result.code = DetectionCode::SidePitchedUp;
-    else if (measures.pitch < kUprightProfilePitch - kProfilePitchLimit)
-        result.code = DetectionCode::SidePitchedDown;
-    else
-        result.code = DetectionCode::Ok;
+    result.code = JudgeSide(MeasureSide(result));
     return result;
 }
 

@@ -4,6 +4,7 @@
 #include "tessil/data/FaceData.h"
 #include "tessil/data/Mesh.h"
 #include "tessil/face/FaceAnalysis.h"
+#include "tessil/face/FaceTextureBasis.h"
 #include "tessil/gl/Pixels.h"
 
 #include <glm/mat4x4.hpp>
@@ -11,7 +12,7 @@
 namespace tessil {
 
 /// What a head is fitted to photographs with: the standard head in the layout that generation writes, and what
-/// follows it. Read from the added archives on the main thread; the fit itself may then run on any thread.
+/// follows it. Read from the added archives, on any thread.
 struct FaceModel {
     Mesh head;                    ///< The standard head; uvs[0] is the face texture's layout.
     Mesh lashes;                  ///< The standard eyelashes on that head.
@@ -24,6 +25,7 @@ struct FaceModel {
     /// The head vertex at each point of a profile, in ProfilePoint's order.
     std::array<int32_t, static_cast<size_t>(ProfilePoint::Count)> profile{};
     std::vector<int32_t> seam; ///< The head vertices that the body's neck shares, which a fit never moves.
+    FaceTextureBasisOnce textureBasis;
 
     /// Throws when an archive lacks any of it.
     static FaceModel Load();

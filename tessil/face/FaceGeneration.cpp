@@ -14,25 +14,15 @@ struct FaceGenerator::Generation {
 };
 
 Ptr<Request> FaceGenerator::StartFinalTexture() {
-    // The archives are read here, on the main thread; the work then has all that it needs in its stage.
-    std::string missing;
-    std::shared_ptr<const FaceModel> model;
-    if (!m_front || !m_side || !m_frontResult || !m_sideResult) {
-        missing = "face generation needs both photographs analysed";
-    } else {
-        try {
-            model = std::make_shared<const FaceModel>(FaceModel::Load());
-        } catch (const std::exception& error) {
-            missing = error.what();
-        }
-    }
+    const bool analysed = m_front && m_side && m_frontResult && m_sideResult;
     auto made = std::make_shared<Generation>();
     return Request::Start(
-        [missing, model, made, front = m_front, side = m_side, frontResult = m_frontResult, sideResult = m_sideResult] {
-            if (!missing.empty())
-                throw std::runtime_error(missing);
-            made->fitted = FitHead(*model, *frontResult, *sideResult);
-            made->face = MakeFaceTexture(front->colour, side->colour, *model, made->fitted);
+        [analysed, made, front = m_front, side = m_side, frontResult = m_frontResult, sideResult = m_sideResult] {
+            if (!analysed)
+                throw std::runtime_error("face generation needs both photographs analysed");
+            const FaceModel model = FaceModel::Load();
+            made->fitted = FitHead(model, *frontResult, *sideResult);
+            made->face = MakeFaceTexture(front->colour, side->colour, model, made->fitted);
             return true;
         },
         [self = Ptr(this), made] {

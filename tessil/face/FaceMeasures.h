@@ -16,6 +16,8 @@ struct FrontMeasures {
     float noseHeight = 0;
 };
 FrontMeasures MeasureFront(const Landmarks& points, uint32_t width);
+/// The first limit that the measures pass, in the order of the codes' table; Ok within all.
+DetectionCode JudgeFront(const FrontMeasures& measures);
 
 /// The nasion to chin height of a front face, in pixels: the scale that its profile shares.
 float FaceHeight(const FrontResult& front);
@@ -29,5 +31,7 @@ struct SideMeasures {
     float pitch = 0;
 };
 SideMeasures MeasureSide(const SideResult& side);
+/// The same for a profile.
+DetectionCode JudgeSide(const SideMeasures& measures);
 
 } // namespace tessil

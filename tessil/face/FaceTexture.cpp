@@ -30,6 +30,8 @@ constexpr float kSquare = 0.5f;
 constexpr float kDepthTolerance = 0.006f;
 /// In texels: the photographed skin is kept this far inside its edge, and blended over as far again.
 constexpr int kFeather = 6;
+/// In texels: each photograph's share fades in over this band inside what it may give.
+constexpr int kFade = 4;
 
 float SmoothStep(float from, float to, float x) {
     const float t = std::clamp((x - from) / (to - from), 0.0f, 1.0f);
@@ -75,6 +77,7 @@ void Rasterise(glm::vec2 a, glm::vec2 b, glm::vec2 c, int width, int height, Tex
     const float area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
     if (!(std::abs(area) > 1e-12f))
         return;
+    const float perArea = 1 / area;
     const int x0 = std::max(0, static_cast<int>(std::floor(std::min({a.x, b.x, c.x}) - 0.5f)));
     const int x1 = std::min(width - 1, static_cast<int>(std::ceil(std::max({a.x, b.x, c.x}) - 0.5f)));
     const int y0 = std::max(0, static_cast<int>(std::floor(std::min({a.y, b.y, c.y}) - 0.5f)));
@@ -82,8 +85,8 @@ void Rasterise(glm::vec2 a, glm::vec2 b, glm::vec2 c, int width, int height, Tex
     for (int y = y0; y <= y1; ++y) {
         for (int x = x0; x <= x1; ++x) {
             const glm::vec2 p{static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f};
-            const float wa = ((b.x - p.x) * (c.y - p.y) - (b.y - p.y) * (c.x - p.x)) / area;
-            const float wb = ((c.x - p.x) * (a.y - p.y) - (c.y - p.y) * (a.x - p.x)) / area;
+            const float wa = ((b.x - p.x) * (c.y - p.y) - (b.y - p.y) * (c.x - p.x)) * perArea;
+            const float wb = ((c.x - p.x) * (a.y - p.y) - (c.y - p.y) * (a.x - p.x)) * perArea;
             const float wc = 1 - wa - wb;
             if (wa >= 0 && wb >= 0 && wc >= 0)
                 texel(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x),
@@ -92,35 +95,44 @@ void Rasterise(glm::vec2 a, glm::vec2 b, glm::vec2 c, int width, int height, Tex
     }
 }
 
-/// The head's surface behind each texel of its layout.
+} // namespace
+
+/// What the texture takes from the model alone: where its layout is covered, by which triangle, and the standard
+/// face, smoothed and with its features marked. Per covered texel unless said otherwise.
+struct FaceTextureBasis {
+    std::vector<glm::ivec3> triangles;
+    std::vector<uint32_t> texels; ///< The covered texels, in order.
+    /// The triangle drawn last over each and the weights of its corners there.
+    std::vector<uint32_t> triangle;
+    std::vector<glm::vec3> weights;
+    std::vector<Colour> standard; ///< Every texel of the standard face.
+    std::vector<Colour> smooth;   ///< The standard face without its detail, by which the photographed skin is judged.
+    std::vector<uint8_t> features;
+};
+
+namespace {
+
+/// The fitted head's surface behind each covered texel.
 struct Surface {
-    std::vector<uint8_t> covered;
     std::vector<glm::vec3> position;
     std::vector<glm::vec3> normal;
 };
 
-Surface SurfaceOf(const Mesh& head, const FittedHead& fit, const std::vector<glm::ivec3>& triangles) {
-    const std::vector<glm::vec3>& positions =
-        fit.head.channels.vertices.size() == head.vertexCount() ? fit.head.channels.vertices : head.channels.vertices;
+Surface SurfaceOf(const FaceTextureBasis& basis, const Mesh& head, const std::vector<glm::vec3>& positions,
+                  const FittedHead& fit) {
     const size_t count = head.vertexCount();
     const std::vector<glm::vec3> normals =
         fit.head.channels.normals.size() == count ? fit.head.channels.normals
         : &positions == &head.channels.vertices && head.channels.normals.size() == count
             ? head.channels.normals
-            : VertexNormals(positions, triangles);
-    const std::vector<glm::vec2>& uvs = head.uvs[0];
-    if (uvs.size() != head.vertexCount())
-        throw std::invalid_argument("the head has no layout for its face texture");
-
-    Surface surface{std::vector<uint8_t>(kTexels), std::vector<glm::vec3>(kTexels), std::vector<glm::vec3>(kTexels)};
-    for (const glm::ivec3& t : triangles) {
-        const auto corner = [&](int i) { return uvs[static_cast<size_t>(i)] * static_cast<float>(kSize); };
-        Rasterise(corner(t.x), corner(t.y), corner(t.z), kSize, kSize, [&](size_t texel, glm::vec3 w) {
-            surface.covered[texel] = 1;
-            surface.position[texel] = w.x * positions[t.x] + w.y * positions[t.y] + w.z * positions[t.z];
-            const glm::vec3 n = w.x * normals[t.x] + w.y * normals[t.y] + w.z * normals[t.z];
-            surface.normal[texel] = glm::length(n) > 0 ? glm::normalize(n) : glm::vec3(0, 0, 1);
-        });
+            : VertexNormals(positions, basis.triangles);
+    Surface surface{std::vector<glm::vec3>(basis.texels.size()), std::vector<glm::vec3>(basis.texels.size())};
+    for (size_t i = 0; i < basis.texels.size(); ++i) {
+        const glm::ivec3 t = basis.triangles[basis.triangle[i]];
+        const glm::vec3 w = basis.weights[i];
+        surface.position[i] = w.x * positions[t.x] + w.y * positions[t.y] + w.z * positions[t.z];
+        const glm::vec3 n = w.x * normals[t.x] + w.y * normals[t.y] + w.z * normals[t.z];
+        surface.normal[i] = glm::length(n) > 0 ? glm::normalize(n) : glm::vec3(0, 0, 1);
     }
     return surface;
 }
@@ -171,7 +183,7 @@ Colour Sample(const RgbImage& image, float x, float y) {
     return (1 - ty) * ((1 - tx) * at(x0, y0) + tx * at(x1, y0)) + ty * ((1 - tx) * at(x0, y1) + tx * at(x1, y1));
 }
 
-/// What one photograph shows of each texel.
+/// What one photograph shows of each covered texel.
 struct View {
     std::vector<Colour> colour;
     /// How squarely the photograph sees the surface there: 0 where it does not see it.
@@ -180,17 +192,16 @@ struct View {
 
 View Look(const RgbImage& photo, const PhotoCamera& camera, const Surface& surface,
           const std::vector<glm::vec3>& positions, const std::vector<glm::ivec3>& triangles) {
-    View view{std::vector<Colour>(kTexels), std::vector<float>(kTexels)};
+    const size_t count = surface.position.size();
+    View view{std::vector<Colour>(count), std::vector<float>(count)};
     if (photo.width == 0 || photo.height == 0 || camera.focal <= 0)
         return view;
     const DepthView depth =
         DepthOf(camera, positions, triangles, static_cast<int>(photo.width), static_cast<int>(photo.height));
     const glm::vec3 eye = glm::inverse(camera.view) * glm::vec4(0, 0, 0, 1);
-    for (size_t texel = 0; texel < kTexels; ++texel) {
-        if (!surface.covered[texel])
-            continue;
-        const glm::vec3& p = surface.position[texel];
-        const float facing = glm::dot(surface.normal[texel], glm::normalize(eye - p));
+    for (size_t i = 0; i < count; ++i) {
+        const glm::vec3& p = surface.position[i];
+        const float facing = glm::dot(surface.normal[i], glm::normalize(eye - p));
         if (facing <= kGrazing)
             continue;
         const FacePoint at = camera.Project(p);
@@ -200,32 +211,36 @@ View Look(const RgbImage& photo, const PhotoCamera& camera, const Surface& surfa
         const size_t pixel = size_t(at.y) * photo.width + size_t(at.x);
         if (-(camera.view * glm::vec4(p, 1.0f)).z > depth.depth[pixel] + kDepthTolerance)
             continue;
-        view.colour[texel] = Sample(photo, at.x, at.y);
-        view.facing[texel] = facing;
+        view.colour[i] = Sample(photo, at.x, at.y);
+        view.facing[i] = facing;
     }
     return view;
 }
 
-/// A box blur of `radius` texels in both directions, over a square of kSize, clamped at its edges. The columns are
-/// swept a row at a time, with a running sum per column, so that the second pass reads memory in order too.
+/// A box blur of `radius` texels in both directions, over a square of kSize, clamped at its edges: a running sum
+/// along each row, then one per column, swept a row at a time so that it reads memory in order too.
 std::vector<float> Blur(const std::vector<float>& values, int radius) {
-    const auto row = [](int y) { return size_t(std::clamp(y, 0, kSize - 1)) * size_t{kSize}; };
-    const double width = 2 * radius + 1;
+    const auto reach = static_cast<size_t>(radius);
+    const auto perWidth = static_cast<float>(1.0 / (2 * radius + 1));
     std::vector<float> across(values.size());
-    for (int y = 0; y < kSize; ++y) {
-        const float* from = &values[row(y)];
-        float* to = &across[row(y)];
-        const auto at = [&](int x) { return from[std::clamp(x, 0, kSize - 1)]; };
+    std::vector<float> padded(kSize + 2 * reach + 1);
+    for (size_t y = 0; y < size_t{kSize}; ++y) {
+        const float* from = &values[y * kSize];
+        std::fill_n(padded.begin(), reach, from[0]);
+        std::copy_n(from, kSize, padded.begin() + static_cast<std::ptrdiff_t>(reach));
+        std::fill(padded.begin() + static_cast<std::ptrdiff_t>(reach + kSize), padded.end(), from[kSize - 1]);
         double sum = 0;
-        for (int x = -radius; x <= radius; ++x)
-            sum += at(x);
-        for (int x = 0; x < kSize; ++x) {
-            to[x] = static_cast<float>(sum / width);
-            sum += at(x + radius + 1) - at(x - radius);
+        for (size_t x = 0; x < 2 * reach + 1; ++x)
+            sum += padded[x];
+        float* to = &across[y * kSize];
+        for (size_t x = 0; x < size_t{kSize}; ++x) {
+            to[x] = static_cast<float>(sum) * perWidth;
+            sum += padded[x + 2 * reach + 1] - padded[x];
         }
     }
+    const auto row = [](int y) { return size_t(std::clamp(y, 0, kSize - 1)) * size_t{kSize}; };
     std::vector<float> result(values.size());
-    std::vector<double> sums(size_t{kSize}, 0.0);
+    std::vector<float> sums(size_t{kSize}, 0.0f);
     for (int y = -radius; y <= radius; ++y)
         for (size_t x = 0; x < size_t{kSize}; ++x)
             sums[x] += across[row(y) + x];
@@ -234,41 +249,88 @@ std::vector<float> Blur(const std::vector<float>& values, int radius) {
         const float* leave = &across[row(y - radius)];
         float* to = &result[row(y)];
         for (size_t x = 0; x < size_t{kSize}; ++x) {
-            to[x] = static_cast<float>(sums[x] / width);
+            to[x] = sums[x] * perWidth;
             sums[x] += enter[x] - leave[x];
         }
     }
     return result;
 }
 
+/// The least of each run of 2 `radius` + 1 elements along a line, centred on each and cut short at the ends, where
+/// an element is `width` floats side by side, so that a whole row can be one. `line(j)` is the line's j-th element
+/// after `radius` of +infinity. Running least values from the end of a block of the run's length and from the start of
+/// the next give any run from two of them, whatever the radius; two blocks at a time stay in the cache.
+template <size_t width, class Line>
+void LeastAlong(const Line& line, float* least, size_t count, size_t radius, std::vector<float>& scratch) {
+    const size_t run = 2 * radius + 1;
+    const size_t length = count + 2 * radius;
+    scratch.resize(2 * run * width);
+    float* toEnd = scratch.data();
+    float* fromStart = scratch.data() + run * width;
+    for (size_t start = 0; start < count; start += run) {
+        const size_t end = std::min(start + run, length);
+        std::copy_n(line(end - 1), width, &toEnd[(end - 1 - start) * width]);
+        for (size_t j = end - 1; j-- > start;) {
+            const float* value = line(j);
+            float* to = &toEnd[(j - start) * width];
+            for (size_t x = 0; x < width; ++x)
+                to[x] = std::min(to[x + width], value[x]);
+        }
+        const size_t next = start + run;
+        const size_t nextEnd = std::min(next + run, length);
+        if (next < length) {
+            std::copy_n(line(next), width, fromStart);
+            for (size_t j = next + 1; j < nextEnd; ++j) {
+                const float* value = line(j);
+                float* to = &fromStart[(j - next) * width];
+                for (size_t x = 0; x < width; ++x)
+                    to[x] = std::min(to[x - width], value[x]);
+            }
+        }
+        // The run from a block's start is that block alone; any later one ends in the next block.
+        std::copy_n(toEnd, width, &least[start * width]);
+        for (size_t i = start + 1; i < std::min(start + run, count); ++i)
+            for (size_t x = 0; x < width; ++x)
+                least[i * width + x] =
+                    std::min(toEnd[(i - start) * width + x], fromStart[(i + 2 * radius - next) * width + x]);
+    }
+}
+
 /// The least value within `radius` texels in both directions.
 std::vector<float> Erode(const std::vector<float>& values, int radius) {
+    const auto reach = static_cast<size_t>(radius);
+    const std::vector<float> none(kSize, std::numeric_limits<float>::infinity());
+    std::vector<float> scratch;
     std::vector<float> across(values.size());
+    std::vector<float> padded(kSize + 2 * reach, none[0]);
     for (size_t y = 0; y < size_t{kSize}; ++y) {
-        const float* from = &values[y * kSize];
-        float* to = &across[y * kSize];
-        for (int x = 0; x < kSize; ++x) {
-            float least = from[x];
-            for (int k = std::max(0, x - radius); k <= std::min(kSize - 1, x + radius); ++k)
-                least = std::min(least, from[k]);
-            to[x] = least;
-        }
+        std::copy_n(&values[y * kSize], kSize, &padded[reach]);
+        LeastAlong<1>([&](size_t j) { return &padded[j]; }, &across[y * kSize], kSize, reach, scratch);
     }
+    // Down the columns, a whole row at a time.
     std::vector<float> result(values.size());
-    for (int y = 0; y < kSize; ++y) {
-        float* to = &result[size_t(y) * kSize];
-        std::copy_n(&across[size_t(y) * kSize], kSize, to);
-        for (int k = std::max(0, y - radius); k <= std::min(kSize - 1, y + radius); ++k) {
-            const float* from = &across[size_t(k) * kSize];
-            for (size_t x = 0; x < size_t{kSize}; ++x)
-                to[x] = std::min(to[x], from[x]);
-        }
-    }
+    LeastAlong<kSize>(
+        [&](size_t j) { return j >= reach && j - reach < size_t{kSize} ? &across[(j - reach) * kSize] : none.data(); },
+        result.data(), kSize, reach, scratch);
     return result;
 }
 
 uint8_t Level(float value) {
-    return static_cast<uint8_t>(std::lround(std::clamp(value, 0.0f, 255.0f)));
+    return static_cast<uint8_t>(std::clamp(value, 0.0f, 255.0f) + 0.5f);
+}
+
+/// How much of what one photograph may give each covered texel takes: nothing at the edge of what it may give,
+/// fully `kFade` texels inside it, so that where it gives way to the other photograph or to the fill no edge shows,
+/// and a ragged edge of lone texels is left out.
+std::vector<float> Share(const FaceTextureBasis& basis, const std::vector<uint8_t>& usable) {
+    std::vector<float> mask(kTexels);
+    for (size_t i = 0; i < basis.texels.size(); ++i)
+        mask[basis.texels[i]] = usable[i];
+    const std::vector<float> faded = Blur(Erode(mask, kFade), kFade);
+    std::vector<float> share(basis.texels.size());
+    for (size_t i = 0; i < basis.texels.size(); ++i)
+        share[i] = faded[basis.texels[i]];
+    return share;
 }
 
 /// How much of the photographed colour each texel takes: the photographed skin stops short of its edge and fades
@@ -283,34 +345,33 @@ std::vector<float> Feather(const std::vector<float>& coverage) {
 
 /// The real spherical harmonics of the first three bands, unnormalised: a diffuse light of any distribution is
 /// close to a sum of them.
-std::array<double, 9> Harmonics(glm::vec3 n) {
-    return {1.0, n.x, n.y, n.z, n.x * n.y, n.y * n.z, n.x * n.z, n.x * n.x - n.y * n.y, 3.0 * n.z * n.z - 1.0};
+template <class Real>
+std::array<Real, 9> Harmonics(glm::vec3 n) {
+    const glm::vec<3, Real> m(n);
+    return {1, m.x, m.y, m.z, m.x * m.y, m.y * m.z, m.x * m.z, m.x * m.x - m.y * m.y, 3 * m.z * m.z - 1};
 }
 
 /// The light that fell on the skin, per channel, fitted over the normals.
 struct Shading {
-    std::array<std::array<double, 9>, 3> coefficients{};
+    std::array<Colour, 9> coefficients{}; ///< Of each harmonic, in each channel.
     Colour mean{1.0f};
+    /// The light's range over the skin that it was fitted to. Beyond it, at normals that the skin hardly showed, the
+    /// fit only extrapolates.
+    Colour least{0.0f};
+    Colour most{std::numeric_limits<float>::max()};
 
     Colour At(glm::vec3 n) const {
-        const auto basis = Harmonics(n);
-        Colour c;
-        for (int channel = 0; channel < 3; ++channel) {
-            double sum = 0;
-            for (size_t k = 0; k < 9; ++k)
-                sum += coefficients[channel][k] * basis[k];
-            c[channel] = static_cast<float>(sum);
-        }
-        return c;
+        const auto harmonics = Harmonics<float>(n);
+        Colour light(0.0f);
+        for (size_t k = 0; k < 9; ++k)
+            light += coefficients[k] * harmonics[k];
+        return light;
     }
 
     /// The colour with this light divided out and the mean light put back, which keeps the skin's mean tone.
     Colour Even(Colour colour, glm::vec3 n) const {
-        const Colour light = At(n);
-        Colour evened;
-        for (int channel = 0; channel < 3; ++channel)
-            evened[channel] = colour[channel] * mean[channel] / std::max(light[channel], 0.5f * mean[channel]);
-        return evened;
+        const Colour light = glm::max(glm::clamp(At(n), least, most), 0.5f * mean);
+        return colour * mean / light;
     }
 };
 
@@ -343,56 +404,61 @@ std::array<double, 9> Solve(std::array<std::array<double, 9>, 9> a, std::array<d
     return x;
 }
 
-/// Fits the shading to the colours of the chosen texels, which should show skin of one tone. With a `stride` above 1
-/// only every stride-th texel of every stride-th row counts: the light varies slowly, and a fit that only sorts skin
-/// from the rest need not see every texel.
-Shading FitShading(const View& view, const Surface& surface, const std::vector<uint8_t>& chosen, int stride = 1) {
+/// Every second texel of every second row: the light varies slowly, and these show it as well as all of them.
+bool Sparse(uint32_t texel) {
+    return texel % 2 == 0 && texel / kSize % 2 == 0;
+}
+
+/// Fits the shading to the colours of the chosen texels, which should show skin of one tone.
+Shading FitShading(const View& view, const Surface& surface, const std::vector<uint32_t>& chosen) {
     std::array<std::array<double, 9>, 9> a{};
     std::array<std::array<double, 9>, 3> b{};
     double samples = 0;
-    const auto step = static_cast<size_t>(stride);
-    for (size_t y = 0; y < size_t{kSize}; y += step) {
-        for (size_t texel = y * kSize; texel < (y + 1) * kSize; texel += step) {
-            if (!chosen[texel])
-                continue;
-            const auto basis = Harmonics(surface.normal[texel]);
-            // The normal matrix is symmetric: its lower half is copied from the upper one after the sums.
-            for (size_t i = 0; i < 9; ++i) {
-                for (size_t k = i; k < 9; ++k)
-                    a[i][k] += basis[i] * basis[k];
-                for (int channel = 0; channel < 3; ++channel)
-                    b[channel][i] += basis[i] * view.colour[texel][channel];
-            }
-            ++samples;
+    for (const uint32_t i : chosen) {
+        const auto harmonics = Harmonics<double>(surface.normal[i]);
+        // The normal matrix is symmetric: its lower half is copied from the upper one after the sums.
+        for (size_t j = 0; j < 9; ++j) {
+            for (size_t k = j; k < 9; ++k)
+                a[j][k] += harmonics[j] * harmonics[k];
+            for (int channel = 0; channel < 3; ++channel)
+                b[channel][j] += harmonics[j] * view.colour[i][channel];
         }
+        ++samples;
     }
-    for (size_t i = 0; i < 9; ++i)
-        for (size_t k = 0; k < i; ++k)
-            a[i][k] = a[k][i];
+    for (size_t j = 0; j < 9; ++j)
+        for (size_t k = 0; k < j; ++k)
+            a[j][k] = a[k][j];
     Shading shading;
     if (samples < 64)
         return shading;
-    for (size_t channel = 0; channel < 3; ++channel)
-        shading.coefficients[channel] = Solve(a, b[channel], samples);
-    glm::dvec3 sum(0.0);
-    for (size_t y = 0; y < size_t{kSize}; y += step)
-        for (size_t texel = y * kSize; texel < (y + 1) * kSize; texel += step)
-            if (chosen[texel])
-                sum += glm::dvec3(shading.At(surface.normal[texel]));
-    shading.mean = glm::max(Colour(sum / samples), Colour(1.0f));
+    for (glm::length_t channel = 0; channel < 3; ++channel) {
+        const std::array<double, 9> solved = Solve(a, b[static_cast<size_t>(channel)], samples);
+        // The first harmonic is 1, so the first row of the sums holds the sum of each harmonic over the samples, and
+        // the mean light follows from them.
+        double sum = 0;
+        for (size_t k = 0; k < 9; ++k) {
+            shading.coefficients[k][channel] = static_cast<float>(solved[k]);
+            sum += solved[k] * a[0][k];
+        }
+        shading.mean[channel] = std::max(static_cast<float>(sum / samples), 1.0f);
+    }
+    shading.least = Colour(std::numeric_limits<float>::max());
+    shading.most = Colour(std::numeric_limits<float>::lowest());
+    for (const uint32_t i : chosen) {
+        const Colour light = shading.At(surface.normal[i]);
+        shading.least = glm::min(shading.least, light);
+        shading.most = glm::max(shading.most, light);
+    }
     return shading;
 }
 
-Colour Mean(const std::vector<Colour>& colours, const std::vector<uint8_t>& chosen, Colour otherwise) {
+/// The mean of `colour(i)` over the chosen.
+template <class ColourOf>
+Colour Mean(const std::vector<uint32_t>& chosen, const ColourOf& colour, Colour otherwise) {
     glm::dvec3 sum(0.0);
-    double count = 0;
-    for (size_t texel = 0; texel < kTexels; ++texel) {
-        if (chosen[texel]) {
-            sum += glm::dvec3(colours[texel]);
-            ++count;
-        }
-    }
-    return count > 0 ? Colour(sum / count) : otherwise;
+    for (const uint32_t i : chosen)
+        sum += glm::dvec3(colour(i));
+    return chosen.empty() ? otherwise : Colour(sum / static_cast<double>(chosen.size()));
 }
 
 /// The standard face at the texture's size, whatever size it came in.
@@ -440,6 +506,39 @@ std::vector<uint8_t> FeaturesOf(const std::vector<Colour>& standard, const std::
     return features;
 }
 
+FaceTextureBasis BasisOf(const FaceModel& model) {
+    const Mesh& head = model.head;
+    FaceTextureBasis basis;
+    basis.triangles = Triangles(head);
+    const std::vector<glm::vec2>& uvs = head.uvs[0];
+    if (uvs.size() != head.vertexCount())
+        throw std::invalid_argument("the head has no layout for its face texture");
+    constexpr auto kNone = std::numeric_limits<uint32_t>::max();
+    std::vector<uint32_t> triangle(kTexels, kNone);
+    std::vector<glm::vec3> weights(kTexels);
+    for (size_t i = 0; i < basis.triangles.size(); ++i) {
+        const glm::ivec3 t = basis.triangles[i];
+        const auto corner = [&](int k) { return uvs[static_cast<size_t>(k)] * static_cast<float>(kSize); };
+        Rasterise(corner(t.x), corner(t.y), corner(t.z), kSize, kSize, [&](size_t texel, glm::vec3 w) {
+            triangle[texel] = static_cast<uint32_t>(i);
+            weights[texel] = w;
+        });
+    }
+    basis.standard = StandardColours(model.standardFace);
+    const std::vector<Colour> smooth = Smoothed(basis.standard);
+    const std::vector<uint8_t> features = FeaturesOf(basis.standard, smooth);
+    for (size_t texel = 0; texel < kTexels; ++texel) {
+        if (triangle[texel] == kNone)
+            continue;
+        basis.texels.push_back(static_cast<uint32_t>(texel));
+        basis.triangle.push_back(triangle[texel]);
+        basis.weights.push_back(weights[texel]);
+        basis.smooth.push_back(smooth[texel]);
+        basis.features.push_back(features[texel]);
+    }
+    return basis;
+}
+
 /// Whether a colour could be skin of the expected tone, and not hair, a shadow or the backdrop.
 bool LooksLikeSkin(Colour colour, Colour expected) {
     const float ratio = Luma(colour) / std::max(Luma(expected), 1.0f);
@@ -457,45 +556,37 @@ struct Evened {
     Colour standardTone{0.0f};
 };
 
-/// `smooth` is the standard face without its detail.
-Evened EvenLight(View view, const Surface& surface, const std::vector<Colour>& smooth,
-                 const std::vector<uint8_t>& features) {
+Evened EvenLight(View view, const Surface& surface, const FaceTextureBasis& basis) {
+    const std::vector<Colour>& smooth = basis.smooth;
+    const size_t count = basis.texels.size();
     Evened result;
-    // The skin seen squarely, outside the features: first all of it, then what the first fit shows to be skin of
-    // the common tone, so that hair and shadows do not bend the light.
-    std::vector<uint8_t> skin(kTexels);
-    for (size_t texel = 0; texel < kTexels; ++texel)
-        skin[texel] = view.facing[texel] > kSquare && !features[texel];
-    // The rounds that only sort skin from the rest fit on a quarter of the texels; the last fit sees them all.
-    constexpr int kRounds = 2;
-    Shading shading = FitShading(view, surface, skin, 2);
-    for (int round = 0; round < kRounds; ++round) {
-        std::vector<Colour> evened(kTexels);
-        for (size_t texel = 0; texel < kTexels; ++texel)
-            if (skin[texel])
-                evened[texel] = shading.Even(view.colour[texel], surface.normal[texel]);
-        const Colour tone = Mean(evened, skin, Colour(0.0f));
-        const Colour smoothTone = Mean(smooth, skin, Colour(1.0f));
-        for (size_t texel = 0; texel < kTexels; ++texel)
-            skin[texel] = skin[texel] && LooksLikeSkin(evened[texel], tone * smooth[texel] / smoothTone);
-        shading = FitShading(view, surface, skin, round + 1 < kRounds ? 2 : 1);
+    // The sparse skin seen squarely, outside the features: first all of it, then what the fit before shows to be
+    // skin of the common tone, so that hair and shadows do not bend the light.
+    std::vector<uint32_t> skin;
+    for (size_t i = 0; i < count; ++i)
+        if (view.facing[i] > kSquare && !basis.features[i] && Sparse(basis.texels[i]))
+            skin.push_back(static_cast<uint32_t>(i));
+    const auto smoothAt = [&](uint32_t i) { return smooth[i]; };
+    Shading shading = FitShading(view, surface, skin);
+    for (int round = 0; round < 2; ++round) {
+        const auto evened = [&](uint32_t i) { return shading.Even(view.colour[i], surface.normal[i]); };
+        const Colour tone = Mean(skin, evened, Colour(0.0f));
+        const Colour smoothTone = Mean(skin, smoothAt, Colour(1.0f));
+        std::erase_if(skin, [&](uint32_t i) { return !LooksLikeSkin(evened(i), tone * smooth[i] / smoothTone); });
+        shading = FitShading(view, surface, skin);
     }
 
-    result.usable.assign(kTexels, 0);
-    std::vector<Colour> evenedSkin(kTexels);
-    for (size_t texel = 0; texel < kTexels; ++texel) {
-        if (view.facing[texel] > 0) {
-            view.colour[texel] = shading.Even(view.colour[texel], surface.normal[texel]);
-            if (skin[texel])
-                evenedSkin[texel] = view.colour[texel];
-        }
-    }
-    result.skinTone = Mean(evenedSkin, skin, Colour(0.0f));
-    result.standardTone = Mean(smooth, skin, Colour(1.0f));
-    for (size_t texel = 0; texel < kTexels; ++texel) {
-        result.usable[texel] = view.facing[texel] > 0 &&
-                               (features[texel] || LooksLikeSkin(view.colour[texel], result.skinTone * smooth[texel] /
-                                                                                         result.standardTone));
+    result.usable.assign(count, 0);
+    for (size_t i = 0; i < count; ++i)
+        if (view.facing[i] > 0)
+            view.colour[i] = shading.Even(view.colour[i], surface.normal[i]);
+    result.skinTone = Mean(
+        skin, [&](uint32_t i) { return view.colour[i]; }, Colour(0.0f));
+    result.standardTone = Mean(skin, smoothAt, Colour(1.0f));
+    for (size_t i = 0; i < count; ++i) {
+        result.usable[i] =
+            view.facing[i] > 0 &&
+            (basis.features[i] || LooksLikeSkin(view.colour[i], result.skinTone * smooth[i] / result.standardTone));
     }
     result.view = std::move(view);
     return result;
@@ -503,23 +594,24 @@ Evened EvenLight(View view, const Surface& surface, const std::vector<Colour>& s
 
 } // namespace
 
+const FaceTextureBasis& FaceTextureBasisOnce::Of(const FaceModel& model) const {
+    std::call_once(m_made->once, [&] { m_made->basis = std::make_shared<const FaceTextureBasis>(BasisOf(model)); });
+    return *m_made->basis;
+}
+
 Pixels MakeFaceTexture(const RgbImage& front, const RgbImage& side, const FaceModel& model, const FittedHead& fit) {
     const Mesh& head = model.head;
-    const std::vector<glm::ivec3> triangles = Triangles(head);
-    const Surface surface = SurfaceOf(head, fit, triangles);
+    const FaceTextureBasis& basis = model.textureBasis.Of(model);
     const std::vector<glm::vec3>& positions =
         fit.head.channels.vertices.size() == head.vertexCount() ? fit.head.channels.vertices : head.channels.vertices;
-    const std::vector<Colour> standard = StandardColours(model.standardFace);
-    const std::vector<Colour> smooth = Smoothed(standard);
-    const std::vector<uint8_t> features = FeaturesOf(standard, smooth);
+    const Surface surface = SurfaceOf(basis, head, positions, fit);
 
     // The two photographs are read apart from each other, each in a fixed order, so the bytes do not depend on
     // which finishes first.
     std::future<Evened> sideLook = std::async(std::launch::async, [&] {
-        return EvenLight(Look(side, fit.side, surface, positions, triangles), surface, smooth, features);
+        return EvenLight(Look(side, fit.side, surface, positions, basis.triangles), surface, basis);
     });
-    const Evened seenFront =
-        EvenLight(Look(front, fit.front, surface, positions, triangles), surface, smooth, features);
+    const Evened seenFront = EvenLight(Look(front, fit.front, surface, positions, basis.triangles), surface, basis);
     const Evened seenSide = sideLook.get();
     // Both photographs show the same skin: the side one is brought to the front one's exposure.
     const bool frontSeen = Luma(seenFront.skinTone) > 0;
@@ -531,19 +623,21 @@ Pixels MakeFaceTexture(const RgbImage& front, const RgbImage& side, const FaceMo
 
     std::vector<Colour> photographed(kTexels);
     std::vector<float> coverage(kTexels);
-    for (size_t texel = 0; texel < kTexels; ++texel) {
-        const auto weigh = [&](const Evened& seen) {
-            const float facing = seen.usable[texel] ? seen.view.facing[texel] : 0.0f;
-            return SmoothStep(kGrazing, kSquare, facing) * facing * facing;
+    const std::vector<float> frontShare = Share(basis, seenFront.usable);
+    const std::vector<float> sideShare = Share(basis, seenSide.usable);
+    for (size_t i = 0; i < basis.texels.size(); ++i) {
+        const auto weigh = [&](const Evened& seen, const std::vector<float>& share) {
+            const float facing = seen.view.facing[i];
+            return share[i] * SmoothStep(kGrazing, kSquare, facing) * facing * facing;
         };
-        const float frontWeight = weigh(seenFront);
+        const float frontWeight = weigh(seenFront, frontShare);
         // The side photograph serves where the front one sees the surface at a slant.
-        const float sideWeight = weigh(seenSide) * (1 - SmoothStep(kSquare, 0.8f, seenFront.view.facing[texel]));
+        const float sideWeight = weigh(seenSide, sideShare) * (1 - SmoothStep(kSquare, 0.8f, seenFront.view.facing[i]));
         const float total = frontWeight + sideWeight;
         if (total > 0) {
+            const size_t texel = basis.texels[i];
             photographed[texel] =
-                (frontWeight * seenFront.view.colour[texel] + sideWeight * sideGain * seenSide.view.colour[texel]) /
-                total;
+                (frontWeight * seenFront.view.colour[i] + sideWeight * sideGain * seenSide.view.colour[i]) / total;
             coverage[texel] = std::min(1.0f, total / (kSquare * kSquare));
         }
     }
@@ -553,7 +647,7 @@ Pixels MakeFaceTexture(const RgbImage& front, const RgbImage& side, const FaceMo
     texture.bytes.resize(kTexels * 4);
     for (size_t texel = 0; texel < kTexels; ++texel) {
         const float a = blend[texel];
-        const Colour colour = a * photographed[texel] + (1 - a) * standard[texel] * fillGain;
+        const Colour colour = a * photographed[texel] + (1 - a) * basis.standard[texel] * fillGain;
         uint8_t* out = &texture.bytes[texel * 4];
         out[0] = Level(colour.r);
         out[1] = Level(colour.g);

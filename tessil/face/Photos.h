@@ -22,8 +22,8 @@ void SetPhotos(ByteView front, ByteView side);
 /// Never null. Any thread.
 Photos CurrentPhotos();
 
-/// A larger photograph is refused before anything is allocated for it.
-inline constexpr uint64_t kMaxPhotoPixels = uint64_t{16} << 20;
+/// 16 megapixels. A larger photograph is refused before anything is allocated for it.
+inline constexpr uint64_t kMaxPhotoPixels = 16'000'000;
 
 /// Nothing for no photograph, or one that does not decode or is too large.
 std::optional<RgbImage> DecodePhoto(ByteView file);

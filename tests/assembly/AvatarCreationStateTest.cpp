@@ -1,4 +1,4 @@
-#include "content/assets/AssetManager.h"
+#include "app/GameInit.h"
 #include "document/AvatarData.h"
 #include "document/entities/MeshDiffDataEntity.h"
 #include "engine/graphics/Camera.h"
@@ -7,70 +7,30 @@
 #include "shaping/FaceTexGenerator.h"
 #include "states/CreateAvatarState.h"
 #include "tessil/api/face.h"
-#include "tests/assembly/ShownAvatarTest.h"
+#include "tests/assembly/AvatarCreationTest.h"
 #include "wardrobe/ECAvatarManager.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using AModules::FaceTexGenerator;
 using AModules::Detection::ErrorCode;
 using SdkApp::CreateAvatarState;
 using testing::ElementsAre;
 using testing::IsEmpty;
 
-std::string Photo(const std::string& name) {
-    return test::ReadFile(SampleFolder() / "photos" / name);
-}
-
-/// Hands the native library two of the sample's stand-in photographs.
-void SetPhotos(const std::string& front, const std::string& side) {
-    const std::string frontBytes = Photo(front);
-    const std::string sideBytes = Photo(side);
-    AModules_FaceTexGenerator_SetStillImages(
-        reinterpret_cast<const uint8_t*>(frontBytes.data()), static_cast<int32_t>(frontBytes.size()),
-        reinterpret_cast<const uint8_t*>(sideBytes.data()), static_cast<int32_t>(sideBytes.size()));
-}
-
-/// The creation state over the sample, for a user whose avatar is still to be made.
-class AvatarCreationStateTest : public ShownAvatarTest {
+/// The creation state, from the frame in which the new avatar's build starts.
+class AvatarCreationStateTest : public AvatarCreationTest {
 protected:
-    void SetUp() override {
-        ShownAvatarTest::SetUp();
-        ECAvatarManager::RemoveAvatar("");
-        avatar = nullptr;
+    /// Creates from the good pair until the frame in which the new avatar's build started; none when it never does.
+    std::shared_ptr<CreateAvatarState> CreateUntilTheBuildHasStarted() {
+        SetPhotos("front.png", "side.png");
+        Ask("CreateAvatarState", "Enter");
+        auto state = WindowManager::instance().forgroundMainWindowAs<CreateAvatarState>();
+        const bool started =
+            state && FramesUntil([&] { return state->curStage() == CreateAvatarState::Stage::ShowAvatar; },
+                                 std::chrono::minutes(5));
+        return started ? state : nullptr;
     }
-    void TearDown() override {
-        AModules_FaceTexGenerator_SetStillImages(nullptr, 0, nullptr, 0);
-        ShownAvatarTest::TearDown();
-    }
-
-    /// The creation state's calls to the host so far, as method and body.
-    std::vector<Json> Outcomes() const {
-        std::vector<Json> calls;
-        for (const Json& call : host.SentOfType("CreateAvatarState")) {
-            if (call["method"] != "ServerCreateAvatar" && call["instanceId"] < 0)
-                calls.push_back({{"method", call["method"]}, {"body", call["body"]}});
-        }
-        return calls;
-    }
-    /// A good pair runs the whole generation, which takes a minute under the sanitizers.
-    bool FramesUntilOutcome() {
-        return FramesUntil([&] { return !Outcomes().empty(); }, std::chrono::minutes(5));
-    }
-
-    static std::vector<std::string> CachedFiles() {
-        std::vector<std::string> files;
-        const fs::path roles = AssetManager::persistDir() + "roles";
-        if (fs::exists(roles)) {
-            for (const auto& entry : fs::recursive_directory_iterator(roles))
-                files.push_back(fs::relative(entry.path(), roles).string());
-        }
-        std::ranges::sort(files);
-        return files;
-    }
-
-    static Json Failed(int reason) { return {{"method", "OnCreationFailed"}, {"body", {{"reason", reason}}}}; }
 };
 
 TEST_F(AvatarCreationStateTest, AFrontPhotographWithoutAFaceFailsBeforeTheSideIsLookedAtAndLeavesNothingMade) {
@@ -110,6 +70,67 @@ TEST_F(AvatarCreationStateTest, AGoodPairPassesBothChecksAndTheFrontLandmarksAre
     EXPECT_NE(outcomes[0], Failed(2));
     EXPECT_EQ(state->faceGenerator()->frontFaceResp.landmarksCount, 68);
     EXPECT_EQ(state->faceGenerator()->frontFaceResp.landmarks.size(), 68u);
+}
+
+TEST_F(AvatarCreationStateTest, AGoodPairAnnouncesTheAvatarOnceOnTheSixthUpdateAfterItsBuildStarted) {
+    const std::shared_ptr<CreateAvatarState> state = CreateUntilTheBuildHasStarted();
+    ASSERT_TRUE(state);
+    EXPECT_THAT(Outcomes(), IsEmpty());
+    int frames = 0;
+    while (Outcomes().empty() && frames < 30) {
+        Frame();
+        ++frames;
+    }
+    // The frame that started the build updated the stage once already.
+    EXPECT_EQ(frames, 5);
+    Frames(30);
+    EXPECT_THAT(Outcomes(), ElementsAre(Created()));
+
+    const Handle<AvatarEx> shown = ECAvatarManager::mainAvatar();
+    EXPECT_TRUE(shown->node()->activeSelf());
+    ASSERT_TRUE(shown->avatarData());
+    EXPECT_TRUE(shown->avatarData()->isLocalTemporary());
+    EXPECT_TRUE(shown->avatarData()->headMeshData());
+}
+
+TEST_F(AvatarCreationStateTest, AMainAvatarGoneWhileTheNewOneIsShownEndsTheCreationWithReasonZeroAndStoresNothing) {
+    const struct {
+        const char* name;
+        std::function<void()> cut;
+        /// Whether the module still runs to answer.
+        bool answers;
+    } cuts[] = {
+        {"unloading the main avatar",
+         [&] {
+             Ask("AvatarManager", "UnloadOtherAvatar", {{"avatarId", ""}});
+         },
+         true},
+        {"loading the main avatar", [&] { Ask("AvatarManager", "LoadAndBuildMainAvatar"); }, true},
+        // Last, as nothing runs after it.
+        {"shutting down", [] { GameInit::instance()->Shutdown(true, true); }, false},
+    };
+    bool first = true;
+    for (const auto& [name, cut, answers] : cuts) {
+        SCOPED_TRACE(name);
+        // One creation per start of the framework.
+        if (!std::exchange(first, false))
+            RestartModuleAndServer();
+        const std::shared_ptr<CreateAvatarState> state = CreateUntilTheBuildHasStarted();
+        ASSERT_TRUE(state);
+        const Ref<AvatarData> created = state->tmpAvatarData();
+        ASSERT_EQ(ECAvatarManager::mainAvatar()->avatarData(), created);
+        const std::vector<std::string> cachedBefore = CachedFiles();
+        cut();
+        Frames(10);
+
+        if (answers) {
+            EXPECT_THAT(Outcomes(), ElementsAre(Failed(0)));
+            EXPECT_NE(ECAvatarManager::mainAvatar()->avatarData(), created);
+        } else {
+            EXPECT_THAT(Outcomes(), IsEmpty());
+        }
+        EXPECT_EQ(CachedFiles(), cachedBefore);
+    }
 }
 
 TEST_F(AvatarCreationStateTest, ClosingTheStateWhileItsAnalysesRunStopsThemWithoutAWord) {

@@ -173,4 +173,19 @@ TEST_F(AvatarCommands, ASkuIsAskedForOnceAndAnUnknownOneEveryTime) {
     EXPECT_THAT(server.Requests("mall/sku"), SizeIs(3));
 }
 
+TEST_F(AvatarCommands, TheCreationChecksThePhotographsThatTheHostHandedTheModule) {
+    StartAndLogIn("");
+    const auto photo = [&](const char* name) {
+        const std::string file = test::ReadFile(sample / "photos" / name);
+        return std::vector<std::uint8_t>(file.begin(), file.end());
+    };
+    module->SetFacePhotos(photo("no-face.png"), photo("side.png"));
+    const int id = NextId();
+    Send("CreateAvatarState+Enter", id);
+    EXPECT_THAT(Until("OnCreationFailed"),
+                ElementsAre(fmt::format("CreateAvatarState+Enter#{} {{}}", id),
+                            AllOf(StartsWith("CreateAvatarState+OnCreationFailed#-"), EndsWith(R"( {"reason":1})"))));
+    EXPECT_THAT(Frames(10), IsEmpty());
+}
+
 } // namespace

@@ -124,6 +124,66 @@ TEST(FaceAnalysisTest, FrontMeasuresComeFromTheLandmarks) {
     EXPECT_FLOAT_EQ(measures.noseHeight, 10.0f / 90);
 }
 
+/// One measure set to `value` in measures that pass, and the code that it gives.
+template <class Measures>
+struct Limit {
+    const char* name;
+    float Measures::*measure;
+    float value;
+    DetectionCode expected;
+};
+
+template <class Measures>
+void ExpectJudged(DetectionCode (*judge)(const Measures&), const Measures& passing,
+                  std::initializer_list<Limit<Measures>> limits) {
+    for (const Limit<Measures>& limit : limits) {
+        Measures measures = passing;
+        measures.*limit.measure = limit.value;
+        EXPECT_EQ(judge(measures), limit.expected) << limit.name;
+    }
+}
+
+TEST(FaceAnalysisTest, EachLimitGivesItsCodeJustPastItAndTheFirstOneFailedWins) {
+    using Front = tessil::FrontMeasures;
+    // An upright face straight at the camera at 0.6 m, which passes every check.
+    ExpectJudged<Front>(
+        tessil::JudgeFront, {.mouthOpening = 0.05f, .eyeDistance = 0.21f, .turn = 0, .noseHeight = 0.46f},
+        {
+            {"lips parted just short of a fifth of the mouth", &Front::mouthOpening, 0.19f, DetectionCode::Ok},
+            {"lips parted past it", &Front::mouthOpening, 0.21f, DetectionCode::MouthIsOpen},
+            {"eyes just within the near limit", &Front::eyeDistance, 0.31f, DetectionCode::Ok},
+            {"eyes past it", &Front::eyeDistance, 0.33f, DetectionCode::TooNear},
+            {"eyes just within the far limit", &Front::eyeDistance, 0.15f, DetectionCode::Ok},
+            {"eyes past it", &Front::eyeDistance, 0.13f, DetectionCode::TooFar},
+            {"turned a little to the left", &Front::turn, 0.05f, DetectionCode::Ok},
+            {"turned too far to the left", &Front::turn, 0.07f, DetectionCode::TurnedLeft},
+            {"turned a little to the right", &Front::turn, -0.05f, DetectionCode::Ok},
+            {"turned too far to the right", &Front::turn, -0.07f, DetectionCode::TurnedRight},
+            {"chin raised a little", &Front::noseHeight, 0.32f, DetectionCode::Ok},
+            {"chin raised too far", &Front::noseHeight, 0.30f, DetectionCode::PitchedUp},
+            {"chin lowered a little", &Front::noseHeight, 0.60f, DetectionCode::Ok},
+            {"chin lowered too far", &Front::noseHeight, 0.62f, DetectionCode::PitchedDown},
+        });
+    EXPECT_EQ(tessil::JudgeFront({.mouthOpening = 0.3f, .eyeDistance = 0.1f, .turn = 0.2f, .noseHeight = 0.9f}),
+              DetectionCode::MouthIsOpen);
+    EXPECT_EQ(tessil::JudgeFront({.mouthOpening = 0, .eyeDistance = 0.21f, .turn = -0.2f, .noseHeight = 0.9f}),
+              DetectionCode::TurnedRight);
+
+    using Side = tessil::SideMeasures;
+    // A profile whose nose stands out by a tenth of the face, its nose line 1.5 degrees from the vertical.
+    ExpectJudged<Side>(
+        tessil::JudgeSide, {.noseProminence = 0.1f, .pitch = 1.5f},
+        {
+            {"the nose standing out just enough", &Side::noseProminence, 0.05f, DetectionCode::Ok},
+            {"the nose hidden behind the cheek", &Side::noseProminence, 0.03f, DetectionCode::SideTurnedTooFar},
+            {"the chin raised a little", &Side::pitch, 11.4f, DetectionCode::Ok},
+            {"the chin raised too far", &Side::pitch, 11.6f, DetectionCode::SidePitchedUp},
+            {"the chin lowered a little", &Side::pitch, -8.4f, DetectionCode::Ok},
+            {"the chin lowered too far", &Side::pitch, -8.6f, DetectionCode::SidePitchedDown},
+        });
+    EXPECT_EQ(tessil::JudgeSide({.noseProminence = 0, .pitch = 30}), DetectionCode::SideTurnedTooFar);
+}
+
 FacePoint At(const tessil::SideResult& result, ProfilePoint point) {
     return result.points[static_cast<size_t>(point)];
 }

@@ -329,6 +329,16 @@ TEST_F(FaceTextureTest, TheSameInputsGiveTheSameBytes) {
               tessil::MakeFaceTexture(front, side, model, fit).bytes);
 }
 
+TEST_F(FaceTextureTest, ACopyOfAModelChangedAfterItsFirstTextureDrawsFromItsOwnStandardFace) {
+    // Without photographs the texture is the standard face itself.
+    const tessil::FaceModel model = Model({200, 150, 130});
+    EXPECT_EQ(tessil::MakeFaceTexture({}, {}, model, {}).bytes, Flat({200, 150, 130}).bytes);
+    tessil::FaceModel changed = model;
+    changed.standardFace = Flat({10, 20, 30});
+    EXPECT_EQ(tessil::MakeFaceTexture({}, {}, changed, {}).bytes, Flat({10, 20, 30}).bytes);
+    EXPECT_EQ(tessil::MakeFaceTexture({}, {}, model, {}).bytes, Flat({200, 150, 130}).bytes);
+}
+
 /// The stand-in photographs taken of the standard head from where the portrait's camera stands: 0.6 m in front of
 /// the eyes and at their height, and as far to the side.
 TEST_F(FaceTextureTest, TheStandInPhotographsMakeAFace) {

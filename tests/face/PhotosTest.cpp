@@ -95,13 +95,13 @@ TEST(PhotoTest, ADamagedOrOversizedFileIsNoPhotoAndIsRefusedBeforeItsPixelsAreAl
     const Bytes jpeg = RedOverBlueJpeg();
     Bytes wrongMagic = png;
     wrongMagic[1] = 'Q';
-    // Just above 16 megapixels, with valid rows for a far smaller picture.
+    // 4001 x 4000, just above 16 megapixels, with valid rows for a far smaller picture.
     Bytes tallJpeg = jpeg;
     const size_t sizeAt = JpegSizeAt(jpeg);
-    tallJpeg[sizeAt] = 0x10;
-    tallJpeg[sizeAt + 1] = 0x01;
-    tallJpeg[sizeAt + 2] = 0x10;
-    tallJpeg[sizeAt + 3] = 0x00;
+    tallJpeg[sizeAt] = 0x0f;
+    tallJpeg[sizeAt + 1] = 0xa1;
+    tallJpeg[sizeAt + 2] = 0x0f;
+    tallJpeg[sizeAt + 3] = 0xa0;
     const struct {
         const char* name;
         Bytes file;
@@ -109,7 +109,7 @@ TEST(PhotoTest, ADamagedOrOversizedFileIsNoPhotoAndIsRefusedBeforeItsPixelsAreAl
         {"None", {}},
         {"CutPng", Bytes(png.begin(), png.end() - 20)},
         {"CutJpeg", Bytes(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(jpeg.size() / 2))},
-        {"OversizedPngHeader", HandMadePng(4097, 4096, kRows)},
+        {"OversizedPngHeader", HandMadePng(4001, 4000, kRows)},
         {"OversizedJpegHeader", tallJpeg},
         {"WrongMagic", wrongMagic},
         {"ZeroWidth", HandMadePng(0, 2, kRows)},

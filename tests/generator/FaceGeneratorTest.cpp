@@ -240,29 +240,81 @@ ADE_MeshDiffInfo DiffInfo(TessilHandle diff) {
     return info;
 }
 
-TEST_F(FaceGeneratorTest, MakesTheHeadTheLashesAndTheFaceFromBothPhotographs) {
-    const SampleArchive standard("sa", "sa_agl3.bytes");
-    const SampleArchive generation("gf", "gf_agl3.bytes");
-    // As the host sets it up: the control-vertex shaper that the fit uses keys its offsets by the host's name hash.
-    AvatarConfig_Initialize(
-        nullptr, 0,
-        [](const char* name) {
-            uint32_t hash = 2166136261u;
-            for (; *name; ++name)
-                hash = (hash ^ static_cast<uint8_t>(*name)) * 16777619u;
-            return static_cast<int32_t>(hash);
-        },
-        1024, 1024);
-    const TessilHandle primary = ADE_AvatarPrimaryData_New();
-    AModules_FaceTexGenerator_Prepare(generator, primary, nullptr);
-    ASSERT_TRUE(InitialiseDetection(ModelFolder()));
-    ASSERT_EQ(CheckFront(Photo("front.png")), 0);
-    ASSERT_TRUE(AnalyseFront());
-    ASSERT_EQ(CheckSide(Photo("side.png")), 0);
-    ASSERT_TRUE(AnalyseSide());
-    EXPECT_EQ(AModules_FaceTexGenerator_GetGenFaceMeshResp(generator, 8), nullptr) << "before the generation";
+/// The final generation over the sample's archives, with the host's name hash: the control-vertex shaper that the fit
+/// uses keys its offsets by it.
+class FaceGenerationTest : public FaceGeneratorTest {
+protected:
+    FaceGenerationTest() {
+        AvatarConfig_Initialize(
+            nullptr, 0,
+            [](const char* name) {
+                uint32_t hash = 2166136261u;
+                for (; *name; ++name)
+                    hash = (hash ^ static_cast<uint8_t>(*name)) * 16777619u;
+                return static_cast<int32_t>(hash);
+            },
+            1024, 1024);
+    }
 
-    ASSERT_TRUE(Succeeds(AsyncRequest_GenFinalFaceTexRequest(generator)));
+    /// Both photographs checked and analysed, then the final generation, into `primary`.
+    void Generate(TessilHandle primary) {
+        AModules_FaceTexGenerator_Prepare(generator, primary, nullptr);
+        ASSERT_TRUE(InitialiseDetection(ModelFolder()));
+        ASSERT_EQ(CheckFront(Photo("front.png")), 0);
+        ASSERT_TRUE(AnalyseFront());
+        ASSERT_EQ(CheckSide(Photo("side.png")), 0);
+        ASSERT_TRUE(AnalyseSide());
+        EXPECT_EQ(AModules_FaceTexGenerator_GetGenFaceMeshResp(generator, 8), nullptr) << "before the generation";
+        ASSERT_TRUE(Succeeds(AsyncRequest_GenFinalFaceTexRequest(generator)));
+    }
+
+    /// The face that the generator puts into a document's own head texture, as a PNG file.
+    Bytes Face() {
+        const TessilHandle document = AModules_AvatarData_New();
+        EXPECT_FALSE(AModules_FaceTexGenerator_TransferTextureToAvatarData(generator, document)) << "no head texture";
+        const TessilHandle blank = ADE_TextureDataEntity_New();
+        ADE_TextureDataEntity_SetWidth(blank, 1024);
+        ADE_TextureDataEntity_SetHeight(blank, 1024);
+        ADE_TextureDataEntity_SetFormat(blank, 4);
+        ADE_TextureDataEntity_SetMipCount(blank, 1);
+        const Bytes zeros(size_t{1024} * 1024 * 4, 0);
+        const TessilChunk chunk = AIO_DataChunk_New(zeros.data(), static_cast<int32_t>(zeros.size()));
+        ADE_TextureDataEntity_SetData(blank, chunk.handle);
+        const TessilHandle family = AModules_AvatarData_GetTextureFamily(document);
+        const TessilTextureInfo original =
+            AModules_TextureFamily_LoadTextureWithDataEntity(family, TessilDocumentTexture_HeadOriginal, blank, true);
+        Bytes face;
+        if (original.texHandle != 0 && AModules_FaceTexGenerator_TransferTextureToAvatarData(generator, document)) {
+            const TessilHandle saved = AModules_TextureSaver_SyncSave(original.texHandle, "face", true, 1, 0);
+            const TessilChunk file = ADE_TextureDataEntity_GetData(saved);
+            const uint8_t* bytes =
+                AIO_Stream_ReadInPlace(AIO_DataChunk_GetMemoryStream(file.handle, false), file.length);
+            if (bytes)
+                face.assign(bytes, bytes + file.length);
+            for (const TessilHandle object : {saved, file.handle})
+                Object_UnRef(object);
+        }
+        for (const TessilHandle object : {document, family, blank, chunk.handle})
+            Object_UnRef(object);
+        return face;
+    }
+
+    /// An object of the library as its file.
+    static Bytes Saved(TessilHandle object) {
+        const TessilChunk chunk = AIO_Serialization_SaveToDataChunk(object, 0, 0, true);
+        const uint8_t* bytes = AIO_Stream_ReadInPlace(AIO_DataChunk_GetMemoryStream(chunk.handle, false), chunk.length);
+        Bytes file = bytes ? Bytes(bytes, bytes + chunk.length) : Bytes{};
+        Object_UnRef(chunk.handle);
+        return file;
+    }
+
+    const SampleArchive standard{"sa", "sa_agl3.bytes"};
+    const SampleArchive generation{"gf", "gf_agl3.bytes"};
+};
+
+TEST_F(FaceGenerationTest, MakesTheHeadTheLashesAndTheFaceFromBothPhotographs) {
+    const TessilHandle primary = ADE_AvatarPrimaryData_New();
+    ASSERT_NO_FATAL_FAILURE(Generate(primary));
     const TessilHandle head = AModules_FaceTexGenerator_GetGenFaceMeshResp(generator, 8);
     const TessilHandle lashes = AModules_FaceTexGenerator_GetGenFaceMeshResp(generator, 9);
     const int32_t headCount = StandardVertexCount(8);
@@ -278,36 +330,61 @@ TEST_F(FaceGeneratorTest, MakesTheHeadTheLashesAndTheFaceFromBothPhotographs) {
     EXPECT_LE(eyeball, 1.1f);
     EXPECT_GT(ADE_AvatarPrimaryData_GetFloat(primary, ADE_PrimaryField_PupilDist, 0), 0.04f);
 
-    // The face goes into the document's own head texture and fills it: hardly a byte is left at zero.
-    const TessilHandle document = AModules_AvatarData_New();
-    EXPECT_FALSE(AModules_FaceTexGenerator_TransferTextureToAvatarData(generator, document)) << "no head texture";
-    const TessilHandle blank = ADE_TextureDataEntity_New();
-    ADE_TextureDataEntity_SetWidth(blank, 1024);
-    ADE_TextureDataEntity_SetHeight(blank, 1024);
-    ADE_TextureDataEntity_SetFormat(blank, 4);
-    ADE_TextureDataEntity_SetMipCount(blank, 1);
-    const Bytes zeros(size_t{1024} * 1024 * 4, 0);
-    const TessilChunk chunk = AIO_DataChunk_New(zeros.data(), static_cast<int32_t>(zeros.size()));
-    ADE_TextureDataEntity_SetData(blank, chunk.handle);
-    const TessilHandle family = AModules_AvatarData_GetTextureFamily(document);
-    const TessilTextureInfo original =
-        AModules_TextureFamily_LoadTextureWithDataEntity(family, TessilDocumentTexture_HeadOriginal, blank, true);
-    ASSERT_NE(original.texHandle, 0u);
-    ASSERT_TRUE(AModules_FaceTexGenerator_TransferTextureToAvatarData(generator, document));
-    const TessilHandle saved = AModules_TextureSaver_SyncSave(original.texHandle, "face", true, 1, 0);
-    const TessilChunk file = ADE_TextureDataEntity_GetData(saved);
-    const uint8_t* bytes = AIO_Stream_ReadInPlace(AIO_DataChunk_GetMemoryStream(file.handle, false), file.length);
-    ASSERT_NE(bytes, nullptr);
-    const tessil::RgbImage face = Unpng(Bytes(bytes, bytes + file.length));
+    // The face fills the document's head texture: hardly a byte is left at zero.
+    const Bytes file = Face();
+    ASSERT_FALSE(file.empty());
+    const tessil::RgbImage face = Unpng(file);
     ASSERT_EQ(face.width, 1024u);
     if (const char* folder = std::getenv("CORVANTA_TEST_PICTURES"))
         std::ofstream(fs::path(folder) / "generated-face.png", std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes), file.length);
+            .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
     const size_t black = static_cast<size_t>(std::ranges::count(face.bytes, 0));
     EXPECT_LT(black, face.bytes.size() / 100);
 
-    for (const TessilHandle object : {primary, head, lashes, document, family, blank, chunk.handle, saved, file.handle})
+    for (const TessilHandle object : {primary, head, lashes})
         Object_UnRef(object);
+}
+
+TEST_F(FaceGenerationTest, TheSamePhotographsGiveTheSameAvatarByteForByteAndEachAskGivesANewDiff) {
+    struct Made {
+        Bytes head;
+        Bytes lashes;
+        Bytes face;
+        Bytes primary;
+    };
+    const auto make = [&]() -> Made {
+        const TessilHandle primary = ADE_AvatarPrimaryData_New();
+        Generate(primary);
+        if (HasFatalFailure()) {
+            Object_UnRef(primary);
+            return {};
+        }
+        const TessilHandle head = AModules_FaceTexGenerator_GetGenFaceMeshResp(generator, 8);
+        const TessilHandle again = AModules_FaceTexGenerator_GetGenFaceMeshResp(generator, 8);
+        const TessilHandle lashes = AModules_FaceTexGenerator_GetGenFaceMeshResp(generator, 9);
+        // Each its own object, which the caller may change without touching the other.
+        EXPECT_NE(again, head);
+        EXPECT_EQ(Saved(again), Saved(head));
+        Made made{Saved(head), Saved(lashes), Face(), Saved(primary)};
+        for (const TessilHandle object : {primary, head, again, lashes})
+            Object_UnRef(object);
+        return made;
+    };
+    const Made first = make();
+    ASSERT_FALSE(HasFatalFailure());
+    // A new generator, as a second creation makes.
+    Object_UnRef(std::exchange(generator, AModules_FaceTexGenerator_New()));
+    const Made second = make();
+    ASSERT_FALSE(HasFatalFailure());
+
+    ASSERT_FALSE(first.head.empty());
+    ASSERT_FALSE(first.lashes.empty());
+    ASSERT_FALSE(first.face.empty());
+    EXPECT_TRUE(first.head == second.head);
+    EXPECT_TRUE(first.lashes == second.lashes);
+    EXPECT_TRUE(first.face == second.face);
+    // Pupil distance and eyeball scale.
+    EXPECT_TRUE(first.primary == second.primary);
 }
 
 } // namespace

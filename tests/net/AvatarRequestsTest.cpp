@@ -21,6 +21,7 @@ namespace qn = com::corvantad::qn;
 namespace fs = std::filesystem;
 using Index = AvatarData::TextureIndex;
 using testing::ElementsAre;
+using testing::IsEmpty;
 using testing::Pair;
 
 Bytes BytesOf(std::string_view text) {
@@ -385,6 +386,46 @@ TEST_F(AvatarRequests, CreateBuiltAgainSendsTheSameBody) {
     EXPECT_EQ(second, first);
     EXPECT_THAT(BytesPairs(qn::RequireCreateAvatar::ParsePartialFrom(BytesOf(second)).AvatarData()),
                 ElementsAre(Pair(0, "primary"), Pair(3, ""), Pair(158, ""), Pair(205, ""), Pair(5, "face")));
+}
+
+TEST_F(AvatarRequests, CreateWhoseBuildFailedHalfWayKeepsEveryUploadForTheNext) {
+    auto request = MakeRef<NetRequireCreateAvatar>();
+    request->roleId = "demo";
+    request->primaryData = Chunk("primary");
+    request->headMeshData = Chunk("head");
+    request->eyelashMeshData = Chunk("lashes");
+    request->detectedFaceShapeData = Chunk("shape");
+    const auto textures = std::make_shared<NetRequireCreateAvatar::TextureDatas>();
+    (*textures)[static_cast<std::size_t>(Index::HeadOriginalTex)] = Chunk("face");
+    request->TakeoverTexutreDatas(textures);
+    // The suit comes last, and one without its stored entity cannot be sent.
+    request->clothesSuitInstance = MakeRef<AvatarClothesSuitInstance>(nullptr);
+    EXPECT_FALSE(request->bodyFailed());
+    EXPECT_ANY_THROW(request->BuildMessage());
+    EXPECT_TRUE(request->bodyFailed());
+    EXPECT_TRUE((*textures)[static_cast<std::size_t>(Index::HeadOriginalTex)]);
+
+    request->clothesSuitInstance = nullptr;
+    const qn::AvatarData sent = Create(request, "new-4").AvatarData();
+    EXPECT_THAT(BytesPairs(sent), ElementsAre(Pair(0, "primary"), Pair(3, "head"), Pair(158, "lashes"),
+                                              Pair(205, "shape"), Pair(5, "face")));
+    EXPECT_THAT(Cached("new-4"), ElementsAre(Pair("detectedFaceShape.obj", "shape"),
+                                             Pair("eyelashMeshData.obj", "lashes"), Pair("headMeshData.obj", "head"),
+                                             Pair("headTexOriginal.jpg", "face"), Pair("primaryData.obj", "primary")));
+}
+
+TEST_F(AvatarRequests, CreateForARoleIdThatCannotNameAFolderIsNeverBuiltOrSent) {
+    for (const char* roleId : {"../x", "..", "a/b"}) {
+        SCOPED_TRACE(roleId);
+        auto request = MakeRef<NetRequireCreateAvatar>();
+        request->roleId = roleId;
+        request->primaryData = Chunk("primary");
+        EXPECT_FALSE(Exchange(request));
+        EXPECT_TRUE(request->bodyFailed());
+    }
+    EXPECT_THAT(server.Requests(), IsEmpty());
+    EXPECT_FALSE(fs::exists(AssetManager::persistDir() + "x"));
+    EXPECT_FALSE(fs::exists(AssetManager::persistDir() + "roles/a"));
 }
 
 TEST_F(AvatarRequests, CreateRoundTripStoresTheAvatarOnTheServerAndCachesItsFieldsUnderTheNewId) {

@@ -1,9 +1,12 @@
 // Takes the photographs that stand in for a user's own: two faces of the sample, each from the front and in profile,
-// and the backdrop alone, all through the module's renderer in the studio's light.
+// and the backdrop alone, all through the module's renderer in the studio's light. The same cameras take an avatar
+// made from two photographs, or any avatar of the server, for measuring one against the other.
 
 #include "avatar/AvatarEx.h"
 #include "engine/graphics/Image.h"
 #include "engine/graphics/Screen.h"
+#include "engine/scene/Node.h"
+#include "tessil/api/face.h"
 #include "tools/ToolMain.h"
 #include "tools/scene/PortraitCamera.h"
 #include "tools/scene/SampleScene.h"
@@ -38,11 +41,24 @@ public:
     void Sitting(const std::string& id, const std::string& front, const std::string& side) {
         m_scene.Ask("User", "SetLoginData", {{"roleId", "demo"}, {"lastAvatarId", id}});
         m_scene.Ask("AvatarManager", "LoadAndBuildMainAvatar", Json::object());
-        Turn(id, 0);
-        Shoot(front, 0);
-        Turn(id, kProfileTurn);
-        // The camera stays where the face looked before the turn, as a photographer's would.
-        Shoot(side, -kProfileTurn);
+        Portraits(front, side);
+    }
+
+    /// The avatar that the creation state makes from these two photographs, as the photo models sat.
+    void Created(const fs::path& frontPhoto, const fs::path& sidePhoto, const std::string& front,
+                 const std::string& side) {
+        m_scene.Ask("User", "SetLoginData", {{"roleId", "demo"}, {"lastAvatarId", ""}});
+        const std::string frontBytes = ReadFile(frontPhoto);
+        const std::string sideBytes = ReadFile(sidePhoto);
+        AModules_FaceTexGenerator_SetStillImages(
+            reinterpret_cast<const std::uint8_t*>(frontBytes.data()), static_cast<std::int32_t>(frontBytes.size()),
+            reinterpret_cast<const std::uint8_t*>(sideBytes.data()), static_cast<std::int32_t>(sideBytes.size()));
+        m_scene.Ask("CreateAvatarState", "Enter", Json::object());
+        m_scene.Await("OnAvatarCreated");
+        // The build goes on after the announcement.
+        for (int frame = 0; frame < 3 * kSettlingFrames; ++frame)
+            m_scene.Frame();
+        Portraits(front, side);
     }
 
     /// The same camera as the last picture, with nobody in front of it.
@@ -53,10 +69,24 @@ public:
     }
 
 private:
-    void Turn(const std::string& id, float degrees) {
-        constexpr int kRotation = 2;
-        m_scene.Send("Avatar", "SetProperties",
-                     {{"id", id}, {"flags", kRotation}, {"rotation", {{"x", 0}, {"y", degrees}, {"z", 0}}}});
+    static std::string ReadFile(const fs::path& path) {
+        std::ifstream file(path, std::ios::binary);
+        if (!file)
+            throw std::runtime_error("cannot read " + path.string());
+        return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    }
+
+    void Portraits(const std::string& front, const std::string& side) {
+        Turn(0);
+        Shoot(front, 0);
+        Turn(kProfileTurn);
+        // The camera stays where the face looked before the turn, as a photographer's would.
+        Shoot(side, -kProfileTurn);
+    }
+
+    /// The main avatar itself, as Avatar+SetProperties would turn it: a created one has no id to name it by yet.
+    void Turn(float degrees) {
+        ECAvatarManager::mainAvatar()->node()->setLocalEulerAngles({0, degrees, 0});
         Settle();
     }
 
@@ -104,10 +134,30 @@ void TakePhotographs(const fs::path& sample) {
 
 int Run(int argc, char** argv) {
     std::string sample;
-    CLI::App app("Photographs the sample's photo models into SAMPLE/photos.");
+    std::vector<std::string> create;
+    std::string sitter;
+    std::string out;
+    CLI::App app("Photographs the sample's photo models into SAMPLE/photos; or, with --out, as front.png and "
+                 "side.png, the avatar created from two photographs or an avatar of the server.");
     app.add_option("--sample", sample, "The built sample: the folder that holds package/ and server/")->required();
+    auto* created =
+        app.add_option("--create", create, "FRONT SIDE: the photographs to create an avatar from")->expected(2);
+    auto* sitting = app.add_option("--sitter", sitter, "An avatar of role \"demo\" on the sample's server");
+    created->excludes(sitting);
+    app.add_option("--out", out, "The folder for front.png and side.png, with --create or --sitter");
     CLI11_PARSE(app, argc, argv);
-    TakePhotographs(sample);
+    if (create.empty() && sitter.empty()) {
+        TakePhotographs(sample);
+        return 0;
+    }
+    if (out.empty())
+        throw std::runtime_error("--create and --sitter need --out");
+    fs::create_directories(out);
+    Photographer photographer(sample, out);
+    if (!create.empty())
+        photographer.Created(create[0], create[1], "front.png", "side.png");
+    else
+        photographer.Sitting(sitter, "front.png", "side.png");
     return 0;
 }
 

@@ -71,8 +71,20 @@ void SampleScene::Ask(const char* type, const char* method, const Json& body) {
     RunUntilAnswered();
 }
 
+void SampleScene::Await(const std::string& method) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    for (Expect(method); !Arrived(); Frame()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            throw std::runtime_error("The module never called " + method);
+    }
+}
+
 void SampleScene::onEvent(int, const std::string& envelope, const std::optional<std::string>&) {
-    m_answer = Json::parse(envelope);
+    Json call = Json::parse(envelope);
+    if (!m_awaited.empty() && call.value("method", "") == m_awaited)
+        m_awaited.clear();
+    else
+        m_answer = std::move(call);
 }
 
 void SampleScene::on3DInitialized() {

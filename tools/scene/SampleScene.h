@@ -59,6 +59,15 @@ public:
     /// two minutes.
     void Ask(const char* type, const char* method, const Json& body);
 
+    /// Runs frames until the module calls the host with this method; throws when it calls with another first or
+    /// takes five minutes.
+    void Await(const std::string& method);
+
+    /// For a caller that runs the frames itself: the next call with this method is no failure, and Arrived tells
+    /// when it has come.
+    void Expect(const std::string& method) { m_awaited = method; }
+    bool Arrived() const { return m_awaited.empty(); }
+
 private:
     std::vector<engine::PageEvent> ReadEvents() override { return std::exchange(m_queue, {}); }
     void onEvent(int, const std::string& envelope, const std::optional<std::string>&) override;
@@ -69,6 +78,7 @@ private:
 
     std::vector<engine::PageEvent> m_queue;
     Json m_answer;
+    std::string m_awaited;
     server::AvatarServer m_server;
     engine::Engine m_engine;
 };

@@ -11,6 +11,15 @@
 
 #include <cstring>
 
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer's tracking of the dynamic thread-local blocks of libraries opened at run time misreads the
+// software driver's in some builds and crashes the leak check at exit. Every program that draws starts with it off,
+// however it is started; an environment's own options still come first.
+extern "C" __attribute__((visibility("default"))) const char* __asan_default_options() {
+    return "intercept_tls_get_addr=0";
+}
+#endif
+
 namespace engine::gl {
 namespace {
 

@@ -22,6 +22,16 @@ std::uint32_t Key(AvatarServerFieldID id) {
     return static_cast<std::uint32_t>(id);
 }
 
+/// The request's chunks that each fill one field, with their fields.
+std::array<std::pair<Ref<AIO::DataChunk>&, const AvatarDataFieldTrait&>, 4> Uploads(NetRequireCreateAvatar& request) {
+    return {{
+        {request.primaryData, AvatarData::PrimaryDataFieldTrait()},
+        {request.headMeshData, AvatarData::MeshDataFieldTraits(AvatarData::DiffMeshIndex::Head)},
+        {request.eyelashMeshData, AvatarData::MeshDataFieldTraits(AvatarData::DiffMeshIndex::Eyelash)},
+        {request.detectedFaceShapeData, AvatarData::DetectedFaceShapeFieldTrait()},
+    }};
+}
+
 } // namespace
 
 NetRequireCreateAvatar::NetRequireCreateAvatar() : NetOperation(ServicePathEnum::AvatarStoreService, 20000) {}
@@ -29,49 +39,58 @@ NetRequireCreateAvatar::NetRequireCreateAvatar() : NetOperation(ServicePathEnum:
 NetRequireCreateAvatar::~NetRequireCreateAvatar() = default;
 
 Ref<AIO::Stream> NetRequireCreateAvatar::BuildMessage() {
-    AvatarHelper::GetAvatarFieldCacheDir(roleId, "tmp", true);
-    if (!_AvatarDataBridge) {
-        // Kept only once whole, so that a build that failed half-way is not sent half-filled by the next.
-        const auto bag = MakeRef<AModules::AvatarDataBridge>();
-        FillBag(*bag);
-        _AvatarDataBridge = bag;
+    try {
+        AvatarHelper::GetAvatarFieldCacheDir(roleId, "tmp", true);
+        if (!_AvatarDataBridge) {
+            // Nothing is taken over until the bag is whole, so that a build that failed half-way leaves all of it to
+            // the next one.
+            const auto bag = MakeRef<AModules::AvatarDataBridge>();
+            DirtyFields dirtyFields;
+            FillBag(*bag, dirtyFields);
+            _DirtyFields = std::move(dirtyFields);
+            _AvatarDataBridge = bag;
+            TakeOverUploads();
+        }
+        return AModules::PBMessageHelper::CreateAvatar(roleId, createAvatarSeverCallBackUrl, extParam,
+                                                       *_AvatarDataBridge);
+    } catch (...) {
+        _BodyFailed = true;
+        throw;
     }
-    return AModules::PBMessageHelper::CreateAvatar(roleId, createAvatarSeverCallBackUrl, extParam, *_AvatarDataBridge);
 }
 
-void NetRequireCreateAvatar::FillBag(AModules::AvatarDataBridge& bag) {
-    const std::pair<Ref<AIO::DataChunk>&, const AvatarDataFieldTrait&> fields[] = {
-        {primaryData, AvatarData::PrimaryDataFieldTrait()},
-        {headMeshData, AvatarData::MeshDataFieldTraits(AvatarData::DiffMeshIndex::Head)},
-        {eyelashMeshData, AvatarData::MeshDataFieldTraits(AvatarData::DiffMeshIndex::Eyelash)},
-        {detectedFaceShapeData, AvatarData::DetectedFaceShapeFieldTrait()},
-    };
-    for (const auto& [chunk, trait] : fields) {
+void NetRequireCreateAvatar::FillBag(AModules::AvatarDataBridge& bag, DirtyFields& dirtyFields) {
+    for (const auto& [chunk, trait] : Uploads(*this)) {
         if (chunk)
-            _DirtyFields[&trait] = chunk;
+            dirtyFields[&trait] = chunk;
         bag.AddBinary(Key(trait.fieldId()), chunk);
-        chunk = nullptr;
     }
     if (_TextureDatas) {
         for (std::size_t index = 0; index < _TextureDatas->size(); ++index) {
-            Ref<AIO::DataChunk>& chunk = (*_TextureDatas)[index];
+            const Ref<AIO::DataChunk>& chunk = (*_TextureDatas)[index];
             if (!chunk)
                 continue;
             const auto& trait = AvatarData::TextureFieldTraits(static_cast<Index>(index));
-            _DirtyFields[&trait] = chunk;
+            dirtyFields[&trait] = chunk;
             if (static_cast<Index>(index) == Index::HeadOriginalTex)
                 bag.AddBinary(Key(trait.fieldId()), chunk);
-            chunk = nullptr;
         }
     }
-    ProcessSuit(bag);
+    ProcessSuit(bag, dirtyFields);
 }
 
-void NetRequireCreateAvatar::ProcessSuit(AModules::AvatarDataBridge& bag) {
+void NetRequireCreateAvatar::TakeOverUploads() {
+    for (const auto& upload : Uploads(*this))
+        upload.first = nullptr;
+    if (_TextureDatas)
+        _TextureDatas->fill(nullptr);
+}
+
+void NetRequireCreateAvatar::ProcessSuit(AModules::AvatarDataBridge& bag, DirtyFields& dirtyFields) {
     if (!clothesSuitInstance)
         return;
     const ADE::AvatarClothesSuitInstanceDataEntity& stored = Require(clothesSuitInstance->dataEntity(), "The suit");
-    _DirtyFields[&AvatarData::ClothesSuitFieldTrait()] =
+    dirtyFields[&AvatarData::ClothesSuitFieldTrait()] =
         ABase::Utility::WriteToDataChunk(stored, AssetManager::resourcePlatform(), ABase::Utility::EncryptMethod::None,
                                          std::endian::native == std::endian::little);
     // Every slot, empty or not, so that the new avatar holds the whole suit.
@@ -96,13 +115,8 @@ void NetRequireCreateAvatar::OnResponsed(ErrorCode errorCode, AIO::Stream& respo
 }
 
 void NetRequireCreateAvatar::Clear() {
-    primaryData = nullptr;
-    headMeshData = nullptr;
-    detectedFaceShapeData = nullptr;
-    eyelashMeshData = nullptr;
+    TakeOverUploads();
     clothesSuitInstance = nullptr;
-    if (_TextureDatas)
-        _TextureDatas->fill(nullptr);
     _TextureDatas.reset();
     _AvatarDataBridge = nullptr;
     _DirtyFields.clear();

@@ -45,19 +45,25 @@ public:
     bool selfBuildMessage() const override { return true; }
     float timeout() const override { return 600; }
 
-    /// The body. The uploads move into it at the first build; a later one sends what the first did.
+    /// The body. The uploads move into it at the first build that succeeds; a later one sends what that one did.
     Ref<AIO::Stream> BuildMessage() override;
+    /// Whether a build of the body has failed, which a failure of the request then stems from.
+    bool bodyFailed() const { return _BodyFailed; }
 
 private:
+    using DirtyFields = std::map<const AvatarDataFieldTrait*, Ref<AIO::DataChunk>>;
+
     void OnResponsed(ErrorCode errorCode, AIO::Stream& response) override;
     void OnDestroy() override;
 
-    void FillBag(AModules::AvatarDataBridge& bag);
-    void ProcessSuit(AModules::AvatarDataBridge& bag);
+    void FillBag(AModules::AvatarDataBridge& bag, DirtyFields& dirtyFields);
+    void ProcessSuit(AModules::AvatarDataBridge& bag, DirtyFields& dirtyFields);
+    void TakeOverUploads();
     void Clear();
 
     std::shared_ptr<TextureDatas> _TextureDatas;
     Ref<AModules::AvatarDataBridge> _AvatarDataBridge;
     /// What goes to the new avatar's cache once the server has made it.
-    std::map<const AvatarDataFieldTrait*, Ref<AIO::DataChunk>> _DirtyFields;
+    DirtyFields _DirtyFields;
+    bool _BodyFailed = false;
 };

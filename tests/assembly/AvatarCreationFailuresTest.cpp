@@ -1,0 +1,186 @@
+#include "document/AvatarData.h"
+#include "document/AvatarDataDirtyMember.h"
+#include "document/entities/MeshDataEntity.h"
+#include "document/entities/MeshDiffDataEntity.h"
+#include "io/AResourceManager.h"
+#include "shaping/FaceTexGenerator.h"
+#include "tests/assembly/AvatarCreationTest.h"
+#include "wardrobe/ECUser.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using SdkApp::CreateAvatarState;
+using Stage = CreateAvatarState::Stage;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+/// Creations that fail or are cut short. Each ends with one {"reason"} or with nothing, and leaves no avatar made.
+class AvatarCreationFailuresTest : public AvatarCreationTest {
+protected:
+    std::shared_ptr<CreateAvatarState> Enter() {
+        EXPECT_EQ(Ask("CreateAvatarState", "Enter"), Json::object());
+        return WindowManager::instance().forgroundMainWindowAs<CreateAvatarState>();
+    }
+
+    /// Runs frames until `state` has reached `stage`; false when the creation has ended before.
+    bool FramesUntilStage(const CreateAvatarState& state, Stage stage) {
+        return FramesUntil([&] { return state.curStage() == stage || !Outcomes().empty(); }, std::chrono::minutes(5)) &&
+               state.curStage() == stage;
+    }
+
+    /// The package's streaming assets as the sample has them, but for the landmark model.
+    void WithoutTheLandmarkModel() {
+        const fs::path sample = SampleFolder() / "package" / "streaming";
+        const fs::path streaming = package.path() / "streaming";
+        fs::remove(streaming);
+        fs::create_directories(streaming / "corvanta");
+        for (const auto& entry : fs::directory_iterator(sample)) {
+            if (entry.path().filename() != "corvanta")
+                fs::create_symlink(entry.path(), streaming / entry.path().filename());
+        }
+        for (const auto& entry : fs::directory_iterator(sample / "corvanta")) {
+            if (entry.path().filename() != "fd")
+                fs::create_symlink(entry.path(), streaming / "corvanta" / entry.path().filename());
+        }
+    }
+
+    /// The main avatar that a creation would have built is hidden and shows nothing.
+    static void ExpectNoAvatarBuilt() {
+        const Handle<AvatarEx> mainAvatar = ECAvatarManager::mainAvatar();
+        ASSERT_TRUE(mainAvatar);
+        EXPECT_FALSE(mainAvatar->node()->activeSelf());
+        EXPECT_FALSE(mainAvatar->avatarData());
+    }
+
+    /// Ends the creation while the front analysis runs, by `interrupt`, and waits until every step that held the state
+    /// has ended.
+    void InterruptTheFrontAnalysis(const std::function<void()>& interrupt) {
+        SetPhotos("front.png", "side.png");
+        std::shared_ptr<CreateAvatarState> state = Enter();
+        ASSERT_TRUE(state);
+        ASSERT_TRUE(FramesUntilStage(*state, Stage::GenAvatar));
+        const std::shared_ptr<AModules::FaceTexGenerator> generator = state->faceGenerator();
+        const std::weak_ptr<CreateAvatarState> held = std::exchange(state, nullptr);
+        // Beside this test and the state, the request and its completion hold the generator while the analysis runs.
+        ASSERT_GT(generator.use_count(), 2);
+
+        interrupt();
+        EXPECT_FALSE(generator->nativeHandle());
+        ASSERT_TRUE(FramesUntil([&] { return held.expired(); }));
+        EXPECT_EQ(generator.use_count(), 1);
+        Frames(10);
+        EXPECT_THAT(Outcomes(), IsEmpty());
+    }
+};
+
+TEST_F(AvatarCreationFailuresTest, ARejectedPhotographIsReportedForItsOwnSideAndRaisesNoBox) {
+    const struct {
+        const char* front;
+        const char* side;
+        int reason;
+    } pairs[] = {
+        {"no-face.png", "side.png", 1},
+        // The frontal detector finds the face: it is not turned far enough to be a profile.
+        {"front.png", "front.png", 2},
+    };
+    for (const auto& pair : pairs) {
+        SCOPED_TRACE(pair.side);
+        RestartModuleAndServer();
+        SetPhotos(pair.front, pair.side);
+        const auto state = Enter();
+        ASSERT_TRUE(state);
+        ASSERT_TRUE(FramesUntilOutcome());
+        Frames(10);
+        EXPECT_THAT(Outcomes(), ElementsAre(Failed(pair.reason)));
+        EXPECT_EQ(state->curStage(), Stage::GenAvatar);
+        EXPECT_THAT(host.BoxContents(), IsEmpty());
+        ExpectNoAvatarBuilt();
+    }
+}
+
+TEST_F(AvatarCreationFailuresTest, WithoutTheLandmarkModelTheSetUpFailsAndNothingIsAnalysed) {
+    WithoutTheLandmarkModel();
+    SetPhotos("front.png", "side.png");
+    const auto state = Enter();
+    ASSERT_TRUE(state);
+    ASSERT_TRUE(FramesUntilOutcome());
+    Frames(30);
+
+    EXPECT_THAT(Outcomes(), ElementsAre(Failed(0)));
+    EXPECT_EQ(state->curStage(), Stage::Initializing);
+    EXPECT_TRUE(Logged("no landmark model"));
+    ExpectNoAvatarBuilt();
+}
+
+TEST_F(AvatarCreationFailuresTest, AFailedFinalGenerationIsReportedAndNothingIsBuilt) {
+    SetPhotos("front.png", "side.png");
+    const auto state = Enter();
+    ASSERT_TRUE(state);
+    ASSERT_TRUE(FramesUntilStage(*state, Stage::GenAvatar));
+    // The analyses need only the landmark model; the generation's face model is read from the archive.
+    AModules::AResourceManager::RemoveResourceArchive("gf");
+    ASSERT_TRUE(FramesUntilOutcome());
+    Frames(30);
+
+    EXPECT_THAT(Outcomes(), ElementsAre(Failed(0)));
+    EXPECT_EQ(state->curStage(), Stage::GenAvatar);
+    EXPECT_FALSE(state->tmpAvatarData()->headMeshData());
+    ExpectNoAvatarBuilt();
+}
+
+TEST_F(AvatarCreationFailuresTest, ABuildThatFailsIsReportedInPlaceOfTheCreatedAvatarAndRaisesItsBox) {
+    SetPhotos("front.png", "side.png");
+    const auto state = Enter();
+    ASSERT_TRUE(state);
+    // Once the generation has filled the document, and before the avatar is built from it, a head that does not fit
+    // the standard one fails the build.
+    const Ref<AvatarData> document = state->tmpAvatarData();
+    ASSERT_TRUE(FramesUntil([&] { return document->headMeshData() || !Outcomes().empty(); }, std::chrono::minutes(5)));
+    ASSERT_EQ(state->curStage(), Stage::GenAvatar);
+    const Ref<ADE::MeshDiffDataEntity> head = document->headMeshData();
+    const auto tooShort = MakeRef<ADE::MeshDiffDataEntity>();
+    tooShort->Assign(head->meshCode(),
+                     {.vertices = std::vector<Vec3>(3), .normals = {}, .tangents = {}, .colors32 = {}});
+    document->setHeadMeshData(tooShort);
+    ASSERT_TRUE(FramesUntilOutcome());
+    Frames(30);
+
+    EXPECT_THAT(Outcomes(), ElementsAre(Failed(0)));
+    EXPECT_EQ(state->curStage(), Stage::ShowAvatar);
+    EXPECT_THAT(host.BoxContents(), ElementsAre("GeneralError"));
+    host.sent.clear();
+}
+
+TEST_F(AvatarCreationFailuresTest, ClosingTheStateWhileTheFrontAnalysisRunsEndsItWithoutAWordOrAnAvatar) {
+    InterruptTheFrontAnalysis([&] { LeaveForHome(); });
+    ExpectNoAvatarBuilt();
+}
+
+TEST_F(AvatarCreationFailuresTest, AShutdownWhileTheFrontAnalysisRunsEndsItWithoutAWord) {
+    InterruptTheFrontAnalysis([&] { Ask("System", "Shutdown"); });
+}
+
+/// An upload of the sample's avatar, standing in for a created one.
+class AvatarUploadFailuresTest : public ShownAvatarTest {
+protected:
+    AvatarUploadFailuresTest() : ShownAvatarTest(true) {}
+    ~AvatarUploadFailuresTest() override { AvatarData::dirtyMembers().Reset(); }
+};
+
+TEST_F(AvatarUploadFailuresTest, ARoleIdThatCannotNameAFolderIsRefusedBeforeAnythingIsWrittenOrSent) {
+    document().setIsLocalTemporary(true);
+    const std::size_t requestsBefore = server->Requests().size();
+    ECUser::instance().curRole().setId("../x");
+
+    EXPECT_EQ(Ask("CreateAvatarState", "ServerCreateAvatar"), (Json{{"errorCode", 6}, {"avatarId", ""}}));
+    EXPECT_EQ(server->Requests().size(), requestsBefore);
+    EXPECT_FALSE(fs::exists(AssetManager::persistDir() + "x"));
+    EXPECT_FALSE(fs::exists(AssetManager::persistDir() + "roles/x"));
+    EXPECT_TRUE(document().isLocalTemporary());
+    EXPECT_FALSE(AvatarData::dirtyMembers().isUploading());
+    EXPECT_THAT(host.BoxContents(), ElementsAre("MemoryError"));
+    host.sent.clear();
+}
+
+} // namespace

@@ -94,9 +94,12 @@ TEST_F(FaceEditViewport, TheJawLineShowsTheViewportInTheTopLeftCornerOnlyWhenThe
         ASSERT_THAT(feature.x, testing::AllOf(testing::Ge(0), testing::Lt(kSide)));
         ASSERT_THAT(feature.y, testing::AllOf(testing::Ge(0), testing::Lt(kSide)));
         EXPECT_GT(feature.z, 0);
-        const engine::Color pixel = texture.at(static_cast<int>(feature.x), static_cast<int>(feature.y));
-        EXPECT_TRUE(IsFlesh(pixel)) << feature.x << ", " << feature.y << ": " << pixel.r << " " << pixel.g << " "
-                                    << pixel.b;
+        // Around the point rather than on it: as the idle sways, it may fall on the shadowed line between the lips.
+        int flesh = 0;
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+                flesh += IsFlesh(texture.at(static_cast<int>(feature.x) + dx, static_cast<int>(feature.y) + dy));
+        EXPECT_GT(flesh, 12) << feature.x << ", " << feature.y;
     }
     EXPECT_FALSE(IsFlesh(FromTop(texture, 0, 0))) << "the backdrop, in the corner";
 

@@ -297,9 +297,9 @@ TEST_F(SwingingSkirtTest, TheSkirtSwingsSeenFromEverySide) {
     panel->Exit();
 }
 
-// The skirt hangs free from the waist: as the weight shifts onto the other leg, its hem trails where skinning would
-// carry it, then swings past and back.
-TEST_F(SwingingSkirtTest, TheHemTrailsTheBodyThroughAWeightShift) {
+// The skirt hangs free from the waist, and the air holds its hem back: it trails where skinning would carry it, in the
+// slow sway of standing as much as when the weight shifts onto the other leg, and after a shift swings past and back.
+TEST_F(SwingingSkirtTest, TheHemTrailsTheBodyAsItSwaysAndShiftsItsWeight) {
     const auto panel = std::make_shared<SdkApp::HairState>();
     const Handle<AModules::AvatarCloth> cloth = WearSwingSkirt(*panel);
     ASSERT_TRUE(cloth);
@@ -331,38 +331,49 @@ TEST_F(SwingingSkirtTest, TheHemTrailsTheBodyThroughAWeightShift) {
         return std::pair(centres.first / count, centres.second / count);
     };
 
-    // The first shift of the weight, within a second after 0.6 s, and the swing after it.
+    // Four seconds of each: the standing sway, which follows a slow ellipse, and the first shift of the weight, within
+    // a second after 0.6 s, with the swing after it.
     constexpr float kStep = 1.0f / 30;
-    avatar->GetAnimationManager()->OnSyncState("shift_weight");
-    std::vector<Vec3> drawn, skinned;
-    for (int frame = 0; frame < 4 * 30; ++frame) {
-        Frame(kStep);
-        const auto [shown, carried] = hemCentres();
-        drawn.push_back(shown);
-        skinned.push_back(carried);
+    const struct {
+        const char* clip;
+        float farthest; ///< How far the hem must stray across the ground from its place relative to the body.
+    } cases[] = {{"biao_zhun_zhan_li", 0.002f}, {"shift_weight", 0.01f}};
+    for (const auto& [clip, farthestAtLeast] : cases) {
+        SCOPED_TRACE(clip);
+        avatar->GetAnimationManager()->OnSyncState(clip);
+        std::vector<Vec3> drawn, skinned;
+        for (int frame = 0; frame < 4 * 30; ++frame) {
+            Frame(kStep);
+            const auto [shown, carried] = hemCentres();
+            drawn.push_back(shown);
+            skinned.push_back(carried);
+        }
+        // Across the ground: the delay at which the hem's speed best matches the speed that skinning gives it, between
+        // frames by a parabola through the best three.
+        constexpr int kLongest = 12;
+        const auto match = [&](int lag) {
+            double sum = 0;
+            for (std::size_t i = kLongest + 1; i + kLongest < drawn.size(); ++i) {
+                const Vec3 carried = skinned[i] - skinned[i - 1];
+                const Vec3 shown = drawn[i + lag] - drawn[i + lag - 1];
+                sum += carried.x * shown.x + carried.z * shown.z;
+            }
+            return sum;
+        };
+        int best = 0;
+        for (int lag = -kLongest + 1; lag < kLongest; ++lag)
+            best = match(lag) > match(best) ? lag : best;
+        const double before = match(best - 1), at = match(best), after = match(best + 1);
+        const double lag = (best + 0.5 * (before - after) / (before - 2 * at + after)) * kStep;
+        float farthest = 0;
+        for (std::size_t i = 0; i < drawn.size(); ++i) {
+            const Vec3 stray = (drawn[i] - skinned[i]) - (drawn[0] - skinned[0]);
+            farthest = std::max(farthest, glm::length(Vec2(stray.x, stray.z)));
+        }
+        // A hem in step with the body lags by nothing, as a pendulum driven well below its own swing does unless
+        // something holds it back; this one by more than a frame of the baked clips, twelve a second.
+        EXPECT_GE(lag, 1.0 / 12) << "The hem kept step with the body.";
+        EXPECT_GE(farthest, farthestAtLeast) << "The hem stayed where skinning puts it.";
     }
-    // Sideways, where the weight shifts: the delay at which the hem's speed best matches the speed that skinning gives
-    // it, between frames by a parabola through the best three.
-    constexpr int kLongest = 12;
-    const auto match = [&](int lag) {
-        double sum = 0;
-        for (std::size_t i = kLongest + 1; i + kLongest < drawn.size(); ++i)
-            sum += (skinned[i].x - skinned[i - 1].x) * (drawn[i + lag].x - drawn[i + lag - 1].x);
-        return sum;
-    };
-    int best = 0;
-    for (int lag = -kLongest + 1; lag < kLongest; ++lag)
-        best = match(lag) > match(best) ? lag : best;
-    const double before = match(best - 1), at = match(best), after = match(best + 1);
-    const double lag = (best + 0.5 * (before - after) / (before - 2 * at + after)) * kStep;
-    // How far the hem strays across the ground from its place at rest relative to the body, where the cut hangs it.
-    float farthest = 0;
-    for (std::size_t i = 0; i < drawn.size(); ++i) {
-        const Vec3 stray = (drawn[i] - skinned[i]) - (drawn[0] - skinned[0]);
-        farthest = std::max(farthest, glm::length(Vec2(stray.x, stray.z)));
-    }
-    // A hem in step with the body lags by nothing; this one by nearly a frame of the baked clips, twelve a second.
-    EXPECT_GE(lag, 1.0 / 24) << "The hem kept step with the body.";
-    EXPECT_GE(farthest, 0.01f) << "The hem stayed where skinning puts it.";
     panel->Exit();
 }

@@ -32,12 +32,20 @@ protected:
         return {{"subState", kHairPanel}, {"spuId", skuId}, {"skuId", skuId}};
     }
 
-    /// The mean of all pixels' red, green and blue, from 0 to 255; lighter skin raises it.
-    static double MeanLevel(const corvanta::Picture& picture) {
+    /// The mean of red, green and blue, from 0 to 255, over the pixels that show skin: lit, and redder than blue by
+    /// more than the backdrop, the clothes and the hair are. Lighter skin raises it; the idle's sway only moves a few
+    /// pixels along the skin's edges in or out, where the picture is large enough.
+    static double SkinLevel(const corvanta::Picture& picture) {
         double sum = 0;
-        for (std::size_t pixel = 0; pixel < picture.pixels.size(); pixel += 4)
-            sum += picture.pixels[pixel] + picture.pixels[pixel + 1] + picture.pixels[pixel + 2];
-        return sum * 4 / 3 / picture.pixels.size();
+        int count = 0;
+        for (std::size_t pixel = 0; pixel < picture.pixels.size(); pixel += 4) {
+            const int red = picture.pixels[pixel], green = picture.pixels[pixel + 1], blue = picture.pixels[pixel + 2];
+            if (red > 100 && red > blue + 25) {
+                sum += red + green + blue;
+                ++count;
+            }
+        }
+        return count > 0 ? sum / 3 / count : 0;
     }
 
     /// The stored avatar's bytes at the server.
@@ -47,8 +55,8 @@ protected:
     }
 };
 
-/// How far the idle motion between two looks moves the picture's mean level.
-constexpr double kStill = 0.1;
+/// How far the idle motion between two looks moves the skin's level.
+constexpr double kStill = 1;
 
 } // namespace
 
@@ -75,25 +83,28 @@ TEST_F(CosmetPanels, APanelAnswersOnceItIsEnteredAndOnlyWithTheCosmeticsStateInF
 }
 
 TEST_F(CosmetPanels, TheSkinChangesOnlyWhileItsPanelIsEnteredAndItsValuesMove) {
+    // Large enough that the skin covers more than its edges.
+    options.width *= 4;
+    options.height *= 4;
     EnterCosmetics();
-    const double start = MeanLevel(Look());
-    ASSERT_NEAR(MeanLevel(Look()), start, kStill);
+    const double start = SkinLevel(Look());
+    ASSERT_NEAR(SkinLevel(Look()), start, kStill);
 
     // Not yet entered.
     EXPECT_THAT(Unanswered(kSkin, {{"dermabrasionVal", 0.8}, {"whitenVal", 0.3}}), IsEmpty());
-    EXPECT_NEAR(MeanLevel(Look()), start, kStill);
+    EXPECT_NEAR(SkinLevel(Look()), start, kStill);
 
     ASSERT_EQ(Call(kEnterPanel, {{"subState", kSkinPanel}}), R"({"result":0})");
     Ask(kSkin, NextId(), {{"dermabrasionVal", 0.8}, {"whitenVal", 0.3}});
-    const double lighter = MeanLevel(Look());
-    EXPECT_GT(lighter, start + 2 * kStill);
+    const double lighter = SkinLevel(Look());
+    EXPECT_GT(lighter, start + 4 * kStill);
     Ask(kSkin, NextId(), {{"dermabrasionVal", 0.8015}, {"whitenVal", 0.2985}});
-    EXPECT_NEAR(MeanLevel(Look()), lighter, kStill);
+    EXPECT_NEAR(SkinLevel(Look()), lighter, kStill);
 
     // Left: the skin stays as it was last drawn.
     EXPECT_THAT(Unanswered(kExitPanel, {{"subState", kSkinPanel}}), IsEmpty());
     Ask(kSkin, NextId(), {});
-    EXPECT_NEAR(MeanLevel(Look()), lighter, kStill);
+    EXPECT_NEAR(SkinLevel(Look()), lighter, kStill);
 }
 
 TEST_F(CosmetPanels, OfTwoTakeOnsOnlyTheSecondIsWornWhereTheAvatarStandsAndItsColourOutlivesTheState) {

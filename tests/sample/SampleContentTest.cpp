@@ -482,6 +482,31 @@ TEST_F(SampleContent, SwingingSkirtHasAClipForEveryBodyClip) {
     }
 }
 
+// Nobody stands quite still: two pictures a second apart, taken whenever in the idle, show the hips (and what hangs
+// from them) in two places.
+TEST_F(SampleContent, NoSecondOfTheIdleHoldsTheHipsStill) {
+    const auto body = ReadResource<ADE::AvatarAnimationSetDataEntity>("SdkApp/Animations/ClipSet/clipSet");
+    ASSERT_FALSE(body->clips.empty());
+    for (const auto& clip : body->clips) {
+        SCOPED_TRACE(clip->name);
+        const auto hips = std::ranges::find(clip->nodeCurves, "Hips", &VNAnimationClip::NodeCurve::name);
+        ASSERT_NE(hips, clip->nodeCurves.end());
+        ASSERT_TRUE(hips->translateX && hips->translateZ);
+        const auto across = [&](float time) {
+            const float looped = std::fmod(time, clip->length);
+            return Vec2(hips->translateX->Evaluate(looped), hips->translateZ->Evaluate(looped));
+        };
+        // Across the ground, as the front and the side see it, in every second that starts on a frame, round the loop.
+        // The hem follows the hips: 4 mm of theirs move it by a pixel or more in a picture of 720 by 1280.
+        float least = std::numeric_limits<float>::max();
+        for (int frame = 0; frame < clip->frameCount; ++frame) {
+            const float start = static_cast<float>(frame) / clip->frameRate;
+            least = std::min(least, glm::distance(across(start), across(start + 1)));
+        }
+        EXPECT_GE(least, 0.004f);
+    }
+}
+
 TEST_F(SampleContent, EveryProductLoadsAndShoesStandOnTheFloor) {
     ASSERT_TRUE(HeelHeightQuery::instance().LoadConfig("Config/heel_height.json"));
     for (const auto& file : fs::directory_iterator(sample / "server/skus")) {

@@ -135,8 +135,11 @@ std::vector<Clip> Choreographer::BodyClips() const {
 Rig Choreographer::BodyPose(const std::string& clip, float time) const {
     Mix mix = m_recipe.at("stance");
     AddKeys(m_recipe.at("clips").at(clip).at("body"), time, mix);
-    for (const auto& [pose, period] : m_recipe.at("cycles").items())
-        mix[pose] += std::sin(glm::two_pi<float>() * time / period.get<float>());
+    for (const auto& [pose, cycle] : m_recipe.at("cycles").items()) {
+        const float period = (cycle.is_array() ? cycle.at(0) : cycle).get<float>();
+        const float start = cycle.is_array() ? cycle.at(1).get<float>() : 0.0f;
+        mix[pose] += std::sin(glm::two_pi<float>() * (time / period + start));
+    }
     return Pose(mix);
 }
 

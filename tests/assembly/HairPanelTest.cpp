@@ -210,7 +210,8 @@ TEST_F(HairPanelTest, AfterATakeOnTheAvatarIdlesAndTheNeckGoalStillTurnsTheHead)
     ASSERT_THAT(*replies.results, ElementsAre(0));
 
     Frames(2);
-    EXPECT_TRUE(test::Near(Bone("Neck1")->forward(), engine::kUp, 1e-3f));
+    // The goal turns the neck as the idle holds it, and the idle never holds the body quite upright.
+    EXPECT_TRUE(test::Near(Bone("Neck1")->forward(), engine::kUp, 5e-3f));
     const Vec3 hips = Bone("Hips")->position();
     Frames(20);
     EXPECT_GT(glm::distance(Bone("Hips")->position(), hips), 1e-4f);

@@ -1,5 +1,7 @@
-// Parses a 4 MB avatar record with our message classes and with stock generated code, turn by turn. The counter
-// "ours/stock" should stay at or below 1.5.
+// Parses avatar records with our message classes and with stock generated code, turn by turn, in processor time so
+// that a busy machine's preemptions fall on neither side more than on the other. The counter
+// "ours/stock" should stay at or below 1.5: against a fresh stock message for the 4 MB record, whose time is copying
+// its blobs, and also against a stock message on an arena for the record of small fields, whose time is the fields.
 
 #include "AvatarDef.pb.h"
 #include "bench/Stopwatch.h"
@@ -7,6 +9,7 @@
 #include "net/schema/AvatarDef.h"
 
 #include <benchmark/benchmark.h>
+#include <google/protobuf/arena.h>
 
 namespace {
 
@@ -29,20 +32,56 @@ Bytes EncodedAvatar() {
     return avatar.Build().ToByteArray();
 }
 
-template <class Parse>
-void CompareWithStock(benchmark::State& state, const Bytes& bytes, const Parse& parse) {
-    double ours = 0;
-    double stock = 0;
-    for ([[maybe_unused]] const auto iteration : state) {
-        ours += SecondsOf([&] { return parse().BPairCount(); });
-        stock += SecondsOf([&] { return stock::AvatarData().ParseFromArray(bytes.data(), std::ssize(bytes)); });
+/// About 52 KB of pairs of every kind, none larger than a few dozen bytes: an answer of ids, stamps and settings.
+Bytes EncodedSmallFields() {
+    auto avatar = qn::AvatarData::CreateBuilder();
+    for (int key = 0; key < 800; ++key) {
+        avatar.AddSPair(qn::KeyValueString::CreateBuilder().SetKey(key).SetValue("closet-item-0123456789").Build());
+        avatar.AddIPair(qn::KeyValueInteger::CreateBuilder().SetKey(key).SetValue(1'700'000'000u + key).Build());
+        avatar.AddFPair(qn::KeyValueFloat::CreateBuilder().SetKey(key).SetValue(0.25f * key).Build());
+        avatar.AddBPair(qn::KeyValueBytes::CreateBuilder().SetKey(key).SetValue(Bytes(12, 0x5A)).Build());
     }
-    state.counters["ours/stock"] = ours / stock;
+    return avatar.Build().ToByteArray();
+}
+
+/// A stock message of its own for every parse, as a caller without an arena makes it.
+bool ParseFreshStock(const Bytes& bytes) {
+    return stock::AvatarData().ParseFromArray(bytes.data(), std::ssize(bytes));
+}
+
+/// A stock message on an arena whose blocks are kept from parse to parse, as a server that parses many answers
+/// reuses it: the strongest stock form for many small fields.
+class ArenaStock {
+public:
+    bool operator()(const Bytes& bytes) {
+        m_arena.Reset();
+        auto* avatar = google::protobuf::Arena::CreateMessage<stock::AvatarData>(&m_arena);
+        return avatar->ParseFromArray(bytes.data(), std::ssize(bytes));
+    }
+
+private:
+    google::protobuf::Arena m_arena;
+};
+
+template <class Parse, class Stock>
+void CompareWithStock(benchmark::State& state, const Bytes& bytes, const Parse& parse, Stock&& stock) {
+    double ours = 0;
+    double theirs = 0;
+    for ([[maybe_unused]] const auto iteration : state) {
+        ours += ProcessorSecondsOf([&] { return parse().BPairCount(); });
+        theirs += ProcessorSecondsOf([&] { return stock(bytes); });
+    }
+    state.counters["ours/stock"] = ours / theirs;
+}
+
+template <class Stock>
+void CompareBytesWithStock(benchmark::State& state, const Bytes& bytes, Stock&& stock) {
+    CompareWithStock(
+        state, bytes, [&] { return qn::AvatarData::ParseFrom(bytes); }, stock);
 }
 
 void ParseAvatarFromBytes(benchmark::State& state) {
-    const Bytes bytes = EncodedAvatar();
-    CompareWithStock(state, bytes, [&] { return qn::AvatarData::ParseFrom(bytes); });
+    CompareBytesWithStock(state, EncodedAvatar(), ParseFreshStock);
 }
 BENCHMARK(ParseAvatarFromBytes)->Unit(benchmark::kMicrosecond);
 
@@ -50,11 +89,24 @@ BENCHMARK(ParseAvatarFromBytes)->Unit(benchmark::kMicrosecond);
 void ParseAvatarFromStream(benchmark::State& state) {
     const Bytes bytes = EncodedAvatar();
     const auto stream = MakeRef<AIO::Stream>(ByteView(bytes), AIO::ReadWriteMode::Read);
-    CompareWithStock(state, bytes, [&] {
-        stream->Reset(true, false);
-        return qn::AvatarData::ParseFrom(*stream);
-    });
+    CompareWithStock(
+        state, bytes,
+        [&] {
+            stream->Reset(true, false);
+            return qn::AvatarData::ParseFrom(*stream);
+        },
+        ParseFreshStock);
 }
 BENCHMARK(ParseAvatarFromStream)->Unit(benchmark::kMicrosecond);
+
+void ParseSmallFieldsAgainstFreshStock(benchmark::State& state) {
+    CompareBytesWithStock(state, EncodedSmallFields(), ParseFreshStock);
+}
+BENCHMARK(ParseSmallFieldsAgainstFreshStock)->Unit(benchmark::kMicrosecond);
+
+void ParseSmallFieldsAgainstArenaStock(benchmark::State& state) {
+    CompareBytesWithStock(state, EncodedSmallFields(), ArenaStock());
+}
+BENCHMARK(ParseSmallFieldsAgainstArenaStock)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -182,6 +182,29 @@ TEST(WireMessage, NestedMessagesAndListsOutliveTheirParent) {
     EXPECT_THAT(pairs[0].Value(), ElementsAre(0xAB, 0xCD));
 }
 
+TEST(WireMessage, ThousandsOfNestedMessagesParseToTheirValues) {
+    // Far more nested messages than fit the memory of a parse's first few records.
+    constexpr int kPairs = 5000;
+    auto avatar = qn::AvatarData::CreateBuilder();
+    for (int key = 0; key < kPairs; ++key) {
+        avatar.AddIPair(qn::KeyValueInteger::CreateBuilder().SetKey(key).SetValue(7u * key).Build());
+        avatar.AddSPair(qn::KeyValueString::CreateBuilder().SetKey(-key).SetValue(std::string(key % 40, 'x')).Build());
+    }
+    auto parsed = qn::AvatarData::ParseFrom(avatar.Build().ToByteArray());
+    ASSERT_EQ(parsed.IPairCount(), kPairs);
+    ASSERT_EQ(parsed.SPairCount(), kPairs);
+    for (int key = 0; key < kPairs; ++key) {
+        EXPECT_EQ(parsed.GetIPair(key).Key(), key);
+        EXPECT_EQ(parsed.GetIPair(key).Value(), 7u * key);
+        EXPECT_EQ(parsed.GetSPair(key).Value(), std::string(key % 40, 'x'));
+    }
+    // A pair that is kept stays whole when the rest go, on another thread.
+    const auto last = parsed.GetSPair(kPairs - 1);
+    std::jthread([whole = std::move(parsed)] {}).join();
+    EXPECT_EQ(last.Key(), -(kPairs - 1));
+    EXPECT_EQ(last.Value(), std::string((kPairs - 1) % 40, 'x'));
+}
+
 TEST(WireMessage, AParsedMessageCanBeEncodedOnSeveralThreadsAtOnce) {
     const auto adapter = qn::SKUAdapter::ParseFrom(Hex(kAdapter));
     std::vector<Bytes> encodings(4);

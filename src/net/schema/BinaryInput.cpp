@@ -28,26 +28,16 @@ void BinaryInput::CheckSize(std::size_t size) {
 BinaryInput::BinaryInput(std::span<const std::uint8_t> bytes)
     : m_bytes(bytes), m_stream(bytes.data(), CheckedSize(bytes)) {
     m_stream.SetRecursionLimit(kMaxDepth);
+    // With a limit at the end, the end of the input reads as a limit too, which AtEnd finds without a call.
+    m_stream.PushLimit(static_cast<int>(bytes.size()));
 }
 
 void BinaryInput::RequireCleanEnd() {
     Require(!m_metEndGroup, "The message has an end-group tag without a group.");
 }
 
-bool BinaryInput::AtEnd() {
-    return m_stream.BytesUntilLimit() == 0;
-}
-
-CodedInput::FieldHeader BinaryInput::ReadFieldHeader() {
-    const std::uint32_t tag = ReadVarint();
-    m_metEndGroup = WireFormatLite::GetTagWireType(tag) == WireFormatLite::WIRETYPE_END_GROUP;
-    return {.tag = tag, .name = {}};
-}
-
-std::uint32_t BinaryInput::ReadVarint() {
-    std::uint32_t value = 0;
-    Require(m_stream.ReadVarint32(&value), "The message has a truncated or malformed varint.");
-    return value;
+void BinaryInput::FailVarint() {
+    throw InvalidMessageError("The message has a truncated or malformed varint.");
 }
 
 std::uint32_t BinaryInput::ReadFixed32() {
@@ -71,9 +61,16 @@ std::string BinaryInput::ReadBytes() {
 }
 
 void BinaryInput::ReadDelimited(const std::function<void()>& readContent) {
-    const auto outerLimit = m_stream.PushLimit(ReadLength());
+    ReadDelimited<std::function<void()>>(readContent);
+}
+
+int BinaryInput::EnterDelimited() {
+    const int outerLimit = m_stream.PushLimit(ReadLength());
     Require(m_stream.IncrementRecursionDepth(), "The message is nested too deeply.");
-    readContent();
+    return outerLimit;
+}
+
+void BinaryInput::LeaveDelimited(int outerLimit) {
     RequireCleanEnd();
     m_stream.DecrementRecursionDepth();
     m_stream.PopLimit(outerLimit);

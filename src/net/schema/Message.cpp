@@ -235,7 +235,7 @@ void BuilderBase::Merge(CodedInput& input) {
 
 void BuilderBase::Merge(ByteView bytes) {
     BinaryInput input(bytes);
-    Merge(input);
+    PrepareBuilder().MergeFrom(input);
     input.RequireCleanEnd();
 }
 

@@ -1,6 +1,6 @@
 #include "net/schema/Record.h"
 
-#include "net/schema/CodedInput.h"
+#include "net/schema/BinaryInput.h"
 #include "net/schema/Message.h"
 
 #include <google/protobuf/io/coded_stream.h>
@@ -63,6 +63,16 @@ std::uint32_t TagOfName(const MessageType& type, std::string_view name) {
     return type.fieldTags[found - type.fieldNames.begin()];
 }
 
+/// The position in type.fields of the field with this number, or -1.
+int FieldOfNumber(const MessageType& type, std::uint32_t number) {
+    // Fields are mostly numbered from 1 without gaps.
+    const std::size_t guess = number - 1;
+    if (guess < type.fields.size() && type.fields[guess].tag >> 3 == number)
+        return static_cast<int>(guess);
+    const auto found = std::ranges::find(type.fields, number, [](const FieldInfo& info) { return info.tag >> 3; });
+    return found == type.fields.end() ? -1 : static_cast<int>(found - type.fields.begin());
+}
+
 bool IsPackedRun(const FieldInfo& info, std::uint32_t tag) {
     return info.label == Label::Repeated &&
            WireFormatLite::GetTagWireType(info.tag) == WireFormatLite::WIRETYPE_VARINT &&
@@ -71,18 +81,86 @@ bool IsPackedRun(const FieldInfo& info, std::uint32_t tag) {
 
 } // namespace
 
+/// The memory of the records that one parse makes, handed out in order and freed as a whole when the last of them
+/// goes: a message of many small fields costs a few allocations rather than one a field.
+class RecordArena {
+public:
+    RecordArena() = default;
+    RecordArena(const RecordArena&) = delete;
+    RecordArena& operator=(const RecordArena&) = delete;
+    ~RecordArena() {
+        if (m_blocks)
+            Blocks::Release(m_blocks);
+    }
+
+    std::shared_ptr<Record> Make(const MessageType& type) {
+        if (!m_blocks)
+            m_blocks = new Blocks;
+        return std::allocate_shared<Record>(Allocator<Record>{m_blocks}, type);
+    }
+
+private:
+    class Blocks {
+    public:
+        /// Only the parse allocates, on its own thread; records may go on any.
+        void* Allocate(std::size_t size) {
+            size = (size + kAlignment - 1) / kAlignment * kAlignment;
+            if (m_used + size > m_size) {
+                // Small at first, as most parses make a few records and a kept message keeps all of them.
+                m_size = std::max(size, m_blocks.empty() ? kFirstSize : std::min(2 * m_size, kLargestSize));
+                m_blocks.push_back(std::make_unique_for_overwrite<std::byte[]>(m_size));
+                m_used = 0;
+            }
+            void* start = m_blocks.back().get() + m_used;
+            m_used += size;
+            m_users.fetch_add(1, std::memory_order_relaxed);
+            return start;
+        }
+
+        static void Release(Blocks* blocks) {
+            if (blocks->m_users.fetch_sub(1, std::memory_order_acq_rel) == 1)
+                delete blocks;
+        }
+
+    private:
+        static constexpr std::size_t kAlignment = alignof(std::max_align_t);
+        static constexpr std::size_t kFirstSize = std::size_t{1} << 10;
+        static constexpr std::size_t kLargestSize = std::size_t{64} << 10;
+
+        std::vector<std::unique_ptr<std::byte[]>> m_blocks;
+        std::size_t m_size = 0;
+        std::size_t m_used = 0;
+        std::atomic<std::size_t> m_users = 1; ///< The arena and each record in the blocks.
+    };
+
+    /// A plain pointer, as the shared pointer copies its allocator several times for each record.
+    template <class T>
+    struct Allocator {
+        using value_type = T;
+
+        Blocks* blocks;
+
+        explicit Allocator(Blocks* from) : blocks(from) {}
+        template <class U>
+        Allocator(const Allocator<U>& other) : blocks(other.blocks) {}
+
+        T* allocate(std::size_t count) { return static_cast<T*>(blocks->Allocate(count * sizeof(T))); }
+        void deallocate(T*, std::size_t) noexcept { Blocks::Release(blocks); }
+        template <class U>
+        bool operator==(const Allocator<U>& other) const {
+            return blocks == other.blocks;
+        }
+    };
+
+    Blocks* m_blocks = nullptr;
+};
+
 std::shared_ptr<Record> Record::Copy(const MessageType& type, const RecordPtr& record) {
     return record ? std::make_shared<Record>(*record) : std::make_shared<Record>(type);
 }
 
 RecordPtr Record::OrEmpty(const MessageType& type, const RecordPtr& record) {
     return record ? record : std::make_shared<Record>(type);
-}
-
-void Record::Put(std::size_t field, Value value) {
-    if (type.fields[field].label != Label::Repeated)
-        fields[field].clear();
-    fields[field].push_back(std::move(value));
 }
 
 void Record::MergeNested(std::size_t field, const RecordPtr& value) {
@@ -110,6 +188,17 @@ void Record::MergeFrom(const Record& other) {
 }
 
 void Record::MergeFrom(CodedInput& input) {
+    RecordArena arena;
+    Read(input, arena);
+}
+
+void Record::MergeFrom(BinaryInput& input) {
+    RecordArena arena;
+    Read(input, arena);
+}
+
+template <class Input>
+void Record::Read(Input& input, RecordArena& arena) {
     while (!input.AtEnd()) {
         const CodedInput::FieldHeader header = input.ReadFieldHeader();
         if (header.tag == 0 && header.name.empty())
@@ -117,29 +206,32 @@ void Record::MergeFrom(CodedInput& input) {
         if (WireFormatLite::GetTagWireType(header.tag) == WireFormatLite::WIRETYPE_END_GROUP)
             return;
         const std::uint32_t tag = header.tag != 0 ? header.tag : TagOfName(type, header.name);
-        if (!ReadKnownField(input, tag))
+        if (!ReadKnownField(input, tag, arena))
             input.SkipField(header);
     }
 }
 
-bool Record::ReadKnownField(CodedInput& input, std::uint32_t tag) {
-    for (std::size_t field = 0; field < fields.size(); ++field) {
-        if (tag == type.fields[field].tag) {
-            ReadValue(input, field);
-            return true;
-        }
-        if (IsPackedRun(type.fields[field], tag)) {
-            input.ReadDelimited([&] {
-                while (!input.AtEnd())
-                    ReadValue(input, field);
-            });
-            return true;
-        }
+template <class Input>
+bool Record::ReadKnownField(Input& input, std::uint32_t tag, RecordArena& arena) {
+    const int field = FieldOfNumber(type, tag >> 3);
+    if (field < 0)
+        return false;
+    if (tag == type.fields[field].tag) {
+        ReadValue(input, field, arena);
+        return true;
+    }
+    if (IsPackedRun(type.fields[field], tag)) {
+        input.ReadDelimited([&] {
+            while (!input.AtEnd())
+                ReadValue(input, field, arena);
+        });
+        return true;
     }
     return false;
 }
 
-void Record::ReadValue(CodedInput& input, std::size_t field) {
+template <class Input>
+void Record::ReadValue(Input& input, std::size_t field, RecordArena& arena) {
     const FieldInfo& info = type.fields[field];
     switch (info.type) {
     case FieldType::Int32:
@@ -150,8 +242,9 @@ void Record::ReadValue(CodedInput& input, std::size_t field) {
     case FieldType::Message: {
         // A second occurrence of a singular message continues the first.
         const bool continues = info.label != Label::Repeated && !fields[field].empty();
-        auto nested = Copy(*info.nested, continues ? std::get<RecordPtr>(fields[field].front()) : nullptr);
-        input.ReadDelimited([&] { nested->MergeFrom(input); });
+        auto nested =
+            continues ? Copy(*info.nested, std::get<RecordPtr>(fields[field].front())) : arena.Make(*info.nested);
+        input.ReadDelimited([&] { nested->Read(input, arena); });
         Put(field, std::move(nested));
         break;
     }
@@ -164,7 +257,8 @@ bool Record::IsInitialized() const {
         if (info.label == Label::Required && fields[field].empty())
             return false;
         const auto isInitialized = [&](const Value& value) {
-            return OrEmpty(*info.nested, std::get<RecordPtr>(value))->IsInitialized();
+            const RecordPtr& nested = std::get<RecordPtr>(value);
+            return nested ? nested->IsInitialized() : Record(*info.nested).IsInitialized();
         };
         if (info.nested && !std::ranges::all_of(fields[field], isInitialized))
             return false;

@@ -30,6 +30,14 @@ out vec4 o_Color;
 void main() { o_Color = texture(_MainTex, v_Uv); }
 )";
 
+constexpr std::string_view kFlatShader = R"(@shader "Bench/FlatColour"
+@vertex
+void main() { gl_Position = u_ViewProjection * (u_Model * vec4(a_Position, 1.0)); }
+@fragment
+out vec4 o_Color;
+void main() { o_Color = vec4(0.6, 0.5, 0.4, 1.0); }
+)";
+
 /// About 40,000 triangles over a third of the view, like an avatar.
 Handle<Mesh> MakeSheet() {
     constexpr int kColumns = 100;
@@ -58,6 +66,7 @@ Handle<Mesh> MakeSheet() {
 }
 
 struct Options {
+    bool flat = false;
     bool posed = false;
     /// Above 0, the camera draws into a texture of so many samples, which is then copied to the screen.
     int samples = 0;
@@ -69,7 +78,7 @@ void EngineFrame(benchmark::State& state, Options options) {
     const Handle<Node> bone = Node::Create();
     const auto renderer = Node::Create()->AddComponent<SkinnedMeshRenderer>();
     renderer->setSharedMesh(MakeSheet());
-    renderer->setSharedMaterial(Create<Material>(Shader::FromSource(kTexturedShader)));
+    renderer->setSharedMaterial(Create<Material>(Shader::FromSource(options.flat ? kFlatShader : kTexturedShader)));
     renderer->setBones({renderer->node(), bone});
     const auto camera = Node::Create()->AddComponent<Camera>();
     camera->setOrthographic(true);
@@ -96,6 +105,7 @@ void EngineFrame(benchmark::State& state, Options options) {
 }
 
 BENCHMARK_CAPTURE(EngineFrame, PlainDraw, Options{})->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(EngineFrame, FlatDraw, Options{.flat = true})->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(EngineFrame, Skinned, Options{.posed = true})->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(EngineFrame, ThroughTexture, Options{.samples = 1})->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(EngineFrame, WithImageEffect, Options{.samples = 1, .imageEffect = true})

@@ -9,7 +9,11 @@
 #include "engine/base/Object.h"
 #include "engine/graphics/RenderTexture.h"
 #include "engine/scene/Node.h"
+#include "render/CustomLightScreenShadowGenerator.h"
+#include "render/CustomLightShadowMapGenerator.h"
 #include "render/PlatformRenderDriver.h"
+#include "render/RenderLayers.h"
+#include "render/ScreenPostprocess.h"
 #include "shaping/AvatarFaceShape.h"
 #include "shaping/PiFuEditor.h"
 #include "states/MedicalBeautyState.h"
@@ -58,31 +62,50 @@ public:
     BenchScene() : SampleScene({.package = SampleFolder() / "package", .serverData = server(), .moduleData = data()}) {}
 };
 
-/// Times two rivals turn by turn, after one turn that compiles their shaders, and reports the first against the second.
-void Compare(benchmark::State& state, const std::string& name, const std::function<glm::dvec2()>& first,
-             const std::function<glm::dvec2()>& second) {
+using Rival = std::function<glm::dvec2()>;
+
+/// Times rivals turn by turn, after one turn that compiles their shaders, and reports the first against each of the
+/// others, by their names.
+void Compare(benchmark::State& state, const Rival& first, const std::vector<std::pair<std::string, Rival>>& others) {
     first();
-    second();
+    for (const auto& [name, other] : others)
+        other();
     glm::dvec2 firstTotal(0);
-    glm::dvec2 secondTotal(0);
+    std::vector<glm::dvec2> otherTotals(others.size(), glm::dvec2(0));
     for ([[maybe_unused]] const auto turn : state) {
         const glm::dvec2 seconds = first();
         state.SetIterationTime(seconds.x);
         firstTotal += seconds;
-        secondTotal += second();
+        for (std::size_t other = 0; other < others.size(); ++other)
+            otherTotals[other] += others[other].second();
     }
-    state.counters[name] = firstTotal.x / secondTotal.x;
-    state.counters[name + " (processor)"] = firstTotal.y / secondTotal.y;
+    for (std::size_t other = 0; other < others.size(); ++other) {
+        const std::string& name = others[other].first;
+        state.counters[name] = firstTotal.x / otherTotals[other].x;
+        state.counters[name + " (processor)"] = firstTotal.y / otherTotals[other].y;
+    }
 }
 
+void Compare(benchmark::State& state, const std::string& name, const Rival& first, const Rival& second) {
+    Compare(state, first, {{name, second}});
+}
+
+/// A frame against the least that draws the same triangles: once each in one pass, unlit, textured or in one colour.
 void SampleFrame(benchmark::State& state) {
     BenchScene scene;
     for (const char* scenery : {"SceneBackground", "StudioFloor"})
         Node::FindInScene(scenery)->setLayer(1);
-    const auto plain = AddPlainCamera(*engine::Camera::main());
+    std::vector<std::pair<std::string, Rival>> plain;
+    for (const auto& [name, look] : {std::pair("frame/plain", PlainLook::Textured), {"frame/flat", PlainLook::Flat}}) {
+        const Handle<engine::Camera> camera = AddPlainCamera(*engine::Camera::main(), look);
+        // The hair, which the frame draws in a pass of its own.
+        camera->setCullingMask(RenderLayers::Mask(RenderLayers::kDefault) |
+                               RenderLayers::Mask(RenderLayers::kOrderIndependent));
+        plain.emplace_back(name, [camera] { return DrawingSeconds([&] { camera->Render(); }); });
+        state.counters[fmt::format("{} draws", name)] = static_cast<double>(DrawCallsOf([&] { camera->Render(); }));
+    }
     Compare(
-        state, "frame/plain", [&] { return DrawingSeconds([&] { scene.Frame(); }); },
-        [&] { return DrawingSeconds([&] { plain->Render(); }); });
+        state, [&] { return DrawingSeconds([&] { scene.Frame(); }); }, plain);
 }
 
 /// The twins stand across the whole view, as large as the one avatar.
@@ -98,6 +121,9 @@ void SampleCrowd(benchmark::State& state) {
     };
     Compare(
         state, "eight/one", [&] { return frame(true); }, [&] { return frame(false); });
+    for (const std::string name : {"eight/one", "eight/one (processor)"}) {
+        state.counters[fmt::format("each more/one{}", name.substr(9))] = (state.counters[name] - 1) / (kCrowd - 1);
+    }
 }
 
 double PeakMegabytes() {
@@ -338,8 +364,52 @@ void SampleCreation(benchmark::State& state) {
     state.counters["created MB"] = PeakMegabytes();
 }
 
+/// What each pass of a frame costs, in plain textured draws: the frame less the frame without that pass.
+void SampleFrameParts(benchmark::State& state) {
+    BenchScene scene;
+    const Handle<Node> background = Node::FindInScene("SceneBackground");
+    const Handle<Node> floor = Node::FindInScene("StudioFloor");
+    const Handle<Node> effects = Node::FindInScene("MainSceneRTCamera");
+    const auto plain = AddPlainCamera(*engine::Camera::main());
+    plain->setCullingMask(RenderLayers::Mask(RenderLayers::kDefault) |
+                          RenderLayers::Mask(RenderLayers::kOrderIndependent));
+    const auto switchOf = [](Handle<engine::Component> component) {
+        return [component](bool on) { component->setEnabled(on); };
+    };
+    const std::vector<std::pair<std::string, std::function<void(bool)>>> parts = {
+        {"edge smoothing", switchOf(effects->GetComponent<ScreenPostprocessSmoothEdges>())},
+        {"screen shadow", switchOf(Node::FindComponentInScene<CustomLightScreenShadowGenerator>())},
+        {"shadow map", switchOf(Node::FindComponentInScene<CustomLightShadowMapGenerator>())},
+        {"background", [background](bool on) { background->SetActive(on); }},
+        {"floor", [floor](bool on) { floor->SetActive(on); }},
+    };
+    const auto inPlainDraws = [&] {
+        scene.Frame();
+        glm::dvec2 frames(0), plains(0);
+        for ([[maybe_unused]] int turn = 0; turn < kTurns / 2; ++turn) {
+            frames += DrawingSeconds([&] { scene.Frame(); });
+            for (const Handle<Node>& scenery : {background, floor})
+                scenery->setLayer(1);
+            plains += DrawingSeconds([&] { plain->Render(); });
+            for (const Handle<Node>& scenery : {background, floor})
+                scenery->setLayer(0);
+        }
+        return frames.y / plains.y;
+    };
+    for ([[maybe_unused]] const auto turn : state) {
+        const double whole = inPlainDraws();
+        state.counters["whole frame (processor)"] = whole;
+        for (const auto& [name, turnOn] : parts) {
+            turnOn(false);
+            state.counters[name + " (processor)"] = whole - inPlainDraws();
+            turnOn(true);
+        }
+    }
+}
+
 BENCHMARK(SampleMemory)->Iterations(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleFrame)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SampleFrameParts)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleCrowd)->Iterations(kTurns / 4)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleSliderChange)->Iterations(50)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleFaceEditFrame)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -23,6 +23,18 @@ void Enqueue(QueuedDraw draw, std::span<const Mat4> matrices, bool instanced) {
         Global<gl::RenderLists>().queued.push_back({std::move(draw), {matrices.begin(), matrices.end()}, instanced});
 }
 
+/// Lifts the scissor rectangle for a scope.
+class WholeTarget {
+public:
+    WholeTarget() { Pipeline::instance().SetScissor(std::nullopt); }
+    WholeTarget(const WholeTarget&) = delete;
+    WholeTarget& operator=(const WholeTarget&) = delete;
+    ~WholeTarget() { Pipeline::instance().SetScissor(m_previous); }
+
+private:
+    std::optional<glm::ivec4> m_previous = Pipeline::instance().scissor();
+};
+
 } // namespace
 
 RenderTarget activeTarget() {
@@ -44,6 +56,16 @@ TargetScope::~TargetScope() {
     Pipeline::instance().SetTarget(m_previous, m_previousViewport);
 }
 
+ScissorScope::ScissorScope(const Rect& pixels) : m_previous(Pipeline::instance().scissor()) {
+    const glm::ivec2 low = glm::floor(Vec2(pixels.x, pixels.y));
+    const glm::ivec2 high = glm::ceil(Vec2(pixels.x + pixels.width, pixels.y + pixels.height));
+    Pipeline::instance().SetScissor(glm::ivec4(low, glm::max(high - low, 0)));
+}
+
+ScissorScope::~ScissorScope() {
+    Pipeline::instance().SetScissor(m_previous);
+}
+
 void Blit(const Handle<Texture>& source, const Handle<RenderTexture>& destination) {
     const Handle<RenderTexture> target = destination ? destination : gl::ScreenTexture();
     if (source == target || !target->IsCreated())
@@ -57,6 +79,8 @@ void Blit(const Handle<Texture>& source, const Handle<RenderTexture>& destinatio
         Owned<Material>& copy = Global<Blitter>().copy;
         if (!copy)
             copy = Create<Material>(Shader::Find("Engine/Copy"));
+        // A copy that has to be drawn is still a copy, and is not cut short.
+        const WholeTarget unlimited;
         Blit(source, target, copy);
     }
 }

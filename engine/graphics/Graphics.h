@@ -3,6 +3,7 @@
 #include "engine/graphics/PropertyBlock.h"
 #include "engine/graphics/RenderTexture.h"
 
+#include <optional>
 #include <span>
 
 namespace engine {
@@ -33,6 +34,19 @@ public:
 private:
     RenderTarget m_previous;
     Vec4 m_previousViewport;
+};
+
+/// Limits the draws in a scope to a rectangle of pixels of the target they draw into, which they still read whole.
+/// Clears and copies are not limited.
+class ScissorScope {
+public:
+    explicit ScissorScope(const Rect& pixels);
+    ScissorScope(const ScissorScope&) = delete;
+    ScissorScope& operator=(const ScissorScope&) = delete;
+    ~ScissorScope();
+
+private:
+    std::optional<glm::ivec4> m_previous;
 };
 
 /// Copies colour, stretched and converted as needed. Without a source it writes transparent black, and from a texture

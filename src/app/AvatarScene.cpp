@@ -167,7 +167,11 @@ void AddLighting(const Json& settings) {
     int shadowMapId = 0;
     for (const Json& map : settings.at("shadowMaps"))
         AddShadowMap(root, shadowMapId++, map);
-    AddGenerator<CustomLightScreenShadowGenerator>(root, "ScreenShadow");
+    const auto screenShadow = AddGenerator<CustomLightScreenShadowGenerator>(root, "ScreenShadow");
+    const auto divisor = settings.at("screenShadow").at("divisor").get<unsigned>();
+    if (!std::has_single_bit(divisor) || divisor > 1U << ESSR_Quarter)
+        throw engine::FormatError("The screen shadow's divisor is 1, 2 or 4.");
+    screenShadow->m_resolution = static_cast<EScreenShadowRatio>(std::countr_zero(divisor));
     AddEnvironment(root, settings.at("environment"));
     root->SetActive(true);
 }

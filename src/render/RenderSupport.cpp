@@ -57,6 +57,27 @@ KeywordScope::~KeywordScope() {
     Shader::globals().DisableKeyword(m_keyword);
 }
 
+std::optional<engine::Rect> ScreenRectangle(const Camera& camera, std::span<const engine::Bounds> boxes, float margin) {
+    const engine::Rect view = camera.pixelRect();
+    Vec2 low(view.x + view.width, view.y + view.height);
+    Vec2 high(view.x, view.y);
+    for (const engine::Bounds& box : boxes) {
+        for (int corner = 0; corner < 8; ++corner) {
+            const Vec3 sign(corner & 1 ? 1 : -1, corner & 2 ? 1 : -1, corner & 4 ? 1 : -1);
+            const Vec3 onScreen = camera.WorldToScreenPoint(box.center + sign * box.extents);
+            if (!camera.orthographic() && onScreen.z < camera.nearClipPlane())
+                return std::nullopt;
+            low = glm::min(low, Vec2(onScreen) - margin);
+            high = glm::max(high, Vec2(onScreen) + margin);
+        }
+    }
+    low = glm::max(low, Vec2(view.x, view.y));
+    high = glm::min(high, Vec2(view.x + view.width, view.y + view.height));
+    if (high.x <= low.x || high.y <= low.y)
+        return engine::Rect{view.x, view.y, 0, 0};
+    return engine::Rect{low.x, low.y, high.x - low.x, high.y - low.y};
+}
+
 Vec4 ZBufferParams(float near, float far) {
     const float ratio = far / std::max(near, 0.001f);
     return {1 - ratio, ratio, (1 - ratio) / far, ratio / far};

@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,11 @@ public:
 private:
     const char* m_keyword;
 };
+
+/// The pixels of the camera's view that the boxes cover, grown by `margin` and cut to the view; empty for no box. None
+/// when a box reaches behind the camera's near plane, where its picture would wrap around the view.
+std::optional<engine::Rect> ScreenRectangle(const engine::Camera& camera, std::span<const engine::Bounds> boxes,
+                                            float margin);
 
 /// Turns a stored perspective depth d into the distance 1 / (d * z + w), or its share of `far`, 1 / (d * x + y).
 Vec4 ZBufferParams(float near, float far);

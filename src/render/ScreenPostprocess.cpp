@@ -2,9 +2,13 @@
 
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/Material.h"
+#include "engine/graphics/Renderer.h"
+#include "engine/scene/Node.h"
 #include "render/MainSceneRTCamera.h"
 #include "render/RenderLayers.h"
 #include "render/RenderSupport.h"
+#include "render/ScreenBackground.h"
+#include "render/StudioFloor.h"
 
 using engine::Material, engine::RenderTexture, engine::Shader;
 using engine::Graphics::Blit;
@@ -12,6 +16,9 @@ using engine::Graphics::Blit;
 namespace {
 
 enum AtmospherePass { kDownSample = 0, kBlur = 2, kCompose = 3 };
+
+/// The pixels around a figure's outline that the edge smoothing may change, and more than its box can miss by.
+constexpr float kSmoothingReach = 4;
 
 /// Makes the material on first need. False when there is no shader to make it from.
 bool EnsureMaterial(Owned<Material>& material, const Handle<Shader>& shader) {
@@ -101,7 +108,36 @@ void CustomLightPostProcess::OnRenderImage(Handle<RenderTexture> source, Handle<
         return;
     }
     SetInputs(*m_material, source);
-    Blit(nullptr, destination, m_material);
+    const std::optional<engine::Rect> region = Region();
+    if (!region) {
+        Blit(nullptr, destination, m_material);
+        return;
+    }
+    // The pixels outside the region keep the source's.
+    Blit(source, destination);
+    if (region->width > 0 && region->height > 0) {
+        const engine::Graphics::ScissorScope limit(*region);
+        Blit(nullptr, destination, m_material);
+    }
+}
+
+std::optional<engine::Rect> ScreenPostprocessSmoothEdges::Region() const {
+    const Handle<engine::Camera> camera = node()->GetComponent<engine::Camera>();
+    if (!camera)
+        return std::nullopt;
+    // See-through things are drawn after the scene, by a camera of their own.
+    const auto shown =
+        static_cast<unsigned>(camera->cullingMask() | RenderLayers::Mask(RenderLayers::kOrderIndependent));
+    std::vector<engine::Bounds> boxes;
+    for (const Handle<Node>& root : Node::roots()) {
+        if (!root->activeInHierarchy() || root->GetComponent<ScreenBackground>() || root->GetComponent<StudioFloor>())
+            continue;
+        for (const Handle<engine::Renderer>& renderer : root->GetComponentsInChildren<engine::Renderer>()) {
+            if (renderer->isActiveAndEnabled() && renderer->sharedMesh() && (shown >> renderer->node()->layer() & 1))
+                boxes.push_back(renderer->bounds());
+        }
+    }
+    return RenderSupport::ScreenRectangle(*camera, boxes, kSmoothingReach);
 }
 
 void CustomLightPostProcessHP::SetInputs(Material& material, const Handle<RenderTexture>& source) {

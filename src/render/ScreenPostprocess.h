@@ -3,6 +3,7 @@
 #include "core/Types.h"
 #include "engine/graphics/Camera.h"
 
+#include <optional>
 #include <string_view>
 
 // Effects that rework the finished picture of the camera on their node, in the order in which they were added.
@@ -66,6 +67,8 @@ public:
 protected:
     explicit CustomLightPostProcess(std::string_view shaderName) : m_shader_name(shaderName) {}
     virtual void SetInputs(engine::Material& material, const Handle<engine::RenderTexture>& source);
+    /// The pixels of the picture that the effect may change; none for all of them.
+    virtual std::optional<engine::Rect> Region() const { return std::nullopt; }
 
 private:
     void Start() override;
@@ -88,10 +91,14 @@ private:
     void SetInputs(engine::Material& material, const Handle<engine::RenderTexture>& source) override;
 };
 
-/// Smooths the steps of aliased edges.
+/// Smooths the steps of aliased edges, within the screen rectangle of what its camera shows besides the studio's
+/// background and floor, which have no hard edges.
 class ScreenPostprocessSmoothEdges : public CustomLightPostProcess {
 public:
     ScreenPostprocessSmoothEdges() : CustomLightPostProcess("Corvanta/PostProcess/SmoothEdges") {}
+
+private:
+    std::optional<engine::Rect> Region() const override;
 };
 
 /// Converts the linear picture of a high-dynamic-range scene for the screen.

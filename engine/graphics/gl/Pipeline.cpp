@@ -75,6 +75,26 @@ Handle<Mesh> MakeFullScreenTriangle() {
     return mesh;
 }
 
+/// Holds the scissor test on for the draw call in its scope alone, so that no clear or copy after it is cut short.
+class ScissorTest {
+public:
+    explicit ScissorTest(const std::optional<glm::ivec4>& pixels) : m_on(pixels.has_value()) {
+        if (!m_on)
+            return;
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(pixels->x, pixels->y, std::max(pixels->z, 0), std::max(pixels->w, 0));
+    }
+    ScissorTest(const ScissorTest&) = delete;
+    ScissorTest& operator=(const ScissorTest&) = delete;
+    ~ScissorTest() {
+        if (m_on)
+            glDisable(GL_SCISSOR_TEST);
+    }
+
+private:
+    bool m_on;
+};
+
 } // namespace
 
 /// The blocks that one draw or dispatch takes its values from, in order of precedence.
@@ -253,6 +273,7 @@ void Pipeline::Draw(const DrawCall& call, const Geometry& geometry, int subMesh,
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, geometry.mesh->streams[kIndices].name());
     // NOLINTNEXTLINE(performance-no-int-to-ptr): OpenGL takes the offset as a pointer.
     const auto* offset = reinterpret_cast<const void*>(starts[subMesh] * sizeof(std::int32_t));
+    const ScissorTest limit(m_scissor);
     glDrawElementsInstanced(GL_TRIANGLES, indexCount, GL_UNSIGNED_INT, offset,
                             std::max(1, static_cast<int>(instances.size())));
 }
@@ -267,6 +288,7 @@ void Pipeline::DrawProcedural(const DrawCall& call, int vertexCount, int instanc
     if (vertexCount <= 0 || instanceCount <= 0 || !BeginDraw(call, Mat4(1), false))
         return;
     BindVertices({}, {});
+    const ScissorTest limit(m_scissor);
     glDrawArraysInstanced(GL_TRIANGLES, 0, vertexCount, instanceCount);
 }
 

@@ -7,6 +7,8 @@
 #include "engine/graphics/gl/Effect.h"
 #include "engine/graphics/gl/MeshBuffers.h"
 
+#include <optional>
+
 namespace engine::gl {
 
 /// A camera as shaders see it.
@@ -39,6 +41,10 @@ public:
     void SetTarget(const RenderTarget& target, const Vec4& viewport = kWholeTarget);
     const View& view() const { return m_view; }
     void SetView(const View& view);
+    /// Limits the draws that follow to these pixels of whatever target they draw into: x, y, width, height. None
+    /// lifts the limit. Clears and copies are never limited.
+    const std::optional<glm::ivec4>& scissor() const { return m_scissor; }
+    void SetScissor(const std::optional<glm::ivec4>& pixels) { m_scissor = pixels; }
 
     void Clear(bool clearDepth, bool clearColor, const Color& color, float depth);
     /// With instances, their matrices replace the geometry's.
@@ -74,6 +80,7 @@ private:
 
     RenderTarget m_target;
     Vec4 m_viewport = kWholeTarget;
+    std::optional<glm::ivec4> m_scissor;
     View m_view;
     PropertyBlock m_builtIns;
     std::vector<std::pair<std::uint64_t, Handle<RenderTexture>>> m_snapshots;

@@ -102,6 +102,35 @@ TEST_F(TextureTest, PassMayReadTheTextureItDrawsInto) {
     EXPECT_EQ(ReadPixels(target).at(0, 0), kRed);
 }
 
+TEST_F(TextureTest, AScissoredPassWritesItsRectangleAndReadsTheWholeTarget) {
+    const auto target = MakeTarget(4, TextureFormat::ARGB32);
+    const auto source = Create<Texture2D>(4, 1);
+    source->SetPixels(std::array{kRed, kGreen, kBlue, kNothing});
+    const auto blue = Create<Texture2D>(1, 1);
+    blue->SetPixels(std::array{kBlue});
+    const auto mirror =
+        ScreenMaterial("uniform sampler2D _MainTex; void main() { o_Color = texture(_MainTex, 1.0 - v_Uv); }");
+    const auto row = [&] {
+        const Picture picture = ReadPixels(target);
+        return std::vector{picture.at(0, 0), picture.at(1, 0), picture.at(2, 0), picture.at(3, 0)};
+    };
+    Graphics::Blit(source, target);
+    {
+        const Graphics::ScissorScope middle({1, 0, 2, 4});
+        Graphics::Blit(target, target, mirror);
+        EXPECT_EQ(row(), (std::vector{kRed, kBlue, kGreen, kNothing}));
+        // Neither a copy nor a clear is cut short.
+        Graphics::Blit(blue, target);
+        EXPECT_EQ(row(), std::vector(4, kBlue));
+        const Graphics::TargetScope active(target);
+        Graphics::Clear(false, true, kNothing);
+        EXPECT_EQ(row(), std::vector(4, kNothing));
+    }
+    Graphics::Blit(source, target);
+    Graphics::Blit(target, target, mirror);
+    EXPECT_EQ(row(), (std::vector{kNothing, kBlue, kGreen, kRed}));
+}
+
 TEST_F(TextureTest, SeveralTargetsAreWrittenAtOnce) {
     const auto first = MakeTarget(4, TextureFormat::RFloat);
     const auto second = MakeTarget(4, TextureFormat::ARGB32);

@@ -52,19 +52,25 @@ SampleGrid::SampleGrid(std::span<const glm::vec3> points, float reach) : m_reach
         }
     }
     Require(glm::all(glm::lessThanEqual(low, high)), "There is no surface to bind to.");
+    Require(reach > 0, "A grid needs a reach.");
 
     // A point within reach of a query lies at most `padding` cells away along each axis; the cells around the points
-    // make every query outside the grid one that nothing is near.
-    m_cellSize = reach / kCellsPerReach;
+    // make every query outside the grid one that nothing is near. The counts are worked out in double, since those of
+    // a stray point's distance need not fit an int.
+    double cellSize = reach / kCellsPerReach;
+    const glm::dvec3 extent = glm::dvec3(high) - glm::dvec3(low);
     int padding = 0;
     for (;;) {
-        padding = static_cast<int>(std::ceil(reach / m_cellSize)) + 1;
-        m_cells = glm::ivec3(glm::floor((high - low) / m_cellSize)) + 1 + 2 * padding;
-        const double count = static_cast<double>(m_cells.x) * m_cells.y * m_cells.z;
-        if (count <= kMostCells)
+        padding = static_cast<int>(std::ceil(reach / cellSize)) + 1;
+        const glm::dvec3 cells = glm::floor(extent / cellSize) + 1.0 + 2.0 * padding;
+        if (const double count = cells.x * cells.y * cells.z; count > kMostCells) {
+            cellSize *= std::cbrt(count / kMostCells) * 1.01;
+        } else {
+            m_cells = glm::ivec3(cells);
             break;
-        m_cellSize *= static_cast<float>(std::cbrt(count / kMostCells)) * 1.01f;
+        }
     }
+    m_cellSize = static_cast<float>(cellSize);
     m_origin = low - static_cast<float>(padding) * m_cellSize;
 
     const auto cellOf = [&](glm::vec3 point) {

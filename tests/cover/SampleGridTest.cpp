@@ -81,6 +81,9 @@ TEST(SampleGridTest, FewOrScatteredPointsAreStillFoundExactly) {
         {"a stray point a kilometre away",
          {{0, 0, 0}, {0.01f, 0, 0}, {0, 0.01f, 0}, {1000, 0, 0}},
          {0.004f, 0.003f, 0}},
+        {"points at the ends of the floats",
+         {{-3e38f, 0, 0}, {0, 0, 0}, {0.01f, 0, 0}, {0, 0.01f, 0}, {3e38f, 0, 3e38f}},
+         {0.004f, 0.003f, 0}},
         {"a point that is no number", {{nan, 0, 0}, {0, 0, 0}, {0.01f, 0, 0}, {0, 0.01f, 0}}, {0.002f, 0.001f, 0}},
         {"on a point", {{0, 0, 0}, {0.01f, 0, 0}, {0, 0.01f, 0}}, {0.01f, 0, 0}},
     };

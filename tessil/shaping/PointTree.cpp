@@ -12,21 +12,7 @@ namespace tessil {
 namespace {
 
 using Point = PointTree::Point;
-
-/// The three nearest so far, nearest first.
-struct Nearest {
-    glm::ivec3 indices;
-    glm::vec3 squared{std::numeric_limits<float>::max()};
-
-    void Offer(int index, float distanceSquared) {
-        for (int place = 0; place < 3; ++place) {
-            if (distanceSquared < squared[place]) {
-                std::swap(squared[place], distanceSquared);
-                std::swap(indices[place], index);
-            }
-        }
-    }
-};
+using Nearest = PointTree::Nearest;
 
 void Build(std::span<Point> points, int axis) {
     if (points.size() < 2)
@@ -61,11 +47,15 @@ PointTree::PointTree(std::vector<Point> points) : m_points(std::move(points)) {
     Build(m_points, 0);
 }
 
+PointTree::Neighbourhood PointTree::Nearest::Blend() const {
+    const glm::vec3 weights = (squared[0] + 1e-14f) / (squared + 1e-14f);
+    return {{indices, weights / (weights[0] + weights[1] + weights[2])}, std::sqrt(squared[0])};
+}
+
 PointTree::Neighbourhood PointTree::Around(glm::vec3 position) const {
     Nearest nearest{glm::ivec3(m_points.front().index)};
     Search(m_points, 0, position, nearest);
-    const glm::vec3 weights = (nearest.squared[0] + 1e-14f) / (nearest.squared + 1e-14f);
-    return {{nearest.indices, weights / (weights[0] + weights[1] + weights[2])}, std::sqrt(nearest.squared[0])};
+    return nearest.Blend();
 }
 
 } // namespace tessil

@@ -2,6 +2,7 @@
 
 #include "tessil/data/VertexMatch.h"
 
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -19,6 +20,21 @@ public:
         SurfacePoint blend;
         /// To the nearest, which comes first in `blend`.
         float distance;
+    };
+    /// The three nearest so far, nearest first; of equally near points, the first offered.
+    struct Nearest {
+        glm::ivec3 indices;
+        glm::vec3 squared{std::numeric_limits<float>::max()};
+
+        void Offer(int index, float distanceSquared) {
+            for (int place = 0; place < 3; ++place) {
+                if (distanceSquared < squared[place]) {
+                    std::swap(squared[place], distanceSquared);
+                    std::swap(indices[place], index);
+                }
+            }
+        }
+        Neighbourhood Blend() const;
     };
 
     /// Throws when there are no points.

@@ -18,6 +18,8 @@ constexpr float kSampleSpacing = 0.015f;
 constexpr float kReach = 0.04f;
 /// The distance over which visibility falls from 1 to 0.
 constexpr float kRamp = 0.03f;
+/// Beyond this a garment hides nothing, however wide its margin.
+constexpr float kHidesWithin = kReach + kRamp;
 constexpr float kFar = 1;
 
 /// Meshes come from the network: however large a triangle is, it gets a bounded number of samples.
@@ -129,10 +131,13 @@ Cover::Samples Cover::Sample(const Mesh& garment) {
 }
 
 Cover::Cover(const Mesh& garment, float margin)
-    : m_samples(Sample(garment)), m_tree(PointTree::Of(m_samples.positions)), m_margin(margin) {}
+    : m_samples(Sample(garment)), m_grid(m_samples.positions, kHidesWithin), m_margin(margin) {}
 
 float Cover::Visibility(glm::vec3 position, glm::vec3 normal) const {
-    const auto [nearest, gap] = m_tree.Around(position);
+    const std::optional<PointTree::Neighbourhood> around = m_grid.Around(position);
+    if (!around)
+        return 1;
+    const auto [nearest, gap] = *around;
     // A sleeve beside the waist is near, but faces it.
     if (glm::dot(normal, nearest.Sample(m_samples.normals)) < 0)
         return 1;

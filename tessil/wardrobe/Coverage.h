@@ -3,7 +3,7 @@
 #include "tessil/data/Mesh.h"
 #include "tessil/data/Skeleton.h"
 #include "tessil/gl/Pixels.h"
-#include "tessil/shaping/PointTree.h"
+#include "tessil/wardrobe/SampleGrid.h"
 
 namespace tessil {
 
@@ -32,7 +32,7 @@ private:
     static Samples Sample(const Mesh& garment);
 
     Samples m_samples;
-    PointTree m_tree;
+    SampleGrid m_grid;
     float m_margin;
 };
 

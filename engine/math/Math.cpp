@@ -111,11 +111,6 @@ Quat LookRotation(Vec3 forward, Vec3 up) {
     return glm::quat_cast(Mat3(right, glm::cross(forward, right), forward));
 }
 
-Mat4 TRS(const Vec3& translation, const Quat& rotation, const Vec3& scale) {
-    const Mat3 axes = glm::mat3_cast(rotation);
-    return {Vec4(axes[0] * scale.x, 0), Vec4(axes[1] * scale.y, 0), Vec4(axes[2] * scale.z, 0), Vec4(translation, 1)};
-}
-
 Vec3 ProjectPoint(const Mat4& matrix, Vec3 point) {
     const Vec4 clip = matrix * Vec4(point, 1);
     return clip.w == 0 ? Vec3(0) : Vec3(clip) / clip.w;

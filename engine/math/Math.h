@@ -96,7 +96,15 @@ Quat FromToRotation(Vec3 from, Vec3 to);
 Quat LookRotation(Vec3 forward, Vec3 up = kUp);
 
 /// Scales, then rotates, then translates.
-Mat4 TRS(const Vec3& translation, const Quat& rotation, const Vec3& scale);
+inline Mat4 TRS(const Vec3& translation, const Quat& rotation, const Vec3& scale) {
+    const Mat3 axes = glm::mat3_cast(rotation);
+    return {Vec4(axes[0] * scale.x, 0), Vec4(axes[1] * scale.y, 0), Vec4(axes[2] * scale.z, 0), Vec4(translation, 1)};
+}
+/// `parent * local` for matrices whose last row is (0, 0, 0, 1): the full product, less the terms that row makes zero.
+inline Mat4 AffineProduct(const Mat4& parent, const Mat4& local) {
+    const auto column = [&parent](const Vec4& c) { return parent[0] * c.x + parent[1] * c.y + parent[2] * c.z; };
+    return {column(local[0]), column(local[1]), column(local[2]), column(local[3]) + parent[3]};
+}
 inline Vec3 TransformPoint(const Mat4& affine, Vec3 point) {
     return affine * Vec4(point, 1);
 }

@@ -65,6 +65,34 @@ std::vector<Handle<Node>> Node::roots() {
     return Global<Scene>().roots;
 }
 
+std::uint64_t Node::hierarchyRevision() {
+    return Global<Scene>().hierarchyRevision;
+}
+
+void Node::SetLocalTransforms(std::span<Node* const> nodes, std::span<const LocalTransform> transforms) {
+    if (nodes.size() != transforms.size())
+        throw OutOfRangeError("Every node needs a transform.");
+    for (Node* node : nodes)
+        node->m_awaitingTransform = true;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        Node& node = *nodes[i];
+        const LocalTransform& local = transforms[i];
+        node.m_localPosition = local.position;
+        node.m_localRotation = local.rotation;
+        node.m_localScale = local.scale;
+        const Mat4 matrix = TRS(local.position, local.rotation, local.scale);
+        const Node* parent = node.m_parent.get();
+        node.m_world = parent ? AffineProduct(parent->localToWorldMatrix(), matrix) : matrix;
+        node.m_worldStale = false;
+        node.m_awaitingTransform = false;
+        // Those still to come are worked out anew, so only the others need telling.
+        for (const Handle<Node>& child : node.m_children) {
+            if (Node* below = child.get(); below && !below->m_awaitingTransform)
+                below->Invalidate();
+        }
+    }
+}
+
 void Node::setLayer(int layer) {
     if (layer < 0 || layer > 31)
         throw OutOfRangeError("A layer is 0 to 31.");
@@ -116,11 +144,13 @@ void Node::SetParent(Handle<Node> parent, bool worldPositionStays) {
 }
 
 void Node::Link(const Handle<Node>& parent) {
+    ++Global<Scene>().hierarchyRevision;
     m_parent = parent ? parent : nullptr;
     (parent ? parent->m_children : Global<Scene>().roots).emplace_back(this);
 }
 
 void Node::Unlink() {
+    ++Global<Scene>().hierarchyRevision;
     std::erase(m_parent ? m_parent->m_children : Global<Scene>().roots, Handle<Node>(this));
     m_parent = nullptr;
 }
@@ -168,7 +198,7 @@ void Node::InvalidateSubtree() {
 
 void Node::UpdateWorld() const {
     const Mat4 local = TRS(m_localPosition, m_localRotation, m_localScale);
-    m_world = m_parent ? m_parent->localToWorldMatrix() * local : local;
+    m_world = m_parent ? AffineProduct(m_parent->localToWorldMatrix(), local) : local;
     m_worldStale = false;
 }
 

@@ -4,11 +4,20 @@
 #include "engine/math/Math.h"
 #include "engine/scene/Component.h"
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace engine {
+
+/// A node's place relative to its parent.
+struct LocalTransform {
+    Vec3 position{0};
+    Quat rotation = kNoRotation;
+    Vec3 scale{1};
+};
 
 /// A scene object with its transform, children and components. Destroying it destroys those too.
 class Node final : public Object {
@@ -22,6 +31,14 @@ public:
     template <class T>
     static Handle<T> FindComponentInScene();
     static std::vector<Handle<Node>> roots();
+    /// Changes whenever a node is made, destroyed or given another parent, so that whoever keeps nodes in an order of
+    /// their own knows when to look again.
+    static std::uint64_t hierarchyRevision();
+
+    /// Gives each node its local transform and works out their world matrices in one pass, in the order given: a
+    /// node's parent comes before it or is not among them. Rotations must be unit quaternions. Other nodes below them
+    /// are brought up to date when they are next read.
+    static void SetLocalTransforms(std::span<Node* const> nodes, std::span<const LocalTransform> transforms);
 
     /// Use Create.
     explicit Node(std::string name) : Object(std::move(name)) {}
@@ -161,6 +178,8 @@ private:
     Vec3 m_localScale{1};
     mutable Mat4 m_world{1};
     mutable bool m_worldStale = true;
+    /// Only while SetLocalTransforms runs: whether it has yet to reach this node.
+    bool m_awaitingTransform = false;
 
     bool m_activeSelf = true;
     bool m_activeInHierarchy = true;

@@ -2,6 +2,7 @@
 
 #include "engine/base/Object.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace engine {
@@ -13,6 +14,7 @@ class Node;
 class Scene {
 public:
     std::vector<Handle<Node>> roots;
+    std::uint64_t hierarchyRevision = 0;
 
     void Enlist(Component& component);
 

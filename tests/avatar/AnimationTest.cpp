@@ -8,6 +8,7 @@
 #include "engine/scene/Node.h"
 #include "io/ABinaryWriter.h"
 #include "io/Utility.h"
+#include "tests/support/Allocations.h"
 #include "tests/support/EngineTest.h"
 #include "tests/support/Near.h"
 #include "tests/support/StandardRig.h"
@@ -192,6 +193,153 @@ TEST_F(AnimationTest, WeightsLeaveRoomForNothingAndBoundEyeGroupsDecideAlone) {
         const char* expected = cases[i].second;
         EXPECT_EQ(animator->GetCurrentAnimatorStateInfo(1).shortNameHash, expected ? NameHash(expected) : 0) << i;
     }
+}
+
+/// A skeleton twice over: one that an animator poses, and one posed by hand from the curves of its clips. The map
+/// leaves out the arm, which holds the hand, and the prop, which holds nothing.
+class PoseTest : public test::EngineTest {
+protected:
+    static constexpr const char* kBones[] = {"Root", "Hips", "Spine", "Head", "Arm", "Hand", "Prop", "Leg"};
+    static constexpr const char* kParents[] = {"", "Root", "Hips", "Spine", "Spine", "Arm", "Spine", "Hips"};
+
+    PoseTest() {
+        restPose->CopySkeleton(animated.at(NameHash("Root")));
+        animator->boneMap = animated;
+        for (const char* unmapped : {"Arm", "Prop"})
+            animator->boneMap.erase(NameHash(unmapped));
+        animator->rootBone = animated.at(NameHash("Root"));
+        animator->setSkeletonData(restPose);
+        animator->setRuntimeAnimatorController(std::make_shared<VNRuntimeAnimatorController>());
+    }
+
+    static BoneMap Skeleton(const Handle<Node>& holder) {
+        BoneMap bones;
+        for (std::size_t i = 0; i < std::size(kBones); ++i) {
+            const std::string parent = kParents[i];
+            const Handle<Node> bone = Node::Create(kBones[i], parent.empty() ? holder : bones.at(NameHash(parent)));
+            bone->setLocalPosition({0.1f * static_cast<float>(i), 0.2f, 0});
+            bone->setLocalEulerAngles({5.0f * static_cast<float>(i), 10, 0});
+            bones[NameHash(kBones[i])] = bone;
+        }
+        return bones;
+    }
+
+    /// Keys at `times`, on a wave with its slopes.
+    static AnimationCurve Wave(std::vector<float> times, float phase, float size) {
+        std::vector<engine::Keyframe> keys;
+        for (const float time : times) {
+            const float slope = size * 5 * std::cos(5 * time + phase);
+            keys.push_back({time, size * std::sin(5 * time + phase), slope, slope});
+        }
+        return AnimationCurve(std::move(keys));
+    }
+
+    /// Most bones keyed at the same times, the leg at times of its own, the head still and the root not at all.
+    Ref<VNAnimationClip> Clip(const std::string& name, float phase) {
+        const std::vector<float> shared = {0, 0.2f, 0.45f, 0.7f, 1};
+        const auto wave = [&](float size) { return Wave(shared, phase += 0.7f, size); };
+        const Ref<VNAnimationClip> clip = MakeRef<VNAnimationClip>();
+        clip->name = name;
+        clip->length = 1;
+        clip->frameCount = 31;
+        clip->nodeCurves = {
+            {"Hips", NameHash("Hips"), wave(0.3f), wave(0.1f), wave(0.2f), wave(0.2f), wave(0.3f), wave(0.1f),
+             AnimationCurve::Linear(0, 1, 1, 1)},
+            {"Spine", NameHash("Spine"), {}, {}, {}, wave(0.4f), wave(0.2f), wave(0.3f), wave(0.5f)},
+            {"Hand", NameHash("Hand"), wave(0.1f), {}, {}, {}, wave(0.6f), {}, {}},
+            {"Head", NameHash("Head"), AnimationCurve::Linear(0, 0.3f, 1, 0.3f), {}, {}, {}, {}, {}, {}},
+            {"Leg", NameHash("Leg"), {}, {}, {}, Wave({0, 0.3f, 0.65f, 1}, phase, 0.5f), {}, {}, {}},
+        };
+        clip->setInitPose(restPose);
+        animator->GetLayer(0)->stateMachine->AddState(
+            std::make_shared<VNAnimatorState>(VNAnimatorState{clip.shared(), name}));
+        return clip;
+    }
+
+    /// What the bone's curves give at that time, with the rest pose in the channels that have none.
+    static BonePose Expected(const VNAnimationClip& clip, const Node& restBone, float time) {
+        const Vec3 position = restBone.localPosition();
+        const Quat rotation = restBone.localRotation();
+        std::array<float, 7> values = {position.x, position.y, position.z, rotation.x,
+                                       rotation.y, rotation.z, rotation.w};
+        for (const VNAnimationClip::NodeCurve& node : clip.nodeCurves) {
+            if (node.name != restBone.name())
+                continue;
+            for (std::size_t channel = 0; channel < values.size(); ++channel) {
+                if (const AnimationCurve* curve = node.curves()[channel])
+                    values[channel] = curve->Evaluate(time);
+            }
+        }
+        return {{values[0], values[1], values[2]}, engine::MakeQuat(values[3], values[4], values[5], values[6])};
+    }
+
+    /// Poses the reference with `from` at `fromTime` faded by `fade` towards `to` at `toTime`, and compares.
+    void ExpectPose(const VNAnimationClip& from, float fromTime, const VNAnimationClip* to = nullptr, float toTime = 0,
+                    float fade = 0) {
+        for (const auto& [nameHash, bone] : animator->boneMap) {
+            const Node& rest = *restBones.at(nameHash);
+            BonePose pose = Expected(from, rest, fromTime);
+            if (to) {
+                const BonePose next = Expected(*to, rest, toTime);
+                pose = {engine::Lerp(pose.position, next.position, fade),
+                        engine::Lerp(pose.rotation, next.rotation, fade)};
+            }
+            reference.at(nameHash)->setLocalPosition(pose.position);
+            reference.at(nameHash)->setLocalRotation(pose.rotation);
+        }
+        ExpectSame(*animated.at(NameHash("Root")), *reference.at(NameHash("Root")));
+    }
+
+    /// To a tenth of a millimetre and a hundredth of a degree, all the way down.
+    static void ExpectSame(const Node& actual, const Node& expected) {
+        const Mat4& matrix = actual.localToWorldMatrix();
+        const Mat4& wanted = expected.localToWorldMatrix();
+        EXPECT_TRUE(test::Near(matrix[3], wanted[3], 1e-4f)) << actual.name();
+        EXPECT_LT(engine::Angle(glm::quat_cast(engine::Mat3(matrix)), glm::quat_cast(engine::Mat3(wanted))), 0.01f)
+            << actual.name();
+        ASSERT_EQ(actual.children().size(), expected.children().size());
+        for (std::size_t i = 0; i < actual.children().size(); ++i)
+            ExpectSame(*actual.children()[i], *expected.children()[i]);
+    }
+
+    /// Turns the unmapped arm of both skeletons, which the hand must follow.
+    void TurnArm(float degrees) {
+        for (const BoneMap* bones : {&animated, &reference})
+            bones->at(NameHash("Arm"))->setLocalEulerAngles({0, 0, degrees});
+    }
+
+    Handle<VNAnimator> animator = Node::Create("animated")->AddComponent<VNAnimator>();
+    BoneMap animated = Skeleton(animator->node());
+    BoneMap reference = Skeleton(Node::Create("reference"));
+    /// The skeleton as it stood before any pose.
+    const BoneMap restBones = Skeleton(Node::Create("rest"));
+    Ref<ADE::SkeletonDataEntity> restPose = MakeRef<ADE::SkeletonDataEntity>();
+};
+
+TEST_F(PoseTest, BonesFollowTheCurvesOfAClipAndOfACrossfadeAndAllBelowThemFollow) {
+    const Ref<VNAnimationClip> walk = Clip("walk", 0);
+    const Ref<VNAnimationClip> wave = Clip("wave", 2);
+    animator->Play("walk", 0, 0, 0);
+    for (int frame = 1; frame <= 6; ++frame) {
+        if (frame == 4) {
+            TurnArm(30);
+            for (const BoneMap* bones : {&animated, &reference})
+                Node::Create("Tag", bones->at(NameHash("Head")))->setLocalPosition({0, 0.1f, 0});
+        }
+        animator->Update(0.07f);
+        ExpectPose(*walk, 0.07f * static_cast<float>(frame));
+    }
+
+    animator->Play("wave", 0, 0, 0.4f);
+    for (int frame = 1; frame <= 3; ++frame) {
+        TurnArm(30 + 10.0f * static_cast<float>(frame));
+        animator->Update(0.1f);
+        const float faded = 0.1f * static_cast<float>(frame);
+        ExpectPose(*walk, 0.42f + faded, wave.get(), faded, faded / 0.4f);
+    }
+    const std::size_t before = test::Allocations::Count();
+    animator->Update(0.02f);
+    EXPECT_EQ(test::Allocations::Count() - before, 0u);
 }
 
 /// A file whose body a test writes field by field.

@@ -101,6 +101,33 @@ TEST_F(SceneTest, WorldPlacementFollowsTheParentAndSurvivesReparenting) {
     EXPECT_THROW(parent->SetParent(child), InvalidOperationError);
 }
 
+TEST_F(SceneTest, TransformsSetTogetherPlaceTheNodesBelowAndBetweenThem) {
+    const Handle<Node> top = Node::Create("top");
+    top->setLocalPosition({1, 0, 0});
+    const Handle<Node> posed = Node::Create("posed", top);
+    const Handle<Node> between = Node::Create("between", posed);
+    const Handle<Node> below = Node::Create("below", between);
+    const Handle<Node> leaf = Node::Create("leaf", posed);
+    between->setLocalPosition({0, 1, 0});
+    leaf->setLocalPosition({0, 0, 1});
+    EXPECT_TRUE(Near(leaf->position(), {1, 0, 1}));
+    EXPECT_TRUE(Near(below->position(), {1, 1, 0}));
+
+    const std::array<Node*, 2> nodes = {posed.get(), below.get()};
+    const std::array<LocalTransform, 2> transforms = {
+        LocalTransform{{0, 0, 2}, Euler(0, 90, 0), Vec3(2)},
+        LocalTransform{{1, 0, 0}, kNoRotation, Vec3(1)},
+    };
+    Node::SetLocalTransforms(nodes, transforms);
+    // A quarter turn about y takes +z to +x and +x to -z.
+    EXPECT_TRUE(Near(between->position(), {1, 2, 2}));
+    EXPECT_TRUE(Near(below->position(), {1, 2, 0}));
+    EXPECT_TRUE(Near(below->forward(), kRight));
+    EXPECT_TRUE(Near(leaf->position(), {3, 0, 2}));
+    EXPECT_TRUE(Near(posed->localScale(), Vec3(2)));
+    EXPECT_THROW(Node::SetLocalTransforms(nodes, std::span(transforms).first(1)), OutOfRangeError);
+}
+
 TEST_F(SceneTest, PathsAreFoundPastNamesakes) {
     const Handle<Node> root = Node::Create("root");
     Node::Create("arm", root);

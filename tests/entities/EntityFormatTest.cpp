@@ -358,10 +358,9 @@ TEST_F(EntityFormatTest, DamagedFramedFilesGiveAnErrorOrAUsableObject) {
             clip.setInitPose(QuadSkeleton());
         },
         [](auto& clip) {
-            for (const VNAnimationClip::Track& track : clip.tracks()) {
-                for (const float time : {-1.0f, 1.0f, 3.0f})
-                    track.bone.Sample(time);
-            }
+            std::vector<PoseSample> poses(clip.tracks().size());
+            for (const float time : {-1.0f, 1.0f, 3.0f})
+                clip.tracks().Sample(time, poses);
         });
     ExpectSurvivesDamageOf<AvatarNailDataEntity>([](auto& nail) { nail.setBaseMaterialData(MaterialOf("nail")); });
     ExpectSurvivesDamageOf<NamedMeshVertTableData>([](auto& table) { table.vertInfos = {{"Chin", 1}, {"Nose", 2}}; });

@@ -63,8 +63,7 @@ void VNAnimationClip::ReadFrom(AIO::ABinaryReader& reader, const AIO::FileInfo& 
 
 void VNAnimationClip::setInitPose(Ref<ADE::SkeletonDataEntity> pose) {
     _InitPose = std::move(pose);
-    m_tracks.clear();
-    m_trackIndices.clear();
+    m_tracks = {};
 }
 
 const std::unordered_map<std::int32_t, std::size_t>& VNAnimationClip::nodeCurveMap() {
@@ -76,24 +75,19 @@ const std::unordered_map<std::int32_t, std::size_t>& VNAnimationClip::nodeCurveM
     return _NodeCurveMap;
 }
 
-const std::vector<VNAnimationClip::Track>& VNAnimationClip::tracks() {
-    if (!m_tracks.empty() || !_InitPose)
+const ClipTracks& VNAnimationClip::tracks() {
+    if (m_tracks.id() != 0 || !_InitPose)
         return m_tracks;
     const auto& indices = nodeCurveMap();
+    std::vector<ClipTracks::Bone> bones;
     for (const ADE::SkeletonDataEntity::AvatarBone& bone : _InitPose->bones()) {
         const auto index = indices.find(bone.boneNameHash);
-        const BoneTrack::Curves curves =
-            index == indices.end() ? BoneTrack::Curves{} : nodeCurves[index->second].curves();
-        m_trackIndices.emplace(bone.boneNameHash, m_tracks.size());
-        m_tracks.push_back({bone.boneNameHash, BoneTrack({bone.position, bone.rotation}, curves)});
+        bones.push_back({bone.boneNameHash,
+                         {bone.position, bone.rotation},
+                         index == indices.end() ? BoneTrack::Curves{} : nodeCurves[index->second].curves()});
     }
+    m_tracks = ClipTracks(bones);
     return m_tracks;
-}
-
-const BoneTrack* VNAnimationClip::FindTrack(std::int32_t nameHash) {
-    const std::vector<Track>& all = tracks();
-    const auto index = m_trackIndices.find(nameHash);
-    return index == m_trackIndices.end() ? nullptr : &all[index->second].bone;
 }
 
 void VNAnimationClip::OnDestroy() {

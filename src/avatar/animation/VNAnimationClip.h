@@ -26,11 +26,6 @@ public:
         BoneTrack::Curves curves() const;
     };
 
-    struct Track {
-        std::int32_t nameHash;
-        BoneTrack bone;
-    };
-
     AIO::FileTag headerTag() const override { return "vnclip__"; }
     std::uint32_t latestVersion() const override { return 1; }
     void WriteTo(AIO::ABinaryWriter& writer) const override;
@@ -45,9 +40,8 @@ public:
     /// Indices into nodeCurves by name hash; of two nodes with one hash, the first.
     const std::unordered_map<std::int32_t, std::size_t>& nodeCurveMap();
 
-    /// One for each bone of the rest pose, made on first use.
-    const std::vector<Track>& tracks();
-    const BoneTrack* FindTrack(std::int32_t nameHash);
+    /// One for each bone of the rest pose, in its order, made on first use.
+    const ClipTracks& tracks();
 
     std::string name;
     /// In seconds.
@@ -62,8 +56,7 @@ private:
 
     Ref<ADE::SkeletonDataEntity> _InitPose;
     std::unordered_map<std::int32_t, std::size_t> _NodeCurveMap;
-    std::vector<Track> m_tracks;
-    std::unordered_map<std::int32_t, std::size_t> m_trackIndices;
+    ClipTracks m_tracks;
 };
 
 /// A clip as packaged data of the engine: it has no rest pose and sets the bones outright.

@@ -172,8 +172,8 @@ void VNAnimator::_Update(float deltaTime) {
         _ForcePoseSkeletonData->SetPose(rootBone->parent(), currentBones());
         return;
     }
-    if (_SkeletonData)
-        _SkeletonData->SetPose(rootBone->parent(), currentBones());
+    m_pose.Bind(currentBones());
+    m_pose.Begin(_SkeletonData.get(), *rootBone);
 
     const float step = stopAtStartion() ? 0 : deltaTime * _TimeScale;
     // A state's listeners may add or remove layers.
@@ -181,19 +181,23 @@ void VNAnimator::_Update(float deltaTime) {
         const VNAnimatorControllerLayer& layer = *_Controller->layers[i];
         const std::shared_ptr<VNAnimatorStateMachine> machine = layer.stateMachine;
         machine->Update(step, speed, i == 0 ? 1 : layer.defaultWeight,
-                        i == 0 ? VNAnimatorLayerBlendingMode::Override : layer.blendingMode, currentBones());
+                        i == 0 ? VNAnimatorLayerBlendingMode::Override : layer.blendingMode, m_pose);
     }
-    ApplyRotationGoals(currentBones());
+    ApplyRotationGoals();
+    m_pose.Apply();
 }
 
-void VNAnimator::ApplyRotationGoals(const BoneMap& bones) const {
-    for (const auto& [nameHash, item] : _RotationIKItems) {
-        const auto entry = bones.find(nameHash);
-        if (item.weight == 0 || entry == bones.end() || !entry->second)
+void VNAnimator::ApplyRotationGoals() {
+    for (auto& [nameHash, item] : _RotationIKItems) {
+        if (item.generation != m_pose.generation()) {
+            item.slot = m_pose.SlotOf(nameHash);
+            item.generation = m_pose.generation();
+        }
+        if (item.weight == 0 || item.slot < 0)
             continue;
-        Node& bone = *entry->second;
-        const Quat parent = bone.parent() ? bone.parent()->rotation() : engine::kNoRotation;
-        const Quat goal = glm::conjugate(parent) * item.targetRotation * parent * bone.localRotation();
-        bone.setLocalRotation(engine::Lerp(bone.localRotation(), goal, item.weight));
+        engine::LocalTransform& bone = m_pose[item.slot];
+        const Quat parent = m_pose.ParentRotation(item.slot);
+        const Quat goal = glm::conjugate(parent) * item.targetRotation * parent * bone.rotation;
+        bone.rotation = glm::normalize(engine::Lerp(bone.rotation, goal, item.weight));
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "avatar/animation/SkeletonPose.h"
 #include "avatar/animation/VNRuntimeAnimatorController.h"
 #include "engine/scene/Component.h"
 
@@ -80,20 +81,23 @@ public:
     /// When set, the animator follows this avatar's skeleton and ignores the two fields below.
     Handle<AvatarRig> avatar;
     Handle<Node> rootBone;
+    /// Looked up again when its size changes, or when nodes are made, destroyed or moved.
     BoneMap boneMap;
     float speed = 1;
 
 private:
-    /// Its bone is looked up at every update, since a rebuild replaces it.
+    /// Its bone is looked up whenever the pose takes its bones again, since a rebuild replaces them.
     struct IKItemRotation {
         float weight = 1;
         Quat targetRotation = engine::kNoRotation;
+        int slot = -1;
+        std::uint64_t generation = 0;
     };
 
     void Update() override;
     void OnDestroy() override;
     void _Update(float deltaTime);
-    void ApplyRotationGoals(const BoneMap& bones) const;
+    void ApplyRotationGoals();
     const BoneMap& currentBones() const;
     /// Makes the goal's entry when its bone exists.
     IKItemRotation* FindOrAddGoal(IKGoal goal);
@@ -103,4 +107,5 @@ private:
     Ref<ADE::SkeletonDataEntity> _SkeletonData;
     Ref<ADE::SkeletonDataEntity> _ForcePoseSkeletonData;
     std::map<std::int32_t, IKItemRotation> _RotationIKItems;
+    SkeletonPose m_pose;
 };

@@ -4,34 +4,37 @@
 #include "engine/base/NameHash.h"
 #include "engine/scene/Node.h"
 
+#include <limits>
+
 namespace {
 
 constexpr float kShortestTransition = 0.001f;
 
-BonePose Blend(const BonePose& from, const BonePose& to, float t) {
-    return {engine::Lerp(from.position, to.position, t), engine::Lerp(from.rotation, to.rotation, t)};
+/// A zero rotation is none.
+inline Vec4 Normalized(const Vec4& rotation) {
+    const float length = std::sqrt(glm::dot(rotation, rotation));
+    return length > 0 ? rotation * (1 / length) : Vec4(0, 0, 0, 1);
 }
 
-/// A moment of a clip. Past its end a looping clip goes straight from its last pose to its first, within one frame.
-class Moment {
-public:
-    Moment(const VNAnimationClip* clip, float normalizedTime) {
-        if (!clip)
-            return;
-        m_time = engine::Clamp01(normalizedTime) * clip->length;
-        if (normalizedTime > 1)
-            m_seam = (normalizedTime - 1) * clip->length / clip->frameTime();
+/// Fades each of `from` by `t`, clamped to [0, 1], towards the same of `to`, and leaves the result in `to`:
+/// translations linearly, rotations the shorter way round and normalised.
+void BlendFrom(std::span<const PoseSample> from, std::span<PoseSample> to, float t) {
+    t = engine::Clamp01(t);
+    for (std::size_t i = 0; i < to.size(); ++i) {
+        const PoseSample& a = from[i];
+        const PoseSample& b = to[i];
+        const float toward = glm::dot(a.rotation, b.rotation) < 0 ? -t : t;
+        const Vec4 position = a.position + (b.position - a.position) * t;
+        const Vec4 rotation = Normalized(a.rotation * (1 - t) + b.rotation * toward);
+        to[i] = {position, rotation};
     }
+}
 
-    BonePose Sample(const BoneTrack& track) const {
-        const BonePose pose = track.Sample(m_time);
-        return m_seam > 0 ? Blend(pose, track.Sample(0), m_seam) : pose;
-    }
+PoseSample SampleOf(const Vec3& position, const Quat& rotation) {
+    return {Vec4(position, 0), Vec4(rotation.x, rotation.y, rotation.z, rotation.w)};
+}
 
-private:
-    float m_time = 0;
-    float m_seam = 0;
-};
+constexpr std::int64_t kNoTrack = std::numeric_limits<std::int64_t>::max();
 
 } // namespace
 
@@ -47,6 +50,13 @@ void VNAnimatorStateMachine::Playback::Advance(float step) {
         normalizedTime = engine::Clamp01(normalizedTime);
     else if (normalizedTime >= maxNormalizedTime)
         normalizedTime = glm::fract(normalizedTime);
+}
+
+void VNAnimatorStateMachine::Playback::Start(StatePtr played, float normalized, float maxNormalized, float accumed) {
+    state = std::move(played);
+    normalizedTime = normalized;
+    maxNormalizedTime = maxNormalized;
+    accumedTime = accumed;
 }
 
 void VNAnimatorStateMachine::AddState(StatePtr state) {
@@ -69,7 +79,7 @@ VNAnimatorStateMachine::StatePtr VNAnimatorStateMachine::ChangeState(std::int32_
         return nullptr;
     const VNAnimationClip& clip = *state->clip;
     const bool hasSeam = clip.frameCount > 1 && clip.length > 0 && clip.frameRate > 0;
-    m_next = {state, normalizedTime, hasSeam ? 1 + clip.frameTime() / clip.length : 1, clip.length * normalizedTime};
+    m_next.Start(state, normalizedTime, hasSeam ? 1 + clip.frameTime() / clip.length : 1, clip.length * normalizedTime);
     _TransitionTime = transitionTime;
     if (m_current.state)
         _CurrTransitionTime = 0;
@@ -79,7 +89,8 @@ VNAnimatorStateMachine::StatePtr VNAnimatorStateMachine::ChangeState(std::int32_
 }
 
 void VNAnimatorStateMachine::PromoteNextState() {
-    m_current = std::exchange(m_next, {});
+    std::swap(m_current, m_next);
+    m_next.Start();
     ManualSyncSubAnimations();
 }
 
@@ -98,7 +109,7 @@ float VNAnimatorStateMachine::GetTransitionNormalizedTime() const {
 }
 
 void VNAnimatorStateMachine::Update(float deltaTime, float speed, float layerWeight,
-                                    VNAnimatorLayerBlendingMode layerBlendingMode, const BoneMap& allBones) {
+                                    VNAnimatorLayerBlendingMode layerBlendingMode, SkeletonPose& pose) {
     const float step = deltaTime * speed;
     m_current.Advance(step);
     m_next.Advance(step);
@@ -108,40 +119,80 @@ void VNAnimatorStateMachine::Update(float deltaTime, float speed, float layerWei
     const bool fading = m_next.clip() != nullptr;
     if (fading)
         _CurrTransitionTime = std::min(_CurrTransitionTime + step, _TransitionTime);
-    BlendingAnimation(layerWeight, layerBlendingMode, m_current.clip(), fading ? GetTransitionNormalizedTime() : 0,
-                      m_current.normalizedTime, m_next.clip(), m_next.normalizedTime, allBones);
+    BlendingAnimation(layerWeight, layerBlendingMode, fading ? GetTransitionNormalizedTime() : 0, pose);
     if (fading && _CurrTransitionTime >= _TransitionTime)
         PromoteNextState();
 }
 
-void VNAnimatorStateMachine::BlendingAnimation(float layerWeight, VNAnimatorLayerBlendingMode layerBlendingMode,
-                                               VNAnimationClip* clip1, float weight1, float normalizedTime1,
-                                               VNAnimationClip* clip2, float normalizedTime2,
-                                               const BoneMap& mainAvatarBoneMap) {
-    // The later clip that has a rest pose decides which bones are written.
-    const bool toSecond = clip2 && clip2->initPose();
-    VNAnimationClip* leading = toSecond ? clip2 : clip1;
-    VNAnimationClip* fadingOut = toSecond ? clip1 : nullptr;
-    if (!leading)
+void VNAnimatorStateMachine::Sample(const Playback& playback, const ClipTracks& tracks,
+                                    std::vector<PoseSample>& poses) {
+    // Past its end a looping clip goes straight from its last pose to its first, within one frame.
+    const VNAnimationClip& clip = *playback.clip();
+    const float normalizedTime = playback.normalizedTime;
+    poses.resize(tracks.size());
+    tracks.Sample(engine::Clamp01(normalizedTime) * clip.length, poses);
+    const float seam = normalizedTime > 1 ? (normalizedTime - 1) * clip.length / clip.frameTime() : 0;
+    if (seam <= 0)
         return;
-    const Moment leadingMoment(leading, toSecond ? normalizedTime2 : normalizedTime1);
-    const Moment fadingMoment(fadingOut, normalizedTime1);
+    m_scratch.resize(tracks.size());
+    tracks.Sample(0, m_scratch);
+    BlendFrom(poses, m_scratch, seam);
+    std::swap(poses, m_scratch);
+}
 
-    for (const auto& [nameHash, track] : leading->tracks()) {
-        const auto entry = mainAvatarBoneMap.find(nameHash);
-        Node* bone = entry == mainAvatarBoneMap.end() ? nullptr : entry->second.get();
-        if (!bone)
-            continue;
+void VNAnimatorStateMachine::BlendingAnimation(float layerWeight, VNAnimatorLayerBlendingMode layerBlendingMode,
+                                               float fade, SkeletonPose& pose) {
+    // The later clip that has a rest pose decides which bones are written.
+    const bool toSecond = m_next.clip() && m_next.clip()->initPose();
+    Playback& leading = toSecond ? m_next : m_current;
+    Playback* fadingOut = toSecond && m_current.clip() ? &m_current : nullptr;
+    if (!leading.clip())
+        return;
+    const ClipTracks& tracks = leading.clip()->tracks();
+    Sample(leading, tracks, m_leading);
+    const std::span<const int> slots = leading.binding.SlotsOf(tracks, pose);
 
-        BonePose pose = leadingMoment.Sample(track);
-        if (const BoneTrack* previous = fadingOut ? fadingOut->FindTrack(nameHash) : nullptr)
-            pose = Blend(fadingMoment.Sample(*previous), pose, weight1);
-        if (layerWeight < 1) {
-            const bool fromRest = layerBlendingMode == VNAnimatorLayerBlendingMode::Override;
-            pose = Blend(fromRest ? track.rest() : BonePose{bone->localPosition(), bone->localRotation()}, pose,
-                         layerWeight);
+    if (fadingOut) {
+        const ClipTracks& previous = fadingOut->clip()->tracks();
+        Sample(*fadingOut, previous, m_fadingOut);
+        const std::span<const int> previousSlots = fadingOut->binding.SlotsOf(previous, pose);
+        m_fadingBySlot.resize(pose.size());
+        m_fadingNameHashes.assign(pose.size(), kNoTrack);
+        // Backwards, so that of two tracks of one bone the first counts.
+        for (std::size_t track = previous.size(); track-- > 0;) {
+            if (const int slot = previousSlots[track]; slot >= 0) {
+                m_fadingBySlot[slot] = m_fadingOut[track];
+                m_fadingNameHashes[slot] = previous.nameHash(track);
+            }
         }
-        bone->setLocalPosition(pose.position);
-        bone->setLocalRotation(pose.rotation);
+    }
+
+    m_scratch.resize(tracks.size());
+    if (fadingOut) {
+        for (std::size_t track = 0; track < slots.size(); ++track) {
+            const int slot = slots[track];
+            const bool shared = slot >= 0 && m_fadingNameHashes[slot] == tracks.nameHash(track);
+            m_scratch[track] = shared ? m_fadingBySlot[slot] : m_leading[track];
+        }
+        BlendFrom(m_scratch, m_leading, fade);
+    }
+    if (layerWeight < 1) {
+        const bool fromRest = layerBlendingMode == VNAnimatorLayerBlendingMode::Override;
+        for (std::size_t track = 0; track < slots.size(); ++track) {
+            const BonePose& rest = tracks.rest(track);
+            const int slot = slots[track];
+            m_scratch[track] = fromRest    ? SampleOf(rest.position, rest.rotation)
+                               : slot >= 0 ? SampleOf(pose[slot].position, pose[slot].rotation)
+                                           : m_leading[track];
+        }
+        BlendFrom(m_scratch, m_leading, layerWeight);
+    }
+
+    for (std::size_t track = 0; track < slots.size(); ++track) {
+        if (const int slot = slots[track]; slot >= 0) {
+            const Vec4 rotation = Normalized(m_leading[track].rotation);
+            pose[slot].position = m_leading[track].position;
+            pose[slot].rotation = engine::MakeQuat(rotation.x, rotation.y, rotation.z, rotation.w);
+        }
     }
 }

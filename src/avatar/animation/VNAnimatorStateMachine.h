@@ -1,6 +1,7 @@
 #pragma once
 
-#include "core/BoneMap.h"
+#include "avatar/animation/BoneTrack.h"
+#include "avatar/animation/SkeletonPose.h"
 #include "core/Types.h"
 
 #include <string>
@@ -34,9 +35,13 @@ public:
         float maxNormalizedTime = 1;
         /// Clip seconds, never wrapped.
         float accumedTime = 0;
+        /// Kept across states, so that a change of state allocates nothing.
+        ClipBinding binding;
 
         VNAnimationClip* clip() const { return state ? state->clip.get() : nullptr; }
         void Advance(float step);
+        /// Plays the state from that point; all zero for none.
+        void Start(StatePtr played = nullptr, float normalized = 0, float maxNormalized = 1, float accumed = 0);
     };
 
     void AddState(StatePtr state);
@@ -44,18 +49,18 @@ public:
     /// Fades to the state, or starts it at once when nothing plays. Null, changing nothing, when there is no such state
     /// or it has no clip.
     StatePtr ChangeState(std::int32_t stateNameHash, float normalizedTime, float transitionTime);
-    void Stop() { m_current = m_next = {}; }
-    void ClearCurrentStateInfo() { m_current = {}; }
+    void Stop() {
+        m_current.Start();
+        m_next.Start();
+    }
+    void ClearCurrentStateInfo() { m_current.Start(); }
     /// Tells the listeners the current state's name.
     void ManualSyncSubAnimations();
 
-    /// Allocates nothing, except in the listeners of a crossfade that ends.
+    /// Poses the bones. Allocates nothing once it has played its clips on this pose, except in the listeners of a
+    /// crossfade that ends.
     void Update(float deltaTime, float speed, float layerWeight, VNAnimatorLayerBlendingMode layerBlendingMode,
-                const BoneMap& allBones);
-    /// Poses the bones with `clip1`, faded by `weight1` towards `clip2`. Either clip may be null.
-    static void BlendingAnimation(float layerWeight, VNAnimatorLayerBlendingMode layerBlendingMode,
-                                  VNAnimationClip* clip1, float weight1, float normalizedTime1, VNAnimationClip* clip2,
-                                  float normalizedTime2, const BoneMap& mainAvatarBoneMap);
+                SkeletonPose& pose);
 
     const Playback& current() const { return m_current; }
     const Playback& next() const { return m_next; }
@@ -74,9 +79,22 @@ public:
 
 private:
     void PromoteNextState();
+    /// Poses the bones with the current state, faded by `fade` towards the next.
+    void BlendingAnimation(float layerWeight, VNAnimatorLayerBlendingMode layerBlendingMode, float fade,
+                           SkeletonPose& pose);
+    /// Into `poses`, one for each track.
+    void Sample(const Playback& playback, const ClipTracks& tracks, std::vector<PoseSample>& poses);
 
     Playback m_current;
     Playback m_next;
     float _TransitionTime = 0;
     float _CurrTransitionTime = 0;
+
+    // Room for a frame's samples, kept to save allocations.
+    std::vector<PoseSample> m_leading;
+    std::vector<PoseSample> m_fadingOut;
+    std::vector<PoseSample> m_scratch;
+    /// By slot: the pose of the clip that fades out, and the name hash of its track, or kNoTrack.
+    std::vector<PoseSample> m_fadingBySlot;
+    std::vector<std::int64_t> m_fadingNameHashes;
 };

@@ -24,6 +24,7 @@ namespace {
 using AAsyncRequest::AsyncResultBox;
 using Ornament = ClothesSuitOrnamentIndex;
 using testing::ElementsAre;
+using testing::UnorderedElementsAre;
 
 class HairPanelTest : public ShownAvatarTest {
 protected:
@@ -91,7 +92,8 @@ TEST_F(HairPanelTest, OfTwoTakeOnsOnlyTheLatestIsWornWhereTheAvatarStands) {
     });
     ASSERT_TRUE(FramesUntil([&] { return replies.results->size() == 2; }));
 
-    EXPECT_THAT(*replies.results, ElementsAre(-1, 0));
+    // The cancelled take-on answers when its content arrives, which may be after the other has been worn.
+    EXPECT_THAT(*replies.results, UnorderedElementsAre(-1, 0));
     EXPECT_THAT(placedAtReply, ElementsAre(true));
     EXPECT_EQ(WornHair(), "hair-bob");
     EXPECT_EQ(avatar->node()->localPosition(), position);
@@ -137,7 +139,7 @@ TEST_F(HairPanelTest, AQuickerTakeOnCancelsThePendingOneAlsoOfTheSameProduct) {
         edit.AsyncTakeOnClosetItem(secondSku, secondBox, record("second"));
         ASSERT_TRUE(FramesUntil([&] { return results.size() == 2; }));
 
-        EXPECT_THAT(results, ElementsAre("first failed", "second worn"));
+        EXPECT_THAT(results, UnorderedElementsAre("first failed", "second worn"));
         EXPECT_FALSE(secondBox->hasError());
         EXPECT_EQ(WornHair(), "hair-bob");
         ASSERT_TRUE(Rebuild());

@@ -252,8 +252,8 @@ void SampleFaceEditFrame(benchmark::State& state) {
 }
 
 /// One redraw of the skin editor, head and body at 1024 x 1024 each, against a frame of the scene, as both sliders
-/// move. The first redraw of an editor is timed on its own: that of the document's first editor retouches the face and
-/// measures the body's tone, which the editors made after it find ready.
+/// move. The set-up and the first redraw of an editor are timed on their own: the set-up of the document's first editor
+/// retouches the face and measures the body's tone, which the editors made after it find ready.
 void SampleSkinRedraw(benchmark::State& state) {
     BenchScene scene;
     const Ref<AvatarData> document = ECAvatarManager::mainAvatar()->avatarData();
@@ -269,8 +269,16 @@ void SampleSkinRedraw(benchmark::State& state) {
         initialize(editor);
         return DrawingSeconds([&] { editor.ProcessRT(0.8f, 0.3f); });
     };
-    const double firstEver = firstRedraw().y / DrawingSeconds([&] { scene.Frame(); }).y;
-    state.counters["first redraw of the first editor/frame (processor)"] = firstEver;
+    {
+        AModules::PiFuEditor editor;
+        const double setUp = DrawingSeconds([&] { initialize(editor); }).y;
+        const double redraw = DrawingSeconds([&] { editor.ProcessRT(0.8f, 0.3f); }).y;
+        double frame = 0;
+        for (int turn = 0; turn < 3; ++turn)
+            frame += DrawingSeconds([&] { scene.Frame(); }).y / 3;
+        state.counters["set-up of the first editor/frame (processor)"] = setUp / frame;
+        state.counters["first redraw of the first editor/frame (processor)"] = redraw / frame;
+    }
     glm::dvec2 first(0), firstFrames(0);
     for (int turn = 0; turn < 3; ++turn) {
         first += firstRedraw();

@@ -59,7 +59,8 @@ vec3 hairColor(vec3 texel) {
   vec3 strands = gradation(texel);
   float streak = mix(_AdjustAlbedoBlendValue1, _AdjustAlbedoBlendValue2, strands.g) * _AdjustAlbedoBlendColor.a;
   vec3 color = strands * mix(_MainColor.rgb, _AdjustAlbedoBlendColor.rgb, clamp(streak, 0.0, 1.0));
-  return mix(color, vec3(step(0.0, _FinishCorrectHSBLuminance)), abs(_FinishCorrectHSBLuminance));
+  // The brightest setting gives a preset's lower bound, which is negative, so a negative correction lightens.
+  return mix(color, vec3(step(_FinishCorrectHSBLuminance, 0.0)), abs(_FinishCorrectHSBLuminance));
 }
 
 // A bell over the half vector's lean along the fibre.

@@ -87,7 +87,9 @@ TESSIL_API TessilHandle AModules_PiFuEditor_New(void);
 /* `bodySkinMaskTex` is the suit's body mask at the start, 0 for none. Each ProcessRT takes the mask that the document's
  * suit holds then, which a take-on may have drawn anew: it gives the body target its alpha, which hides the skin under
  * the clothes. When the targets are the document's current textures, the mask also takes the edited colour, as a
- * body that shows the mask again shows the edit. Returns the two targets, or zeros when either is not a texture. */
+ * body that shows the mask again shows the edit. Also retouches the face and measures the body's tone, which neither
+ * strength changes and the document keeps for later editors, so that a redraw runs only the passes that the strengths
+ * drive. Returns the two targets, or zeros when either is not a texture. */
 TESSIL_API TessilSkinEditorTargets AModules_PiFuEditor_Initialize(TessilHandle editor, TessilHandle document,
                                                                   uint32_t headTex, uint32_t bodyTex,
                                                                   uint32_t bodySkinMaskTex);

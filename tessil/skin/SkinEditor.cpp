@@ -48,6 +48,24 @@ bool DrawsDocumentTextures(const SkinEditor& editor) {
            isKey(TessilDocumentTexture_BodyCurrent, editor.body);
 }
 
+/// Makes what every redraw needs and neither strength changes, the retouched face and the body's tone, unless the
+/// document already keeps them for its look as it is now.
+void Prepare(const SkinEditor& editor) {
+    SkinLook look = editor.document->look();
+    // At full strength, so that the retouch holds the smoothed face whatever strength a redraw asks for.
+    look.smoothing = 1;
+    if (IsTexture(editor.head)) {
+        auto& retouch = editor.document->retouch;
+        if (!retouch || !retouch->Fits(look, editor.head))
+            retouch = std::make_unique<SkinPainter::Retouch>(look, editor.head);
+    }
+    if (IsTexture(editor.body)) {
+        auto& tone = editor.document->bodyTone;
+        if (!tone || !tone->Fits(look))
+            tone = std::make_unique<SkinPainter::BodyTone>(look);
+    }
+}
+
 } // namespace
 
 } // namespace tessil
@@ -69,6 +87,9 @@ TessilSkinEditorTargets AModules_PiFuEditor_Initialize(TessilHandle editor, Tess
         self.document = &owner;
         self.head = headTex;
         self.body = bodyTex;
+        // Entering the panel pays for the slow part, so that no move of a slider does.
+        const gl::StateGuard state;
+        Prepare(self);
         return {.headTex = headTex, .bodyTex = bodyTex};
     });
 }
@@ -79,22 +100,18 @@ void AModules_PiFuEditor_ProcessRT(TessilHandle editor, float dermabrasionStreng
         if (!self.document)
             return;
         const gl::StateGuard state;
+        // Only when the face, its eyebrows or a brightness changed since the last draw.
+        Prepare(self);
         SkinLook look = self.document->look();
         look.smoothing = std::clamp(dermabrasionStrength, 0.0f, 1.0f);
         look.whitening = std::clamp(whitenStrength, 0.0f, 1.0f);
         if (IsTexture(self.head)) {
-            auto& retouch = self.document->retouch;
-            if (!retouch || !retouch->Fits(look, self.head))
-                retouch = std::make_unique<SkinPainter::Retouch>(look, self.head);
-            SkinPainter::DrawHead(self.head, look, *retouch);
+            SkinPainter::DrawHead(self.head, look, *self.document->retouch);
             gl::GenerateMips(self.head);
         }
         if (IsTexture(self.body)) {
-            auto& tone = self.document->bodyTone;
-            if (!tone || !tone->Fits(look))
-                tone = std::make_unique<SkinPainter::BodyTone>(look);
             const GLuint mask = BodySkinMask(*self.document);
-            SkinPainter::DrawBody(self.body, look, *tone, mask);
+            SkinPainter::DrawBody(self.body, look, *self.document->bodyTone, mask);
             gl::GenerateMips(self.body);
             // The mask is what the body shows again after a rebuild that keeps it, so it takes the edited colour; its
             // alpha, now also the target's, stays as it was. Targets of the editor's own die at that rebuild, and the

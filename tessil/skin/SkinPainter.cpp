@@ -271,13 +271,21 @@ BodyTone::BodyTone(const SkinLook& look)
     const Thumbnail face(look.face);
     m_gain = Tone(face) * look.bodyBrightness;
     m_seamGain = std::make_unique<gl::OwnedTexture>(SeamGainMap(face, look.faceBrightness, m_gain));
+    if (look.smoothing > 0) {
+        // The body has no features to keep sharp: all of it is bare skin.
+        const GLuint body = StandardSkin::Texture(Map::Body);
+        const gl::TopLevel size = gl::Describe(body);
+        m_smoothedBody = std::make_unique<gl::OwnedTexture>(TextureShape{size.width, size.height});
+        const gl::OwnedTexture bare(Pixels{TextureShape{1, 1}, Bytes{255, 255, 255, 255}});
+        g_smooth.Draw(m_smoothedBody->name(), {body, bare.name()});
+    }
 }
 
 BodyTone::~BodyTone() = default;
 
 bool BodyTone::Fits(const SkinLook& look) const {
     return look.face == m_face && look.faceRevision == m_faceRevision && look.faceBrightness == m_faceBrightness &&
-           look.bodyBrightness == m_bodyBrightness;
+           look.bodyBrightness == m_bodyBrightness && (look.smoothing == 0 || m_smoothedBody);
 }
 
 void DrawBody(GLuint target, const SkinLook& look, GLuint coverage) {
@@ -287,24 +295,13 @@ void DrawBody(GLuint target, const SkinLook& look, GLuint coverage) {
 void DrawBody(GLuint target, const SkinLook& look, const BodyTone& tone, GLuint coverage) {
     const GLuint body = StandardSkin::Texture(Map::Body);
     // Every unit must hold a texture; without coverage or smoothing the body stands in, unread or mixed with itself.
-    const GLuint smoothed = look.smoothing > 0 ? tone.SmoothedBody(body) : body;
+    const GLuint smoothed = look.smoothing > 0 ? tone.m_smoothedBody->name() : body;
     g_body.Draw(target, {body, tone.m_seamGain->name(), coverage != 0 ? coverage : body, smoothed}, [&] {
         glUniform3fv(0, 1, glm::value_ptr(tone.m_gain));
         glUniform1f(1, look.whitening);
         glUniform1i(2, coverage != 0);
         glUniform1f(3, look.smoothing);
     });
-}
-
-GLuint BodyTone::SmoothedBody(GLuint body) const {
-    if (!m_smoothedBody) {
-        // The body has no features to keep sharp: all of it is bare skin.
-        const gl::TopLevel size = gl::Describe(body);
-        m_smoothedBody = std::make_unique<gl::OwnedTexture>(TextureShape{size.width, size.height});
-        const gl::OwnedTexture bare(Pixels{TextureShape{1, 1}, Bytes{255, 255, 255, 255}});
-        g_smooth.Draw(m_smoothedBody->name(), {body, bare.name()});
-    }
-    return m_smoothedBody->name();
 }
 
 void DrawNormals(GLuint target, const SkinLook& look) {

@@ -38,14 +38,12 @@ public:
     BodyTone& operator=(const BodyTone&) = delete;
     ~BodyTone();
 
-    /// Whether it was measured for the look's face texture, in its revision, and brightnesses.
+    /// Whether it was measured for the look's face texture, in its revision, and brightnesses; a look that smooths
+    /// needs a tone that has smoothed.
     bool Fits(const SkinLook& look) const;
 
 private:
     friend void DrawBody(GLuint target, const SkinLook& look, const BodyTone& tone, GLuint coverage);
-
-    /// The standard body smoothed at full strength, made when a look first smooths it.
-    GLuint SmoothedBody(GLuint body) const;
 
     GLuint m_face;
     uint64_t m_faceRevision;
@@ -53,7 +51,8 @@ private:
     float m_bodyBrightness;
     glm::vec3 m_gain{};
     std::unique_ptr<gl::OwnedTexture> m_seamGain;
-    mutable std::unique_ptr<gl::OwnedTexture> m_smoothedBody;
+    /// The standard body smoothed at full strength, when the look smooths.
+    std::unique_ptr<gl::OwnedTexture> m_smoothedBody;
 };
 
 /// The face with its eyebrows hidden, if the look hides them, and that face smoothed at full strength, at the size of

@@ -9,6 +9,7 @@
 #include "hair/HairColorParamTable.h"
 #include "hair/HairColoring.h"
 #include "hair/HairParam.h"
+#include "render/PlatformRenderDriver.h"
 #include "states/HairState.h"
 #include "tests/assembly/ShownAvatarTest.h"
 #include "tests/support/Near.h"
@@ -23,6 +24,7 @@ namespace {
 using AAsyncRequest::AsyncResultBox;
 using Ornament = ClothesSuitOrnamentIndex;
 using testing::ElementsAre;
+using testing::UnorderedElementsAre;
 
 class HairPanelTest : public ShownAvatarTest {
 protected:
@@ -90,7 +92,8 @@ TEST_F(HairPanelTest, OfTwoTakeOnsOnlyTheLatestIsWornWhereTheAvatarStands) {
     });
     ASSERT_TRUE(FramesUntil([&] { return replies.results->size() == 2; }));
 
-    EXPECT_THAT(*replies.results, ElementsAre(-1, 0));
+    // The cancelled take-on answers when its content arrives, which may be after the other has been worn.
+    EXPECT_THAT(*replies.results, UnorderedElementsAre(-1, 0));
     EXPECT_THAT(placedAtReply, ElementsAre(true));
     EXPECT_EQ(WornHair(), "hair-bob");
     EXPECT_EQ(avatar->node()->localPosition(), position);
@@ -136,7 +139,7 @@ TEST_F(HairPanelTest, AQuickerTakeOnCancelsThePendingOneAlsoOfTheSameProduct) {
         edit.AsyncTakeOnClosetItem(secondSku, secondBox, record("second"));
         ASSERT_TRUE(FramesUntil([&] { return results.size() == 2; }));
 
-        EXPECT_THAT(results, ElementsAre("first failed", "second worn"));
+        EXPECT_THAT(results, UnorderedElementsAre("first failed", "second worn"));
         EXPECT_FALSE(secondBox->hasError());
         EXPECT_EQ(WornHair(), "hair-bob");
         ASSERT_TRUE(Rebuild());
@@ -259,6 +262,47 @@ TEST_F(HairPanelTest, AColourKeyGivesTheDocumentAndTheShownHairBothPresetsAtOnce
     // 0.3 lies 0.4 of the way from the middle to the dark end.
     const float darkest = preset->GetFloat("_FinishCorrectHSBLuminanceMax");
     EXPECT_NEAR(HairMaterial()->GetFloat("_FinishCorrectHSBLuminance"), 0.4f * darkest, 1e-6f);
+}
+
+TEST_F(HairPanelTest, AHigherBrightnessShowsLighterHair) {
+    const auto panel = EnteredPanel();
+    panel->SetHairColorByMat("auburn");
+    const Handle<engine::SkinnedMeshRenderer> hair = avatar->GetAvatarPartMeshRenderer(AvatarPartType::Hair);
+    ASSERT_TRUE(hair);
+    const auto camera = PlatformRenderDriver::getInstance()->peekMainCamera();
+    // The whole head from the front.
+    const Vec3 head = Bone("Head")->position() + Vec3(0, 0.1f, 0);
+    camera->node()->setPosition(head + Vec3(0, 0, 1.2f));
+    camera->node()->LookAt(head);
+    camera->setFieldOfView(18);
+    Frames(2);
+    // With time standing still only the hair changes from one picture to the next.
+    const auto still = [&] {
+        Frames(1, 0);
+        return test::ReadScreen();
+    };
+    hair->setEnabled(false);
+    const test::Picture bald = still();
+    hair->setEnabled(true);
+    panel->SetHairBrightness(0);
+    const test::Picture dark = still();
+    panel->SetHairBrightness(1);
+    const test::Picture light = still();
+    dark.Save("hair-brightness-0");
+    light.Save("hair-brightness-1");
+
+    const auto level = [](const Color& color) { return (color.r + color.g + color.b) / 3; };
+    float darkSum = 0, lightSum = 0;
+    int hairPixels = 0;
+    for (std::size_t i = 0; i < bald.pixels.size(); ++i) {
+        if (!test::Near(dark.pixels[i], bald.pixels[i], 0.02f) || !test::Near(light.pixels[i], bald.pixels[i], 0.02f)) {
+            darkSum += level(dark.pixels[i]);
+            lightSum += level(light.pixels[i]);
+            ++hairPixels;
+        }
+    }
+    ASSERT_GT(hairPixels, 100);
+    EXPECT_GT(lightSum / hairPixels, darkSum / hairPixels + 0.05f);
 }
 
 } // namespace

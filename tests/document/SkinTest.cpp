@@ -250,8 +250,11 @@ TEST_F(Skin, EveryPassOfTheDocumentGivesTheStateOfOpenGLBack) {
 
     const Owned<engine::RenderTexture> head = Target(64), body = Target(64);
     const TessilHandle editor = AModules_PiFuEditor_New();
-    AModules_PiFuEditor_Initialize(editor, native, head->nativeTexture(), body->nativeTexture(),
-                                   BodySkinMask()->nativeTexture());
+    const std::array targets{head->nativeTexture(), body->nativeTexture(), BodySkinMask()->nativeTexture()};
+    passes.push_back(
+        {"the skin editor's set-up", [=] {
+             return AModules_PiFuEditor_Initialize(editor, native, targets[0], targets[1], targets[2]).headTex != 0;
+         }});
     passes.push_back({"the skin editor", [=] {
                           AModules_PiFuEditor_ProcessRT(editor, 1, 0.5f);
                           return true;
@@ -308,6 +311,7 @@ TEST_F(Skin, TheSkinEditorDrawsWithItsOwnStrengthsAndTheBodyKeepsTheAlphaOfTheSk
 }
 
 TEST_F(Skin, TheSkinEditorFollowsAnEyebrowStyleChosenBetweenRedraws) {
+    AddNeck();
     BeginWithEyebrow();
     const Owned<engine::RenderTexture> head = Target(256), body = Target(64);
     Handle<engine::RenderTexture> headRT = head, bodyRT = body;
@@ -323,6 +327,7 @@ TEST_F(Skin, TheSkinEditorFollowsAnEyebrowStyleChosenBetweenRedraws) {
 }
 
 TEST_F(Skin, TheSkinEditorDestroysOnlyTheTargetsThatItMade) {
+    AddNeck();
     Begin([](Vec2) { return kOwn; });
     const std::size_t objects = engine::LiveObjectCount();
     const Owned<engine::RenderTexture> head = Target(16);

@@ -116,7 +116,8 @@ TEST_F(AvatarLook, HairShinesInABandAcrossItsStrands) {
     EXPECT_LT(shine({0, 30, 0}), 0.1f * headOn);
 
     hair->SetFloat("_SpecularIntensityMultiple", 0);
-    hair->SetFloat("_FinishCorrectHSBLuminance", 0.5f);
+    // Lightened halfway from black.
+    hair->SetFloat("_FinishCorrectHSBLuminance", -0.5f);
     constexpr float kLinearMidGrey = 0.214f;
     EXPECT_NEAR(shine({0, 0, 0}), 0.5f * kLinearMidGrey, 0.01f);
 }

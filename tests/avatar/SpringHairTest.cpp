@@ -8,6 +8,7 @@
 #include "engine/base/Error.h"
 #include "engine/base/NameHash.h"
 #include "hair/RandomWindBase.h"
+#include "hair/SpringColliders.h"
 #include "hair/SpringManagerData.h"
 #include "tests/support/GraphicsTest.h"
 
@@ -75,8 +76,11 @@ Ref<AvatarHairData> MakeHair(const std::vector<int>& strandBones, bool withWind 
     auto settings = std::make_shared<SpringManagerData>();
     settings->gravityForce = 0.1f;
     entity->springManagerData = settings;
-    if (withWind)
+    if (withWind) {
+        // Calm, so that only what a test sets moves the strands.
         entity->randomWindData = std::make_shared<RandomWindBase>();
+        entity->randomWindData->windForce = 0;
+    }
     return MakeRef<AvatarHairData>(entity);
 }
 
@@ -96,9 +100,6 @@ protected:
     Handle<SpringHair> Place(const Ref<AvatarHairData>& hair) {
         const Handle<SpringHair> component = root->AddComponent<SpringHair>();
         component->Initialize(hair, {}, nullptr, nullptr);
-        // A calm wind, as the record reports while it sleeps.
-        if (component->simulation())
-            component->simulation()->UpdateWindValue(Vec3(0), 0, Vec3(0));
         return component;
     }
 
@@ -285,10 +286,16 @@ TEST_F(SpringHairTest, BonesStayOutOfTheColliders) {
     const Handle<SpringHair> hair = Place(data);
     // A ball just below the strand's first bone, a little off its line.
     const Vec3 centre = kHeadLine + Vec3(0.03f, -0.2f, 0);
-    const SpringHairColliderShape ball{.kind = SpringHairColliderShape::Kind::Sphere,
-                                       .radius = 0.08f,
-                                       .localToWorld = engine::TRS(centre, engine::kNoRotation, Vec3(1))};
-    hair->simulation()->SetColliderShapes(std::span(&ball, 1));
+    const Handle<Node> bone = Node::Create("Ball", root);
+    bone->setLocalPosition(centre - Vec3(0, 0.1f, 0));
+    const Handle<VNSphereCollider> ball = bone->AddComponent<VNSphereCollider>();
+    ball->center = Vec3(0, 0.1f, 0);
+    ball->radius = 0.08f;
+    // Neither a destroyed nor a disabled collider counts.
+    const Handle<VNSphereCollider> disabled = bone->AddComponent<VNSphereCollider>();
+    disabled->radius = 1;
+    disabled->setEnabled(false);
+    hair->simulation()->colliders = {Handle<VNCollider>(), disabled, ball};
     Frames(240);
     EXPECT_EQ(hair->simulation()->colliderCount(), 1);
     const std::vector<Vec3> bones = Read(*hair, SpringHair::HairVertexPositions);

@@ -20,6 +20,8 @@
 #include "engine/graphics/Renderer.h"
 #include "engine/math/AnimationCurve.h"
 #include "engine/scene/Node.h"
+#include "hair/SpringColliders.h"
+#include "hair/SpringCollidersData.h"
 #include "hair/SpringManagerData.h"
 #include "io/Utility.h"
 #include "shaping/Shapers.h"
@@ -491,7 +493,16 @@ void SpringHair::EditUpdateHairLineMesh(bool headMeshChanged, const Ref<MeshData
     _RuntimeData->buffers[MeshPositions]->SetData(Pack(vertices));
 }
 
-void SpringHair::AutoSetupColliders() {}
+void SpringHair::AutoSetupColliders() {
+    Ref<SpringCollidersData> list;
+    try {
+        list = SpringCollidersData::LoadFromResource("Face/hair_colliders");
+    } catch (const engine::FileNotFoundError&) {
+        return;
+    }
+    if (list)
+        hairColliders = list->SetupColliders(bodyBoneMap);
+}
 
 void SpringHair::Clear() {
     if (_RuntimeData) {

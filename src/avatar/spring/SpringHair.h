@@ -144,6 +144,8 @@ public:
     Handle<Node> avatarRootTransform;
     /// A stored hair entity, read when the component starts.
     std::string hairDataText;
+    /// The colliders set up on the body bones.
+    std::vector<Handle<VNCollider>> hairColliders;
     /// The avatar's bones; built from `avatarRootTransform` when empty.
     BoneMap bodyBoneMap;
     float frameLimitRemainTime = 2;

@@ -8,6 +8,7 @@
 #include "engine/base/Time.h"
 #include "engine/scene/Node.h"
 #include "hair/RandomWindBase.h"
+#include "hair/SpringColliders.h"
 
 #include <algorithm>
 #include <cmath>
@@ -117,6 +118,11 @@ void SpringHairSimulation::Initialize(const Handle<SpringHair>& hair) {
     }
     m_randomWind = std::move(wind);
     m_self = std::make_shared<SpringHairSimulation*>(this);
+    // The record is shared with the hair data and may outlive this simulation.
+    m_randomWind->callback = [self = std::weak_ptr(m_self)](Vec3 force, float strength, Vec3 direction) {
+        if (const auto simulation = self.lock())
+            (*simulation)->UpdateWindValue(force, strength, direction);
+    };
     const SpringHair::RuntimeData* data = hair->runtimeData();
     if (!data || data->numOfTotalStrandBones == 0)
         return;
@@ -140,6 +146,7 @@ void SpringHairSimulation::Bind(const Handle<SpringHair>& hair) {
     m_bodyTransform = BodyBone(*hair, Hips);
     m_headLineTransform = BodyBone(*hair, HeadLine);
     m_headCrash1Transform = BodyBone(*hair, 82);
+    colliders = hair->hairColliders;
 }
 
 void SpringHairSimulation::Hibernate() {
@@ -147,7 +154,7 @@ void SpringHairSimulation::Hibernate() {
     m_bodyTransform = {};
     m_headLineTransform = {};
     m_headCrash1Transform = {};
-    m_colliderShapes.clear();
+    colliders.clear();
 }
 
 void SpringHairSimulation::Clear() {
@@ -159,10 +166,6 @@ void SpringHairSimulation::Clear() {
 void SpringHairSimulation::UpdateWindValue(const Vec3& /*windForce*/, float windStrength, const Vec3& windDirection) {
     m_windDirection = windDirection;
     m_windMagnitude = windStrength;
-}
-
-void SpringHairSimulation::SetColliderShapes(std::span<const SpringHairColliderShape> shapes) {
-    m_colliderShapes.assign(shapes.begin(), shapes.end());
 }
 
 void SpringHairSimulation::DoUpdate(float deltaTime) {
@@ -248,7 +251,8 @@ void SpringHairSimulation::SetBuffers(int kernel) {
 }
 
 void SpringHairSimulation::SimulateWind(float deltaTime) {
-    (void)deltaTime;
+    if (m_randomWind)
+        m_randomWind->DoUpdate(deltaTime);
     m_windForces = SpringHairWindVectors(m_windDirection, m_windMagnitude, float(engine::Time::frameCount()));
 }
 
@@ -289,9 +293,22 @@ void SpringHairSimulation::SetConstants(float frameTime) {
 
 void SpringHairSimulation::UpdateColliderData() {
     int count = 0;
-    for (const SpringHairColliderShape& shape : m_colliderShapes) {
-        if (count == kMaxColliderCount)
-            break;
+    for (std::size_t i = 0; i < colliders.size() && i < std::size_t(kMaxColliderCount); ++i) {
+        const Handle<VNCollider>& collider = colliders[i];
+        if (!collider || !collider->enabled())
+            continue;
+        SpringHairColliderShape shape{.damp = collider->damp, .localToWorld = collider->node()->localToWorldMatrix()};
+        if (const auto* capsule = dynamic_cast<const VNCapsuleCollider*>(&*collider)) {
+            shape.kind = SpringHairColliderShape::Kind::Capsule;
+            shape.center = capsule->center;
+            shape.radius = capsule->radius;
+            shape.height = capsule->height;
+            shape.direction = capsule->direction;
+        } else if (const auto* sphere = dynamic_cast<const VNSphereCollider*>(&*collider)) {
+            shape.kind = SpringHairColliderShape::Kind::Sphere;
+            shape.center = sphere->center;
+            shape.radius = sphere->radius;
+        }
         m_collidersGathered[count++] = MakeSpringHairCollider(shape);
     }
     m_colliderCount = SortSpringHairColliders(std::span(m_collidersGathered).first(count), m_collidersCache);

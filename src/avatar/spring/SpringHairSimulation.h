@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-class Node;
+class VNCollider;
 
 namespace SpringDynamics {
 
@@ -80,14 +80,13 @@ public:
     /// The wind record's callback.
     void UpdateWindValue(const Vec3& windForce, float windStrength, const Vec3& windDirection);
 
-    /// Fills the collider buffer from the component's colliders. Public so that a caller may replace the shapes.
+    /// Fills the collider buffer from `colliders`: the first 15 entries, skipping destroyed and disabled ones.
     void UpdateColliderData();
-    void SetColliderShapes(std::span<const SpringHairColliderShape> shapes);
 
     const Handle<engine::ComputeShader>& simulationShader() const { return m_shader; }
     const Handle<engine::ComputeBuffer>& collidersBuffer() const { return m_collidersBuffer; }
     int colliderCount() const { return m_colliderCount; }
-    std::span<const SpringHairCollider> colliders() const { return m_collidersCache; }
+    std::span<const SpringHairCollider> sentColliders() const { return m_collidersCache; }
     int numOfStrandsPerThreadGroup() const { return m_numOfStrandsPerThreadGroup; }
     int remainSilentFrameCount() const { return m_remainSilentFrameCount; }
     bool firstUpdated() const { return m_firstUpdated; }
@@ -95,6 +94,8 @@ public:
     const std::array<Vec4, 4>& windForces() const { return m_windForces; }
     const std::shared_ptr<RandomWindBase>& randomWind() const { return m_randomWind; }
 
+    /// The bound component's; replaced at every bind.
+    std::vector<Handle<VNCollider>> colliders;
     bool collision = true;
     bool doGlobalShapeConstraints = true;
     bool doLocalShapeConstraints = true;
@@ -112,7 +113,7 @@ private:
     Handle<SpringHair> m_hair;
     Handle<engine::ComputeShader> m_shader;
     std::shared_ptr<RandomWindBase> m_randomWind;
-    /// The wind's callback reaches this simulation through it; cleared when the simulation goes.
+    /// The wind's callback reaches this simulation through it; gone with the simulation's Clear.
     std::shared_ptr<SpringHairSimulation*> m_self;
     bool m_isWarping = false;
     struct Kernels {
@@ -127,7 +128,6 @@ private:
     Handle<Node> m_bodyTransform;
     Handle<Node> m_headLineTransform;
     Handle<Node> m_headCrash1Transform;
-    std::vector<SpringHairColliderShape> m_colliderShapes;
 
     float m_bodyRotateYSpeed = 0;
     Vec4 m_bodyMoveXZVelocity{0};

@@ -37,6 +37,12 @@ Handle<Node> BodyBone(const SpringHair& hair, int slot) {
     return hair.node();
 }
 
+/// The per-bone and per-vertex kernels run 64 to a group: on the software driver a group of one thread costs nearly
+/// as much as a group of its vector width.
+int Groups(int threads) {
+    return (threads + SpringHairSimulation::kThreadGroupSize - 1) / SpringHairSimulation::kThreadGroupSize;
+}
+
 } // namespace
 
 SpringHairCollider MakeSpringHairCollider(const SpringHairColliderShape& shape) {
@@ -223,7 +229,7 @@ void SpringHairSimulation::Step(float frameTime) {
     const bool initialize = m_isWarping || !m_firstUpdated;
     const int first = initialize ? m_kernels.initialize : m_kernels.initializeFrame;
     SetBuffers(first);
-    Dispatch(first, initialize ? data.numOfTotalStrandBones : 1);
+    Dispatch(first, initialize ? Groups(data.numOfTotalStrandBones) : 1);
     if (!m_isWarping && doGlobalShapeConstraints) {
         SetBuffers(m_kernels.globalShape);
         Dispatch(m_kernels.globalShape,
@@ -324,7 +330,7 @@ void SpringHairSimulation::DoBonePoseInterpolation() {
     for (const int slot : {SpringHair::HairVertexPositions, SpringHair::GlobalRotations,
                            SpringHair::InterpolationPositions, SpringHair::InterpolationRotations})
         m_shader->SetBuffer(kernel, SpringHair::BufferNames()[slot], data.buffers[slot]);
-    Dispatch(kernel, data.numOfTotalStrandBones);
+    Dispatch(kernel, Groups(data.numOfTotalStrandBones));
 }
 
 void SpringHairSimulation::DoHairMeshSkinning() {
@@ -337,12 +343,14 @@ void SpringHairSimulation::DoHairMeshSkinning() {
     for (const int slot : {SpringHair::InterpolationPositions, SpringHair::InterpolationRotations,
                            SpringHair::BoneBindPoses, SpringHair::BoneWorldMatrixes})
         m_shader->SetBuffer(m_kernels.boneMatrixes, names[slot], data.buffers[slot]);
-    Dispatch(m_kernels.boneMatrixes, bindPoses->count());
+    m_shader->SetInt("g_NumOfBindPoses", bindPoses->count());
+    Dispatch(m_kernels.boneMatrixes, Groups(bindPoses->count()));
     for (const int slot : {SpringHair::MeshTransformedPositions, SpringHair::MeshTransformedNormals,
                            SpringHair::MeshTransformedTangents, SpringHair::MeshPositions, SpringHair::MeshNormals,
                            SpringHair::MeshTangents, SpringHair::MeshBoneWeights, SpringHair::BoneWorldMatrixes})
         m_shader->SetBuffer(m_kernels.skinning, names[slot], data.buffers[slot]);
-    Dispatch(m_kernels.skinning, weights->count());
+    m_shader->SetInt("g_NumOfMeshVertices", weights->count());
+    Dispatch(m_kernels.skinning, Groups(weights->count()));
 }
 
 } // namespace SpringDynamics

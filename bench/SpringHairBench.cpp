@@ -1,0 +1,164 @@
+// One GPU step of the sample's spring ponytail (all seven kernels, its constants and colliders) against one dispatch of
+// a plain kernel that skins the same mesh with fixed matrices, turn by turn, each to the end of its GPU work.
+// "ours/skinning" should stay at or below 6. Needs the target "sample"; without it a ponytail of the same make is
+// built here, and "sample" reads 0.
+
+#include "avatar/BoneHashNameHelper.h"
+#include "avatar/spring/SpringHair.h"
+#include "bench/Stopwatch.h"
+#include "document/entities/AvatarHairDataEntity.h"
+#include "document/entities/MeshDataEntity.h"
+#include "document/entities/MeshHairDataEntity.h"
+#include "document/entities/SkeletonDataEntity.h"
+#include "engine/base/NameHash.h"
+#include "engine/frame/Engine.h"
+#include "engine/graphics/ComputeShader.h"
+#include "engine/graphics/GraphicsDevice.h"
+#include "engine/scene/Node.h"
+#include "hair/RandomWindBase.h"
+#include "hair/SpringManagerData.h"
+#include "io/Utility.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+namespace fs = std::filesystem;
+using SpringDynamics::SpringHair;
+
+constexpr std::string_view kPlainSkinning = R"(@compute "Bench/PlainSkinning"
+@kernel Skin 64
+struct Packed3 { float x, y, z; };
+struct BoneWeight { ivec4 bones; vec4 weights; };
+layout(std430, binding = 0) readonly buffer Positions { Packed3 b_Positions[]; };
+layout(std430, binding = 1) readonly buffer Weights { BoneWeight b_Weights[]; };
+layout(std430, binding = 2) readonly buffer Matrices { mat4 b_Matrices[]; };
+layout(std430, binding = 3) writeonly buffer Result { Packed3 b_Result[]; };
+uniform int u_Count;
+void main() {
+  int v = int(gl_GlobalInvocationID.x);
+  if (v >= u_Count)
+    return;
+  BoneWeight w = b_Weights[v];
+  mat4 m = b_Matrices[w.bones.x] * w.weights.x + b_Matrices[w.bones.y] * w.weights.y +
+           b_Matrices[w.bones.z] * w.weights.z + b_Matrices[w.bones.w] * w.weights.w;
+  vec3 p = (m * vec4(b_Positions[v].x, b_Positions[v].y, b_Positions[v].z, 1.0)).xyz;
+  b_Result[v] = Packed3(p.x, p.y, p.z);
+}
+)";
+
+std::optional<std::string> SampleHair() {
+    const fs::path file =
+        fs::canonical("/proc/self/exe").parent_path() / "../../sample/package/resources/Hair/spring_ponytail.bytes";
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+/// Twelve strands of eight bones, and a mesh of twelve vertices around each bone.
+Ref<ADE::AvatarHairDataEntity> MadeHair() {
+    using Bone = ADE::SkeletonDataEntity::AvatarBone;
+    std::vector<Bone> bones{
+        {"Hair", engine::NameHash("Hair"), engine::NameHash("HeadLine"), Vec3(0), engine::kNoRotation, Vec3(1)}};
+    std::vector<Vec3> bonePositions{Vec3(0, 1.5f, 0)};
+    for (int s = 0; s < 12; ++s)
+        for (int k = 0; k < 8; ++k) {
+            const std::string name = "S" + std::to_string(s) + "_" + std::to_string(k);
+            const std::string parent = k == 0 ? "Hair" : "S" + std::to_string(s) + "_" + std::to_string(k - 1);
+            const Vec3 local = k == 0 ? Vec3(0.01f * float(s), 0, -0.08f) : Vec3(-0.04f, 0, 0);
+            bones.push_back(
+                {name, engine::NameHash(name), engine::NameHash(parent), local, engine::kNoRotation, Vec3(1)});
+            bonePositions.push_back((k == 0 ? bonePositions[0] : bonePositions.back()) + local);
+        }
+    ADE::MeshDataEntity::Contents contents{.trianglesGroup = {{}}};
+    for (std::size_t b = 0; b < bones.size(); ++b) {
+        contents.skin.boneNames.push_back(bones[b].boneNameHash);
+        contents.skin.bindPoses.push_back(glm::inverse(engine::TRS(bonePositions[b], engine::kNoRotation, Vec3(1))));
+        for (int around = 0; around < 12; ++around) {
+            const float angle = glm::two_pi<float>() * float(around) / 12;
+            const Vec3 out(0, std::cos(angle), std::sin(angle));
+            contents.channels.vertices.push_back(bonePositions[b] + out * 0.01f);
+            contents.channels.normals.push_back(out);
+            contents.channels.tangents.emplace_back(1, 0, 0, 1);
+            contents.skin.boneWeights.push_back({.boneIndex0 = int(b), .weight0 = 1});
+        }
+    }
+    auto skeleton = MakeRef<ADE::SkeletonDataEntity>();
+    skeleton->setBones(bones);
+    auto mesh = MakeRef<ADE::MeshDataEntity>();
+    mesh->Assign(contents);
+    auto meshHair = MakeRef<ADE::MeshHairDataEntity>();
+    meshHair->Assign(mesh, skeleton, {});
+    auto entity = MakeRef<ADE::AvatarHairDataEntity>();
+    entity->setMeshHairData(meshHair);
+    entity->springManagerData = std::make_shared<SpringDynamics::SpringManagerData>();
+    entity->springManagerData->gravityForce = 0.1f;
+    entity->randomWindData = std::make_shared<SpringDynamics::RandomWindBase>();
+    return entity;
+}
+
+void SpringHairStep(benchmark::State& state) {
+    engine::Engine running({});
+    engine::GraphicsDevice::Finish();
+    BoneHashNameHelper::Init();
+    const Handle<Node> root = Node::Create("Root");
+    const Handle<Node> headLine = Node::Create("HeadLine", root);
+    headLine->setLocalPosition(Vec3(0, 1.5f, 0));
+
+    const std::optional<std::string> sample = SampleHair();
+    Ref<ADE::AvatarHairDataEntity> entity;
+    if (sample) {
+        entity = MakeRef<ADE::AvatarHairDataEntity>();
+        ABase::Utility::ReadFromFileBytes(
+            *entity, ByteView(reinterpret_cast<const std::uint8_t*>(sample->data()), sample->size()));
+    } else {
+        entity = MadeHair();
+    }
+    const Ref<AvatarHairData> data = MakeRef<AvatarHairData>(entity);
+    const Handle<SpringHair> hair = root->AddComponent<SpringHair>();
+    hair->Initialize(data, {}, nullptr, nullptr);
+    SpringDynamics::SpringHairSimulation& simulation = Require(hair->simulation(), "The simulation");
+    // Past the steps that only put the strands at rest.
+    for (int i = 0; i <= SpringDynamics::SpringHairSimulation::kSilentFrameCount; ++i)
+        simulation.DoUpdate(1.0f / 60);
+
+    const SpringHair::RuntimeData& runtime = *hair->runtimeData();
+    const int vertices = runtime.buffer(SpringHair::MeshPositions)->count();
+    const Owned<engine::ComputeShader> plain = engine::ComputeShader::FromSource(kPlainSkinning);
+    const Owned<engine::ComputeBuffer> result = engine::Create<engine::ComputeBuffer>(vertices, 12);
+    const int kernel = plain->FindKernel("Skin");
+    plain->SetBuffer(kernel, "b_Positions", runtime.buffer(SpringHair::MeshPositions));
+    plain->SetBuffer(kernel, "b_Weights", runtime.buffer(SpringHair::MeshBoneWeights));
+    plain->SetBuffer(kernel, "b_Matrices", runtime.buffer(SpringHair::BoneWorldMatrixes));
+    plain->SetBuffer(kernel, "b_Result", result);
+    plain->SetInt("u_Count", vertices);
+
+    double ours = 0;
+    double baseline = 0;
+    float sway = 0;
+    for ([[maybe_unused]] const auto iteration : state) {
+        // The head moves a little, so that every step has new work.
+        sway = sway > 0.01f ? 0 : sway + 1e-4f;
+        headLine->setLocalPosition(Vec3(sway, 1.5f, 0));
+        ours += SecondsOf([&] {
+            simulation.DoUpdate(1.0f / 60);
+            engine::GraphicsDevice::Finish();
+            return true;
+        });
+        baseline += SecondsOf([&] {
+            plain->Dispatch(kernel, (vertices + 63) / 64);
+            engine::GraphicsDevice::Finish();
+            return true;
+        });
+    }
+    state.counters["ours/skinning"] = ours / baseline;
+    state.counters["vertices"] = vertices;
+    state.counters["bones"] = runtime.numOfTotalStrandBones;
+    state.counters["sample"] = sample ? 1 : 0;
+}
+BENCHMARK(SpringHairStep)->Unit(benchmark::kMicrosecond);
+
+} // namespace

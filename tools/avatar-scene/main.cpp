@@ -28,6 +28,21 @@ public:
     }
 
     void AfterFrame() override {
+        AssembleAfterBuild();
+        if (!m_probePath.empty())
+            WriteProbe(std::exchange(m_probePath, {}));
+    }
+
+    bool RunAction(const Json& line) override {
+        if (line.at("do") != "probe")
+            return false;
+        // Written after the next frame, with what that frame made.
+        m_probePath = line.at("path").get<std::string>();
+        return true;
+    }
+
+private:
+    void AssembleAfterBuild() {
         const Handle<AvatarEx> avatar = FindMainAvatar();
         if (!avatar || (avatar == m_avatar && avatar->buildCount() == m_builds))
             return;
@@ -42,22 +57,18 @@ public:
         Scenes::Assemble(m_scene, avatar, m_numbers.value(m_scene, Json::object()));
     }
 
-    bool RunAction(const Json& line) override {
-        if (line.at("do") != "probe")
-            return false;
-        const std::string path = line.at("path").get<std::string>();
+    static void WriteProbe(const std::string& path) {
         std::ofstream file(path);
         file << Scenes::Probe(FindMainAvatar()).dump(2) << '\n';
         if (!file)
             throw std::runtime_error(fmt::format("cannot write {}", path));
-        return true;
     }
 
-private:
     std::string m_scene = "plain";
     Json m_numbers;
     Handle<AvatarEx> m_avatar;
     int m_builds = 0;
+    std::string m_probePath;
 };
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "document/entities/SkeletonDataEntity.h"
 #include "engine/base/Error.h"
 #include "engine/base/NameHash.h"
+#include "engine/graphics/Shader.h"
 #include "hair/RandomWindBase.h"
 #include "hair/SpringColliders.h"
 #include "hair/SpringManagerData.h"
@@ -307,6 +308,51 @@ TEST_F(SpringHairTest, BonesStayOutOfTheColliders) {
     hair->simulation()->collision = false;
     Frames(240);
     EXPECT_LT(glm::distance(Read(*hair, SpringHair::HairVertexPositions)[3], centre), 0.09f);
+}
+
+TEST_F(SpringHairTest, TheVertexReplacingVariantDrawsWhatTheBuffersHold) {
+    const Handle<engine::Camera> camera = Node::Create("Eye")->AddComponent<engine::Camera>();
+    camera->setBackgroundColor({0, 0, 0, 1});
+    camera->node()->setPosition({0, 0, -3});
+    camera->node()->LookAt(Vec3(0));
+    const Handle<engine::Shader> shader = engine::Shader::FromSource(R"(@shader "Test/Replaced"
+#include "lighting/mesh_vertex.glsl"
+@cull off
+@vertex
+void main() { gl_Position = u_ViewProjection * vec4(meshVertex().position, 1.0); }
+@fragment
+layout(location = 0) out vec4 o_Color;
+void main() { o_Color = vec4(1.0, 0.0, 0.0, 1.0); }
+)");
+    const Owned<engine::Material> material = engine::Create<engine::Material>(shader);
+    // The mesh's own vertices lie far out of view; the buffers put them around the centre.
+    const Handle<engine::Mesh> quad = test::MakeQuad();
+    std::vector<Point> positions, normals;
+    for (const Vec3& v : quad->vertices())
+        positions.push_back({v.x, v.y, v.z});
+    for (const Vec3& n : quad->normals())
+        normals.push_back({n.x, n.y, n.z});
+    std::vector<Vec3> away = quad->vertices();
+    for (Vec3& v : away)
+        v += Vec3(100, 0, 0);
+    quad->setVertices(away);
+    quad->setBounds({Vec3(0), Vec3(1e6f)});
+    const Owned<engine::ComputeBuffer> p = engine::Create<engine::ComputeBuffer>(int(positions.size()), 12);
+    const Owned<engine::ComputeBuffer> n = engine::Create<engine::ComputeBuffer>(int(normals.size()), 12);
+    const Owned<engine::ComputeBuffer> t = engine::Create<engine::ComputeBuffer>(int(positions.size()), 16);
+    p->SetData(positions);
+    n->SetData(normals);
+    t->SetData(quad->tangents());
+    material->SetBuffer("g_VertexPositions", p);
+    material->SetBuffer("g_VertexNormals", n);
+    material->SetBuffer("g_VertexTangents", t);
+    test::Show(quad, material);
+
+    Frame();
+    EXPECT_TRUE(test::Near(test::ReadScreen().center(), {0, 0, 0, 1}));
+    material->EnableKeyword("_KEYWORDVERTEXREPLACE_PNT");
+    Frame();
+    EXPECT_TRUE(test::Near(test::ReadScreen().center(), {1, 0, 0, 1}));
 }
 
 TEST_F(SpringHairTest, WithoutWindSettingsInitializeFailsOnceAndKeepsNoSimulation) {

@@ -370,14 +370,18 @@ TEST_F(SpringHairTest, RefittingWithoutAnAvatarChangesNothing) {
     EXPECT_EQ(Read(*hair, SpringHair::MeshPositions), before);
 }
 
-TEST_F(SpringHairTest, ClearingReleasesTheBuffersTheMaterialReads) {
-    const Handle<SpringHair> hair = Place(MakeHair({3}));
+TEST_F(SpringHairTest, ClearingReleasesTheBuffersTheMaterialReadsAndTheWindsCallback) {
+    const Ref<AvatarHairData> data = MakeHair({3});
+    const Handle<SpringHair> hair = Place(data);
     Frames(2);
+    ASSERT_TRUE(data->randomWindData()->callback);
     const Handle<engine::ComputeBuffer> positions = hair->getResultVertexCBPosition();
     ASSERT_TRUE(positions);
     engine::DestroyImmediate(hair);
     EXPECT_FALSE(positions);
     EXPECT_FALSE(root->Find("__InternalMesh"));
+    // The record stays with the hair data, and calls nothing that is gone.
+    EXPECT_FALSE(data->randomWindData()->callback);
     Frames(2);
 }
 

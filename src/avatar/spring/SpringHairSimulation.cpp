@@ -29,6 +29,15 @@ Handle<engine::ComputeShader> LoadSimulationShader() {
     return shader ? shader : engine::ComputeShader::Find(kShaderName);
 }
 
+/// The wind record's callback. The record is shared with the hair data and may outlive the simulation.
+struct WindListener {
+    std::weak_ptr<SpringHairSimulation*> self;
+    void operator()(Vec3 force, float strength, Vec3 direction) const {
+        if (const auto simulation = self.lock())
+            (*simulation)->UpdateWindValue(force, strength, direction);
+    }
+};
+
 Handle<Node> BodyBone(const SpringHair& hair, int slot) {
     const std::int32_t hash = BoneHashNameHelper::boneHashNameTable()[slot];
     const auto found = hair.bodyBoneMap.find(hash);
@@ -124,11 +133,7 @@ void SpringHairSimulation::Initialize(const Handle<SpringHair>& hair) {
     }
     m_randomWind = std::move(wind);
     m_self = std::make_shared<SpringHairSimulation*>(this);
-    // The record is shared with the hair data and may outlive this simulation.
-    m_randomWind->callback = [self = std::weak_ptr(m_self)](Vec3 force, float strength, Vec3 direction) {
-        if (const auto simulation = self.lock())
-            (*simulation)->UpdateWindValue(force, strength, direction);
-    };
+    m_randomWind->callback = WindListener{m_self};
     const SpringHair::RuntimeData* data = hair->runtimeData();
     if (!data || data->numOfTotalStrandBones == 0)
         return;
@@ -166,6 +171,11 @@ void SpringHairSimulation::Hibernate() {
 void SpringHairSimulation::Clear() {
     Hibernate();
     m_collidersBuffer.Reset();
+    if (m_randomWind) {
+        const auto* listener = m_randomWind->callback.target<WindListener>();
+        if (listener && listener->self.lock() == m_self)
+            m_randomWind->callback = nullptr;
+    }
     m_self.reset();
 }
 

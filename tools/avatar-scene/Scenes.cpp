@@ -10,6 +10,7 @@
 #include "core/EngineHelper.h"
 #include "document/entities/AvatarHairDataEntity.h"
 #include "engine/base/Time.h"
+#include "engine/graphics/Material.h"
 #include "engine/graphics/SkinnedMeshRenderer.h"
 #include "engine/platform/Resources.h"
 #include "engine/scene/Node.h"
@@ -30,6 +31,12 @@ using SpringDynamics::SpringHair;
 
 constexpr const char* kSpringHairNode = "__SceneSpringHair";
 
+/// Keeps a material that a scene made for as long as its node lives.
+class SceneMaterial final : public engine::Component {
+public:
+    Owned<engine::Material> material;
+};
+
 Json ToJson(const Vec3& v) {
     return Json::array({v.x, v.y, v.z});
 }
@@ -39,7 +46,8 @@ void Plain(const Handle<AvatarEx>&, const Json&) {}
 /// Shows the GPU-simulated copy of a spring hair in place of the worn one, whose bones go on stepping unseen, and keeps
 /// the body's colliders in step with a collider manager on the skeleton's root.
 void SpringHairScene(const Handle<AvatarEx>& avatar, const Json& numbers) {
-    if (const Handle<engine::SkinnedMeshRenderer> worn = avatar->GetAvatarPartMeshRenderer(AvatarPartType::Hair))
+    const Handle<engine::SkinnedMeshRenderer> worn = avatar->GetAvatarPartMeshRenderer(AvatarPartType::Hair);
+    if (worn)
         worn->setEnabled(false);
     const Handle<Node> holder = avatar->holderTransform() ? avatar->holderTransform() : avatar->node();
     if (const Handle<Node> old = holder->Find(kSpringHairNode))
@@ -61,12 +69,20 @@ void SpringHairScene(const Handle<AvatarEx>& avatar, const Json& numbers) {
 
     const auto box =
         std::make_shared<AAsyncRequest::AsyncResultBox>(AAsyncRequest::AsyncResultBox::ErrorActionType::QuitApp);
-    hair->AsyncBuildRuntimeData(box, [gpuHair, avatar, hair] {
+    hair->AsyncBuildRuntimeData(box, [gpuHair, avatar, hair, worn] {
         if (!gpuHair || !avatar)
             return;
         const std::shared_ptr<AvatarHeadPart> head = avatar->headPart();
         gpuHair->Initialize(hair, avatar, AvatarHelper::GetGenFaceStandardSkeletonMeshData(),
                             head ? head->curGenFaceHeadDiffMeshData() : nullptr);
+        // Coloured like the worn hair, whose colour the avatar's document sets.
+        const Handle<engine::MeshRenderer> shown = gpuHair->hairMeshRenderer();
+        if (shown && worn && worn->sharedMaterial()) {
+            Owned<engine::Material> copy = engine::Create<engine::Material>(worn->sharedMaterial());
+            copy->EnableKeyword("_KEYWORDVERTEXREPLACE_PNT");
+            shown->setSharedMaterial(copy);
+            gpuHair->node()->AddComponent<SceneMaterial>()->material = std::move(copy);
+        }
     });
     box->CheckAndProcessError();
 

@@ -391,21 +391,26 @@ void SpringHair::SetupRenderer() {
         const int vertexCount = int(vertices.size());
         const int poseCount = std::max(int(bindPoses.size()), 1);
 
-        // Each bind pose carries its skeleton bone in its bottom row (see the simulation's shader).
+        // Each bind pose carries its skeleton bone in its bottom row (see the simulation's shader). A mesh bone of the
+        // body follows the head line on the GPU, so its pose there is made relative to the head line's.
         const auto bones = _HairData->skeletonData()->bones();
+        BoneHashNameHelper::Init();
+        const auto headLine = bodyBoneMap.find(BoneHashNameHelper::boneHashNameTable()[BoneHashNameHelper::HeadLine]);
+        const Mat4 toHeadLine =
+            headLine != bodyBoneMap.end() && headLine->second ? headLine->second->worldToLocalMatrix() : Mat4(1);
         std::vector<Mat4> poses(bindPoses.begin(), bindPoses.end());
         poses.resize(poseCount, Mat4(1));
         for (int b = 0; b < int(poses.size()); ++b) {
-            poses[b][0][3] = 0;
-            poses[b][1][3] = 0;
             if (b >= int(boneNames.size()))
                 continue;
-            for (int i = 0; i < int(bones.size()); ++i)
-                if (bones[i].boneNameHash == boneNames[b]) {
-                    poses[b][0][3] = float(i);
-                    poses[b][1][3] = 1;
-                    break;
-                }
+            const auto inSkeleton = std::find_if(bones.begin(), bones.end(),
+                                                 [&](const auto& bone) { return bone.boneNameHash == boneNames[b]; });
+            if (inSkeleton != bones.end()) {
+                poses[b][0][3] = float(inSkeleton - bones.begin());
+                poses[b][1][3] = 1;
+            } else if (const auto body = bodyBoneMap.find(boneNames[b]); body != bodyBoneMap.end() && body->second) {
+                poses[b] = toHeadLine * body->second->localToWorldMatrix() * poses[b];
+            }
         }
         std::vector<ADE::MeshDataEntity::AvatarBoneWeight> clamped(weights.begin(), weights.end());
         clamped.resize(vertexCount);

@@ -49,13 +49,15 @@ void main() {
 }
 )";
 
+/// From the sample beside the build folder, or in it.
 std::optional<std::string> SampleHair() {
-    const fs::path file =
-        fs::canonical("/proc/self/exe").parent_path() / "../../sample/package/resources/Hair/spring_ponytail.bytes";
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    const fs::path bin = fs::canonical("/proc/self/exe").parent_path();
+    for (const char* sample : {"../sample", "../../sample"}) {
+        std::ifstream in(bin / sample / "package/resources/Hair/spring_ponytail.bytes", std::ios::binary);
+        if (in)
+            return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return std::nullopt;
 }
 
 /// Twelve strands of eight bones, and a mesh of twelve vertices around each bone.

@@ -249,6 +249,16 @@ TEST_F(SpringHairTest, AStrandAtRestIsSkinnedWhereItsMeshIs) {
     EXPECT_LT(glm::distance(bones[3], kHeadLine + Vec3(-0.2f, 0, 0)), 1e-5f);
 }
 
+TEST_F(SpringHairTest, TheFirstTwoSecondsStepAtAFixedTime) {
+    const Handle<SpringHair> hair = Place(MakeHair({3}));
+    Frame(0.1f);
+    EXPECT_FLOAT_EQ(hair->simulation()->simulationShader()->GetFloat("g_TimeStep"), 0.025f);
+    Frames(19, 0.1f);
+    EXPECT_FLOAT_EQ(hair->simulation()->simulationShader()->GetFloat("g_TimeStep"), 0.025f);
+    Frame(0.1f);
+    EXPECT_FLOAT_EQ(hair->simulation()->simulationShader()->GetFloat("g_TimeStep"), 0.1f);
+}
+
 TEST_F(SpringHairTest, WithoutStiffnessAStrandHangsStraightDownAtItsLength) {
     const Ref<AvatarHairData> data = MakeHair({5});
     SetCurve(data->springManagerData()->stiffnessForceScaleCurves, 1, 0);

@@ -7,17 +7,12 @@
 #include "avatar/spring/SpringHair.h"
 #include "bench/Stopwatch.h"
 #include "document/entities/AvatarHairDataEntity.h"
-#include "document/entities/MeshDataEntity.h"
-#include "document/entities/MeshHairDataEntity.h"
-#include "document/entities/SkeletonDataEntity.h"
-#include "engine/base/NameHash.h"
 #include "engine/frame/Engine.h"
 #include "engine/graphics/ComputeShader.h"
 #include "engine/graphics/GraphicsDevice.h"
 #include "engine/scene/Node.h"
-#include "hair/RandomWindBase.h"
-#include "hair/SpringManagerData.h"
 #include "io/Utility.h"
+#include "tests/support/StrandHair.h"
 
 #include <filesystem>
 #include <fstream>
@@ -60,48 +55,6 @@ std::optional<std::string> SampleHair() {
     return std::nullopt;
 }
 
-/// Twelve strands of eight bones, and a mesh of twelve vertices around each bone.
-Ref<ADE::AvatarHairDataEntity> MadeHair() {
-    using Bone = ADE::SkeletonDataEntity::AvatarBone;
-    std::vector<Bone> bones{
-        {"Hair", engine::NameHash("Hair"), engine::NameHash("HeadLine"), Vec3(0), engine::kNoRotation, Vec3(1)}};
-    std::vector<Vec3> bonePositions{Vec3(0, 1.5f, 0)};
-    for (int s = 0; s < 12; ++s)
-        for (int k = 0; k < 8; ++k) {
-            const std::string name = "S" + std::to_string(s) + "_" + std::to_string(k);
-            const std::string parent = k == 0 ? "Hair" : "S" + std::to_string(s) + "_" + std::to_string(k - 1);
-            const Vec3 local = k == 0 ? Vec3(0.01f * float(s), 0, -0.08f) : Vec3(-0.04f, 0, 0);
-            bones.push_back(
-                {name, engine::NameHash(name), engine::NameHash(parent), local, engine::kNoRotation, Vec3(1)});
-            bonePositions.push_back((k == 0 ? bonePositions[0] : bonePositions.back()) + local);
-        }
-    ADE::MeshDataEntity::Contents contents{.trianglesGroup = {{}}};
-    for (std::size_t b = 0; b < bones.size(); ++b) {
-        contents.skin.boneNames.push_back(bones[b].boneNameHash);
-        contents.skin.bindPoses.push_back(glm::inverse(engine::TRS(bonePositions[b], engine::kNoRotation, Vec3(1))));
-        for (int around = 0; around < 12; ++around) {
-            const float angle = glm::two_pi<float>() * float(around) / 12;
-            const Vec3 out(0, std::cos(angle), std::sin(angle));
-            contents.channels.vertices.push_back(bonePositions[b] + out * 0.01f);
-            contents.channels.normals.push_back(out);
-            contents.channels.tangents.emplace_back(1, 0, 0, 1);
-            contents.skin.boneWeights.push_back({.boneIndex0 = int(b), .weight0 = 1});
-        }
-    }
-    auto skeleton = MakeRef<ADE::SkeletonDataEntity>();
-    skeleton->setBones(bones);
-    auto mesh = MakeRef<ADE::MeshDataEntity>();
-    mesh->Assign(contents);
-    auto meshHair = MakeRef<ADE::MeshHairDataEntity>();
-    meshHair->Assign(mesh, skeleton, {});
-    auto entity = MakeRef<ADE::AvatarHairDataEntity>();
-    entity->setMeshHairData(meshHair);
-    entity->springManagerData = std::make_shared<SpringDynamics::SpringManagerData>();
-    entity->springManagerData->gravityForce = 0.1f;
-    entity->randomWindData = std::make_shared<SpringDynamics::RandomWindBase>();
-    return entity;
-}
-
 void SpringHairStep(benchmark::State& state) {
     engine::Engine running({});
     engine::GraphicsDevice::Finish();
@@ -117,7 +70,13 @@ void SpringHairStep(benchmark::State& state) {
         ABase::Utility::ReadFromFileBytes(
             *entity, ByteView(reinterpret_cast<const std::uint8_t*>(sample->data()), sample->size()));
     } else {
-        entity = MadeHair();
+        // Twelve strands of eight bones, and twelve vertices around each bone.
+        entity = test::MakeStrandHair({.strandBones = std::vector<int>(12, 8),
+                                       .strandSpacing = Vec3(0.01f, 0, 0),
+                                       .firstOffset = Vec3(0, 0, -0.08f),
+                                       .segment = 0.04f,
+                                       .ring = 12},
+                                      true, 0.0015f);
     }
     const Ref<AvatarHairData> data = MakeRef<AvatarHairData>(entity);
     const Handle<SpringHair> hair = root->AddComponent<SpringHair>();

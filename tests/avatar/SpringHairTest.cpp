@@ -2,16 +2,13 @@
 
 #include "avatar/BoneHashNameHelper.h"
 #include "document/entities/AvatarHairDataEntity.h"
-#include "document/entities/MeshDataEntity.h"
-#include "document/entities/MeshHairDataEntity.h"
-#include "document/entities/SkeletonDataEntity.h"
 #include "engine/base/Error.h"
-#include "engine/base/NameHash.h"
 #include "engine/graphics/Shader.h"
 #include "hair/RandomWindBase.h"
 #include "hair/SpringColliders.h"
 #include "hair/SpringManagerData.h"
 #include "tests/support/GraphicsTest.h"
+#include "tests/support/StrandHair.h"
 
 #include <gtest/gtest.h>
 
@@ -33,56 +30,10 @@ struct Point {
 constexpr float kSegment = 0.1f;
 const Vec3 kHeadLine(0, 1.5f, 0);
 
-/// A hair root "Hair" with strands of the given bone counts, each bone pointing along its local -x at its child, and a
-/// mesh with one vertex at each bone, weighted to it alone.
+/// Strands of `kSegment` bones with one vertex at each bone, and a calm wind, so that only what a test sets moves them.
 Ref<AvatarHairData> MakeHair(const std::vector<int>& strandBones, bool withWind = true) {
-    using Bone = ADE::SkeletonDataEntity::AvatarBone;
-    std::vector<Bone> bones{
-        {"Hair", engine::NameHash("Hair"), engine::NameHash("HeadLine"), Vec3(0), engine::kNoRotation, Vec3(1)}};
-    std::vector<Vec3> modelPositions{kHeadLine};
-    for (std::size_t s = 0; s < strandBones.size(); ++s) {
-        for (int k = 0; k < strandBones[s]; ++k) {
-            const std::string name = "S" + std::to_string(s) + "_" + std::to_string(k);
-            const std::string parent = k == 0 ? "Hair" : "S" + std::to_string(s) + "_" + std::to_string(k - 1);
-            const Vec3 local = k == 0 ? Vec3(0, 0, 0.05f * float(s)) : Vec3(-kSegment, 0, 0);
-            bones.push_back(
-                {name, engine::NameHash(name), engine::NameHash(parent), local, engine::kNoRotation, Vec3(1)});
-            modelPositions.push_back((k == 0 ? kHeadLine : modelPositions.back()) + local);
-        }
-    }
-    auto skeleton = MakeRef<ADE::SkeletonDataEntity>();
-    skeleton->setBones(bones);
-
-    ADE::MeshDataEntity::Contents contents;
-    contents.guid = "strands";
-    contents.channels.vertices = modelPositions;
-    contents.channels.normals.assign(modelPositions.size(), Vec3(0, 0, 1));
-    contents.channels.tangents.assign(modelPositions.size(), Vec4(1, 0, 0, 1));
-    for (std::size_t i = 0; i < bones.size(); ++i) {
-        contents.skin.boneWeights.push_back({.boneIndex0 = int(i), .weight0 = 1});
-        contents.skin.boneNames.push_back(bones[i].boneNameHash);
-        contents.skin.bindPoses.push_back(glm::inverse(engine::TRS(modelPositions[i], engine::kNoRotation, Vec3(1))));
-    }
-    std::vector<std::int32_t> triangles;
-    for (int i = 0; i + 2 < int(bones.size()); ++i)
-        triangles.insert(triangles.end(), {i, i + 1, i + 2});
-    contents.trianglesGroup = {triangles};
-    auto mesh = MakeRef<ADE::MeshDataEntity>();
-    mesh->Assign(contents);
-    auto meshHair = MakeRef<ADE::MeshHairDataEntity>();
-    meshHair->Assign(mesh, skeleton, {});
-
-    auto entity = MakeRef<ADE::AvatarHairDataEntity>();
-    entity->setMeshHairData(meshHair);
-    auto settings = std::make_shared<SpringManagerData>();
-    settings->gravityForce = 0.1f;
-    entity->springManagerData = settings;
-    if (withWind) {
-        // Calm, so that only what a test sets moves the strands.
-        entity->randomWindData = std::make_shared<RandomWindBase>();
-        entity->randomWindData->windForce = 0;
-    }
-    return MakeRef<AvatarHairData>(entity);
+    return MakeRef<AvatarHairData>(
+        test::MakeStrandHair({.strandBones = strandBones, .headLine = kHeadLine, .segment = kSegment}, withWind));
 }
 
 void SetCurve(std::vector<std::optional<engine::AnimationCurve>>& curves, int count, float value) {

@@ -92,8 +92,8 @@ public:
             settings->bones.push_back({.boneNameHash = engine::NameHash(fmt::format("Tail{}", i)),
                                        .radius = kTipRadius,
                                        .colliders = colliders});
-        settings->stiffnessForce = 0.004f;
-        settings->dragForce = 0.2f;
+        settings->stiffnessForce = 0.006f;
+        settings->dragForce = 0.25f;
         settings->gravityForce = 0.002f;
         m_manager = SetupSpringBones(settings, Node::Create("Holder"), m_hairBones, m_bodyBones);
         m_engine.Frame(1.0f / 60);
@@ -146,7 +146,7 @@ public:
             const Quat rest = parentRotation * m_restRotation[i];
             const Vec3 axis = rest * Vec3(-1, 0, 0);
             MoveTip(m_tips[i], position,
-                    {.restAxis = axis, .length = kLength, .stiffness = 0.004f, .drag = 0.2f, .gravity = 0.002f});
+                    {.restAxis = axis, .length = kLength, .stiffness = 0.006f, .drag = 0.25f, .gravity = 0.002f});
             for (int c = 0; c < kColliders; ++c)
                 CollideTip(m_tips[i].current, position, kLength, kTipRadius, Shape(c));
             const Quat world = AimAtTip(m_tips[i].current, position, axis, rest);

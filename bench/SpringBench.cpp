@@ -12,7 +12,6 @@
 #include "tests/support/Allocations.h"
 
 #include <array>
-#include <ctime>
 
 namespace {
 
@@ -24,20 +23,6 @@ constexpr int kColliders = 4;
 constexpr int kStepsPerTurn = 256;
 constexpr float kLength = 0.04f;
 constexpr float kTipRadius = 0.02f;
-
-double ThreadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-template <class Call>
-double ThreadSecondsOf(int count, const Call& call) {
-    const double start = ThreadSeconds();
-    for (int i = 0; i < count; ++i)
-        benchmark::DoNotOptimize(call());
-    return ThreadSeconds() - start;
-}
 
 /// A sphere, then capsules along x, y and z, round the chain.
 struct ColliderPlace {

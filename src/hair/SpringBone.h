@@ -54,7 +54,6 @@ public:
     void Reset();
     /// Starts the bone now if it has not: its manager needs the rest pose before it hands out the scales.
     void Begin();
-    bool started() const { return bool(trs); }
     /// One step; nothing without a manager.
     void UpdateSpring(const Handle<SpringManager>& managerRef);
     /// Keeps the tip out of a ball of radius `r` around `projPoint`.

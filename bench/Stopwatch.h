@@ -20,3 +20,18 @@ double ProcessorSecondsOf(const Call& call) {
     benchmark::DoNotOptimize(call());
     return static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
 }
+
+inline double ThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+/// Processor time of this thread for `count` calls, which no other thread's work can lengthen.
+template <class Call>
+double ThreadSecondsOf(int count, const Call& call) {
+    const double start = ThreadSeconds();
+    for (int i = 0; i < count; ++i)
+        benchmark::DoNotOptimize(call());
+    return ThreadSeconds() - start;
+}

@@ -1,6 +1,7 @@
 // The one place where lit and replacement passes read a vertex, so that all of them agree on where it is.
 // A deformed garment reads its vertex from the three textures that tessil writes each frame; see docs/rendering.md.
-@keywords _KEYWORDVERTEXREPLACE_PNTT2DB
+// GPU-simulated hair reads it from the three buffers that its skinning kernel writes each frame.
+@keywords _KEYWORDVERTEXREPLACE_PNTT2DB _KEYWORDVERTEXREPLACE_PNT
 #ifdef VERTEX
 struct MeshVertex {
   vec3 position;  // All in world space
@@ -27,6 +28,23 @@ MeshVertex meshVertex() {
   vec4 tangent = replacedVertex(g_VertexTangents);
   return MeshVertex((u_Model * vec4(replacedVertex(g_VertexPositions).xyz, 1.0)).xyz,
                     normalize(u_NormalMatrix * replacedVertex(g_VertexNormals).xyz),
+                    vec4(mat3(u_Model) * tangent.xyz, tangent.w));
+}
+#elif defined(_KEYWORDVERTEXREPLACE_PNT)
+struct ReplacedPoint { float x, y, z; };
+// Above the bindings of the transparency lists.
+layout(std430, binding = 5) readonly buffer ReplacedPositions { ReplacedPoint g_VertexPositions[]; };
+layout(std430, binding = 6) readonly buffer ReplacedNormals { ReplacedPoint g_VertexNormals[]; };
+layout(std430, binding = 7) readonly buffer ReplacedTangents { vec4 g_VertexTangents[]; };
+
+vec3 replacedPoint(ReplacedPoint p) {
+  return vec3(p.x, p.y, p.z);
+}
+
+MeshVertex meshVertex() {
+  vec4 tangent = g_VertexTangents[gl_VertexID];
+  return MeshVertex((u_Model * vec4(replacedPoint(g_VertexPositions[gl_VertexID]), 1.0)).xyz,
+                    normalize(u_NormalMatrix * replacedPoint(g_VertexNormals[gl_VertexID])),
                     vec4(mat3(u_Model) * tangent.xyz, tangent.w));
 }
 #else

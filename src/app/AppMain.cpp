@@ -4,6 +4,7 @@
 #include "app/GameInit.h"
 #include "app/ServerConfig.h"
 #include "avatar/BoneHashNameHelper.h"
+#include "avatar/spring/SpringHair.h"
 #include "content/ContentBase.h"
 #include "content/assets/AssetCache.h"
 #include "content/assets/AssetManager.h"
@@ -190,6 +191,7 @@ void AppMain::OnApplicationPause(bool paused) {
 }
 
 void AppMain::OnApplicationQuit() {
+    SpringDynamics::SpringHairPool::OnApplicationQuit();
     ShutdownFramework();
     AssetCache::Shutdown();
 }

@@ -180,6 +180,7 @@ void AvatarEx::Build(const ResultBoxPtr& resultBox, const Action& steps, const A
     } catch (...) {
         Require(resultBox, "The result box").SetError(std::current_exception(), "AvatarEx.AsyncRebuild");
     }
+    ++m_buildCount;
     if (onFinishBuild)
         onFinishBuild();
     if (onFinishPostBuild)

@@ -55,6 +55,8 @@ public:
     void setAvatarId(std::string id) { _AvatarId = std::move(id); }
     /// The light cameras follow the main avatar.
     bool isMainAvatar() const { return _MainAvatar; }
+    /// Builds finished so far, failed ones included.
+    int buildCount() const { return m_buildCount; }
     void setIsMainAvatar(bool value);
 
     // Parts
@@ -170,6 +172,7 @@ private:
     std::string _AvatarId;
     Ref<AModules::TextureFamily> _NativeTextureFamily;
     bool _MainAvatar = false;
+    int m_buildCount = 0;
     Handle<Node> _HolderTransform;
     std::shared_ptr<ECAnimationManagerBase> _AnimationManager;
     Handle<Node> _RootBone;

@@ -165,7 +165,7 @@ TEST_F(AvatarExTest, EveryMeasurementReshapesTheSkinAndTheClothesOverIt) {
     } cases[] = {
         {EBFAT_HeadLength, {"BodySkin", "Dress", "Pants"}},
         {EBFAT_NeckCircumference, {"BodySkin", "Head", "Dress"}},
-        {EBFAT_SkullCircumference, {"Head", "__StaticMeshHair"}},
+        {EBFAT_SkullCircumference, {"Head", "__SpringHair_"}},
         {EBFAT_ShoulderWidth, {"BodySkin", "Dress", "Nail"}},
         {EBFAT_ChestCircumference, {"BodySkin", "Dress"}},
         {EBFAT_Bra, {"BodySkin", "Dress"}},

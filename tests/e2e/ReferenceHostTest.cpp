@@ -12,13 +12,13 @@ class ReferenceHost : public testing::Test {
 protected:
     ReferenceHost() { test::WriteTinyPackage(package); }
 
-    /// Runs avatar-host in the data folder and returns its exit code.
+    /// Runs avatar-host, or another host program, in the data folder and returns its exit code.
     int Run(std::string_view input, std::string_view arguments = "--headless --size 36x64",
-            std::string_view prefix = {}) {
+            std::string_view prefix = {}, std::string_view program = "avatar-host") {
         data.Write("in", input);
         const std::string command =
             fmt::format("cd '{}' && {} '{}' --package '{}' --data . --config-url {} {} <in >out 2>err",
-                        data.path().string(), prefix, (test::BuildFolder() / "bin/avatar-host").string(),
+                        data.path().string(), prefix, (test::BuildFolder() / "bin" / program).string(),
                         package.path().string(), server.configUrl(), arguments);
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -118,6 +118,17 @@ TEST_F(ReferenceHost, ABadLineOrOptionGetsAReasonAndExitCode2) {
         EXPECT_EQ(Run("", fmt::format("--headless {}", option)), 2) << option;
         EXPECT_THAT(Read("err"), HasSubstr(reason));
     }
+}
+
+TEST_F(ReferenceHost, OnlyTheSceneToolProbesAndItKnowsItsScenes) {
+    const char* probe = R"({"do":"probe","path":"probe.json"})";
+    EXPECT_EQ(Run(probe), 2);
+    EXPECT_THAT(Read("err"), HasSubstr("unknown action"));
+    ASSERT_EQ(Run(probe, "--headless --size 36x64 --scene plain", {}, "avatar-scene"), 0) << Read("err");
+    const Json written = Json::parse(Read("probe.json"));
+    EXPECT_GT(written.at("frame").get<int>(), 0);
+    EXPECT_EQ(Run("", "--headless --scene nowhere", {}, "avatar-scene"), 2);
+    EXPECT_THAT(Read("err"), HasSubstr("avatar-scene: "));
 }
 
 TEST_F(ReferenceHost, WithoutOpenGLItSaysSo) {

@@ -18,7 +18,7 @@ Bytes HairColliderFile(const Json& recipes) {
                                     .radius = collider.at("radius"),
                                     .height = collider.value("height", 0.0f),
                                     .direction = collider.value("axis", SpringColliderData::kSphere),
-                                    .center = ToVec3(collider.at("centre"))});
+                                    .center = collider.contains("centre") ? ToVec3(collider["centre"]) : Vec3(0)});
     }
     return FileOf(*colliders);
 }

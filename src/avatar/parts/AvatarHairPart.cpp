@@ -39,8 +39,10 @@ void AvatarHairPart::BuildMesh(const Handle<AvatarEx>& avatarEx, AvatarUseCase u
     if (!runtimeItem)
         return;
 
-    if (const Ref<AvatarHairData> hair = runtimeItem->hairData(); hair && hair->hasStaticMeshHair())
-        BuildStaticMeshHair(hair);
+    if (const Ref<AvatarHairData> hair = runtimeItem->hairData(); hair && hair->hasSpringMeshHair())
+        BuildMeshHair(_SpringHairHelper, hair);
+    else if (hair && hair->hasStaticMeshHair())
+        BuildMeshHair(_StaticMeshHairHelper, hair);
     else if (const Ref<AvatarDecorationData> decoration = runtimeItem->decorationData())
         BuildDecorationHair(decoration);
     if (_MainMaterials.empty())
@@ -64,12 +66,13 @@ void AvatarHairPart::AdoptMaterials(Builder& builder) {
     }
 }
 
-void AvatarHairPart::BuildStaticMeshHair(const Ref<AvatarHairData>& data) {
+template <class Builder>
+void AvatarHairPart::BuildMeshHair(std::optional<Builder>& slot, const Ref<AvatarHairData>& data) {
     setHairData(data);
     const AvatarHeadPart& head = Require(_AvatarEx->headPart(), "The head part");
-    if (_StaticMeshHairHelper)
-        _StaticMeshHairHelper->Destroy();
-    AModules::StaticMeshHairHelper& builder = _StaticMeshHairHelper.emplace();
+    if (slot)
+        slot->Destroy();
+    Builder& builder = slot.emplace();
     _MainMeshRenderer = builder.Initialize(data, _AvatarEx, AvatarHelper::GetGenFaceStandardSkeletonMeshData(),
                                            head.curGenFaceHeadDiffMeshData());
     AdoptMaterials(builder);
@@ -95,8 +98,11 @@ void AvatarHairPart::DestroyMesh() {
         _DecorationHelper->Destroy();
     if (_StaticMeshHairHelper)
         _StaticMeshHairHelper->Destroy();
+    if (_SpringHairHelper)
+        _SpringHairHelper->Destroy();
     _DecorationHelper.reset();
     _StaticMeshHairHelper.reset();
+    _SpringHairHelper.reset();
     _MainMeshRenderer = nullptr;
     setHairData(nullptr);
     setDecorationData(nullptr);
@@ -107,6 +113,8 @@ void AvatarHairPart::UpdateHairLineMesh(bool headMeshChanged, const Ref<ADE::Mes
                                         const Ref<ADE::MeshDiffDataEntity>& genFaceHeadDiffMeshData) {
     if (_StaticMeshHairHelper)
         _StaticMeshHairHelper->EditUpdateHairLineMesh(headMeshChanged, genFaceHeadMeshData, genFaceHeadDiffMeshData);
+    else if (_SpringHairHelper)
+        _SpringHairHelper->EditUpdateHairLineMesh(headMeshChanged, genFaceHeadMeshData, genFaceHeadDiffMeshData);
 }
 
 void AvatarHairPart::SetHairColor(const Ref<HairParam>& hairParam) {

@@ -2,7 +2,7 @@
 
 #include "avatar/parts/AvatarDecorationHelper.h"
 #include "avatar/parts/AvatarPart.h"
-#include "avatar/parts/StaticMeshHairHelper.h"
+#include "avatar/parts/SpringHairHelper.h"
 
 #include <optional>
 
@@ -30,7 +30,8 @@ public:
     void SetHairBrghtness(const Ref<HairParam>& hairParam);
 
 private:
-    void BuildStaticMeshHair(const Ref<AvatarHairData>& data);
+    template <class Builder>
+    void BuildMeshHair(std::optional<Builder>& slot, const Ref<AvatarHairData>& data);
     void BuildDecorationHair(const Ref<AvatarDecorationData>& data);
     template <class Builder>
     void AdoptMaterials(Builder& builder);
@@ -40,5 +41,6 @@ private:
     RuntimeRef<AvatarHairData> _HairData;
     RuntimeRef<AvatarDecorationData> _DecorationData;
     std::optional<AvatarDecorationHelper> _DecorationHelper;
+    std::optional<AModules::SpringHairHelper> _SpringHairHelper;
     std::optional<AModules::StaticMeshHairHelper> _StaticMeshHairHelper;
 };

@@ -1,0 +1,79 @@
+#include "avatar/AvatarEx.h"
+#include "engine/platform/Resources.h"
+#include "engine/scene/Node.h"
+#include "tools/avatar-scene/Scenes.h"
+#include "tools/host/HostMain.h"
+
+#include <CLI/CLI.hpp>
+#include <fmt/format.h>
+
+#include <fstream>
+
+namespace {
+
+Handle<AvatarEx> FindMainAvatar() {
+    for (const Handle<Node>& root : Node::roots())
+        for (const Handle<AvatarEx>& avatar : root->GetComponentsInChildren<AvatarEx>(true))
+            if (avatar->isMainAvatar())
+                return avatar;
+    return nullptr;
+}
+
+/// Assembles the scene after every build of the main avatar, and answers the probe line.
+class SceneHost final : public HostExtension {
+public:
+    void AddOptions(CLI::App& app) override {
+        app.add_option("--scene", m_scene, "The scene to assemble on the main avatar")
+            ->check([](const std::string& name) { return Scenes::Exists(name) ? "" : "no scene of that name"; });
+    }
+
+    void AfterFrame() override {
+        AssembleAfterBuild();
+        if (!m_probePath.empty())
+            WriteProbe(std::exchange(m_probePath, {}));
+    }
+
+    bool RunAction(const Json& line) override {
+        if (line.at("do") != "probe")
+            return false;
+        // Written after the next frame, with what that frame made.
+        m_probePath = line.at("path").get<std::string>();
+        return true;
+    }
+
+private:
+    void AssembleAfterBuild() {
+        const Handle<AvatarEx> avatar = FindMainAvatar();
+        if (!avatar || (avatar == m_avatar && avatar->buildCount() == m_builds))
+            return;
+        m_avatar = avatar;
+        m_builds = avatar->buildCount();
+        if (m_builds == 0)
+            return;
+        if (m_numbers.is_null()) {
+            const std::optional<std::string> text = engine::Resources::LoadText("Config/scenes.json");
+            m_numbers = text ? Json::parse(*text, nullptr, true, true) : Json::object();
+        }
+        Scenes::Assemble(m_scene, avatar, m_numbers.value(m_scene, Json::object()));
+    }
+
+    static void WriteProbe(const std::string& path) {
+        std::ofstream file(path);
+        file << Scenes::Probe(FindMainAvatar()).dump(2) << '\n';
+        if (!file)
+            throw std::runtime_error(fmt::format("cannot write {}", path));
+    }
+
+    std::string m_scene = "plain";
+    Json m_numbers;
+    Handle<AvatarEx> m_avatar;
+    int m_builds = 0;
+    std::string m_probePath;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    SceneHost scenes;
+    return HostMain(argc, argv, "avatar-scene", scenes);
+}

@@ -34,8 +34,16 @@ public:
         return {.tag = tag, .name = {}};
     }
     std::uint32_t ReadVarint() override {
-        if (m_position != m_limit && *m_position < 0x80)
-            return *m_position++;
+        // Most numbers of a record, tags and keys among them, take one or two bytes.
+        if (m_limit - m_position >= 2) {
+            if (m_position[0] < 0x80)
+                return *m_position++;
+            if (m_position[1] < 0x80) {
+                const std::uint32_t value = (m_position[0] & 0x7Fu) | std::uint32_t{m_position[1]} << 7;
+                m_position += 2;
+                return value;
+            }
+        }
         return ReadLongVarint();
     }
     std::uint32_t ReadFixed32() override {

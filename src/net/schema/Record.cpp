@@ -63,14 +63,18 @@ std::uint32_t TagOfName(const MessageType& type, std::string_view name) {
     return type.fieldTags[found - type.fieldNames.begin()];
 }
 
+int SearchFieldOfNumber(const MessageType& type, std::uint32_t number) {
+    const auto found = std::ranges::find(type.fields, number, [](const FieldInfo& info) { return info.tag >> 3; });
+    return found == type.fields.end() ? -1 : static_cast<int>(found - type.fields.begin());
+}
+
 /// The position in type.fields of the field with this number, or -1.
-int FieldOfNumber(const MessageType& type, std::uint32_t number) {
+inline int FieldOfNumber(const MessageType& type, std::uint32_t number) {
     // Fields are mostly numbered from 1 without gaps.
     const std::size_t guess = number - 1;
     if (guess < type.fields.size() && type.fields[guess].tag >> 3 == number)
         return static_cast<int>(guess);
-    const auto found = std::ranges::find(type.fields, number, [](const FieldInfo& info) { return info.tag >> 3; });
-    return found == type.fields.end() ? -1 : static_cast<int>(found - type.fields.begin());
+    return SearchFieldOfNumber(type, number);
 }
 
 /// The bytes of a text or bytes field, which the binary input lends rather than copies.
@@ -223,28 +227,18 @@ void Record::Read(Input& input, RecordArena& arena) {
         if (WireFormatLite::GetTagWireType(header.tag) == WireFormatLite::WIRETYPE_END_GROUP)
             return;
         const std::uint32_t tag = header.tag != 0 ? header.tag : TagOfName(type, header.name);
-        if (!ReadKnownField(input, tag, arena))
+        const int field = FieldOfNumber(type, tag >> 3);
+        if (field >= 0 && tag == type.fields[field].tag) {
+            ReadValue(input, field, arena);
+        } else if (field >= 0 && IsPackedRun(type.fields[field], tag)) {
+            input.ReadDelimited([&] {
+                while (!input.AtEnd())
+                    ReadValue(input, field, arena);
+            });
+        } else {
             input.SkipField(header);
+        }
     }
-}
-
-template <class Input>
-bool Record::ReadKnownField(Input& input, std::uint32_t tag, RecordArena& arena) {
-    const int field = FieldOfNumber(type, tag >> 3);
-    if (field < 0)
-        return false;
-    if (tag == type.fields[field].tag) {
-        ReadValue(input, field, arena);
-        return true;
-    }
-    if (IsPackedRun(type.fields[field], tag)) {
-        input.ReadDelimited([&] {
-            while (!input.AtEnd())
-                ReadValue(input, field, arena);
-        });
-        return true;
-    }
-    return false;
 }
 
 template <class Input>

@@ -87,7 +87,7 @@ private:
         m_place.heap = std::allocator<T>().allocate(capacity);
         m_capacity = static_cast<std::uint32_t>(capacity);
     }
-    void Grow() {
+    [[gnu::noinline]] void Grow() {
         static_assert(std::is_nothrow_move_constructible_v<T>);
         const std::size_t capacity = 2 * std::size_t{m_capacity};
         T* const heap = std::allocator<T>().allocate(capacity);
@@ -156,9 +156,9 @@ private:
     static constexpr int kUnknownParts = -1;
 
     /// The place of a new value: the only one of a singular field, or the last of a repeated one.
-    Value& NewValue(std::size_t field) {
+    [[gnu::always_inline]] Value& NewValue(std::size_t field) {
         Values& values = fields[field];
-        if (type.fields[field].label != Label::Repeated)
+        if (!values.empty() && type.fields[field].label != Label::Repeated)
             values.clear();
         return values.emplace_back();
     }
@@ -170,8 +170,6 @@ private:
     void Read(Input& input, RecordArena& arena);
     template <class Input>
     void ReadValue(Input& input, std::size_t field, RecordArena& arena);
-    template <class Input>
-    bool ReadKnownField(Input& input, std::uint32_t tag, RecordArena& arena);
 
     mutable std::atomic<int> m_memoizedSize = -1;
     /// How many nested values lack a required field, counted as a parse puts them, or kUnknownParts once something

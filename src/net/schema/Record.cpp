@@ -272,14 +272,6 @@ void Record::ReadValue(Input& input, std::size_t field, RecordArena& arena) {
     }
 }
 
-bool Record::HasRequiredFields() const {
-    for (std::size_t field = 0; field < fields.size(); ++field) {
-        if (type.fields[field].label == Label::Required && fields[field].empty())
-            return false;
-    }
-    return true;
-}
-
 bool Record::IsInitialized() const {
     if (!HasRequiredFields())
         return false;

@@ -163,7 +163,13 @@ private:
         return values.emplace_back();
     }
     /// Whether the required fields of this record itself are set.
-    bool HasRequiredFields() const;
+    bool HasRequiredFields() const {
+        for (std::size_t field = 0; field < fields.size(); ++field) {
+            if (type.fields[field].label == Label::Required && fields[field].empty())
+                return false;
+        }
+        return true;
+    }
 
     // Over the input's own class, so that the binary one's reads are direct calls.
     template <class Input>

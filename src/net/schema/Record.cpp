@@ -272,11 +272,7 @@ void Record::ReadValue(Input& input, std::size_t field, RecordArena& arena) {
     }
 }
 
-bool Record::IsInitialized() const {
-    if (!HasRequiredFields())
-        return false;
-    if (m_brokenParts != kUnknownParts)
-        return m_brokenParts == 0;
+bool Record::AreNestedInitialized() const {
     for (std::size_t field = 0; field < fields.size(); ++field) {
         const FieldInfo& info = type.fields[field];
         const auto isInitialized = [&](const Value& value) {

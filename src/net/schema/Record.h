@@ -66,7 +66,7 @@ public:
 
     /// A new last element, made of `arguments`.
     template <class... Arguments>
-    T& emplace_back(Arguments&&... arguments) {
+    [[gnu::always_inline]] T& emplace_back(Arguments&&... arguments) {
         if (m_size == m_capacity)
             Grow();
         T& element = *std::construct_at(begin() + m_size, std::forward<Arguments>(arguments)...);
@@ -135,7 +135,11 @@ struct Record {
     void MergeFrom(BinaryInput& input);
 
     /// True when every required field is set, in nested messages too. For a parsed record this looks at no other.
-    bool IsInitialized() const;
+    bool IsInitialized() const {
+        if (!HasRequiredFields())
+            return false;
+        return m_brokenParts == kUnknownParts ? AreNestedInitialized() : m_brokenParts == 0;
+    }
     int SerializedSize() const;
     void WriteTo(google::protobuf::io::CodedOutputStream& output) const;
 
@@ -162,6 +166,8 @@ private:
             values.clear();
         return values.emplace_back();
     }
+    /// Whether every nested value is initialized, looked at one by one.
+    bool AreNestedInitialized() const;
     /// Whether the required fields of this record itself are set.
     bool HasRequiredFields() const {
         for (std::size_t field = 0; field < fields.size(); ++field) {

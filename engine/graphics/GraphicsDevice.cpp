@@ -52,6 +52,10 @@ void Finish() {
     glFinish();
 }
 
+void ReleaseDeletedAtFrameEnd() {
+    gl::Context::ReleaseDeletedAtFrameEnd();
+}
+
 GraphicsCounters counters() {
     gl::Context::CheckErrors();
     return gl::Context::counters();

@@ -37,6 +37,9 @@ void RequireContext();
 void IssuePluginEvent(void (*function)(int), int eventId);
 /// Waits until the GPU has done all that was issued.
 void Finish();
+/// Has the driver let go, at the end of this frame, of the storage of all that has been deleted, which it may keep long
+/// after the work that used it: a few milliseconds more than the wait for the GPU of a frame that deletes.
+void ReleaseDeletedAtFrameEnd();
 GraphicsCounters counters();
 
 } // namespace GraphicsDevice

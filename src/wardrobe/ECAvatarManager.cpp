@@ -6,6 +6,7 @@
 #include "core/ModuleShutdown.h"
 #include "document/AvatarDataDirtyMember.h"
 #include "document/entities/AvatarPrimaryDataEntity.h"
+#include "engine/graphics/GraphicsDevice.h"
 #include "engine/scene/Node.h"
 #include "shaping/BodilyFormAdjuster.h"
 #include "wardrobe/ECHelper.h"
@@ -47,6 +48,8 @@ void DestroyAvatar(Handle<AvatarEx> avatar) {
     const Handle<Node> node = avatar->node();
     avatar->Clear();
     engine::DestroyImmediate(node);
+    // Before the next load makes textures of its own.
+    engine::GraphicsDevice::ReleaseDeletedAtFrameEnd();
 }
 
 void MakeMain(const Handle<AvatarEx>& avatar) {

@@ -6,10 +6,13 @@
 #include "document/entities/AvatarPrimaryDataEntity.h"
 #include "document/entities/MeshDataEntity.h"
 #include "document/entities/MeshDiffDataEntity.h"
+#include "engine/base/Object.h"
 #include "engine/graphics/SkinnedMeshRenderer.h"
 #include "shaping/BodilyFormAdjuster.h"
+#include "tessil/api/core.h"
 #include "tests/assembly/ShownAvatarTest.h"
 #include "wardrobe/AvatarClothesSuitInstance.h"
+#include "wardrobe/ECAvatarManager.h"
 
 using AAsyncRequest::AsyncResultBox;
 
@@ -110,6 +113,29 @@ TEST_F(AvatarExTest, TheAnimatorPlaysOnThroughRebuildsThatLeaveNothingBehind) {
     EXPECT_TRUE(moves());
     avatar->setAnimationPaused(true);
     EXPECT_FALSE(moves());
+}
+
+TEST_F(AvatarExTest, AnUnloadedAvatarLeavesNothingOfItsOwnForTheNextLoad) {
+    const Json other = {{"roleId", "demo"}, {"avatarId", "avatar-2"}};
+    const auto showAndUnload = [&] {
+        EXPECT_EQ(Ask("AvatarManager", "LoadOtherAvatar", other)["resultCode"], 0);
+        const Handle<AvatarEx> shown = ECAvatarManager::GetAvatar("avatar-2");
+        EXPECT_TRUE(shown && shown->avatarData());
+        const std::weak_ptr<AvatarData> document = shown ? shown->avatarData().shared() : nullptr;
+        Frame();
+        Ask("AvatarManager", "UnloadOtherAvatar", {{"avatarId", "avatar-2"}});
+        Frame();
+        return document;
+    };
+    // The first load keeps what the process shares between avatars: the closet items' shapes, shaders and the like.
+    showAndUnload();
+    const std::size_t objects = engine::LiveObjectCount();
+    const std::int64_t nativeObjects = Object_GetLiveCount();
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_TRUE(showAndUnload().expired());
+        EXPECT_EQ(engine::LiveObjectCount(), objects);
+        EXPECT_EQ(Object_GetLiveCount(), nativeObjects);
+    }
 }
 
 TEST_F(AvatarExTest, AFailedPartEndsTheBuildAndTheNextOneRecovers) {

@@ -2,6 +2,7 @@
 
 #include "avatar/AvatarEx.h"
 #include "bench/PlainCamera.h"
+#include "bench/PlainLoad.h"
 #include "core/Json.h"
 #include "document/AvatarData.h"
 #include "document/entities/IDParameterTable.h"
@@ -61,6 +62,33 @@ class BenchScene : private Scratch, public SampleScene {
 public:
     BenchScene() : SampleScene({.package = SampleFolder() / "package", .serverData = server(), .moduleData = data()}) {}
 };
+
+/// As Scratch, with a copy of the package too, so that the files that the module reads are told apart from those
+/// that other processes read from the same sample.
+struct LoadScratch : Scratch {
+    LoadScratch() { fs::copy(SampleFolder() / "package", package(), fs::copy_options::recursive); }
+    fs::path package() const { return root / "package"; }
+    std::array<fs::path, 3> folders() const { return {package(), server(), data()}; }
+};
+
+/// A host that has "avatar-1" on screen, over its own copy of the package and the server's data.
+class LoadScene : public LoadScratch, public SampleScene {
+public:
+    LoadScene() : SampleScene({.package = package(), .serverData = server(), .moduleData = data()}) {}
+};
+
+/// The plain pass of what `step` reads, found while it runs once.
+PlainLoad PlainPassOf(const LoadScene& scene, const Action& step) {
+    ReadWatch watch(scene.folders());
+    step();
+    return PlainLoad(watch.Reads());
+}
+
+void CountPlainPass(benchmark::State& state, const PlainLoad& plain) {
+    state.counters["files"] = static_cast<double>(plain.files());
+    state.counters["MB"] = static_cast<double>(plain.bytes()) / (1 << 20);
+    state.counters["images"] = static_cast<double>(plain.images());
+}
 
 using Rival = std::function<glm::dvec2()>;
 
@@ -372,6 +400,52 @@ void SampleCreation(benchmark::State& state) {
     state.counters["created MB"] = PeakMegabytes();
 }
 
+/// A load of "avatar-2", its fields already in the module's cache, to the answer, against reading the files that it
+/// reads and decoding the images in them on the same worker threads.
+void SampleWarmLoad(benchmark::State& state) {
+    LoadScene scene;
+    const auto round = [&](const Action& load) {
+        const glm::dvec2 seconds = DrawingSeconds(load);
+        scene.Unload("avatar-2");
+        for (int frame = 0; frame < 3; ++frame)
+            scene.Frame();
+        return seconds;
+    };
+    // Fills the cache.
+    round([&] { scene.Load("avatar-2"); });
+    const PlainLoad plain = PlainPassOf(scene, [&] { round([&] { scene.Load("avatar-2"); }); });
+    CountPlainPass(state, plain);
+    Compare(
+        state, "warm load/plain", [&] { return round([&] { scene.Load("avatar-2"); }); },
+        [&] { return DrawingSeconds([&] { benchmark::DoNotOptimize(plain()); }); });
+}
+
+/// Two take-ons from the hair panel, the skirt over the jeans and back, each to its answer, against the plain pass of
+/// both. The top covers either, so each rebuild works out what it hides.
+void SampleTakeOn(benchmark::State& state) {
+    LoadScene scene;
+    constexpr int kHairPanel = 1;
+    // Entering the state is not answered.
+    scene.Send("CosmetState", "Enter", Json::object());
+    scene.Frame();
+    if (scene.Ask("CosmetState", "EnterSubState", {{"subState", kHairPanel}}).value("result", -1) != 0)
+        throw std::runtime_error("The hair panel did not open");
+    const auto takeOns = [&] {
+        for (const char* product : {"skirt", "jeans"}) {
+            const Json answer = scene.Ask("CosmetSubState", "TakeOn",
+                                          {{"subState", kHairPanel}, {"spuId", product}, {"skuId", product}});
+            if (answer.value("result", -1) != 0)
+                throw std::runtime_error(fmt::format("Taking on {} answered {}", product, answer.dump()));
+        }
+    };
+    takeOns();
+    const PlainLoad plain = PlainPassOf(scene, takeOns);
+    CountPlainPass(state, plain);
+    Compare(
+        state, "two take-ons/plain", [&] { return DrawingSeconds(takeOns); },
+        [&] { return DrawingSeconds([&] { benchmark::DoNotOptimize(plain()); }); });
+}
+
 /// What each pass of a frame costs, in plain textured draws: the frame less the frame without that pass.
 void SampleFrameParts(benchmark::State& state) {
     BenchScene scene;
@@ -422,6 +496,8 @@ BENCHMARK(SampleCrowd)->Iterations(kTurns / 4)->UseManualTime()->Unit(benchmark:
 BENCHMARK(SampleSliderChange)->Iterations(50)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleFaceEditFrame)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleSkinRedraw)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SampleWarmLoad)->Iterations(kTurns / 2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SampleTakeOn)->Iterations(kTurns / 2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleCreation)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

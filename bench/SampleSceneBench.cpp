@@ -8,6 +8,7 @@
 #include "document/entities/IDParameterTable.h"
 #include "document/entities/MeshDiffDataEntity.h"
 #include "engine/base/Object.h"
+#include "engine/graphics/GraphicsDevice.h"
 #include "engine/graphics/RenderTexture.h"
 #include "engine/scene/Node.h"
 #include "render/CustomLightScreenShadowGenerator.h"
@@ -30,6 +31,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <ctime>
 #include <fstream>
 #include <numeric>
 
@@ -76,6 +78,12 @@ class LoadScene : public LoadScratch, public SampleScene {
 public:
     LoadScene() : SampleScene({.package = package(), .serverData = server(), .moduleData = data()}) {}
 };
+
+double MainThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
 
 /// The plain pass of what `step` reads, found while it runs once.
 PlainLoad PlainPassOf(const LoadScene& scene, const Action& step) {
@@ -404,8 +412,11 @@ void SampleCreation(benchmark::State& state) {
 /// reads and decoding the images in them on the same worker threads.
 void SampleWarmLoad(benchmark::State& state) {
     LoadScene scene;
+    double mainThread = 0;
     const auto round = [&](const Action& load) {
+        const double mainBefore = MainThreadSeconds();
         const glm::dvec2 seconds = DrawingSeconds(load);
+        mainThread += MainThreadSeconds() - mainBefore;
         scene.Unload("avatar-2");
         for (int frame = 0; frame < 3; ++frame)
             scene.Frame();
@@ -415,9 +426,56 @@ void SampleWarmLoad(benchmark::State& state) {
     round([&] { scene.Load("avatar-2"); });
     const PlainLoad plain = PlainPassOf(scene, [&] { round([&] { scene.Load("avatar-2"); }); });
     CountPlainPass(state, plain);
+    const std::uint64_t compiled = engine::GraphicsDevice::counters().programsCompiled;
+    round([&] { scene.Load("avatar-2"); });
+    state.counters["programs compiled"] =
+        static_cast<double>(engine::GraphicsDevice::counters().programsCompiled - compiled);
+    mainThread = 0;
     Compare(
         state, "warm load/plain", [&] { return round([&] { scene.Load("avatar-2"); }); },
         [&] { return DrawingSeconds([&] { benchmark::DoNotOptimize(plain()); }); });
+    // Compare loads once more than it counts.
+    state.counters["main thread ms"] = 1000 * mainThread / static_cast<double>(state.iterations() + 1);
+}
+
+/// The frames of a warm load of "avatar-2", drawn, beside "avatar-1", against the median frame before it, on the clock
+/// as SampleCreation times them. The frame that shows the new avatar counts against the frames after it.
+void SampleLoadFrames(benchmark::State& state) {
+    LoadScene scene;
+    scene.Load("avatar-2");
+    scene.Unload("avatar-2");
+    const auto median = [](std::vector<double> seconds) {
+        std::ranges::nth_element(seconds, seconds.begin() + seconds.size() / 2);
+        return seconds[seconds.size() / 2];
+    };
+    const auto timedFrame = [&] { return DrawingSeconds([&] { scene.Frame(); }).x; };
+    std::vector<double> ratios;
+    for ([[maybe_unused]] const auto turn : state) {
+        std::vector<double> before;
+        for (int frame = 0; frame < kTurns; ++frame)
+            before.push_back(timedFrame());
+        std::vector<double> during;
+        scene.Expect("LoadOtherAvatar");
+        scene.Send("AvatarManager", "LoadOtherAvatar", {{"roleId", "demo"}, {"avatarId", "avatar-2"}});
+        while (!scene.Arrived())
+            during.push_back(timedFrame());
+        state.SetIterationTime(std::accumulate(during.begin(), during.end(), 0.0));
+        std::vector<double> after;
+        for (int frame = 0; frame < kTurns; ++frame)
+            after.push_back(timedFrame());
+        const double last = during.back();
+        during.pop_back();
+        for (const double seconds : during)
+            ratios.push_back(seconds / median(before));
+        ratios.push_back(last / median(after));
+        scene.Unload("avatar-2");
+        state.counters["frames"] = static_cast<double>(during.size() + 1);
+    }
+    std::ranges::sort(ratios, std::greater());
+    state.counters["over twice"] =
+        static_cast<double>(std::ranges::count_if(ratios, [](double ratio) { return ratio > 2; }));
+    for (std::size_t slowest = 0; slowest < std::min<std::size_t>(ratios.size(), 3); ++slowest)
+        state.counters[fmt::format("slowest {}/median", slowest + 1)] = ratios[slowest];
 }
 
 /// Two take-ons from the hair panel, the skirt over the jeans and back, each to its answer, against the plain pass of
@@ -497,6 +555,7 @@ BENCHMARK(SampleSliderChange)->Iterations(50)->UseManualTime()->Unit(benchmark::
 BENCHMARK(SampleFaceEditFrame)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleSkinRedraw)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleWarmLoad)->Iterations(kTurns / 2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SampleLoadFrames)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleTakeOn)->Iterations(kTurns / 2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleCreation)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -463,6 +463,7 @@ void SampleLoadFrames(benchmark::State& state) {
         std::vector<double> after;
         for (int frame = 0; frame < kTurns; ++frame)
             after.push_back(timedFrame());
+        state.counters["slowest frame"] = static_cast<double>(std::ranges::max_element(during) - during.begin());
         const double last = during.back();
         during.pop_back();
         for (const double seconds : during)

@@ -2,11 +2,13 @@
 
 #include "avatar/AvatarEx.h"
 #include "bench/PlainCamera.h"
+#include "bench/PlainLoad.h"
 #include "core/Json.h"
 #include "document/AvatarData.h"
 #include "document/entities/IDParameterTable.h"
 #include "document/entities/MeshDiffDataEntity.h"
 #include "engine/base/Object.h"
+#include "engine/graphics/GraphicsDevice.h"
 #include "engine/graphics/RenderTexture.h"
 #include "engine/scene/Node.h"
 #include "render/CustomLightScreenShadowGenerator.h"
@@ -29,6 +31,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <ctime>
 #include <fstream>
 #include <numeric>
 
@@ -61,6 +64,39 @@ class BenchScene : private Scratch, public SampleScene {
 public:
     BenchScene() : SampleScene({.package = SampleFolder() / "package", .serverData = server(), .moduleData = data()}) {}
 };
+
+/// As Scratch, with a copy of the package too, so that the files that the module reads are told apart from those
+/// that other processes read from the same sample.
+struct LoadScratch : Scratch {
+    LoadScratch() { fs::copy(SampleFolder() / "package", package(), fs::copy_options::recursive); }
+    fs::path package() const { return root / "package"; }
+    std::array<fs::path, 3> folders() const { return {package(), server(), data()}; }
+};
+
+/// A host that has "avatar-1" on screen, over its own copy of the package and the server's data.
+class LoadScene : public LoadScratch, public SampleScene {
+public:
+    LoadScene() : SampleScene({.package = package(), .serverData = server(), .moduleData = data()}) {}
+};
+
+double MainThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+/// The plain pass of what `step` reads, found while it runs once.
+PlainLoad PlainPassOf(const LoadScene& scene, const Action& step) {
+    ReadWatch watch(scene.folders());
+    step();
+    return PlainLoad(watch.Reads());
+}
+
+void CountPlainPass(benchmark::State& state, const PlainLoad& plain) {
+    state.counters["files"] = static_cast<double>(plain.files());
+    state.counters["MB"] = static_cast<double>(plain.bytes()) / (1 << 20);
+    state.counters["images"] = static_cast<double>(plain.images());
+}
 
 using Rival = std::function<glm::dvec2()>;
 
@@ -372,6 +408,103 @@ void SampleCreation(benchmark::State& state) {
     state.counters["created MB"] = PeakMegabytes();
 }
 
+/// A load of "avatar-2", its fields already in the module's cache, to the answer, against reading the files that it
+/// reads and decoding the images in them on the same worker threads.
+void SampleWarmLoad(benchmark::State& state) {
+    LoadScene scene;
+    double mainThread = 0;
+    const auto round = [&](const Action& load) {
+        const double mainBefore = MainThreadSeconds();
+        const glm::dvec2 seconds = DrawingSeconds(load);
+        mainThread += MainThreadSeconds() - mainBefore;
+        scene.Unload("avatar-2");
+        for (int frame = 0; frame < 3; ++frame)
+            scene.Frame();
+        return seconds;
+    };
+    // Fills the cache.
+    round([&] { scene.Load("avatar-2"); });
+    const PlainLoad plain = PlainPassOf(scene, [&] { round([&] { scene.Load("avatar-2"); }); });
+    CountPlainPass(state, plain);
+    const std::uint64_t compiled = engine::GraphicsDevice::counters().programsCompiled;
+    round([&] { scene.Load("avatar-2"); });
+    state.counters["programs compiled"] =
+        static_cast<double>(engine::GraphicsDevice::counters().programsCompiled - compiled);
+    mainThread = 0;
+    Compare(
+        state, "warm load/plain", [&] { return round([&] { scene.Load("avatar-2"); }); },
+        [&] { return DrawingSeconds([&] { benchmark::DoNotOptimize(plain()); }); });
+    // Compare loads once more than it counts.
+    state.counters["main thread ms"] = 1000 * mainThread / static_cast<double>(state.iterations() + 1);
+}
+
+/// The frames of a warm load of "avatar-2", drawn, beside "avatar-1", against the median frame before it, on the clock
+/// as SampleCreation times them. The frame that shows the new avatar counts against the frames after it.
+void SampleLoadFrames(benchmark::State& state) {
+    LoadScene scene;
+    scene.Load("avatar-2");
+    scene.Unload("avatar-2");
+    const auto median = [](std::vector<double> seconds) {
+        std::ranges::nth_element(seconds, seconds.begin() + seconds.size() / 2);
+        return seconds[seconds.size() / 2];
+    };
+    const auto timedFrame = [&] { return DrawingSeconds([&] { scene.Frame(); }).x; };
+    std::vector<double> ratios;
+    for ([[maybe_unused]] const auto turn : state) {
+        std::vector<double> before;
+        for (int frame = 0; frame < kTurns; ++frame)
+            before.push_back(timedFrame());
+        std::vector<double> during;
+        scene.Expect("LoadOtherAvatar");
+        scene.Send("AvatarManager", "LoadOtherAvatar", {{"roleId", "demo"}, {"avatarId", "avatar-2"}});
+        while (!scene.Arrived())
+            during.push_back(timedFrame());
+        state.SetIterationTime(std::accumulate(during.begin(), during.end(), 0.0));
+        std::vector<double> after;
+        for (int frame = 0; frame < kTurns; ++frame)
+            after.push_back(timedFrame());
+        state.counters["slowest frame"] = static_cast<double>(std::ranges::max_element(during) - during.begin());
+        const double last = during.back();
+        during.pop_back();
+        for (const double seconds : during)
+            ratios.push_back(seconds / median(before));
+        ratios.push_back(last / median(after));
+        scene.Unload("avatar-2");
+        state.counters["frames"] = static_cast<double>(during.size() + 1);
+    }
+    std::ranges::sort(ratios, std::greater());
+    state.counters["over twice"] =
+        static_cast<double>(std::ranges::count_if(ratios, [](double ratio) { return ratio > 2; }));
+    for (std::size_t slowest = 0; slowest < std::min<std::size_t>(ratios.size(), 3); ++slowest)
+        state.counters[fmt::format("slowest {}/median", slowest + 1)] = ratios[slowest];
+}
+
+/// Two take-ons from the hair panel, the skirt over the jeans and back, each to its answer, against the plain pass of
+/// both. The top covers either, so each rebuild works out what it hides.
+void SampleTakeOn(benchmark::State& state) {
+    LoadScene scene;
+    constexpr int kHairPanel = 1;
+    // Entering the state is not answered.
+    scene.Send("CosmetState", "Enter", Json::object());
+    scene.Frame();
+    if (scene.Ask("CosmetState", "EnterSubState", {{"subState", kHairPanel}}).value("result", -1) != 0)
+        throw std::runtime_error("The hair panel did not open");
+    const auto takeOns = [&] {
+        for (const char* product : {"skirt", "jeans"}) {
+            const Json answer = scene.Ask("CosmetSubState", "TakeOn",
+                                          {{"subState", kHairPanel}, {"spuId", product}, {"skuId", product}});
+            if (answer.value("result", -1) != 0)
+                throw std::runtime_error(fmt::format("Taking on {} answered {}", product, answer.dump()));
+        }
+    };
+    takeOns();
+    const PlainLoad plain = PlainPassOf(scene, takeOns);
+    CountPlainPass(state, plain);
+    Compare(
+        state, "two take-ons/plain", [&] { return DrawingSeconds(takeOns); },
+        [&] { return DrawingSeconds([&] { benchmark::DoNotOptimize(plain()); }); });
+}
+
 /// What each pass of a frame costs, in plain textured draws: the frame less the frame without that pass.
 void SampleFrameParts(benchmark::State& state) {
     BenchScene scene;
@@ -422,6 +555,9 @@ BENCHMARK(SampleCrowd)->Iterations(kTurns / 4)->UseManualTime()->Unit(benchmark:
 BENCHMARK(SampleSliderChange)->Iterations(50)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleFaceEditFrame)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleSkinRedraw)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SampleWarmLoad)->Iterations(kTurns / 2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SampleLoadFrames)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SampleTakeOn)->Iterations(kTurns / 2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleCreation)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -72,11 +72,13 @@ public:
     /// `srcAlphaTex` may be none.
     Handle<engine::Texture> UpdateBodyMaskTextureWithColorAndAlpha(const Handle<engine::Texture>& srcColorApha,
                                                                    const Handle<engine::Texture>& srcAlphaTex);
-    /// The layers are those that AModules::SkinMaskTexGenerator holds.
+    /// The layers are those that AModules::SkinMaskTexGenerator holds. The file `keptIn`, unless empty, keeps what
+    /// the last few garments over the layer hide of it, so that a later build with the same garments finds it there.
     Handle<engine::Texture> UpdateClothesMaskTexture(const AvatarClothesSuitSlotTrait& trait,
                                                      std::uint32_t targetLayerID,
                                                      const Handle<engine::Texture>& targetLayerTex,
-                                                     std::span<const std::uint32_t> upperLayers);
+                                                     std::span<const std::uint32_t> upperLayers,
+                                                     const std::string& keptIn = {});
 
     // Each loads a stored mask and calls back once; with no texture when that failed.
     void AsyncLoadBodyMaskTexture(const Ref<AIO::DataChunk>& textureDataChunk, TextureCallback callback);

@@ -63,11 +63,12 @@ Handle<Texture> AvatarClothesSuitInstance::UpdateBodyMaskTextureWithColorAndAlph
 Handle<Texture> AvatarClothesSuitInstance::UpdateClothesMaskTexture(const AvatarClothesSuitSlotTrait& trait,
                                                                     std::uint32_t targetLayerID,
                                                                     const Handle<Texture>& targetLayerTex,
-                                                                    std::span<const std::uint32_t> upperLayers) {
+                                                                    std::span<const std::uint32_t> upperLayers,
+                                                                    const std::string& keptIn) {
     const auto key = static_cast<std::uint32_t>(trait.clothesMaskTextureFieldId());
     return DrawMask(*this, key, targetLayerTex->name() + "_clothesMask", targetLayerTex, [&] {
         return AModules_ClothesSuitInstance_UpdateClothesMaskTexture(
             nativeHandle(), key, targetLayerID, targetLayerTex->nativeTexture(), upperLayers.data(),
-            static_cast<std::uint32_t>(upperLayers.size()));
+            static_cast<std::uint32_t>(upperLayers.size()), keptIn.empty() ? nullptr : keptIn.c_str());
     });
 }

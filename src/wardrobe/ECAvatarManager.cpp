@@ -172,7 +172,13 @@ void LoadAndShowAvatar(const ResultBoxPtr& resultBox, const AvatarContent::AppDa
         return callback(nullptr);
     const Handle<AvatarEx> avatar = FindOrRegister(avatarId, isMainAvatar);
     const auto loaded = [resultBox, avatar, callback = std::move(callback)](const Ref<AvatarContent>& content) {
-        callback(content && ShowContent(resultBox, avatar, content) ? avatar : nullptr);
+        if (!content)
+            return callback(nullptr);
+        // The build draws the other textures from this one, which would otherwise be decoded on the main thread.
+        content->avatarData()->ReadCachedTextureAsync(
+            AvatarData::TextureIndex::HeadOriginalTex, [resultBox, avatar, callback, content] {
+                callback(ShowContent(resultBox, avatar, content) ? avatar : nullptr);
+            });
     };
     ECHelper::AsyncForceLoadAndBuildAvatarData(resultBox, appData, avatarId, reloadAvatarData, loaded);
 }

@@ -22,10 +22,13 @@ TESSIL_API bool AModules_ClothesSuitInstance_UpdateBodyMaskTexture(TessilHandle 
 TESSIL_API bool AModules_ClothesSuitInstance_UpdateMaskTextureWithColorAndAlpha(TessilHandle suit, uint32_t key,
                                                                                 uint32_t colorTexture,
                                                                                 uint32_t alphaTexture);
-/* Hides what the upper layers cover of the target layer. The generator must hold all of them. */
+/* Hides what the upper layers cover of the target layer. The generator must hold all of them. `keptIn`, a file path
+ * or null, keeps what the last few such calls for the layer found hidden, by all that it depends on, so that a later
+ * call with the same garments and skeleton finds it there. */
 TESSIL_API bool AModules_ClothesSuitInstance_UpdateClothesMaskTexture(TessilHandle suit, uint32_t key,
                                                                       uint32_t targetLayer, uint32_t targetTexture,
-                                                                      const uint32_t* upperLayers, uint32_t layerCount);
+                                                                      const uint32_t* upperLayers, uint32_t layerCount,
+                                                                      const char* keptIn);
 
 /* The generator: one set of garments for the process. The chunks are framed files, and are not kept. */
 

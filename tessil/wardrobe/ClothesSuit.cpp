@@ -88,9 +88,10 @@ bool AModules_ClothesSuitInstance_UpdateMaskTextureWithColorAndAlpha(TessilHandl
 
 bool AModules_ClothesSuitInstance_UpdateClothesMaskTexture(TessilHandle suit, uint32_t key, uint32_t targetLayer,
                                                            uint32_t targetTexture, const uint32_t* upperLayers,
-                                                           uint32_t layerCount) {
+                                                           uint32_t layerCount, const char* keptIn) {
     return Guard([&] {
-        const gl::OwnedTexture visibility(LayerVisibility(targetLayer, {upperLayers, layerCount}));
+        const gl::OwnedTexture visibility(
+            LayerVisibility(targetLayer, {upperLayers, layerCount}, keptIn ? keptIn : ""));
         g_cut.Draw(MaskTarget(suit, key), {targetTexture, visibility.name()});
         return true;
     });

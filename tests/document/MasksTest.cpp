@@ -49,15 +49,16 @@ Ref<ADE::MeshDataEntity> MeshOf(const Sheet& sheet) {
 class Masks : public test::GraphicsTest {
 protected:
     /// The mask of a sheet at z = 0.
-    Handle<engine::Texture> MaskUnder(const Sheet& upper, std::uint32_t upperLayer = 2, const Sheet& lower = {}) {
+    Handle<engine::Texture> MaskUnder(const Sheet& upper, std::uint32_t upperLayer = 2, const Sheet& lower = {},
+                                      const std::string& keptIn = {}) {
         const auto skeleton = MakeRef<ADE::SkeletonDataEntity>();
         skeleton->setBones({{"a", 1, 0, Vec3(0), Quat(1, 0, 0, 0), Vec3(1)},
                             {"b", 2, 1, Vec3(0.2f, 0, 0), Quat(1, 0, 0, 0), Vec3(1)}});
         Generator::ResetForClothesMask(*skeleton);
         Generator::AddClothesData(1, *MeshOf(lower), 2);
         Generator::AddClothesData(2, *MeshOf(upper), upper.overlayMask);
-        const auto mask =
-            suit->UpdateClothesMaskTexture(AvatarClothesSuitSlotTraits::traits()[1], 1, colour, std::array{upperLayer});
+        const auto mask = suit->UpdateClothesMaskTexture(AvatarClothesSuitSlotTraits::traits()[1], 1, colour,
+                                                         std::array{upperLayer}, keptIn);
         Generator::ClearClothesMaskGenerator();
         return mask;
     }
@@ -119,6 +120,27 @@ TEST_F(Masks, AGarmentIsHiddenOnlyWellInsideWhatLiesCloseAboveIt) {
     for (const auto& c : cases)
         EXPECT_TRUE(Near(At(ReadPixels(MaskUnder(c.upper)), c.u, 0.5f), c.hidden ? kHidden : kShown)) << c.what;
     EXPECT_TRUE(suit->GetMaskTexture(AvatarServerFieldID::ClothLayer1ExtraFileData));
+}
+
+TEST_F(Masks, AKeptMaskServesOnlyTheSameGarmentsAndADamagedFileIsBakedAgain) {
+    const test::TempFolder folder;
+    const std::string kept = (folder.path() / "layer.visible").string();
+    const auto hidden = [&](const Sheet& upper) {
+        return Near(At(ReadPixels(MaskUnder(upper, 2, {}, kept)), 0.5f, 0.5f), kHidden);
+    };
+    const Sheet close{.z = 0.005f}, far{.z = 0.06f};
+    EXPECT_TRUE(hidden(close));
+    EXPECT_FALSE(hidden(far));
+    const std::string both = test::ReadFile(kept);
+    EXPECT_TRUE(hidden(close));
+    EXPECT_FALSE(hidden(far));
+    EXPECT_EQ(test::ReadFile(kept), both) << "found, not baked again";
+
+    std::filesystem::resize_file(kept, both.size() / 2);
+    EXPECT_TRUE(hidden(close));
+    EXPECT_LT(test::ReadFile(kept).size(), both.size()) << "the damaged file is replaced by one of the new map";
+    EXPECT_FALSE(hidden(far));
+    EXPECT_EQ(test::ReadFile(kept).size(), both.size());
 }
 
 TEST_F(Masks, AFailureRaisesTheBoxAndLeavesTheSourceInUse) {
@@ -198,8 +220,8 @@ TEST_F(Masks, EveryPassOfTheSuitGivesTheStateOfOpenGLBack) {
          }},
         {"a garment under another",
          [&] {
-             return AModules_ClothesSuitInstance_UpdateClothesMaskTexture(suit->nativeHandle(), key, 1,
-                                                                          colour->nativeTexture(), layers.data(), 1);
+             return AModules_ClothesSuitInstance_UpdateClothesMaskTexture(
+                 suit->nativeHandle(), key, 1, colour->nativeTexture(), layers.data(), 1, nullptr);
          }},
         {"a clear", [&] { return AModules_GpuImageProcessors_ClearRenderTexture(target, grey) == target; }},
         {"a copy", [&] { return AModules_TextureFamily_UpdateTexture(family->nativeHandle(), key, body); }},

@@ -66,9 +66,9 @@ void SampleScene::Send(const char* type, const char* method, const Json& body) {
     m_queue.push_back({.param1 = Json{{"type", type}, {"method", method}, {"instanceId", 1}, {"body", body}}.dump()});
 }
 
-void SampleScene::Ask(const char* type, const char* method, const Json& body) {
+Json SampleScene::Ask(const char* type, const char* method, const Json& body) {
     Send(type, method, body);
-    RunUntilAnswered();
+    return RunUntilAnswered();
 }
 
 void SampleScene::Await(const std::string& method) {
@@ -91,7 +91,7 @@ void SampleScene::on3DInitialized() {
     m_answer = Json{{"instanceId", 1}, {"body", Json::object()}};
 }
 
-void SampleScene::RunUntilAnswered() {
+Json SampleScene::RunUntilAnswered() {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     // A load takes dozens of frames, and drawing them all would take most of a caller's time.
     PlatformRenderDriver::instance()->setPauseRender(true);
@@ -102,4 +102,5 @@ void SampleScene::RunUntilAnswered() {
     PlatformRenderDriver::instance()->setPauseRender(false);
     if (m_answer.is_null() || m_answer["body"].value("resultCode", 0) != 0)
         throw std::runtime_error("The module answered " + m_answer.dump());
+    return m_answer["body"];
 }

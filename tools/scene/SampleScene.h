@@ -55,9 +55,9 @@ public:
     /// Takes effect with the next frame.
     void Send(const char* type, const char* method, const Json& body);
 
-    /// Runs frames, without drawing them, until the module answers; throws when the answer is a failure or takes
-    /// two minutes.
-    void Ask(const char* type, const char* method, const Json& body);
+    /// Runs frames, without drawing them, until the module answers, and gives the answer's body; throws when the answer
+    /// is a failure or takes two minutes.
+    Json Ask(const char* type, const char* method, const Json& body);
 
     /// Runs frames until the module calls the host with this method; throws when it calls with another first or
     /// takes five minutes.
@@ -74,7 +74,7 @@ private:
     void on3DInitialized() override;
     void onQuitRequested() override {}
 
-    void RunUntilAnswered();
+    Json RunUntilAnswered();
 
     std::vector<engine::PageEvent> m_queue;
     Json m_answer;

@@ -4,6 +4,8 @@
 #include "avatar/SkinMaskTexGenerator.h"
 #include "avatar/parts/MainTexture.h"
 #include "document/AvatarData.h"
+#include "document/AvatarDataCache.h"
+#include "document/AvatarServerFieldHelper.h"
 #include "document/entities/AvatarClothesDataEntity.h"
 #include "document/entities/MeshDataEntity.h"
 #include "engine/graphics/SkinnedMeshRenderer.h"
@@ -11,6 +13,7 @@
 #include "io/Utility.h"
 #include "wardrobe/AvatarCloth.h"
 #include "wardrobe/AvatarClothesSuitInstance.h"
+#include "wardrobe/AvatarClothesSuitSlotTrait.h"
 
 #include <set>
 
@@ -54,6 +57,16 @@ public:
 private:
     std::set<std::uint32_t> m_added;
 };
+
+/// Where the avatar's field cache keeps what hides the garment in `slot`; nowhere for an avatar without a cache.
+std::string KeptVisibilityFile(const AvatarData& document, const AvatarClothesSuitSlotTrait& slot) {
+    try {
+        return AvatarHelper::GetAvatarFieldCacheDir(document.roleId(), document.avatarId(), true) +
+               AvatarServerFieldHelper::GetFieldKey(slot.clothesMaskTextureFieldId()) + ".visible";
+    } catch (const engine::Error&) {
+        return {};
+    }
+}
 
 } // namespace
 
@@ -190,8 +203,10 @@ void AvatarClothesPart::CheckClothesLayersMasks(AvatarClothesSuitInstance& suit)
         for (const std::uint32_t upper : dirty.upperLayers)
             pass.Add(upper, *_ClothesLayers.at(upper).runtimeItem->clothesData());
 
-        const Handle<engine::Texture> mask = suit.UpdateClothesMaskTexture(
-            target.runtimeItem->trait(), dirty.targetLayerID, MainTexture(*target.renderer), dirty.upperLayers);
+        const AvatarClothesSuitSlotTrait& slot = target.runtimeItem->trait();
+        const Handle<engine::Texture> mask =
+            suit.UpdateClothesMaskTexture(slot, dirty.targetLayerID, MainTexture(*target.renderer), dirty.upperLayers,
+                                          KeptVisibilityFile(avatarData(), slot));
         target.item->setExtraFileData(nullptr);
         SetMainTexture(*target.renderer, mask);
     }

@@ -188,6 +188,14 @@ Json Probe(const Handle<AvatarEx>& avatar) {
                 matrix.push_back(m[column][row]);
     }
     probe["headLine"] = matrix;
+    // The two bones whose distance sizes the shoulder capsule.
+    Json shoulders = Json::array();
+    for (const int slot : {BoneHashNameHelper::LeftShoulderAdj, BoneHashNameHelper::RightShoulderAdj}) {
+        const auto bone = bones.find(BoneHashNameHelper::boneHashNameTable()[slot]);
+        if (bone != bones.end() && bone->second)
+            shoulders.push_back(ToJson(bone->second->position()));
+    }
+    probe["shoulderAdjust"] = shoulders;
     probe["springBones"] = SpringBones(avatar);
     probe["colliders"] = Colliders(avatar);
     probe["springHair"] = GpuHair(avatar);

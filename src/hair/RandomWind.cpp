@@ -26,6 +26,8 @@ bool CallsBack(const RandomWindBase& wind, const RandomWind& component) {
 } // namespace
 
 void RandomWind::setWindBase(std::shared_ptr<RandomWindBase> wind) {
+    // The record may be shared, and serve the GPU simulation's wind as well: its callback is cleared only while it is
+    // still this component's, so that another listener set since goes on hearing it.
     if (_WindBase && CallsBack(*_WindBase, *this))
         _WindBase->callback = nullptr;
     _WindBase = std::move(wind);

@@ -23,7 +23,8 @@ protected:
         return Bone("HeadLine")->InverseTransformPoint(last->tip().current);
     }
 
-    /// How far the deepest tip lies inside a collider of the body; below 0 when none touches one.
+    /// How far the deepest tip, a ball of its bone's radius as the step pushes it out, lies inside a collider of the
+    /// body; below 0 when none touches one.
     float DeepestTip() const {
         float deepest = -1;
         for (const Handle<SpringBone>& bone : Manager()->springBones()) {
@@ -32,7 +33,7 @@ protected:
                 const auto [a, b] = shape.Ends();
                 const Vec3 tip = bone->tip().current, ab = b - a;
                 const float t = glm::dot(ab, ab) > 0 ? engine::Clamp01(glm::dot(tip - a, ab) / glm::dot(ab, ab)) : 0;
-                deepest = std::max(deepest, shape.radius - glm::distance(tip, a + ab * t));
+                deepest = std::max(deepest, shape.radius + bone->radius - glm::distance(tip, a + ab * t));
             }
         }
         return deepest;
@@ -57,6 +58,12 @@ TEST_F(SpringHairTest, TheTailTrailsASharpTurnSwingsBackAndSettlesOutsideTheBody
     Wind()->springBones.emplace();
     Frames(120);
     const Vec3 rest = TailTip();
+    // At rest the tail hangs down her back: behind the neck, below the head.
+    const Vec3 forward = avatar->node()->forward(), neck = Bone("Neck")->position();
+    for (const Handle<SpringBone>& bone : Manager()->springBones()) {
+        EXPECT_LT(glm::dot(bone->tip().current - neck, forward), 0) << bone->node()->name();
+        EXPECT_LT(bone->tip().current.y, Bone("Head")->position().y) << bone->node()->name();
+    }
     avatar->node()->setLocalEulerAngles({0, 60, 0});
     float widest = 0, deepest = -1;
     for (int frame = 0; frame < 30; ++frame) {

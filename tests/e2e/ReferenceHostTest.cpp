@@ -1,4 +1,5 @@
 #include "engine/graphics/Image.h"
+#include "engine/math/Math.h"
 #include "tests/e2e/ModuleTest.h"
 #include "tools/host/Script.h"
 
@@ -19,7 +20,7 @@ protected:
         const std::string command =
             fmt::format("cd '{}' && {} '{}' --package '{}' --data . --config-url {} {} <in >out 2>err",
                         data.path().string(), prefix, (test::BuildFolder() / "bin" / program).string(),
-                        package.path().string(), server.configUrl(), arguments);
+                        packageFolder.string(), server.configUrl(), arguments);
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -28,7 +29,24 @@ protected:
     test::TestServer server;
     test::TempFolder package;
     test::TempFolder data;
+    std::filesystem::path packageFolder = package.path();
 };
+
+/// The host programs with the sample package, against a copy of the sample server's data.
+class SampleHost : public ReferenceHost {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(std::filesystem::exists(sample / "package")) << "Build the target \"sample\" first.";
+        packageFolder = sample / "package";
+        std::filesystem::copy(sample / "server", server.folder.path(), std::filesystem::copy_options::recursive);
+    }
+
+    const std::filesystem::path sample = test::BuildFolder().parent_path() / "sample";
+};
+
+engine::Vec3 ToVec3(const Json& v) {
+    return {v.at(0).get<float>(), v.at(1).get<float>(), v.at(2).get<float>()};
+}
 
 } // namespace
 
@@ -129,6 +147,53 @@ TEST_F(ReferenceHost, OnlyTheSceneToolProbesAndItKnowsItsScenes) {
     EXPECT_GT(written.at("frame").get<int>(), 0);
     EXPECT_EQ(Run("", "--headless --scene nowhere", {}, "avatar-scene"), 2);
     EXPECT_THAT(Read("err"), HasSubstr("avatar-scene: "));
+}
+
+TEST_F(SampleHost, TheSpringHairSceneShowsTheGpuPonytailBesideTheSteppedOneAndSizesTheShoulders) {
+    ASSERT_EQ(Run(R"({"do":"wait","for":{"event":"on3DInitialized"},"seconds":120}
+{"type":"User","method":"SetLoginData","instanceId":1,"body":{"accountId":"demo","roleId":"demo","lastAvatarId":"avatar-1"}}
+{"type":"AvatarManager","method":"LoadAndBuildMainAvatar","instanceId":2,"body":{}}
+{"do":"wait","for":{"instanceId":2,"body":{"resultCode":0}},"seconds":120}
+{"type":"CosmetState","method":"Enter","instanceId":3,"body":{}}
+{"do":"frames","count":10}
+{"do":"probe","path":"before.json"}
+{"type":"Avatar","method":"SetProperties","instanceId":4,"body":{"id":"avatar-1","flags":2,"rotation":{"x":0,"y":90,"z":0}}}
+{"do":"frames","count":5}
+{"do":"probe","path":"after.json"})",
+                  "--headless --size 36x64 --fixed-step 0.0333 --seed 1 --scene spring-hair", {}, "avatar-scene"),
+              0)
+        << Read("err");
+    const Json before = Json::parse(Read("before.json")), after = Json::parse(Read("after.json"));
+
+    // The packaged ponytail: one strand of six bones below its root, its slots rounded up to a power of two.
+    const Json& gpu = after.at("springHair");
+    ASSERT_TRUE(gpu.is_object()) << gpu;
+    EXPECT_EQ(gpu.at("strands"), Json::parse("[[6, 1]]"));
+    EXPECT_EQ(gpu.at("bones").size(), 7);
+    EXPECT_EQ(gpu.at("maxBonesPerStrand"), 8);
+    EXPECT_FALSE(gpu.at("colliders").empty());
+
+    // The worn hair is hidden but its springs go on stepping.
+    const Json &bonesBefore = before.at("springBones"), &bonesAfter = after.at("springBones");
+    ASSERT_FALSE(bonesAfter.empty());
+    ASSERT_EQ(bonesAfter.size(), bonesBefore.size());
+    EXPECT_GT(glm::distance(ToVec3(bonesBefore.back().at("tip")), ToVec3(bonesAfter.back().at("tip"))), 0.01f);
+
+    // The collider manager sizes the shoulder capsule by the distance between the shoulder-adjust bones.
+    const Json& shoulders = after.at("shoulderAdjust");
+    ASSERT_EQ(shoulders.size(), 2);
+    const float width = glm::distance(ToVec3(shoulders.at(0)), ToVec3(shoulders.at(1)));
+    int capsules = 0;
+    for (const Json& collider : after.at("colliders")) {
+        if (collider.at("bone") != "Shoulder")
+            continue;
+        ASSERT_EQ(collider.at("kind"), "capsule");
+        const float height = glm::distance(ToVec3(collider.at("ends").at(0)), ToVec3(collider.at("ends").at(1))) +
+                             2 * collider.at("radius").get<float>();
+        EXPECT_NEAR(height, 2.3f * width, 1e-4f);
+        ++capsules;
+    }
+    EXPECT_EQ(capsules, 1);
 }
 
 TEST_F(ReferenceHost, WithoutOpenGLItSaysSo) {

@@ -16,7 +16,6 @@
 #include "engine/scene/Node.h"
 #include "hair/SpringBone.h"
 #include "hair/SpringColliders.h"
-#include "io/Utility.h"
 
 #include <fmt/format.h>
 
@@ -53,18 +52,18 @@ void SpringHairScene(const Handle<AvatarEx>& avatar, const Json& numbers) {
     if (const Handle<Node> old = holder->Find(kSpringHairNode))
         engine::DestroyImmediate(old);
 
+    // The packaged copy is a text resource, read through the component's own field.
     const std::string resource = numbers.at("hair").get<std::string>();
-    const std::optional<Bytes> bytes = engine::Resources::LoadBytes(resource);
-    if (!bytes)
+    std::optional<std::string> text = engine::Resources::LoadText(resource);
+    if (!text || text->empty())
         throw std::runtime_error(fmt::format("the spring-hair scene's hair {} is missing", resource));
-    const Ref<ADE::AvatarHairDataEntity> entity = MakeRef<ADE::AvatarHairDataEntity>();
-    ABase::Utility::ReadFromFileBytes(*entity, ByteView(*bytes));
-    const Ref<AvatarHairData> hair = MakeRef<AvatarHairData>(entity);
-
     const Handle<Node> node = Node::Create(kSpringHairNode, holder);
     const Handle<SpringHair> gpuHair = node->AddComponent<SpringHair>();
     gpuHair->avatarRootTransform = avatar->rootBone();
-    // Held by the component until its materials are built.
+    gpuHair->hairDataText = std::move(*text);
+    const Ref<AvatarHairData> hair = gpuHair->ReadHairDataText();
+    // Held by the component until its materials are built; given before it starts, so that it is fitted to the head
+    // here rather than read again unfitted.
     gpuHair->setHairData(hair);
 
     const auto box =
@@ -189,6 +188,14 @@ Json Probe(const Handle<AvatarEx>& avatar) {
                 matrix.push_back(m[column][row]);
     }
     probe["headLine"] = matrix;
+    // The two bones whose distance sizes the shoulder capsule.
+    Json shoulders = Json::array();
+    for (const int slot : {BoneHashNameHelper::LeftShoulderAdj, BoneHashNameHelper::RightShoulderAdj}) {
+        const auto bone = bones.find(BoneHashNameHelper::boneHashNameTable()[slot]);
+        if (bone != bones.end() && bone->second)
+            shoulders.push_back(ToJson(bone->second->position()));
+    }
+    probe["shoulderAdjust"] = shoulders;
     probe["springBones"] = SpringBones(avatar);
     probe["colliders"] = Colliders(avatar);
     probe["springHair"] = GpuHair(avatar);

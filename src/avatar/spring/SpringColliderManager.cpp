@@ -14,9 +14,9 @@ namespace SpringDynamics {
 
 namespace {
 
-constexpr int kLeftShoulderAdj = 76;
-constexpr int kRightShoulderAdj = 77;
-constexpr int kShoulder = 75;
+constexpr int kLeftShoulderAdj = BoneHashNameHelper::LeftShoulderAdj;
+constexpr int kRightShoulderAdj = BoneHashNameHelper::RightShoulderAdj;
+constexpr int kShoulder = BoneHashNameHelper::Shoulder;
 constexpr int kHeadCrash = 81;
 constexpr int kHeadCrash1 = 82;
 

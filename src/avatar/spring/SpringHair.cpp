@@ -197,15 +197,21 @@ Handle<engine::ComputeBuffer> SpringHair::getResultVertexCBNormal() const {
     return _RuntimeData ? _RuntimeData->buffer(MeshTransformedNormals) : nullptr;
 }
 
+Ref<AvatarHairData> SpringHair::ReadHairDataText() const {
+    if (hairDataText.empty())
+        return nullptr;
+    const Ref<ADE::AvatarHairDataEntity> entity = MakeRef<ADE::AvatarHairDataEntity>();
+    ABase::Utility::ReadFromFileBytes(
+        *entity, ByteView(reinterpret_cast<const std::uint8_t*>(hairDataText.data()), hairDataText.size()));
+    return MakeRef<AvatarHairData>(entity);
+}
+
 void SpringHair::Start() {
     if (_HairData || hairDataText.empty())
         return;
     const auto box =
         std::make_shared<AAsyncRequest::AsyncResultBox>(AAsyncRequest::AsyncResultBox::ErrorActionType::QuitApp);
-    const Ref<ADE::AvatarHairDataEntity> entity = MakeRef<ADE::AvatarHairDataEntity>();
-    ABase::Utility::ReadFromFileBytes(
-        *entity, ByteView(reinterpret_cast<const std::uint8_t*>(hairDataText.data()), hairDataText.size()));
-    const Ref<AvatarHairData> data = MakeRef<AvatarHairData>(entity);
+    const Ref<AvatarHairData> data = ReadHairDataText();
     setHairData(data);
     data->AsyncBuildRuntimeData(box);
     Initialize(data, {}, nullptr, nullptr);

@@ -142,8 +142,10 @@ public:
     Handle<engine::ComputeBuffer> getResultVertexCBNormal() const;
 
     Handle<Node> avatarRootTransform;
-    /// A stored hair entity, read when the component starts.
+    /// A stored hair entity, read when the component starts unless hair data was given first.
     std::string hairDataText;
+    /// The hair that `hairDataText` holds, its runtime data not yet built; null when it is empty.
+    Ref<AvatarHairData> ReadHairDataText() const;
     /// The colliders set up on the body bones.
     std::vector<Handle<VNCollider>> hairColliders;
     /// The avatar's bones; built from `avatarRootTransform` when empty.

@@ -8,6 +8,7 @@
 #include "document/entities/IDParameterTable.h"
 #include "document/entities/MeshDiffDataEntity.h"
 #include "engine/base/Object.h"
+#include "engine/base/Time.h"
 #include "engine/graphics/GraphicsDevice.h"
 #include "engine/graphics/RenderTexture.h"
 #include "engine/scene/Node.h"
@@ -34,6 +35,7 @@
 #include <ctime>
 #include <fstream>
 #include <numeric>
+#include <thread>
 
 namespace {
 
@@ -408,34 +410,85 @@ void SampleCreation(benchmark::State& state) {
     state.counters["created MB"] = PeakMegabytes();
 }
 
+/// Seconds on the clock, in the processor time of the process and in that of the main thread, and the frames run.
+struct Spent {
+    glm::dvec3 seconds{0};
+    std::int32_t frames = 0;
+};
+
+Spent SpentOn(const Action& action) {
+    const std::int32_t firstFrame = engine::Time::frameCount();
+    const double mainBefore = MainThreadSeconds();
+    const glm::dvec2 seconds = DrawingSeconds(action);
+    return {{seconds, MainThreadSeconds() - mainBefore}, engine::Time::frameCount() - firstFrame};
+}
+
+/// As many frames as SampleScene::Ask runs while it waits, paced and undrawn by the driver's steps as it runs them.
+glm::dvec3 StandingSeconds(SampleScene& scene, std::int32_t frames) {
+    return SpentOn([&] {
+               PlatformRenderDriver::instance()->setPauseRender(true);
+               for (std::int32_t frame = 0; frame < frames; ++frame) {
+                   scene.Frame();
+                   std::this_thread::sleep_for(std::chrono::milliseconds(1));
+               }
+               PlatformRenderDriver::instance()->setPauseRender(false);
+           })
+        .seconds;
+}
+
+/// While the answer to a load or a take-on is waited for, frames run, each drawing what stands on screen; the plain
+/// pass draws nothing. So each turn also times as many frames of the scene that the work leaves standing, and the
+/// work's figures are the difference.
+struct LessStanding {
+    glm::dvec3 work{0};
+    glm::dvec3 standing{0};
+    std::int32_t frames = 0;
+    double turns = 0;
+
+    glm::dvec2 Add(const Spent& spent, const glm::dvec3& standingSeconds) {
+        work += spent.seconds;
+        standing += standingSeconds;
+        frames += spent.frames;
+        turns += 1;
+        return {spent.seconds.x - standingSeconds.x, spent.seconds.y - standingSeconds.y};
+    }
+
+    void Count(benchmark::State& state) const {
+        state.counters["frames a turn"] = static_cast<double>(frames) / turns;
+        state.counters["standing frames/work (processor)"] = standing.y / work.y;
+        state.counters["main thread ms"] = 1000 * (work.z - standing.z) / turns;
+    }
+};
+
 /// A load of "avatar-2", its fields already in the module's cache, to the answer, against reading the files that it
-/// reads and decoding the images in them on the same worker threads.
+/// reads and decoding the images in them on the same worker threads. The load's figures leave out as many frames of
+/// "avatar-1" standing alone, timed after the unload in the same turn.
 void SampleWarmLoad(benchmark::State& state) {
     LoadScene scene;
-    double mainThread = 0;
-    const auto round = [&](const Action& load) {
-        const double mainBefore = MainThreadSeconds();
-        const glm::dvec2 seconds = DrawingSeconds(load);
-        mainThread += MainThreadSeconds() - mainBefore;
+    const auto round = [&] {
+        const Spent load = SpentOn([&] { scene.Load("avatar-2"); });
         scene.Unload("avatar-2");
         for (int frame = 0; frame < 3; ++frame)
             scene.Frame();
-        return seconds;
+        return std::pair(load, StandingSeconds(scene, load.frames));
     };
     // Fills the cache.
-    round([&] { scene.Load("avatar-2"); });
-    const PlainLoad plain = PlainPassOf(scene, [&] { round([&] { scene.Load("avatar-2"); }); });
+    round();
+    const PlainLoad plain = PlainPassOf(scene, [&] { round(); });
     CountPlainPass(state, plain);
     const std::uint64_t compiled = engine::GraphicsDevice::counters().programsCompiled;
-    round([&] { scene.Load("avatar-2"); });
+    round();
     state.counters["programs compiled"] =
         static_cast<double>(engine::GraphicsDevice::counters().programsCompiled - compiled);
-    mainThread = 0;
+    LessStanding less;
     Compare(
-        state, "warm load/plain", [&] { return round([&] { scene.Load("avatar-2"); }); },
+        state, "warm load/plain",
+        [&] {
+            const auto [load, standing] = round();
+            return less.Add(load, standing);
+        },
         [&] { return DrawingSeconds([&] { benchmark::DoNotOptimize(plain()); }); });
-    // Compare loads once more than it counts.
-    state.counters["main thread ms"] = 1000 * mainThread / static_cast<double>(state.iterations() + 1);
+    less.Count(state);
 }
 
 /// The frames of a warm load of "avatar-2", drawn, beside "avatar-1", against the median frame before it, on the clock
@@ -480,7 +533,8 @@ void SampleLoadFrames(benchmark::State& state) {
 }
 
 /// Two take-ons from the hair panel, the skirt over the jeans and back, each to its answer, against the plain pass of
-/// both. The top covers either, so each rebuild works out what it hides.
+/// both. The top covers either, so each rebuild works out what it hides. The take-ons' figures leave out as many frames
+/// of the avatar standing in the jeans, timed after them in the same turn.
 void SampleTakeOn(benchmark::State& state) {
     LoadScene scene;
     constexpr int kHairPanel = 1;
@@ -500,9 +554,15 @@ void SampleTakeOn(benchmark::State& state) {
     takeOns();
     const PlainLoad plain = PlainPassOf(scene, takeOns);
     CountPlainPass(state, plain);
+    LessStanding less;
     Compare(
-        state, "two take-ons/plain", [&] { return DrawingSeconds(takeOns); },
+        state, "two take-ons/plain",
+        [&] {
+            const Spent work = SpentOn(takeOns);
+            return less.Add(work, StandingSeconds(scene, work.frames));
+        },
         [&] { return DrawingSeconds([&] { benchmark::DoNotOptimize(plain()); }); });
+    less.Count(state);
 }
 
 /// What each pass of a frame costs, in plain textured draws: the frame less the frame without that pass.

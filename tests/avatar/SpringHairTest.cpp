@@ -118,6 +118,13 @@ TEST(SpringHairSettings, GrowOnlyWhatIsMissing) {
         EXPECT_EQ(curve->length(), 2);
         EXPECT_FLOAT_EQ(curve->Evaluate(0.3f), 0.7f);
     }
+    // Long enough, with a stored strand that has no curve: only that one gets the default.
+    std::vector<std::optional<engine::AnimationCurve>> stored(2);
+    stored[0].emplace(std::vector<engine::Keyframe>{{0.5f, 9}});
+    CheckStrandsCurve(stored, 2, 0.7f, 0.7f);
+    ASSERT_TRUE(stored[0] && stored[1]);
+    EXPECT_EQ(stored[0]->length(), 1);
+    EXPECT_FLOAT_EQ(stored[1]->Evaluate(0.3f), 0.7f);
 }
 
 TEST(SpringHairMotion, YawChangesWrapIntoAHalfTurnEitherWay) {
@@ -213,6 +220,9 @@ TEST_F(SpringHairTest, TheFirstTwoSecondsStepAtAFixedTime) {
 TEST_F(SpringHairTest, WithoutStiffnessAStrandHangsStraightDownAtItsLength) {
     const Ref<AvatarHairData> data = MakeHair({5});
     SetCurve(data->springManagerData()->stiffnessForceScaleCurves, 1, 0);
+    // Stored strands without a gravity or radius curve take the defaults: full gravity, no radius.
+    data->springManagerData()->gravityForceScaleCurves.assign(1, std::nullopt);
+    data->springManagerData()->boneRadiusCurves.assign(1, std::nullopt);
     const Handle<SpringHair> hair = Place(data);
     Frames(240);
     EXPECT_TRUE(hair->simulation()->firstUpdated());

@@ -7,6 +7,8 @@
 #include "hair/RandomWindBase.h"
 #include "hair/SpringColliders.h"
 #include "hair/SpringManagerData.h"
+#include "io/DataChunk.h"
+#include "io/Utility.h"
 #include "tests/support/GraphicsTest.h"
 #include "tests/support/StrandHair.h"
 
@@ -236,6 +238,25 @@ TEST_F(SpringHairTest, WithoutStiffnessAStrandHangsStraightDownAtItsLength) {
             EXPECT_NEAR(glm::distance(bones[k], bones[k + 1]), kSegment, 1e-4f) << k;
         }
     }
+}
+
+TEST_F(SpringHairTest, AStoredHairTextIsReadAndSimulatedWhenTheComponentStarts) {
+    const Ref<ADE::AvatarHairDataEntity> entity =
+        test::MakeStrandHair({.strandBones = {5}, .headLine = kHeadLine, .segment = kSegment});
+    SetCurve(entity->springManagerData->stiffnessForceScaleCurves, 1, 0);
+    const Bytes bytes = ABase::Utility::WriteToDataChunk(*entity)->ToBytes();
+    const Handle<SpringHair> hair = root->AddComponent<SpringHair>();
+    hair->hairDataText.assign(bytes.begin(), bytes.end());
+    EXPECT_FALSE(hair->simulation());
+    Frame();
+    ASSERT_TRUE(hair->simulation());
+    EXPECT_EQ(hair->runtimeData()->numOfTotalStrands, 1);
+    EXPECT_EQ(hair->runtimeData()->numOfTotalStrandBones, 6);
+    Frames(240);
+    EXPECT_TRUE(hair->simulation()->firstUpdated());
+    // Stored level and without stiffness, the strand falls to hang straight down.
+    const std::vector<Vec3> bones = Read(*hair, SpringHair::HairVertexPositions);
+    EXPECT_LT(glm::distance(bones[5], kHeadLine + Vec3(0, -4 * kSegment, 0)), 2e-3f);
 }
 
 TEST_F(SpringHairTest, AStiffStrandKeepsItsShapeAndFollowsTheHead) {

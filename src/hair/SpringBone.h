@@ -63,6 +63,8 @@ public:
     void setNormalizedStrandPos(float value) { _NormalizedStrandPos = value; }
     float segmentLength() const { return springLength; }
     const SpringTip& tip() const { return m_tip; }
+    /// The local rotation that each step starts from.
+    const Quat& restLocalRotation() const { return localRotation; }
 
     Handle<Node> child;
     /// The bone's own direction towards its child.

@@ -3,8 +3,11 @@
 #include "avatar/BoneHashNameHelper.h"
 #include "core/EngineHelper.h"
 #include "engine/base/Error.h"
+#include "engine/input/GestureRecognizer.h"
+#include "engine/input/Input.h"
 #include "engine/scene/Node.h"
 #include "hair/SpringColliders.h"
+#include "states/camera/ScreenGestureCallback.h"
 #include "tests/support/EngineTest.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +36,7 @@ protected:
         crash = bone("Head_crash", {0, 1.7f, 0});
         capsule = shoulder->AddComponent<VNCapsuleCollider>();
     }
+    ~SpringColliderManagerTest() override { ScreenGestureCallback::defaultCallback() = nullptr; }
 
     Handle<Node> root, left, right, shoulder, headLine, crash;
     Handle<VNCapsuleCollider> capsule;
@@ -80,6 +84,38 @@ TEST_F(SpringColliderManagerTest, AShoulderWithoutACapsuleIsAnError) {
     Frame();
     engine::DestroyImmediate(capsule);
     EXPECT_THROW(manager->UpdateShoulderCollider(), engine::InvalidOperationError);
+}
+
+} // namespace
+
+namespace {
+
+struct ScreenTrace final : ScreenGestureCallback {
+    void On_ScreenDrag(const engine::Gesture& g) override { text += fmt::format("drag({}) ", g.deltaPosition.x); }
+    void On_ScreenDragEnd(const engine::Gesture&) override { text += "end "; }
+
+    std::string text;
+};
+
+TEST_F(SpringColliderManagerTest, ItHandsTheScreensDragsToTheScreenCallbackWhileItLives) {
+    const auto trace = std::make_shared<ScreenTrace>();
+    ScreenGestureCallback::defaultCallback() = trace;
+    const Handle<SpringColliderManager> manager = root->AddComponent<SpringColliderManager>();
+    Frame();
+    auto drag = [&] {
+        using enum engine::TouchPhase;
+        for (const engine::Touch& touch : {engine::Touch{0, Began, {0, 0}}, engine::Touch{0, Moved, {30, 0}},
+                                           engine::Touch{0, Moved, {45, 0}}, engine::Touch{0, Ended, {45, 0}}}) {
+            engine::Input::PushTouch(touch.fingerId, touch.phase, touch.position);
+            Frame();
+        }
+    };
+    drag();
+    EXPECT_EQ(trace->text, "drag(30) drag(15) end ");
+    engine::DestroyImmediate(manager);
+    trace->text.clear();
+    drag();
+    EXPECT_EQ(trace->text, "");
 }
 
 } // namespace

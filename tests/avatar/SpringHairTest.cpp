@@ -7,6 +7,8 @@
 #include "hair/RandomWindBase.h"
 #include "hair/SpringColliders.h"
 #include "hair/SpringManagerData.h"
+#include "io/DataChunk.h"
+#include "io/Utility.h"
 #include "tests/support/GraphicsTest.h"
 #include "tests/support/StrandHair.h"
 
@@ -118,6 +120,13 @@ TEST(SpringHairSettings, GrowOnlyWhatIsMissing) {
         EXPECT_EQ(curve->length(), 2);
         EXPECT_FLOAT_EQ(curve->Evaluate(0.3f), 0.7f);
     }
+    // Long enough, with a stored strand that has no curve: only that one gets the default.
+    std::vector<std::optional<engine::AnimationCurve>> stored(2);
+    stored[0].emplace(std::vector<engine::Keyframe>{{0.5f, 9}});
+    CheckStrandsCurve(stored, 2, 0.7f, 0.7f);
+    ASSERT_TRUE(stored[0] && stored[1]);
+    EXPECT_EQ(stored[0]->length(), 1);
+    EXPECT_FLOAT_EQ(stored[1]->Evaluate(0.3f), 0.7f);
 }
 
 TEST(SpringHairMotion, YawChangesWrapIntoAHalfTurnEitherWay) {
@@ -213,6 +222,9 @@ TEST_F(SpringHairTest, TheFirstTwoSecondsStepAtAFixedTime) {
 TEST_F(SpringHairTest, WithoutStiffnessAStrandHangsStraightDownAtItsLength) {
     const Ref<AvatarHairData> data = MakeHair({5});
     SetCurve(data->springManagerData()->stiffnessForceScaleCurves, 1, 0);
+    // Stored strands without a gravity or radius curve take the defaults: full gravity, no radius.
+    data->springManagerData()->gravityForceScaleCurves.assign(1, std::nullopt);
+    data->springManagerData()->boneRadiusCurves.assign(1, std::nullopt);
     const Handle<SpringHair> hair = Place(data);
     Frames(240);
     EXPECT_TRUE(hair->simulation()->firstUpdated());
@@ -226,6 +238,25 @@ TEST_F(SpringHairTest, WithoutStiffnessAStrandHangsStraightDownAtItsLength) {
             EXPECT_NEAR(glm::distance(bones[k], bones[k + 1]), kSegment, 1e-4f) << k;
         }
     }
+}
+
+TEST_F(SpringHairTest, AStoredHairTextIsReadAndSimulatedWhenTheComponentStarts) {
+    const Ref<ADE::AvatarHairDataEntity> entity =
+        test::MakeStrandHair({.strandBones = {5}, .headLine = kHeadLine, .segment = kSegment});
+    SetCurve(entity->springManagerData->stiffnessForceScaleCurves, 1, 0);
+    const Bytes bytes = ABase::Utility::WriteToDataChunk(*entity)->ToBytes();
+    const Handle<SpringHair> hair = root->AddComponent<SpringHair>();
+    hair->hairDataText.assign(bytes.begin(), bytes.end());
+    EXPECT_FALSE(hair->simulation());
+    Frame();
+    ASSERT_TRUE(hair->simulation());
+    EXPECT_EQ(hair->runtimeData()->numOfTotalStrands, 1);
+    EXPECT_EQ(hair->runtimeData()->numOfTotalStrandBones, 6);
+    Frames(240);
+    EXPECT_TRUE(hair->simulation()->firstUpdated());
+    // Stored level and without stiffness, the strand falls to hang straight down.
+    const std::vector<Vec3> bones = Read(*hair, SpringHair::HairVertexPositions);
+    EXPECT_LT(glm::distance(bones[5], kHeadLine + Vec3(0, -4 * kSegment, 0)), 2e-3f);
 }
 
 TEST_F(SpringHairTest, AStiffStrandKeepsItsShapeAndFollowsTheHead) {

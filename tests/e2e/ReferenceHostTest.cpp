@@ -5,6 +5,8 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
+
 using testing::HasSubstr;
 
 namespace {
@@ -155,7 +157,7 @@ TEST_F(SampleHost, TheSpringHairSceneShowsTheGpuPonytailBesideTheSteppedOneAndSi
 {"type":"AvatarManager","method":"LoadAndBuildMainAvatar","instanceId":2,"body":{}}
 {"do":"wait","for":{"instanceId":2,"body":{"resultCode":0}},"seconds":120}
 {"type":"CosmetState","method":"Enter","instanceId":3,"body":{}}
-{"do":"frames","count":10}
+{"do":"frames","count":40}
 {"do":"probe","path":"before.json"}
 {"type":"Avatar","method":"SetProperties","instanceId":4,"body":{"id":"avatar-1","flags":2,"rotation":{"x":0,"y":90,"z":0}}}
 {"do":"frames","count":5}
@@ -172,6 +174,26 @@ TEST_F(SampleHost, TheSpringHairSceneShowsTheGpuPonytailBesideTheSteppedOneAndSi
     EXPECT_EQ(gpu.at("bones").size(), 7);
     EXPECT_EQ(gpu.at("maxBonesPerStrand"), 8);
     EXPECT_FALSE(gpu.at("colliders").empty());
+
+    // Past the GPU steps that only hold the strand at rest, it trails the turn, and none of its free bones sinks into a
+    // collider sent with that step (each is [x1, y1, z1, r, x2, y2, z2, r squared], a sphere when both ends meet). The
+    // strand's first bone is held to the head.
+    const Json& gpuBefore = before.at("springHair");
+    ASSERT_TRUE(gpuBefore.is_object()) << gpuBefore;
+    ASSERT_EQ(gpuBefore.at("bones").size(), gpu.at("bones").size());
+    EXPECT_GT(glm::distance(ToVec3(gpuBefore.at("bones").back()), ToVec3(gpu.at("bones").back())), 0.01f);
+    for (const Json* probe : {&gpuBefore, &gpu})
+        for (std::size_t k = 2; k < probe->at("bones").size(); ++k) {
+            const engine::Vec3 bone = ToVec3(probe->at("bones").at(k));
+            for (const Json& c : probe->at("colliders")) {
+                const engine::Vec3 a(c.at(0).get<float>(), c.at(1).get<float>(), c.at(2).get<float>());
+                const engine::Vec3 b(c.at(4).get<float>(), c.at(5).get<float>(), c.at(6).get<float>());
+                const float length2 = glm::dot(b - a, b - a);
+                const float along = length2 > 0 ? std::clamp(glm::dot(bone - a, b - a) / length2, 0.0f, 1.0f) : 0;
+                EXPECT_GT(glm::distance(bone, a + along * (b - a)), c.at(3).get<float>() - 5e-3f)
+                    << "bone " << k << " in collider " << c;
+            }
+        }
 
     // The worn hair is hidden but its springs go on stepping.
     const Json &bonesBefore = before.at("springBones"), &bonesAfter = after.at("springBones");

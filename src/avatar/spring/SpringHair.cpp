@@ -153,8 +153,13 @@ void CheckStrandsIntegers(std::vector<std::int32_t>& values, int strandCount, st
 
 void CheckStrandsCurve(std::vector<std::optional<engine::AnimationCurve>>& curves, int strandCount, float startValue,
                        float endValue) {
-    if (int(curves.size()) >= strandCount)
+    if (int(curves.size()) >= strandCount) {
+        // A stored array may hold a strand without a curve; it gets the default, as the CPU bones keep theirs.
+        for (std::optional<engine::AnimationCurve>& curve : curves)
+            if (!curve)
+                curve = engine::AnimationCurve::EaseInOut(0, startValue, 1, endValue);
         return;
+    }
     curves.resize(strandCount);
     for (std::optional<engine::AnimationCurve>& curve : curves) {
         if (!curve)

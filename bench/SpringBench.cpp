@@ -154,8 +154,7 @@ public:
     float Step() {
         m_turned->setRotation(TurnAt(++m_step) * m_rotation);
         float sum = 0;
-        for (const Handle<SpringBone>& bone : m_manager->springBones())
-            bone->UpdateSpring(m_manager);
+        m_manager->Step();
         for (const Handle<SpringBone>& bone : m_manager->springBones())
             sum += bone->node()->rotation().x;
         return sum;

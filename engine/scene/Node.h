@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -86,13 +87,22 @@ public:
     void setLocalEulerAngles(const Vec3& degrees) { setLocalRotation(Euler(degrees)); }
 
     Vec3 position() const { return localToWorldMatrix()[3]; }
-    Quat rotation() const;
+    /// The parent's rotation times the local one, kept with the world matrix.
+    Quat rotation() const {
+        if (m_worldStale)
+            UpdateWorld();
+        return m_worldRotation;
+    }
     Vec3 eulerAngles() const { return EulerAngles(rotation()); }
     /// The world scale along the node's own axes; only an approximation under a sheared parent.
     Vec3 lossyScale() const;
     void setPosition(const Vec3& position);
     void setRotation(const Quat& rotation);
     void setEulerAngles(const Vec3& degrees) { setRotation(Euler(degrees)); }
+
+    /// The world position and rotation that the node would have with `localRotation`, a unit quaternion, in place of
+    /// its own: the same bits as setting it and reading them, without setting anything.
+    std::pair<Vec3, Quat> WorldPoseWith(const Quat& localRotation) const;
 
     Vec3 right() const { return rotation() * kRight; }
     Vec3 up() const { return rotation() * kUp; }
@@ -103,6 +113,13 @@ public:
         if (m_worldStale)
             UpdateWorld();
         return m_world;
+    }
+    /// Changes whenever the world matrix is worked out anew, so that whoever keeps what follows from it knows when to
+    /// look again.
+    std::uint64_t worldRevision() const {
+        if (m_worldStale)
+            UpdateWorld();
+        return m_worldRevision;
     }
     Mat4 worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
     Vec3 TransformPoint(const Vec3& point) const { return engine::TransformPoint(localToWorldMatrix(), point); }
@@ -177,6 +194,8 @@ private:
     Quat m_localRotation = kNoRotation;
     Vec3 m_localScale{1};
     mutable Mat4 m_world{1};
+    mutable Quat m_worldRotation = kNoRotation;
+    mutable std::uint64_t m_worldRevision = 0;
     mutable bool m_worldStale = true;
     /// Only while SetLocalTransforms runs: whether it has yet to reach this node.
     bool m_awaitingTransform = false;

@@ -5,6 +5,7 @@
 #include "engine/scene/Node.h"
 #include "hair/SpringManagerData.h"
 
+#include <algorithm>
 #include <map>
 
 namespace SpringDynamics {
@@ -129,9 +130,8 @@ void SpringBone::Reset() {
 void SpringBone::UpdateSpring(const Handle<SpringManager>& managerRef) {
     if (!trs || !managerRef)
         return;
-    trs->setLocalRotation(localRotation);
-    const Quat rest = trs->rotation();
-    const Vec3 position = trs->position();
+    // The step sets the bone's rotation, so its matrix is worked out once, after it.
+    const auto [position, rest] = trs->WorldPoseWith(glm::normalize(localRotation));
     const SpringPull pull{.restAxis = rest * boneAxis,
                           .length = springLength,
                           .stiffness = stiffnessForce * stiffnessForceScale,
@@ -139,8 +139,9 @@ void SpringBone::UpdateSpring(const Handle<SpringManager>& managerRef) {
                           .gravity = gravityForce * gravityForceScale,
                           .force = springForce * springForceScale};
     MoveTip(m_tip, position, pull);
+    SpringManager& manager = *managerRef;
     for (const Handle<VNCollider>& collider : colliders) {
-        if (const std::optional<SpringColliderShape> shape = ShapeInWorld(collider))
+        if (const std::optional<SpringColliderShape> shape = manager.ColliderShape(collider))
             CollideTip(m_tip.current, position, springLength, radius, *shape);
     }
     trs->setRotation(AimAtTip(m_tip.current, position, pull.restAxis, rest));
@@ -226,11 +227,32 @@ void SpringManager::ApplyStrandBoneNoneScaleParam(float SpringBone::*field, floa
 }
 
 void SpringManager::LateUpdate() {
+    Step();
+}
+
+void SpringManager::Step() {
     const Handle<SpringManager> self(this);
-    for (const Handle<SpringBone>& bone : std::vector(m_springBones)) {
-        if (bone)
+    m_colliders.clear();
+    m_stepping = true;
+    // A step calls nothing that could change the list.
+    for (std::size_t i = 0; i < m_springBones.size(); ++i) {
+        if (const Handle<SpringBone>& bone = m_springBones[i])
             bone->UpdateSpring(self);
     }
+    m_stepping = false;
+}
+
+std::optional<SpringColliderShape> SpringManager::ColliderShape(const Handle<VNCollider>& collider) {
+    if (!m_stepping || !collider || !collider->node())
+        return ShapeInWorld(collider);
+    const std::uint64_t revision = collider->node()->worldRevision();
+    const auto known = std::ranges::find(m_colliders, collider.id(), &ColliderInStep::collider);
+    if (known != m_colliders.end()) {
+        if (known->boneRevision != revision)
+            *known = {collider.id(), revision, ShapeInWorld(collider)};
+        return known->shape;
+    }
+    return m_colliders.emplace_back(collider.id(), revision, ShapeInWorld(collider)).shape;
 }
 
 Handle<SpringManager> SetupSpringBones(std::shared_ptr<const SpringManagerData> settings,

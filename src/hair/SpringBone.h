@@ -104,6 +104,12 @@ public:
     /// Bones given after the start are started and handed the settings at once.
     void setSpringBones(std::vector<Handle<SpringBone>> bones);
 
+    /// Steps every bone once, in the list's order, as each frame does after the scene's update.
+    void Step();
+    /// The collider as the bones meet it in the world. Within a step each is worked out once, and again only when its
+    /// bone has moved; none for a destroyed one.
+    std::optional<SpringColliderShape> ColliderShape(const Handle<VNCollider>& collider);
+
     /// Each strand's scale curves, read at each bone's place along it. The strands are the children of the first
     /// bone's parent.
     void ApplyStrandBoneScaleCurveValues();
@@ -116,9 +122,19 @@ private:
     void LateUpdate() override;
     void HandOutSettings();
 
+    /// A collider's shape in the step under way, and the world revision of its bone that it was worked out from.
+    struct ColliderInStep {
+        std::uint64_t collider = 0;
+        std::uint64_t boneRevision = 0;
+        std::optional<SpringColliderShape> shape;
+    };
+
     std::vector<Handle<SpringBone>> m_springBones;
     std::shared_ptr<const SpringManagerData> _Data;
     bool m_started = false;
+    /// Kept between steps for its room; emptied as each begins, since the colliders' sizes may change between them.
+    std::vector<ColliderInStep> m_colliders;
+    bool m_stepping = false;
 };
 
 /// Puts a spring bone on every hair bone that the settings name, except the root "Hair", and the manager of them on

@@ -133,6 +133,62 @@ TEST_F(SpringBoneTest, TheTipIsPushedOutOfScaledSpheresAndCapsules) {
     }
 }
 
+TEST_F(SpringBoneTest, AStepMeetsEachColliderWhereItIsAtTheBonesTurn) {
+    // Two chains alike, each of two bones swinging down under gravity past a ball that rides on their first bone and
+    // one that stands still and grows; one is stepped by its manager, the other bone by bone outside a step.
+    struct Chain {
+        Handle<SpringManager> manager;
+        Handle<VNSphereCollider> still;
+    };
+    settings->gravityForce = 0.1f;
+    settings->stiffnessForce = 0.01f;
+    const auto build = [&](const std::string& prefix) {
+        const Handle<Node> first = Node::Create(prefix + "A", Node::Create(prefix + "Hair"));
+        const Handle<Node> second = Node::Create(prefix + "B", first);
+        second->setLocalPosition({-1, 0, 0});
+        Node::Create(prefix + "C", second)->setLocalPosition({-1, 0, 0});
+        const Handle<Node> rider = Node::Create(prefix + "Rider", first), still = Node::Create(prefix + "Still");
+        rider->setLocalPosition({-2, -0.2f, 0});
+        still->setLocalPosition({-1.5f, -0.9f, 0});
+        rider->AddComponent<VNSphereCollider>()->radius = 0.3f;
+        const Handle<VNSphereCollider> ball = still->AddComponent<VNSphereCollider>();
+        ball->radius = 0.4f;
+        const std::vector<std::int32_t> colliders{NameHash(prefix + "Rider"), NameHash(prefix + "Still")};
+        settings->bones = {{.boneNameHash = NameHash(prefix + "A"), .radius = 0.03f, .colliders = colliders},
+                           {.boneNameHash = NameHash(prefix + "B"), .radius = 0.03f, .colliders = colliders}};
+        BoneMap hair, bodyBones{{NameHash(prefix + "Rider"), rider}, {NameHash(prefix + "Still"), still}};
+        for (const Handle<Node>& node : {first, second, second->children().front()})
+            hair[NameHash(node->name())] = node;
+        return Chain{SetupSpringBones(settings, Node::Create(prefix + "Holder"), hair, bodyBones), ball};
+    };
+    const Chain stepped = build("S"), alone = build("O");
+    // The first frame starts them, and steps both alike.
+    Frame();
+    stepped.manager->setEnabled(false);
+    alone.manager->setEnabled(false);
+    // The second tip meets the grown ball early and the riding one late in the swing.
+    bool metStill = false, metRider = false;
+    const std::vector<Handle<SpringBone>>& ours = stepped.manager->springBones();
+    const Handle<Node> rider = ours[0]->node()->Find("SRider");
+    for (int i = 0; i < 30; ++i) {
+        if (i == 1)
+            stepped.still->radius = alone.still->radius = 0.6f;
+        stepped.manager->Step();
+        for (const Handle<SpringBone>& bone : alone.manager->springBones())
+            bone->UpdateSpring(alone.manager);
+        for (std::size_t b = 0; b < 2; ++b) {
+            const Handle<SpringBone> theirs = alone.manager->springBones()[b];
+            EXPECT_EQ(ours[b]->tip().current, theirs->tip().current) << "step " << i << ", bone " << b;
+            EXPECT_EQ(ours[b]->node()->rotation(), theirs->node()->rotation());
+        }
+        const Vec3 tip = ours[1]->tip().current;
+        metStill = metStill || glm::distance(tip, stepped.still->node()->position()) < 0.64f;
+        metRider = metRider || glm::distance(tip, rider->position()) < 0.34f;
+    }
+    EXPECT_TRUE(metStill);
+    EXPECT_TRUE(metRider);
+}
+
 TEST_F(SpringBoneTest, ScaleCurvesOutliveTheBonesOwnStartAndTheirOwnSettingsAreKept) {
     settings->gravityForce = 0.002f;
     settings->gravityForceScaleCurves = {engine::AnimationCurve::Linear(0, 2, 1, 4)};

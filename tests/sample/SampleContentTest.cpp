@@ -942,7 +942,7 @@ TEST_F(SampleContent, StrandStyleHasEveryKindOfPartWithFourMaterialsEach) {
                 EXPECT_EQ(perVertex->size(), part->m_positions.size());
             EXPECT_EQ(part->m_restLengths.size(), part->m_positions.size());
             EXPECT_EQ(part->m_followRootOffsets.size(), std::size_t(strands));
-            EXPECT_EQ(part->m_boneSkinningData.size(), std::size_t(strands));
+            EXPECT_EQ(part->m_boneSkinningData.size(), std::size_t(part->m_numGuideStrands));
             EXPECT_EQ(part->m_triangleIndices.size(), std::size_t(strands) * (n - 1) * 6);
             // Each rest length is the distance to the next point, and every root is pinned.
             for (int s = 0; s < strands; s += 97) {
@@ -992,12 +992,12 @@ TEST_F(SampleContent, StrandsGrowFromTheWholeScalpAndStayOutsideTheBody) {
     for (const auto& part : hair->m_part_assets) {
         if (part->m_positions.empty())
             continue;
-        const int n = part->m_numVerticesPerStrand, k = part->m_numFollowStrandsPerGuide;
+        const int n = part->m_numVerticesPerStrand;
         const glm::u8vec3 color = part->m_type == Type::EHSHT_StrandStatic     ? glm::u8vec3(40, 140, 60)
                                   : part->m_type == Type::EHSHT_StrandWithMesh ? glm::u8vec3(40, 70, 160)
                                                                                : glm::u8vec3(110, 60, 30);
         for (int s = 0; s < part->m_numTotalStrands; ++s) {
-            const bool guide = s % (k + 1) == 0;
+            const bool guide = s < part->m_numGuideStrands;
             roots.push_back(Vec3(part->m_positions[s * n]));
             // A root lies on the scalp.
             EXPECT_NEAR(body.HeightAbove(roots.back()), 0.002f, 0.003f) << part->m_name << " strand " << s;

@@ -12,7 +12,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 // The strand arrays are laid out as the simulation reads them (docs/sample-content.md, "Strand hair"): positions in the
-// avatar's bind space, every guide followed by its followers, one frame per vertex whose +x runs to the next vertex.
+// avatar's bind space, the guides before their followers, one frame per vertex whose +x runs to the next vertex.
 namespace Sample {
 namespace {
 
@@ -27,13 +27,13 @@ Vec4 ToVec4(glm::quat q) {
     return {q.x, q.y, q.z, q.w};
 }
 
-/// The arrays of a set of strands with `vertices` points each, guides interleaved with their followers.
+/// The arrays of a set of strands with `vertices` points each: the guides, then the followers of each guide in turn.
 struct StrandArrays {
     int guides = 0, vertices = 0, followers = 0;
     std::vector<Vec4> positions, refVectors, globalRotations, localRotations, tangents, followRootOffsets, strandUV;
     std::vector<float> restLengths, thicknessCoeffs;
     std::vector<std::int32_t> strandTypes, triangleIndices;
-    /// One for each strand: all on bone 0, which moves as the anchor does.
+    /// One for each guide: all on bone 0, which moves as the anchor does.
     std::vector<HairSimBoneSkinningData> skinning;
 
     int strands() const { return guides * (followers + 1); }
@@ -62,13 +62,15 @@ struct StrandArrays {
         followRootOffsets.emplace_back(offset, 0.0f);
         strandUV.emplace_back(uv, LengthOf(points), 0.0f);
         strandTypes.push_back(0);
-        skinning.push_back({.weight0 = 1});
     }
 
     static StrandArrays Of(const std::vector<StrandBundle>& bundles, int vertices, int followers) {
         StrandArrays arrays{.guides = static_cast<int>(bundles.size()), .vertices = vertices, .followers = followers};
         for (const StrandBundle& bundle : bundles) {
             arrays.Add(bundle.guide.points, glm::vec3(0), bundle.guide.uv);
+            arrays.skinning.push_back({.weight0 = 1});
+        }
+        for (const StrandBundle& bundle : bundles) {
             for (const glm::vec3& offset : bundle.followerOffsets) {
                 std::vector<glm::vec3> follower = bundle.guide.points;
                 for (glm::vec3& point : follower)
@@ -235,8 +237,10 @@ SkeletonLock BindToSkeleton(const std::string& name, Model lock, const Json& rec
     const int strands = recipe.at("strands"), vertices = recipe.at("vertices");
     const std::vector<std::vector<glm::vec3>> spines = SpinesOf(lock, strands, vertices);
     SkeletonLock bound;
-    for (const std::vector<glm::vec3>& spine : spines)
+    for (const std::vector<glm::vec3>& spine : spines) {
         bound.skeleton.Add(spine, glm::vec3(0), glm::vec2(0));
+        bound.skeleton.skinning.push_back({.weight0 = 1});
+    }
     bound.skeleton.guides = strands;
     bound.skeleton.vertices = vertices;
 

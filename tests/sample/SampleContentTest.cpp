@@ -843,19 +843,20 @@ private:
 class LineViews {
 public:
     static constexpr int kWidth = 420, kHeight = 560;
-    /// Looking along -z (from the front), along -x (from her left) and along +z (from the back).
-    static constexpr std::array<const char*, 3> kViews{"front", "side", "back"};
+    /// Looking along -z (from the front), along -x (from her left), along +z (from the back), and down on the head,
+    /// closer.
+    static constexpr int kViews = 4;
 
     explicit LineViews(const SurfaceNearby& body)
-        : m_image{kWidth * 3, kHeight, std::vector<std::uint8_t>(std::size_t{kWidth} * 3 * kHeight * 4, 255)},
+        : m_image{kWidth * kViews, kHeight, std::vector<std::uint8_t>(std::size_t{kWidth} * kViews * kHeight * 4, 255)},
           m_depth(m_image.rgba.size() / 4, std::numeric_limits<float>::max()) {
-        for (int view = 0; view < 3; ++view)
+        for (int view = 0; view < kViews; ++view)
             for (const auto& [a, b, c] : body.triangles())
                 Fill(view, a, b, c);
     }
 
     void Line(Vec3 from, Vec3 to, glm::u8vec3 color) {
-        for (int view = 0; view < 3; ++view) {
+        for (int view = 0; view < kViews; ++view) {
             const Vec3 a = Project(view, from), b = Project(view, to);
             const int steps = static_cast<int>(std::max(std::abs(b.x - a.x), std::abs(b.y - a.y))) + 1;
             for (int i = 0; i <= steps; ++i)
@@ -868,6 +869,10 @@ public:
 private:
     /// Pixels across and up from the bottom, and depth away from the viewer.
     static Vec3 Project(int view, Vec3 p) {
+        if (view == 3) {
+            constexpr float kScale = kWidth / 0.26f;
+            return {(p.x + 0.13f) * kScale, (0.03f - p.z) * kScale + kHeight * 0.5f, -p.y};
+        }
         constexpr float kScale = kHeight / 0.8f, kBottom = 1.05f;
         const Vec3 seen = view == 0 ? Vec3(p.x, p.y, -p.z) : view == 1 ? Vec3(-p.z, p.y, -p.x) : Vec3(-p.x, p.y, p.z);
         return {(seen.x + 0.5f * kWidth / kScale) * kScale, (seen.y - kBottom) * kScale, seen.z};
@@ -877,7 +882,7 @@ private:
         const int x = static_cast<int>(p.x), y = static_cast<int>(p.y);
         if (x < 0 || y < 0 || x >= kWidth || y >= kHeight)
             return;
-        const std::size_t pixel = std::size_t{static_cast<unsigned>(y)} * kWidth * 3 + view * kWidth + x;
+        const std::size_t pixel = std::size_t{static_cast<unsigned>(y)} * kWidth * kViews + view * kWidth + x;
         if (p.z + bias >= m_depth[pixel])
             return;
         m_depth[pixel] = p.z;
@@ -890,8 +895,8 @@ private:
         const float area = (pb.x - pa.x) * (pc.y - pa.y) - (pb.y - pa.y) * (pc.x - pa.x);
         if (std::abs(area) < 1e-6f)
             return;
-        const Vec3 towards = view == 0 ? Vec3(0, 0, 1) : view == 1 ? Vec3(1, 0, 0) : Vec3(0, 0, -1);
-        const auto shade = static_cast<std::uint8_t>(120 + 110 * std::abs(glm::dot(normal, towards)));
+        const std::array towards{Vec3(0, 0, 1), Vec3(1, 0, 0), Vec3(0, 0, -1), Vec3(0, 1, 0)};
+        const auto shade = static_cast<std::uint8_t>(120 + 110 * std::abs(glm::dot(normal, towards[view])));
         const glm::ivec2 low = glm::floor(glm::min(Vec2(pa), glm::min(Vec2(pb), Vec2(pc))));
         const glm::ivec2 high = glm::ceil(glm::max(Vec2(pa), glm::max(Vec2(pb), Vec2(pc))));
         for (int y = low.y; y <= high.y; ++y) {

@@ -176,9 +176,11 @@ void HairSimRuntimeDataStrandMesh::CheckUpdateHairStiffinessForLocalShapeCurve()
 // Fine hair
 
 void HairSimRuntimeDataSkinnedStrand::Initialize(const std::shared_ptr<HairSimData>& data,
-                                                 const std::shared_ptr<HairSimPartAsset>& part_asset) {
+                                                 const std::shared_ptr<HairSimPartAsset>& part_asset,
+                                                 HairSimBlendShapeSource blend_shapes) {
     m_data = data;
     m_part_asset = part_asset;
+    m_blend_shapes = std::move(blend_shapes);
     Clear();
     if (!m_part_asset || m_part_asset->m_numTotalVertices <= 0)
         return;
@@ -195,8 +197,12 @@ void HairSimRuntimeDataSkinnedStrand::Initialize(const std::shared_ptr<HairSimDa
     g_StrandToTriangleIndices = InitializeBufferWithData(asset.m_StrandToTriangleIndices);
     g_StrandToTriangleBarycentric = InitializeBufferWithData(asset.m_StrandToTriangleBarycentric, kFloat3);
     g_StrandToTriangleVertexIndices = InitializeBufferWithData(mesh.trianglesGroup()[0]);
-    MakeInitialVertices(mesh, g_StrandToTriangleInitialVertexPositions, g_StrandToTriangleInitialVertexNormals,
-                        g_StrandToTriangleInitialVertexTangents);
+    m_use_blend_shapes = m_blend_shapes && m_blend_shapes().complete();
+    if (m_use_blend_shapes)
+        g_StrandToTriangleInitialStrandNormals = InitializeBufferWithOutData(strands, kFloat3);
+    else
+        MakeInitialVertices(mesh, g_StrandToTriangleInitialVertexPositions, g_StrandToTriangleInitialVertexNormals,
+                            g_StrandToTriangleInitialVertexTangents);
     g_StrandToTriangleStrandNormals = InitializeBufferWithOutData(strands, kFloat3);
     g_StrandToTriangleStrandTangents = InitializeBufferWithOutData(strands, kFloat4);
     g_StrandInitialVertexPositions = InitializeBufferWithData(asset.m_positions, kFloat4);
@@ -226,6 +232,7 @@ void HairSimRuntimeDataSkinnedStrand::Clear() {
                        &g_StrandToTriangleInitialVertexPositions,
                        &g_StrandToTriangleInitialVertexNormals,
                        &g_StrandToTriangleInitialVertexTangents,
+                       &g_StrandToTriangleInitialStrandNormals,
                        &g_StrandToTriangleStrandNormals,
                        &g_StrandToTriangleStrandTangents,
                        &g_StrandInitialVertexPositions,
@@ -243,6 +250,11 @@ void HairSimRuntimeDataSkinnedStrand::Clear() {
                        &g_triangleIndices});
     g_StrandHaveSkinningDatas = false;
     m_StrandSkinningMatrixs_RawDatas.clear();
+    m_use_blend_shapes = false;
+}
+
+HairSimBlendShapeBuffers HairSimRuntimeDataSkinnedStrand::blendShapeBuffers() const {
+    return m_use_blend_shapes && m_blend_shapes ? m_blend_shapes() : HairSimBlendShapeBuffers{};
 }
 
 void HairSimRuntimeDataSkinnedStrand::updateRuntimeData(float /*dt*/) {

@@ -1,6 +1,5 @@
-#include "hair/HairSimRandomWind.h"
-
 #include "engine/base/Time.h"
+#include "hair/HairSimRandomWind.h"
 #include "tests/support/EngineTest.h"
 
 #include <gmock/gmock.h>

@@ -176,7 +176,7 @@ TEST_F(BlendShapeAnimatorTest, AShapeNamedTwiceLeavesTheAnimatorInactive) {
     EXPECT_FALSE(animator->transformedPositionBuffer());
 }
 
-TEST_F(BlendShapeAnimatorTest, AMaterialSlotOutsideTheListUsesTheFirst) {
+TEST_F(BlendShapeAnimatorTest, AMaterialSlotOutsideTheListUsesTheFirstAndEverySlotDrawsTheBuffers) {
     Shapes({"smile"});
     const auto second = test::MakeMaterial("Corvanta/DefaultShader");
     for (const int index : {-1, 5}) {
@@ -188,7 +188,10 @@ TEST_F(BlendShapeAnimatorTest, AMaterialSlotOutsideTheListUsesTheFirst) {
         EXPECT_EQ(animator->targetMaterialIndex, 0);
         EXPECT_EQ(drawn[0], animator->internalMaterial()) << index;
         EXPECT_TRUE(drawn[0]->IsKeywordEnabled("_KEYWORDVERTEXREPLACE_PNT"));
-        EXPECT_EQ(drawn[1], second);
+        // The other slot draws from the buffers too, not the mesh's rest pose.
+        EXPECT_NE(drawn[1], second);
+        EXPECT_TRUE(drawn[1]->IsKeywordEnabled("_KEYWORDVERTEXREPLACE_PNT"));
+        EXPECT_FALSE(second->IsKeywordEnabled("_KEYWORDVERTEXREPLACE_PNT"));
     }
 }
 

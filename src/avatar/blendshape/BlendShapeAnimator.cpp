@@ -253,6 +253,16 @@ void BlendShapeAnimator::SetupBuffersAndDrawing() {
             _InternalMaterial = engine::Create<engine::Material>(original);
             _InternalMaterial->EnableKeyword(kReplaceKeyword);
             materials[targetMaterialIndex] = _InternalMaterial;
+            // The drawing object is a plain renderer: a slot left with its own material would draw the mesh in its
+            // rest pose, unmorphed and unskinned, so every other slot draws from the buffers too.
+            for (int slot = 0; slot < int(materials.size()); ++slot) {
+                if (slot == targetMaterialIndex || !materials[slot])
+                    continue;
+                Owned<engine::Material> copy = engine::Create<engine::Material>(materials[slot]);
+                copy->EnableKeyword(kReplaceKeyword);
+                materials[slot] = copy;
+                _OtherMaterials.push_back(std::move(copy));
+            }
             _ColorTextureProperty = targetColorTextureName.empty() ? "_MainTex" : targetColorTextureName;
             _BaseColorTexture = _InternalMaterial->GetTexture(_ColorTextureProperty);
             if (_BaseColorTexture && !shapeSetTextureDatas.empty()) {
@@ -287,6 +297,7 @@ void BlendShapeAnimator::Clear() {
     _InternalMeshNode = {};
     _InternalMeshRenderer = {};
     _InternalMaterial.Reset();
+    _OtherMaterials.clear();
     _BlendColorRenderTexture.Reset();
     _BaseColorTexture = {};
     _VertexCount = 0;
@@ -499,10 +510,14 @@ void BlendShapeAnimator::ComputeFrame() {
 
     CompositeShapeTextures();
 
-    if (_InternalMaterial) {
-        _InternalMaterial->SetBuffer("g_VertexPositions", _Buffers[TransformedPositions]);
-        _InternalMaterial->SetBuffer("g_VertexNormals", _Buffers[TransformedNormals]);
-        _InternalMaterial->SetBuffer("g_VertexTangents", _Buffers[TransformedTangents]);
+    std::vector<Handle<engine::Material>> drawing(_OtherMaterials.begin(), _OtherMaterials.end());
+    drawing.push_back(_InternalMaterial);
+    for (const Handle<engine::Material>& material : drawing) {
+        if (!material)
+            continue;
+        material->SetBuffer("g_VertexPositions", _Buffers[TransformedPositions]);
+        material->SetBuffer("g_VertexNormals", _Buffers[TransformedNormals]);
+        material->SetBuffer("g_VertexTangents", _Buffers[TransformedTangents]);
     }
 }
 

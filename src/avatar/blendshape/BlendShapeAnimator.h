@@ -91,6 +91,8 @@ public:
     std::string textureDirectoryName;
     std::vector<ShapeTexture> shapeTextures;
     std::uint32_t lastBaseColorCrc = 0;
+    /// Textures that the set read itself; destroyed with it.
+    std::vector<Owned<engine::Texture>> ownedTextures;
 };
 
 /// A stand-alone clip of shape curves named by shape; kept for the content that carries it.
@@ -249,6 +251,8 @@ private:
     Handle<Node> _InternalMeshNode;
     Handle<engine::MeshRenderer> _InternalMeshRenderer;
     Owned<engine::Material> _InternalMaterial;
+    /// Copies of the other slots' materials, which draw from the buffers too.
+    std::vector<Owned<engine::Material>> _OtherMaterials;
     Owned<engine::Material> _BlendTexturesMaterial;
     Owned<engine::RenderTexture> _BlendColorRenderTexture;
     Handle<engine::Texture> _BaseColorTexture;

@@ -29,7 +29,7 @@ namespace {
 
 constexpr const char* kMainTexture = "_MainTex";
 constexpr const char* kPanelFont = "Fonts/wqy-microhei.ttc";
-constexpr float kPanelFontPixels = 32;
+constexpr float kPanelFontPixels = 22;
 constexpr float kPanelGap = 200;
 constexpr const char* kStartLabel = "想动先点我";
 constexpr const char* kStopLabel = "停止";

@@ -30,6 +30,8 @@ constexpr float kMinClipLength = 0.01f;
 constexpr float kMinWeight = 0.00001f;
 /// The most thread groups a dispatch may have along x.
 constexpr int kMaxGroupsX = 65535;
+/// The kernels' group size.
+constexpr int kGroupSize = 64;
 
 struct Packed3 {
     float x, y, z;
@@ -120,8 +122,9 @@ void SetTextureLayer(engine::Material& material, int i, const Handle<engine::Tex
 void DispatchPerItem(engine::ComputeShader& shader, int kernel, int items) {
     if (items <= 0)
         return;
-    const int x = std::min(items, kMaxGroupsX);
-    shader.Dispatch(kernel, x, (items + x - 1) / x);
+    const int groups = (items + kGroupSize - 1) / kGroupSize;
+    const int x = std::min(groups, kMaxGroupsX);
+    shader.Dispatch(kernel, x, (groups + x - 1) / x);
 }
 
 std::vector<BlendShapeAnimator::ShapeTextureLayer>

@@ -274,5 +274,5 @@ ShapeTextureLayers(const BlendShapeSetTextureData::ShapeTexture& shapeTexture, f
 void SetTextureLayer(engine::Material& material, int i, const Handle<engine::Texture>& texture, float used,
                      const Vec4& rect, float weight);
 
-/// Splits a dispatch of one group per item into rows that the device allows.
+/// Dispatches one invocation per item in the kernels' groups of 64, split into rows that the device allows.
 void DispatchPerItem(engine::ComputeShader& shader, int kernel, int items);

@@ -74,15 +74,8 @@ void BlendShapeFrame(benchmark::State& state) {
     for (int v = 0; v + 111 < n; v += 2)
         triangles.insert(triangles.end(), {v, v + 1, v + 110});
     mesh->SetTriangles(triangles);
-    for (const auto& shape : shapes->blendShapes) {
-        engine::BlendShape dense{shape.shapeName, std::vector<Vec3>(n, Vec3(0)), std::vector<Vec3>(n, Vec3(0)), {}};
-        for (int k = 0; k < shape.vertexCount; ++k) {
-            const int entry = shape.startIndexInMergedList + k;
-            dense.deltaVertices[shapes->mergedIndicesInMesh[entry]] = shapes->mergedDeltaPositions[entry];
-            dense.deltaNormals[shapes->mergedIndicesInMesh[entry]] = shapes->mergedDeltaNormals[entry];
-        }
-        mesh->AddBlendShape(std::move(dense));
-    }
+    for (engine::BlendShape& shape : BlendShapeAssets::DenseShapes(*shapes, n))
+        mesh->AddBlendShape(std::move(shape));
 
     const auto renderer = [&](const char* name) {
         const Handle<engine::SkinnedMeshRenderer> r =

@@ -131,16 +131,8 @@ Owned<engine::Mesh> SecondHeadMesh(const engine::Mesh& head, const BlendShapeSet
     for (int sub = 0; sub < head.subMeshCount(); ++sub)
         mesh->SetTriangles(head.GetTriangles(sub), sub);
     // The head's vertices are in its bind pose; the bones only move them into place, which the node does here.
-    for (const auto& shape : expressions.blendShapes) {
-        engine::BlendShape dense{shape.shapeName, std::vector<Vec3>(head.vertexCount(), Vec3(0)), {}, {}};
-        dense.deltaNormals.assign(head.vertexCount(), Vec3(0));
-        for (int k = 0; k < shape.vertexCount; ++k) {
-            const int entry = shape.startIndexInMergedList + k;
-            dense.deltaVertices.at(expressions.mergedIndicesInMesh[entry]) = expressions.mergedDeltaPositions[entry];
-            dense.deltaNormals.at(expressions.mergedIndicesInMesh[entry]) = expressions.mergedDeltaNormals[entry];
-        }
-        mesh->AddBlendShape(std::move(dense));
-    }
+    for (engine::BlendShape& shape : BlendShapeAssets::DenseShapes(expressions, head.vertexCount()))
+        mesh->AddBlendShape(std::move(shape));
     return mesh;
 }
 

@@ -75,6 +75,24 @@ Owned<BlendShapeSetMeshData> ReadMeshData(const Json& json) {
     return data;
 }
 
+std::vector<engine::BlendShape> DenseShapes(const BlendShapeSetMeshData& data, int vertexCount) {
+    std::vector<engine::BlendShape> shapes;
+    for (const auto& shape : data.blendShapes) {
+        engine::BlendShape& dense = shapes.emplace_back(engine::BlendShape{shape.shapeName, {}, {}, {}});
+        dense.deltaVertices.assign(vertexCount, Vec3(0));
+        dense.deltaNormals.assign(vertexCount, Vec3(0));
+        for (int k = 0; k < shape.vertexCount; ++k) {
+            const std::size_t entry = std::size_t(shape.startIndexInMergedList) + k;
+            const std::int32_t vertex = data.mergedIndicesInMesh.at(entry);
+            if (vertex < 0 || vertex >= vertexCount)
+                throw engine::OutOfRangeError("A blend shape moves a vertex that the mesh does not have.");
+            dense.deltaVertices[vertex] = data.mergedDeltaPositions.at(entry);
+            dense.deltaNormals[vertex] = data.mergedDeltaNormals.at(entry);
+        }
+    }
+    return shapes;
+}
+
 engine::AnimationCurve CurveOf(const Json& keys) {
     std::vector<engine::Keyframe> frames;
     if (keys.is_array())

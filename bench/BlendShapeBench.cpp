@@ -62,7 +62,8 @@ void BlendShapeFrame(benchmark::State& state) {
     std::vector<Vec3> vertices(n);
     std::vector<engine::BoneWeight> weights(n);
     for (int v = 0; v < n; ++v) {
-        vertices[v] = Vec3(float(v % 110) * 0.002f, float(v / 110) * 0.002f, 0);
+        const int row = v / 110;
+        vertices[v] = Vec3(float(v % 110) * 0.002f, float(row) * 0.002f, 0);
         weights[v] = {{v % 4, (v + 1) % 4, 0, 0}, {0.7f, 0.3f, 0, 0}};
     }
     mesh->setVertices(vertices);

@@ -158,7 +158,7 @@ Owned<BlendShapeSetTextureData> ReadTextureData(const Json& json) {
                 item.frameTex = texture;
                 data->ownedTextures.push_back(std::move(texture));
             }
-            entry.frames.push_back(std::move(item));
+            entry.frames.push_back(item);
         }
         data->shapeTextures.push_back(std::move(entry));
     }

@@ -364,7 +364,7 @@ void BlendShapeController::Start() {
 }
 
 void BlendShapeController::DrawPanel() {
-    const ImVec2 screen(float(engine::Screen::width()), float(engine::Screen::height()));
+    const ImVec2 screen(static_cast<float>(engine::Screen::width()), static_cast<float>(engine::Screen::height()));
     const ImVec2 button(screen.x / 6, screen.y / 12);
     ImGui::SetNextWindowPos(ImVec2(0, 0));
     ImGui::SetNextWindowSize(screen);

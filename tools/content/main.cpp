@@ -20,7 +20,8 @@ void Build(const std::filesystem::path& art, const std::filesystem::path& assets
                                       {"make-up shapes", &WriteMakeUpShapes},
                                       {"face shapes", &WriteFaceResources},
                                       {"animations", &WriteAnimations},
-                                      {"configuration", &WriteConfiguration}}) {
+                                      {"configuration", &WriteConfiguration},
+                                      {"blend shapes", &WriteBlendShapes}}) {
         announce(step);
         write(studio, output);
     }

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/Types.h"
+#include "engine/graphics/ComputeBuffer.h"
+#include "engine/graphics/RenderTexture.h"
+#include "engine/math/AnimationCurve.h"
+
+#include <optional>
+#include <span>
+
+namespace HairSim {
+
+/// The GPU buffers and vertex textures of strand hair, and the thread groups of its kernels. Main thread only.
+namespace HairSimHelper {
+
+/// Every strand kernel runs this many threads to a group.
+inline constexpr int kThreadGroupSize = 64;
+/// Groups of 64 threads for `items` items, the last one partly filled.
+int ThreadGroupCount(int items);
+/// Whole strands of `verticesPerStrand` vertices that one group holds; 0 for strands of no vertices.
+int StrandsPerThreadGroup(int verticesPerStrand);
+
+/// All zeros; an empty buffer for a count of 0, which the GPU reads as zeros.
+Owned<engine::ComputeBuffer> InitializeBufferWithOutData(int count, int stride);
+/// One element of `stride` bytes for each entry of `data`.
+template <class T>
+Owned<engine::ComputeBuffer> InitializeBufferWithData(std::span<const T> data, int stride = sizeof(T)) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    Owned<engine::ComputeBuffer> buffer = InitializeBufferWithOutData(static_cast<int>(data.size()), stride);
+    if (!data.empty())
+        buffer->SetData(data);
+    return buffer;
+}
+template <class T>
+Owned<engine::ComputeBuffer> InitializeBufferWithData(const std::vector<T>& data, int stride = sizeof(T)) {
+    return InitializeBufferWithData(std::span<const T>(data), stride);
+}
+void UnitializeBuffer(Owned<engine::ComputeBuffer>& buffer);
+
+/// A single-channel float texture that kernels write and shaders sample, 4096 texels wide and a row for each 1024
+/// elements, so that an element has four floats.
+Owned<engine::RenderTexture> InitializeTextureBuffer(int count);
+void UnitializeTextureBuffer(Owned<engine::RenderTexture>& texture);
+
+/// Samples `curve` at `frame_count` evenly spaced times from 0 to 1 into `curveBuffer`, made when there is none. A
+/// missing curve or one without keys is first replaced by one that eases from `startValue` to `endValue`. Nothing
+/// happens for fewer than 2 samples.
+void UpdateCurveBuffer(int frame_count, Owned<engine::ComputeBuffer>& curveBuffer,
+                       std::optional<engine::AnimationCurve>& curve, float startValue, float endValue);
+
+} // namespace HairSimHelper
+
+} // namespace HairSim

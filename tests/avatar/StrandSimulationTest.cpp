@@ -1,0 +1,288 @@
+// The strand-hair simulations as their parts run them, on runtime data filled by hand.
+#include "avatar/strand/HairSimCollisionMesh.h"
+#include "avatar/strand/HairSimData.h"
+#include "avatar/strand/HairSimHelper.h"
+#include "avatar/strand/HairSimRuntimeDataStrand.h"
+#include "avatar/strand/HairSimRuntimeDataStrandMesh.h"
+#include "avatar/strand/HairSimSimulationStrand.h"
+#include "avatar/strand/HairSimSkinnedSimulations.h"
+#include "engine/base/Error.h"
+#include "engine/scene/Node.h"
+#include "hair/HairSimCollisionAsset.h"
+#include "hair/HairSimPartAsset.h"
+#include "tests/support/GraphicsTest.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using engine::Mat4;
+using engine::Vec3;
+using engine::Vec4;
+using namespace HairSim;
+using HairSimHelper::InitializeBufferWithData;
+using HairSimHelper::InitializeBufferWithOutData;
+
+constexpr float kStep = 1.0f / 60;
+
+// Guide strands hanging from (0.1 g, 0, 0) down the y axis, vertices 0.1 apart, each with its followers at +z, and
+// physics that leave them still: no gravity, no damping, no wind.
+std::shared_ptr<HairSimPartAsset> HangingStrands(int guides, int verticesPerStrand, int followers = 0) {
+    auto asset = std::make_shared<HairSimPartAsset>();
+    const int strands = guides * (followers + 1);
+    asset->m_numGuideStrands = guides;
+    asset->m_numVerticesPerStrand = verticesPerStrand;
+    asset->m_numFollowStrandsPerGuide = followers;
+    asset->m_numGuideVertices = guides * verticesPerStrand;
+    asset->m_numTotalStrands = strands;
+    asset->m_numTotalVertices = strands * verticesPerStrand;
+    for (int s = 0; s < strands; ++s) {
+        const int guide = s < guides ? s : (s - guides) / std::max(followers, 1);
+        for (int i = 0; i < verticesPerStrand; ++i) {
+            asset->m_positions.emplace_back(0.1f * guide, -0.1f * i, s < guides ? 0 : 0.01f, i == 0 ? 0 : 1);
+            asset->m_refVectors.emplace_back(0, i == 0 ? 0 : -0.1f, 0, 0);
+            asset->m_globalRotations.emplace_back(0, 0, 0, 1);
+            asset->m_restLengths.push_back(0.1f);
+        }
+        asset->m_followRootOffsets.emplace_back(0, 0, s < guides ? 0 : 0.01f, 0);
+        asset->m_boneSkinningData.push_back({.weight0 = 1});
+    }
+    HairSimAssetPhysicsConfig& p = asset->m_physicsConfig;
+    p.gravityMagnitude = 0;
+    p.damping = 0;
+    p.windStrength = 0;
+    p.stiffnessForGlobalShapeMatching = 0;
+    p.VSPAccelThreshold = 1e9f;
+    return asset;
+}
+
+// The simulation buffers of `asset`, as the runtime data makes them, with one identity bone matrix.
+template <class RuntimeData, class Strands>
+void FillStrandBuffers(RuntimeData& d, const Strands& a) {
+    d.g_HairVertexPositions = InitializeBufferWithData(a.m_positions);
+    d.g_HairVertexPositionsPrev = InitializeBufferWithData(a.m_positions);
+    d.g_HairVertexPositionsPrevPrev = InitializeBufferWithData(a.m_positions);
+    d.g_InitialHairPositions = InitializeBufferWithData(a.m_positions);
+    d.g_HairVertexTangents = InitializeBufferWithOutData(int(a.m_positions.size()), 16);
+    d.g_GrowthL2WRotations = InitializeBufferWithOutData(int(a.m_positions.size()), 16);
+    d.g_GrowthPlaneEquations = InitializeBufferWithOutData(int(a.m_positions.size()), 16);
+    d.g_GlobalRotations = InitializeBufferWithData(a.m_globalRotations);
+    d.g_HairRestLengthSRV = InitializeBufferWithData(a.m_restLengths);
+    d.g_HairRefVecsInLocalFrame = InitializeBufferWithData(a.m_refVectors);
+    d.g_BoneSkinningMatrix = InitializeBufferWithData(std::vector<Mat4>{Mat4(1)});
+    d.g_GravityCurve = InitializeBufferWithData(std::vector<float>(a.m_numVerticesPerStrand, 1));
+    d.g_StiffnessForLocalShapeCurve = InitializeBufferWithData(std::vector<float>(a.m_numVerticesPerStrand, 1));
+}
+
+std::shared_ptr<HairSimRuntimeDataStrand> StrandBuffers(const HairSimPartAsset& asset) {
+    auto d = std::make_shared<HairSimRuntimeDataStrand>();
+    if (asset.m_positions.empty())
+        return d;
+    FillStrandBuffers(*d, asset);
+    d->g_StrandFollowRootOffset = InitializeBufferWithData(asset.m_followRootOffsets);
+    d->g_BoneSkinningData = InitializeBufferWithData(asset.m_boneSkinningData);
+    return d;
+}
+
+std::vector<Vec4> Read(const Handle<engine::ComputeBuffer>& buffer) {
+    return buffer->GetData<Vec4>();
+}
+
+using StrandSimulationTest = test::GraphicsTest;
+
+TEST_F(StrandSimulationTest, AnUpdateDispatchesTheStepsInitialisingOnlyAfterARestart) {
+    struct Case {
+        int localIterations;
+        int first, later;
+    };
+    for (const Case c : {Case{0, 5, 4}, Case{3, 8, 7}}) {
+        auto asset = HangingStrands(2, 4);
+        asset->m_physicsConfig.localShapeConstraintIterations = c.localIterations;
+        auto data = std::make_shared<HairSimData>();
+        HairSimSimulationStrand simulation;
+        simulation.Initialize(data, asset, StrandBuffers(*asset));
+        EXPECT_EQ(Count([&] { simulation.DoUpdate(kStep, {}, true); }).dispatches, c.first);
+        EXPECT_EQ(Count([&] { simulation.DoUpdate(kStep, {}, true); }).dispatches, c.later);
+        simulation.reSimulationObject();
+        EXPECT_EQ(Count([&] { simulation.DoUpdate(kStep, {}, true); }).dispatches, c.first);
+        EXPECT_FALSE(simulation.needInitializeDatas());
+    }
+}
+
+TEST_F(StrandSimulationTest, PartsWithoutBuffersOrWithStrandsOfOneVertexDispatchNothing) {
+    auto data = std::make_shared<HairSimData>();
+    auto single = HangingStrands(3, 1);
+    auto empty = std::make_shared<HairSimPartAsset>();
+    for (const auto& asset : {single, empty}) {
+        HairSimSimulationStrand simulation;
+        simulation.Initialize(data, asset, StrandBuffers(*asset));
+        EXPECT_EQ(Count([&] { simulation.DoUpdate(kStep, {}, true); }).dispatches, 0);
+        auto bones = std::make_shared<HairSimRuntimeDataStrandMesh>();
+        EXPECT_EQ(Count([&] { simulation.DoUpdateForStrandWithMesh(kStep, {}, true, *bones); }).dispatches, 0);
+    }
+}
+
+TEST_F(StrandSimulationTest, GuidesOfAPartWithAMeshFollowTheirStrandBonesByTheIntensity) {
+    for (const float intensity : {1.0f, 0.0f}) {
+        // Two guides of five vertices; the first is bound to a bone strand of three vertices that has moved by 0.3
+        // along x.
+        auto asset = HangingStrands(2, 5);
+        asset->m_physicsConfig.constrainedIntensityWithStrandBone = intensity;
+        asset->m_mesh_skinning_data.emplace();
+        HairSimAssetStrandData& skeleton = asset->m_mesh_skinning_data->m_strandSkeletonData.emplace();
+        skeleton.m_numGuideStrands = skeleton.m_numTotalStrands = 1;
+        skeleton.m_numVerticesPerStrand = skeleton.m_numGuideVertices = skeleton.m_numTotalVertices = 3;
+        skeleton.m_positions = {{0, 0, 0, 0}, {0, -0.2f, 0, 1}, {0, -0.4f, 0, 1}};
+        auto own = StrandBuffers(*asset);
+        own->g_ConstrainedWithStrandBoneUsed = true;
+        own->g_ConstrainedBoneStrandIndexs = InitializeBufferWithData(std::vector<int>{0, -1});
+        HairSimRuntimeDataStrandMesh bones;
+        std::vector<Vec4> moved = skeleton.m_positions;
+        for (Vec4& p : moved)
+            p.x += 0.3f;
+        bones.g_InitialHairPositions = InitializeBufferWithData(skeleton.m_positions);
+        bones.g_HairVertexPositions = InitializeBufferWithData(moved);
+        bones.g_HairRestLengthSRV = InitializeBufferWithData(std::vector<float>(3, 0.2f));
+
+        HairSimSimulationStrand simulation;
+        simulation.Initialize(std::make_shared<HairSimData>(), asset, own);
+        simulation.DoUpdateForStrandWithMesh(kStep, {}, false, bones);
+        const std::vector<Vec4> p = Read(own->g_HairVertexPositions);
+        for (int i = 1; i < 5; ++i) {
+            EXPECT_NEAR(p[i].x, 0.3f * intensity, 1e-5f) << intensity << " " << i;
+            EXPECT_NEAR(p[5 + i].x, 0.1f, 1e-5f) << "the free guide";
+        }
+    }
+}
+
+TEST_F(StrandSimulationTest, TheFieldsGridFollowsTheBoundsInSinglePrecision) {
+    struct Case {
+        Vec3 min, max;
+        int cellsInX;
+        float cellSize, border;
+        int x, y, z, groups;
+    };
+    for (const Case& c : {Case{{-1, 0, -1}, {1, 4, 1}, 16, 0.125f, 1.5f, 40, 56, 40, 1960},
+                          Case{Vec3(-0.5f), Vec3(0.5f), 10, 0.1f, 0.8f, 25, 25, 25, 0}}) {
+        const HairSimSdfGrid grid = HairSimSdfGrid::Around(c.min, c.max, c.cellsInX);
+        EXPECT_FLOAT_EQ(grid.cellSize, c.cellSize);
+        EXPECT_FLOAT_EQ(grid.border, c.border);
+        EXPECT_EQ(glm::ivec3(grid.cellsX, grid.cellsY, grid.cellsZ), glm::ivec3(c.x, c.y, c.z));
+        EXPECT_EQ(grid.origin, c.min - Vec3(c.border));
+        if (c.groups > 0)
+            EXPECT_EQ(grid.fieldGroups(), c.groups);
+    }
+}
+
+// A unit cube around the origin, skinned to one bone, in a grid of 10 cells across its bounds.
+HairSimPartCollisionAsset CubeCollision(float margin) {
+    HairSimPartCollisionAsset cube;
+    cube.m_num_cells_in_x_axis = 10;
+    cube.m_sdf_coll_margin = margin;
+    cube.m_bounds_min = Vec3(-0.5f);
+    cube.m_bounds_max = Vec3(0.5f);
+    for (int i = 0; i < 8; ++i)
+        cube.m_vertices.emplace_back(i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f);
+    const int faces[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};
+    for (const auto& f : faces)
+        for (const auto& t : {std::array{f[0], f[1], f[2]}, std::array{f[0], f[2], f[3]}}) {
+            const Vec3 a = cube.m_vertices[t[0]], b = cube.m_vertices[t[1]], c = cube.m_vertices[t[2]];
+            const bool outwards = glm::dot(glm::cross(b - a, c - a), a + b + c) > 0;
+            cube.m_triangles_indices.insert(cube.m_triangles_indices.end(),
+                                            {t[0], outwards ? t[1] : t[2], outwards ? t[2] : t[1]});
+        }
+    cube.m_bone_skinning_datas.assign(8, {.weight0 = 1});
+    cube.m_useful_bone_index_to_name_hash_mapping = {7};
+    cube.m_useful_bone_bind_matrix_inverses = {Mat4(1)};
+    cube.m_root_bone_name_hash = 7;
+    return cube;
+}
+
+TEST_F(StrandSimulationTest, StrandsThatEndInsideTheCollisionMeshArePushedOutOfIt) {
+    auto collision = std::make_shared<HairSimCollisionMesh>();
+    collision->initializeCollisionMesh(std::make_shared<const HairSimPartCollisionAsset>(CubeCollision(1.5f)));
+    EXPECT_FLOAT_EQ(collision->collisionMargin(), 0.15f);
+    // The cube's bone has moved the cube down by 0.5.
+    const Owned<Node> bone = engine::Create<Node>("CubeBone");
+    bone->setPosition(Vec3(0, -0.5f, 0));
+    HairSimData data;
+    data.m_namehash_to_bone_transform[7] = bone;
+    collision->SkinTheMesh(kStep, data);
+    collision->AccumulateSDF(kStep, data);
+    EXPECT_EQ(collision->grid().origin, Vec3(-0.5f, -1, -0.5f) - Vec3(0.8f));
+
+    // A strand of two vertices whose tip lies 0.05 inside the cube's top face.
+    auto asset = HangingStrands(1, 2);
+    asset->m_positions[1] = Vec4(0.1f, -0.05f, 0.1f, 1);
+    asset->m_restLengths[0] = glm::length(Vec3(asset->m_positions[1]));
+    auto buffers = StrandBuffers(*asset);
+    HairSimSimulationStrand simulation;
+    simulation.Initialize(std::make_shared<HairSimData>(), asset, buffers);
+    simulation.DoUpdate(kStep, {collision}, true);
+    const Vec4 tip = Read(buffers->g_HairVertexPositions)[1];
+    EXPECT_GT(tip.y, 0.1f) << "out past the top face by about the margin";
+    EXPECT_NEAR(tip.y, 0.15f, 0.02f);
+
+    // The same again without the collision response stays inside.
+    simulation.reSimulationObject();
+    simulation.DoUpdate(kStep, {collision}, false);
+    EXPECT_LT(Read(buffers->g_HairVertexPositions)[1].y, 0);
+}
+
+TEST_F(StrandSimulationTest, ABoneHashWithoutItsBindPoseIsOutOfRange) {
+    HairSimPartCollisionAsset cube = CubeCollision(1);
+    cube.m_useful_bone_index_to_name_hash_mapping = {7, 8};
+    HairSimCollisionMesh collision;
+    collision.initializeCollisionMesh(std::make_shared<const HairSimPartCollisionAsset>(cube));
+    HairSimData data;
+    EXPECT_THROW(collision.SkinTheMesh(kStep, data), engine::OutOfRangeError);
+}
+
+TEST_F(StrandSimulationTest, AStrandMeshWithAnEmptySkeletonIsStillSkinnedAndOneWithoutItsMeshDataIsNot) {
+    auto asset = HangingStrands(0, 0);
+    asset->m_mesh_skinning_data.emplace().m_strandSkeletonData.emplace();
+    auto d = std::make_shared<HairSimRuntimeDataStrandMesh>();
+    HairSimSimulationStrandMesh simulation;
+    simulation.Initialize(std::make_shared<HairSimData>(), asset, d);
+    EXPECT_EQ(Count([&] { simulation.DoUpdate(kStep, {}, true); }).dispatches, 0) << "nothing to draw";
+
+    // The mesh of one vertex follows the root, 1 up.
+    d->m_renderred_mesh = engine::Create<engine::Mesh>();
+    d->g_MeshRootSkinningMatrix = glm::translate(Mat4(1), Vec3(0, 1, 0));
+    d->g_MeshInitialVertexPositions = InitializeBufferWithData(std::vector<Vec3>{Vec3(0.5f, 0, 0)});
+    d->g_MeshInitialVertexNormals = InitializeBufferWithData(std::vector<Vec3>{Vec3(0, 0, 1)});
+    d->g_MeshInitialVertexTangents = InitializeBufferWithData(std::vector<Vec4>{Vec4(1, 0, 0, 1)});
+    d->g_MeshVertexPositions = HairSimHelper::InitializeTextureBuffer(1);
+    d->g_MeshVertexNormals = HairSimHelper::InitializeTextureBuffer(1);
+    d->g_MeshVertexTangents = HairSimHelper::InitializeTextureBuffer(1);
+    EXPECT_EQ(Count([&] { simulation.DoUpdate(kStep, {}, true); }).dispatches, 1);
+    const test::Picture positions = test::ReadPixels(d->g_MeshVertexPositions);
+    EXPECT_EQ(Vec3(positions.at(0, 0).r, positions.at(1, 0).r, positions.at(2, 0).r), Vec3(0.5f, 1, 0));
+    d->m_renderred_mesh.Reset();
+}
+
+TEST_F(StrandSimulationTest, SkinnedAndStaticPartsDispatchTheirKernelsOnlyWithTheirData) {
+    auto data = std::make_shared<HairSimData>();
+    auto asset = HangingStrands(2, 3, 1);
+    HairSimSimulationSkinnedMesh mesh;
+    mesh.Initialize(data, asset, std::make_shared<HairSimRuntimeDataSkinnedMesh>());
+    EXPECT_EQ(Count([&] { mesh.DoUpdate(kStep); }).dispatches, 0) << "a skinned-mesh part without a mesh";
+
+    auto statics = std::make_shared<HairSimRuntimeDataStrandStatic>();
+    HairSimSimulationStrandStatic still;
+    still.Initialize(data, asset, statics);
+    EXPECT_EQ(Count([&] { still.DoUpdate(kStep); }).dispatches, 0) << "without buffers";
+    statics->g_SkinningMatrixs = InitializeBufferWithData(std::vector<Mat4>{glm::translate(Mat4(1), Vec3(0, 1, 0))});
+    statics->g_SkinningDatas = InitializeBufferWithData(asset->m_boneSkinningData);
+    statics->g_InitialHairPositions = InitializeBufferWithData(asset->m_positions);
+    statics->g_HairVertexPositions = InitializeBufferWithData(asset->m_positions);
+    statics->g_StrandFollowRootOffset = InitializeBufferWithData(asset->m_followRootOffsets);
+    for (auto* buffer : {&statics->g_HairVertexTangents, &statics->g_GrowthL2WRotations, &statics->g_GrowthPlaneEquations})
+        *buffer = InitializeBufferWithOutData(12, 16);
+    EXPECT_EQ(Count([&] { still.DoUpdate(kStep); }).dispatches, 2) << "no normal centre, no normals";
+    const std::vector<Vec4> p = Read(statics->g_HairVertexPositions);
+    EXPECT_EQ(Vec3(p[2]), Vec3(0, 0.8f, 0));
+    EXPECT_EQ(Vec3(p[8]), Vec3(0.1f, 0.8f, 0.01f)) << "the second guide's follower";
+}
+
+} // namespace

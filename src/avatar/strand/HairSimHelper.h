@@ -7,6 +7,8 @@
 
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 
 namespace HairSim {
 
@@ -20,12 +22,24 @@ int ThreadGroupCount(int items);
 /// Whole strands of `verticesPerStrand` vertices that one group holds; 0 for strands of no vertices.
 int StrandsPerThreadGroup(int verticesPerStrand);
 
+/// `values[index]` of an array read from a file; an OutOfRangeError naming `what` for an index outside it.
+template <class Values>
+const auto& CheckedAt(const Values& values, std::size_t index, std::string_view what) {
+    if (index >= std::size(values))
+        throw engine::OutOfRangeError(std::string(what) + ": index " + std::to_string(index) + " of " +
+                                      std::to_string(std::size(values)));
+    return values[index];
+}
+
 /// All zeros; an empty buffer for a count of 0, which the GPU reads as zeros.
 Owned<engine::ComputeBuffer> InitializeBufferWithOutData(int count, int stride);
 /// One element of `stride` bytes for each entry of `data`.
+/// `stride` must be the size of `T`.
 template <class T>
 Owned<engine::ComputeBuffer> InitializeBufferWithData(std::span<const T> data, int stride = sizeof(T)) {
     static_assert(std::is_trivially_copyable_v<T>);
+    if (stride != static_cast<int>(sizeof(T)))
+        throw engine::ArgumentError("InitializeBufferWithData: the stride is not that of the elements");
     Owned<engine::ComputeBuffer> buffer = InitializeBufferWithOutData(static_cast<int>(data.size()), stride);
     if (!data.empty())
         buffer->SetData(data);

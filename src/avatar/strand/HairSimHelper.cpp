@@ -1,0 +1,58 @@
+#include "avatar/strand/HairSimHelper.h"
+
+#include <vector>
+
+namespace HairSim::HairSimHelper {
+
+namespace {
+
+/// Four floats to an element, in a texture as wide as a device surely allows.
+constexpr int kTextureBufferWidth = 4096;
+constexpr int kElementsPerRow = kTextureBufferWidth / 4;
+
+} // namespace
+
+int ThreadGroupCount(int items) {
+    return items <= 0 ? 0 : (items + kThreadGroupSize - 1) / kThreadGroupSize;
+}
+
+int StrandsPerThreadGroup(int verticesPerStrand) {
+    return verticesPerStrand <= 0 ? 0 : kThreadGroupSize / verticesPerStrand;
+}
+
+Owned<engine::ComputeBuffer> InitializeBufferWithOutData(int count, int stride) {
+    return engine::Create<engine::ComputeBuffer>(count, stride);
+}
+
+void UnitializeBuffer(Owned<engine::ComputeBuffer>& buffer) {
+    buffer.Reset();
+}
+
+Owned<engine::RenderTexture> InitializeTextureBuffer(int count) {
+    const int rows = std::max(1, (count + kElementsPerRow - 1) / kElementsPerRow);
+    return engine::Create<engine::RenderTexture>(engine::RenderTextureDesc{.width = kTextureBufferWidth,
+                                                                           .height = rows,
+                                                                           .format = engine::TextureFormat::RFloat,
+                                                                           .filterMode = engine::FilterMode::Point,
+                                                                           .wrapMode = engine::TextureWrapMode::Clamp});
+}
+
+void UnitializeTextureBuffer(Owned<engine::RenderTexture>& texture) {
+    texture.Reset();
+}
+
+void UpdateCurveBuffer(int frame_count, Owned<engine::ComputeBuffer>& curveBuffer,
+                       std::optional<engine::AnimationCurve>& curve, float startValue, float endValue) {
+    if (frame_count < 2)
+        return;
+    if (!curve || curve->length() == 0)
+        curve = engine::AnimationCurve::EaseInOut(0, startValue, 1, endValue);
+    std::vector<float> samples(frame_count);
+    for (int i = 0; i < frame_count; ++i)
+        samples[i] = curve->Evaluate(static_cast<float>(i) / static_cast<float>(frame_count - 1));
+    if (!curveBuffer || curveBuffer->count() < frame_count)
+        curveBuffer = InitializeBufferWithOutData(frame_count, sizeof(float));
+    curveBuffer->SetData(samples);
+}
+
+} // namespace HairSim::HairSimHelper

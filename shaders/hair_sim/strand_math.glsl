@@ -84,6 +84,12 @@ mat3 matrixOf(vec4 q) {
   return mat3(qrot(q, vec3(1.0, 0.0, 0.0)), qrot(q, vec3(0.0, 1.0, 0.0)), qrot(q, vec3(0.0, 0.0, 1.0)));
 }
 
+// A matrix read from a buffer that was never filled, or from none, is all zeros: such a matrix stands for none, and
+// `fallback` is taken instead.
+mat4 matrixOr(mat4 m, mat4 fallback) {
+  return m[3][3] != 0.0 ? m : fallback;
+}
+
 // The weights of a record scaled to a sum of 1; a record without weight (an unfilled one) follows its first bone.
 vec4 skinWeights(SkinRecord record) {
   vec4 weights = max(record.weights, 0.0);

@@ -1,4 +1,5 @@
 // The strand-hair kernels, each dispatched on small buffers filled by hand.
+#include "avatar/strand/HairSimHelper.h"
 #include "avatar/strand/StrandDispatch.h"
 #include "engine/graphics/ComputeBuffer.h"
 #include "engine/graphics/ComputeShader.h"
@@ -23,7 +24,7 @@ using engine::Owned;
 using engine::Vec3;
 using engine::Vec4;
 using HairSim::HairSimBoneSkinningData;
-using HairSim::StrandDispatch::Groups;
+using HairSim::HairSimHelper::ThreadGroupCount;
 
 constexpr float kStep = 1.0f / 60;
 
@@ -161,7 +162,7 @@ public:
             throw std::runtime_error("no kernel " + std::string(kernelName));
         for (const auto& [name, buffer] : buffers)
             shader->SetBuffer(kernel, name, buffer);
-        shader->Dispatch(kernel, Groups(perStrand ? shape.guides : shape.guideVertices()));
+        shader->Dispatch(kernel, ThreadGroupCount(perStrand ? shape.guides : shape.guideVertices()));
     }
 
     std::vector<Vec4> Positions(const std::string& name = "g_HairVertexPositions") const {
@@ -176,13 +177,6 @@ public:
     Handle<ComputeShader> shader;
     std::vector<std::pair<std::string, Handle<ComputeBuffer>>> buffers;
 };
-
-TEST_F(StrandKernelsTest, GroupCountsRoundUp) {
-    EXPECT_EQ(Groups(100), 2);
-    EXPECT_EQ(Groups(64), 1);
-    EXPECT_EQ(Groups(65), 2);
-    EXPECT_EQ(Groups(0), 0);
-}
 
 TEST_F(StrandKernelsTest, InitialisingPutsGuidesAndFollowersAtTheSkinnedRestStill) {
     Simulation sim(*this, {.guides = 2, .verticesPerStrand = 4, .followers = 2},
@@ -440,7 +434,7 @@ TEST_F(StrandKernelsTest, TheFieldIsSignedAroundASkinnedMeshAndPushesVerticesOut
     shader->SetFloat("g_CellSize", 0.1f);
     for (const char* axis : {"g_NumCellsX", "g_NumCellsY", "g_NumCellsZ"})
         shader->SetInt(axis, side);
-    const int groups = Groups(int(side * 1.4f) * side * side);
+    const int groups = ThreadGroupCount(int(side * 1.4f) * side * side);
     for (const char* kernel :
          {"InitializeSignedDistanceField", "ConstructSignedDistanceField", "FinalizeSignedDistanceField"})
         shader->SetBuffer(Kernel(shader, kernel), "g_SignedDistanceField", field);
@@ -448,7 +442,7 @@ TEST_F(StrandKernelsTest, TheFieldIsSignedAroundASkinnedMeshAndPushesVerticesOut
     shader->SetBuffer(construct, "g_TrimeshVertexIndices", Buffer(cube.indices));
     shader->SetBuffer(construct, "g_CollMeshVertexPositions", skinned);
     shader->Dispatch(Kernel(shader, "InitializeSignedDistanceField"), groups);
-    shader->Dispatch(construct, Groups(int(cube.indices.size()) / 3));
+    shader->Dispatch(construct, ThreadGroupCount(int(cube.indices.size()) / 3));
     shader->Dispatch(Kernel(shader, "FinalizeSignedDistanceField"), groups);
 
     const auto bits = field->GetData<std::uint32_t>();

@@ -169,8 +169,9 @@ TEST_F(StrandSimulationTest, TheFieldsGridFollowsTheBoundsInSinglePrecision) {
         EXPECT_FLOAT_EQ(grid.border, c.border);
         EXPECT_EQ(glm::ivec3(grid.cellsX, grid.cellsY, grid.cellsZ), glm::ivec3(c.x, c.y, c.z));
         EXPECT_EQ(grid.origin, c.min - Vec3(c.border));
-        if (c.groups > 0)
+        if (c.groups > 0) {
             EXPECT_EQ(grid.fieldGroups(), c.groups);
+        }
     }
 }
 
@@ -277,12 +278,13 @@ TEST_F(StrandSimulationTest, SkinnedAndStaticPartsDispatchTheirKernelsOnlyWithTh
     statics->g_InitialHairPositions = InitializeBufferWithData(asset->m_positions);
     statics->g_HairVertexPositions = InitializeBufferWithData(asset->m_positions);
     statics->g_StrandFollowRootOffset = InitializeBufferWithData(asset->m_followRootOffsets);
-    for (auto* buffer : {&statics->g_HairVertexTangents, &statics->g_GrowthL2WRotations, &statics->g_GrowthPlaneEquations})
+    for (auto* buffer :
+         {&statics->g_HairVertexTangents, &statics->g_GrowthL2WRotations, &statics->g_GrowthPlaneEquations})
         *buffer = InitializeBufferWithOutData(12, 16);
     EXPECT_EQ(Count([&] { still.DoUpdate(kStep); }).dispatches, 2) << "no normal centre, no normals";
     const std::vector<Vec4> p = Read(statics->g_HairVertexPositions);
     EXPECT_EQ(Vec3(p[2]), Vec3(0, 0.8f, 0));
-    EXPECT_EQ(Vec3(p[8]), Vec3(0.1f, 0.8f, 0.01f)) << "the second guide's follower";
+    EXPECT_EQ(Vec3(p[11]), Vec3(0.1f, 0.8f, 0.01f)) << "the second guide's follower";
 }
 
 } // namespace

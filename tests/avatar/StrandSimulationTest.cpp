@@ -109,6 +109,45 @@ TEST_F(StrandSimulationTest, AnUpdateDispatchesTheStepsInitialisingOnlyAfterARes
     }
 }
 
+TEST_F(StrandSimulationTest, StrandsUnderTheDefaultPhysicsSettleWithoutStretchingAndFollowAMovingHead) {
+    // Strands standing out sideways from the head at rest: gravity bends them down against their shape.
+    auto asset = HangingStrands(8, 16);
+    for (int s = 0; s < 8; ++s)
+        for (int i = 0; i < 16; ++i) {
+            asset->m_positions[s * 16 + i] = Vec4(0.1f * s + 0.02f * i, 0, 0, i == 0 ? 0 : 1);
+            asset->m_refVectors[s * 16 + i] = Vec4(i == 0 ? 0 : 0.02f, 0, 0, 0);
+            asset->m_restLengths[s * 16 + i] = 0.02f;
+        }
+    // The default physics but softer shape matching, as hair that moves has it.
+    asset->m_physicsConfig = HairSimAssetPhysicsConfig{};
+    asset->m_physicsConfig.stiffnessForGlobalShapeMatching = 0.1f;
+    asset->m_physicsConfig.stiffnessForLocalShapeMatching = 0.5f;
+    auto buffers = StrandBuffers(*asset);
+    HairSimSimulationStrand simulation;
+    simulation.Initialize(std::make_shared<HairSimData>(), asset, buffers);
+    for (int frame = 0; frame < 300; ++frame) {
+        // The head moves 0.5 along z over the second second.
+        const float z = std::clamp((frame - 60) / 60.0f, 0.0f, 1.0f) * 0.5f;
+        buffers->g_BoneSkinningMatrix->SetData(std::vector<Mat4>{glm::translate(Mat4(1), Vec3(0, 0, z))});
+        simulation.DoUpdate(kStep, {}, false);
+        if (frame == 90) {
+            const std::vector<Vec4> p = Read(buffers->g_HairVertexPositions);
+            EXPECT_LT(p[15].z, p[0].z - 0.01f) << "the tip trails the moving root";
+        }
+    }
+    const std::vector<Vec4> p = Read(buffers->g_HairVertexPositions);
+    for (int s = 0; s < 8; ++s) {
+        EXPECT_EQ(Vec3(p[s * 16]), Vec3(0.1f * s, 0, 0.5f)) << "the root on the head";
+        for (int i = 1; i < 16; ++i) {
+            ASSERT_TRUE(std::isfinite(p[s * 16 + i].y));
+            EXPECT_NEAR(glm::distance(Vec3(p[s * 16 + i]), Vec3(p[s * 16 + i - 1])), 0.02f, 2e-4f) << s << " " << i;
+        }
+        EXPECT_LT(p[s * 16 + 15].y, -0.01f) << "the tip droops";
+        EXPECT_GT(p[s * 16 + 15].x, 0.1f * s) << "but keeps to its side";
+        EXPECT_NEAR(p[s * 16 + 15].z, 0.5f, 0.01f) << "and came to rest behind the head";
+    }
+}
+
 TEST_F(StrandSimulationTest, PartsWithoutBuffersOrWithStrandsOfOneVertexDispatchNothing) {
     auto data = std::make_shared<HairSimData>();
     auto single = HangingStrands(3, 1);
@@ -260,6 +299,19 @@ TEST_F(StrandSimulationTest, AStrandMeshWithAnEmptySkeletonIsStillSkinnedAndOneW
     const test::Picture positions = test::ReadPixels(d->g_MeshVertexPositions);
     EXPECT_EQ(Vec3(positions.at(0, 0).r, positions.at(1, 0).r, positions.at(2, 0).r), Vec3(0.5f, 1, 0));
     d->m_renderred_mesh.Reset();
+}
+
+TEST_F(StrandSimulationTest, FineHairFindsItsTrianglesInTheFirstUpdateOnly) {
+    auto asset = HangingStrands(1, 2);
+    auto d = std::make_shared<HairSimRuntimeDataSkinnedStrand>();
+    HairSimSimulationSkinnedStrand simulation;
+    simulation.Initialize(std::make_shared<HairSimData>(), asset, d);
+    EXPECT_EQ(Count([&] { simulation.DoUpdate(kStep); }).dispatches, 0) << "a part that was left out";
+    d->g_StrandSkinningMatrixs = InitializeBufferWithData(std::vector<Mat4>{Mat4(1)});
+    EXPECT_EQ(Count([&] { simulation.DoUpdate(kStep); }).dispatches, 3);
+    EXPECT_EQ(Count([&] { simulation.DoUpdate(kStep); }).dispatches, 2);
+    simulation.reSimulationObject();
+    EXPECT_EQ(Count([&] { simulation.DoUpdate(kStep); }).dispatches, 3);
 }
 
 TEST_F(StrandSimulationTest, SkinnedAndStaticPartsDispatchTheirKernelsOnlyWithTheirData) {

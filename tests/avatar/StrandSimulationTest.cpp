@@ -11,6 +11,7 @@
 #include "hair/HairSimCollisionAsset.h"
 #include "hair/HairSimPartAsset.h"
 #include "tests/support/GraphicsTest.h"
+#include "tests/support/StrandParts.h"
 
 #include <gtest/gtest.h>
 
@@ -25,28 +26,12 @@ using HairSimHelper::InitializeBufferWithOutData;
 
 constexpr float kStep = 1.0f / 60;
 
-// Guide strands hanging from (0.1 g, 0, 0) down the y axis, vertices 0.1 apart, each with its followers at +z, and
-// physics that leave them still: no gravity, no damping, no wind.
+// Guide strands hanging from (0.1 g, 0, 0) down the y axis, vertices 0.1 apart, each with its followers 0.01 along
+// z, and physics that leave them still: no gravity, no damping, no wind.
 std::shared_ptr<HairSimPartAsset> HangingStrands(int guides, int verticesPerStrand, int followers = 0) {
-    auto asset = std::make_shared<HairSimPartAsset>();
-    const int strands = guides * (followers + 1);
-    asset->m_numGuideStrands = guides;
-    asset->m_numVerticesPerStrand = verticesPerStrand;
-    asset->m_numFollowStrandsPerGuide = followers;
-    asset->m_numGuideVertices = guides * verticesPerStrand;
-    asset->m_numTotalStrands = strands;
-    asset->m_numTotalVertices = strands * verticesPerStrand;
-    for (int s = 0; s < strands; ++s) {
-        const int guide = s < guides ? s : (s - guides) / std::max(followers, 1);
-        for (int i = 0; i < verticesPerStrand; ++i) {
-            asset->m_positions.emplace_back(0.1f * guide, -0.1f * i, s < guides ? 0 : 0.01f, i == 0 ? 0 : 1);
-            asset->m_refVectors.emplace_back(0, i == 0 ? 0 : -0.1f, 0, 0);
-            asset->m_globalRotations.emplace_back(0, 0, 0, 1);
-            asset->m_restLengths.push_back(0.1f);
-        }
-        asset->m_followRootOffsets.emplace_back(0, 0, s < guides ? 0 : 0.01f, 0);
-        asset->m_boneSkinningData.push_back({.weight0 = 1});
-    }
+    auto asset = test::MakeStrandPart(
+        guides, verticesPerStrand, followers, 0.1f, [](int g) { return Vec3(0.1f * g, 0, 0); },
+        [](int) { return Vec3(0, 0, 0.01f); });
     HairSimAssetPhysicsConfig& p = asset->m_physicsConfig;
     p.gravityMagnitude = 0;
     p.damping = 0;
@@ -56,32 +41,8 @@ std::shared_ptr<HairSimPartAsset> HangingStrands(int guides, int verticesPerStra
     return asset;
 }
 
-// The simulation buffers of `asset`, as the runtime data makes them, with one identity bone matrix.
-template <class RuntimeData, class Strands>
-void FillStrandBuffers(RuntimeData& d, const Strands& a) {
-    d.g_HairVertexPositions = InitializeBufferWithData(a.m_positions);
-    d.g_HairVertexPositionsPrev = InitializeBufferWithData(a.m_positions);
-    d.g_HairVertexPositionsPrevPrev = InitializeBufferWithData(a.m_positions);
-    d.g_InitialHairPositions = InitializeBufferWithData(a.m_positions);
-    d.g_HairVertexTangents = InitializeBufferWithOutData(int(a.m_positions.size()), 16);
-    d.g_GrowthL2WRotations = InitializeBufferWithOutData(int(a.m_positions.size()), 16);
-    d.g_GrowthPlaneEquations = InitializeBufferWithOutData(int(a.m_positions.size()), 16);
-    d.g_GlobalRotations = InitializeBufferWithData(a.m_globalRotations);
-    d.g_HairRestLengthSRV = InitializeBufferWithData(a.m_restLengths);
-    d.g_HairRefVecsInLocalFrame = InitializeBufferWithData(a.m_refVectors);
-    d.g_BoneSkinningMatrix = InitializeBufferWithData(std::vector<Mat4>{Mat4(1)});
-    d.g_GravityCurve = InitializeBufferWithData(std::vector<float>(a.m_numVerticesPerStrand, 1));
-    d.g_StiffnessForLocalShapeCurve = InitializeBufferWithData(std::vector<float>(a.m_numVerticesPerStrand, 1));
-}
-
 std::shared_ptr<HairSimRuntimeDataStrand> StrandBuffers(const HairSimPartAsset& asset) {
-    auto d = std::make_shared<HairSimRuntimeDataStrand>();
-    if (asset.m_positions.empty())
-        return d;
-    FillStrandBuffers(*d, asset);
-    d->g_StrandFollowRootOffset = InitializeBufferWithData(asset.m_followRootOffsets);
-    d->g_BoneSkinningData = InitializeBufferWithData(asset.m_boneSkinningData);
-    return d;
+    return test::MakeStrandBuffers(asset);
 }
 
 std::vector<Vec4> Read(const Handle<engine::ComputeBuffer>& buffer) {

@@ -53,8 +53,10 @@ std::shared_ptr<HairSimPartAsset> BackOfTheHead() {
     auto asset = test::MakeStrandPart(
         kGuides, kVertices, kFollowers, kSegment,
         [](int g) {
-            const float around = 3.14159f * (g % 32) / 31;
-            const float up = 0.1f + 1.2f * (g / 32) / 31;
+            // Rows of 32 across the back, from ear to ear, rising up the head.
+            const int row = g / 32;
+            const float around = 3.14159f * static_cast<float>(g % 32) / 31;
+            const float up = 0.1f + 1.2f * static_cast<float>(row) / 31;
             return kHeadRadius * 1.02f *
                    Vec3(std::cos(around) * std::cos(up), std::sin(up), -std::sin(around) * std::cos(up));
         },

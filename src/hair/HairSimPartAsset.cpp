@@ -85,6 +85,11 @@ void PartFields(const auto& transfer, auto& part) {
     transfer(part.m_physicsConfig);
 }
 
+/// The strand material, then the three mesh materials, from items 0 to 3 of the group.
+std::array<Handle<engine::Material>*, 4> RenderMaterials(HairSimAssetRenderConfig& render) {
+    return {&render.colorMaterial, &render.meshColorMaterial0, &render.meshColorMaterial1, &render.meshColorMaterial2};
+}
+
 } // namespace
 
 engine::AnimationCurve UnitCurve() {
@@ -210,15 +215,12 @@ void HairSimPartAsset::AsyncBuildRuntimeData(const ResultBoxPtr& resultBox, Acti
 }
 
 void HairSimPartAsset::MakeMaterials() {
-    constexpr int kMaterialCount = 4;
     const MaterialArrayData& group = Require(_MaterialArrayData, "HairSimPartAsset.materialArrayData");
-    if (group.Length() < kMaterialCount)
+    const auto slots = RenderMaterials(m_renderConfig);
+    if (group.Length() < std::ssize(slots))
         throw engine::OutOfRangeError(
-            fmt::format("The hair part {} has {} materials, not {}", m_name, group.Length(), kMaterialCount));
-    HairSimAssetRenderConfig& render = m_renderConfig;
-    std::array<Handle<engine::Material>*, kMaterialCount> slots{&render.colorMaterial, &render.meshColorMaterial0,
-                                                                &render.meshColorMaterial1, &render.meshColorMaterial2};
-    for (int i = 0; i < kMaterialCount; ++i) {
+            fmt::format("The hair part {} has {} materials, not {}", m_name, group.Length(), slots.size()));
+    for (std::size_t i = 0; i < slots.size(); ++i) {
         engine::DestroyImmediate(*slots[i]);
         *slots[i] = group.CreateInstance(i);
     }
@@ -226,9 +228,7 @@ void HairSimPartAsset::MakeMaterials() {
 
 void HairSimPartAsset::ClearRuntimeData() {
     ++m_buildNumber;
-    HairSimAssetRenderConfig& render = m_renderConfig;
-    for (Handle<engine::Material>* material :
-         {&render.colorMaterial, &render.meshColorMaterial0, &render.meshColorMaterial1, &render.meshColorMaterial2})
+    for (Handle<engine::Material>* material : RenderMaterials(m_renderConfig))
         engine::DestroyImmediate(std::exchange(*material, nullptr));
     setMaterialArrayData(nullptr);
 }

@@ -350,6 +350,38 @@ TEST_F(StrandHairDataTest, FineHairOnAMeshWithoutBonesFollowsTheObject) {
     EXPECT_THAT(Matrices(fine.g_StrandSkinningMatrixs), ElementsAre(holder->node()->localToWorldMatrix()));
 }
 
+TEST_F(StrandHairDataTest, FineHairFetchesTheAnimatorsBuffersEveryFrameAndKeepsItsPath) {
+    const auto asset = Strands(2, 3);
+    asset->m_mesh_data = Triangle({}, {});
+    // The animator's buffers, which it releases and makes anew on its own.
+    std::array<Owned<ComputeBuffer>, 4> animator;
+    const auto make = [&] {
+        for (auto& buffer : animator)
+            buffer = engine::Create<ComputeBuffer>(3, 12);
+    };
+    const HairSimBlendShapeSource source = [&] {
+        return HairSimBlendShapeBuffers{animator[0], animator[1], animator[2], animator[3]};
+    };
+
+    HairSimRuntimeDataSkinnedStrand fine;
+    fine.Initialize(data, asset, source);
+    EXPECT_TRUE(fine.g_StrandToTriangleInitialVertexPositions) << "an animator without buffers: no blend shapes";
+    make();
+    EXPECT_FALSE(fine.blendShapeBuffers().complete()) << "the path chosen at Initialize holds";
+
+    fine.Initialize(data, asset, source);
+    EXPECT_FALSE(fine.g_StrandToTriangleInitialVertexPositions || fine.g_StrandToTriangleInitialVertexNormals);
+    EXPECT_EQ(fine.g_StrandToTriangleInitialStrandNormals->count(), 2);
+    EXPECT_EQ(fine.blendShapeBuffers().positions, animator[1]);
+    for (auto& buffer : animator)
+        buffer.Reset();
+    EXPECT_FALSE(fine.blendShapeBuffers().complete()) << "released by the animator: the path is skipped";
+    make();
+    EXPECT_EQ(fine.blendShapeBuffers().tangents, animator[3]) << "rebuilt: fetched anew";
+    fine.Clear();
+    EXPECT_TRUE(animator[0]) << "borrowed buffers are not released";
+}
+
 TEST_F(StrandHairDataTest, SkinnedMeshesAreSkinnedByTheBonesFoundAndLogTheMissing) {
     const auto asset = Strands(1, 2);
     HairSimRuntimeDataSkinnedMesh skinned;

@@ -1,5 +1,7 @@
 #include "avatar/strand/HairSimHelper.h"
 
+#include "hair/HairSimPartAsset.h"
+
 #include <vector>
 
 namespace HairSim::HairSimHelper {
@@ -28,6 +30,11 @@ void UnitializeBuffer(Owned<engine::ComputeBuffer>& buffer) {
     buffer.Reset();
 }
 
+void UnitializeBuffers(std::initializer_list<Owned<engine::ComputeBuffer>*> buffers) {
+    for (Owned<engine::ComputeBuffer>* buffer : buffers)
+        UnitializeBuffer(*buffer);
+}
+
 Owned<engine::RenderTexture> InitializeTextureBuffer(int count) {
     const int rows = std::max(1, (count + kElementsPerRow - 1) / kElementsPerRow);
     return engine::Create<engine::RenderTexture>(engine::RenderTextureDesc{.width = kTextureBufferWidth,
@@ -53,6 +60,18 @@ void UpdateCurveBuffer(int frame_count, Owned<engine::ComputeBuffer>& curveBuffe
     if (!curveBuffer || curveBuffer->count() < frame_count)
         curveBuffer = InitializeBufferWithOutData(frame_count, sizeof(float));
     curveBuffer->SetData(samples);
+}
+
+void UpdateStrandCurve(EStrandCurve kind, HairSimPartAsset& asset, int verticesPerStrand,
+                       Owned<engine::ComputeBuffer>& buffer) {
+    switch (kind) {
+    case EStrandCurve::Thickness: return UpdateCurveBuffer(verticesPerStrand, buffer, asset.m_ThicknessCurve, 0, 1);
+    case EStrandCurve::Gravity:
+        return UpdateCurveBuffer(verticesPerStrand, buffer, asset.m_physicsConfig.gravityCurve, 1, 1);
+    case EStrandCurve::LocalShapeStiffness:
+        return UpdateCurveBuffer(verticesPerStrand, buffer, asset.m_physicsConfig.stiffnessForLocalShapeCurve, 0.75f,
+                                 0.6f);
+    }
 }
 
 } // namespace HairSim::HairSimHelper

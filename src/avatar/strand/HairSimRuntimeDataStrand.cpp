@@ -7,8 +7,7 @@
 
 namespace HairSim {
 
-using HairSimHelper::InitializeBufferWithData, HairSimHelper::InitializeBufferWithOutData,
-    HairSimHelper::UpdateCurveBuffer;
+using HairSimHelper::EStrandCurve, HairSimHelper::InitializeBufferWithData, HairSimHelper::InitializeBufferWithOutData;
 
 namespace {
 
@@ -37,6 +36,18 @@ int VertexCount(const HairSimPartAsset& asset) {
     return static_cast<int>(asset.m_positions.size());
 }
 
+const std::vector<Mat4>& BoneMatrices(const std::shared_ptr<HairSimData>& data) {
+    static const auto& kNone = *new std::vector<Mat4>();
+    return data ? data->m_BoneSkinningMatrix_RawDatas : kNone;
+}
+
+/// A curve of the part for strands of the part's own length.
+void UpdateOwnCurve(const std::shared_ptr<HairSimPartAsset>& asset, EStrandCurve kind,
+                    Owned<engine::ComputeBuffer>& buffer) {
+    HairSimPartAsset& part = Require(asset, "The hair part");
+    HairSimHelper::UpdateStrandCurve(kind, part, part.m_numVerticesPerStrand, buffer);
+}
+
 } // namespace
 
 // Simulated strands
@@ -51,24 +62,10 @@ void HairSimRuntimeDataStrand::Initialize(const std::shared_ptr<HairSimData>& da
     if (!m_part_asset || m_part_asset->m_numTotalVertices <= 0)
         return;
     HairSimPartAsset& asset = *m_part_asset;
-    const int vertices = VertexCount(asset);
-
-    g_HairVertexPositions = InitializeBufferWithData(asset.m_positions, kFloat4);
-    g_HairVertexPositionsPrev = InitializeBufferWithData(asset.m_positions, kFloat4);
-    g_HairVertexPositionsPrevPrev = InitializeBufferWithData(asset.m_positions, kFloat4);
-    g_InitialHairPositions = InitializeBufferWithData(asset.m_positions, kFloat4);
-    g_HairVertexTangents = InitializeBufferWithData(asset.m_tangents, kFloat4);
+    HairSimHelper::InitializeSimulatedStrandBuffers(*this, asset, asset.m_boneSkinningData, BoneMatrices(m_data));
     MakeNormals(asset, g_HairVertexNormalUsed, g_HairVertexNormals);
-    g_GrowthL2WRotations = InitializeBufferWithOutData(vertices, kFloat4);
-    g_GrowthPlaneEquations = InitializeBufferWithOutData(vertices, kFloat4);
-    g_GlobalRotations = InitializeBufferWithData(asset.m_globalRotations, kFloat4);
-    g_HairRestLengthSRV = InitializeBufferWithData(asset.m_restLengths);
-    g_HairRefVecsInLocalFrame = InitializeBufferWithData(asset.m_refVectors, kFloat4);
-    g_StrandFollowRootOffset = InitializeBufferWithData(asset.m_followRootOffsets, kFloat4);
+    g_StrandFollowRootOffset = InitializeBufferWithData(asset.m_followRootOffsets);
     g_ThicknessCoeffs = InitializeBufferWithData(asset.m_thicknessCoeffs);
-    g_BoneSkinningData = InitializeBufferWithData(asset.m_boneSkinningData);
-    g_BoneSkinningMatrix =
-        InitializeBufferWithData(m_data ? m_data->m_BoneSkinningMatrix_RawDatas : std::vector<Mat4>{});
     if (asset.m_mesh_skinning_data && asset.m_mesh_skinning_data->m_constrainedWithStrandBoneUsed) {
         g_ConstrainedWithStrandBoneUsed = true;
         g_ConstrainedBoneStrandIndexs =
@@ -81,27 +78,26 @@ void HairSimRuntimeDataStrand::Initialize(const std::shared_ptr<HairSimData>& da
 }
 
 void HairSimRuntimeDataStrand::Clear() {
-    for (Owned<engine::ComputeBuffer>* buffer : {&g_HairVertexPositions,
-                                                 &g_HairVertexPositionsPrev,
-                                                 &g_HairVertexPositionsPrevPrev,
-                                                 &g_HairVertexTangents,
-                                                 &g_HairVertexNormals,
-                                                 &g_GrowthL2WRotations,
-                                                 &g_GrowthPlaneEquations,
-                                                 &g_InitialHairPositions,
-                                                 &g_GlobalRotations,
-                                                 &g_HairRestLengthSRV,
-                                                 &g_HairRefVecsInLocalFrame,
-                                                 &g_StrandFollowRootOffset,
-                                                 &g_ThicknessCoeffs,
-                                                 &g_ThicknessCurve,
-                                                 &g_GravityCurve,
-                                                 &g_StiffnessForLocalShapeCurve,
-                                                 &g_BoneSkinningData,
-                                                 &g_BoneSkinningMatrix,
-                                                 &g_ConstrainedBoneStrandIndexs,
-                                                 &g_triangleIndices})
-        HairSimHelper::UnitializeBuffer(*buffer);
+    HairSimHelper::UnitializeBuffers({&g_HairVertexPositions,
+                                      &g_HairVertexPositionsPrev,
+                                      &g_HairVertexPositionsPrevPrev,
+                                      &g_HairVertexTangents,
+                                      &g_HairVertexNormals,
+                                      &g_GrowthL2WRotations,
+                                      &g_GrowthPlaneEquations,
+                                      &g_InitialHairPositions,
+                                      &g_GlobalRotations,
+                                      &g_HairRestLengthSRV,
+                                      &g_HairRefVecsInLocalFrame,
+                                      &g_StrandFollowRootOffset,
+                                      &g_ThicknessCoeffs,
+                                      &g_ThicknessCurve,
+                                      &g_GravityCurve,
+                                      &g_StiffnessForLocalShapeCurve,
+                                      &g_BoneSkinningData,
+                                      &g_BoneSkinningMatrix,
+                                      &g_ConstrainedBoneStrandIndexs,
+                                      &g_triangleIndices});
     g_HairVertexNormalUsed = false;
     g_ConstrainedWithStrandBoneUsed = false;
 }
@@ -111,19 +107,15 @@ void HairSimRuntimeDataStrand::updateRuntimeData(float /*dt*/) {
 }
 
 void HairSimRuntimeDataStrand::CheckUpdateHairThicknessCurve() {
-    HairSimPartAsset& asset = Require(m_part_asset, "HairSimRuntimeDataStrand.m_part_asset");
-    UpdateCurveBuffer(asset.m_numVerticesPerStrand, g_ThicknessCurve, asset.m_ThicknessCurve, 0, 1);
+    UpdateOwnCurve(m_part_asset, EStrandCurve::Thickness, g_ThicknessCurve);
 }
 
 void HairSimRuntimeDataStrand::CheckUpdateHairGravityCurve() {
-    HairSimPartAsset& asset = Require(m_part_asset, "HairSimRuntimeDataStrand.m_part_asset");
-    UpdateCurveBuffer(asset.m_numVerticesPerStrand, g_GravityCurve, asset.m_physicsConfig.gravityCurve, 1, 1);
+    UpdateOwnCurve(m_part_asset, EStrandCurve::Gravity, g_GravityCurve);
 }
 
 void HairSimRuntimeDataStrand::CheckUpdateHairStiffinessForLocalShapeCurve() {
-    HairSimPartAsset& asset = Require(m_part_asset, "HairSimRuntimeDataStrand.m_part_asset");
-    UpdateCurveBuffer(asset.m_numVerticesPerStrand, g_StiffnessForLocalShapeCurve,
-                      asset.m_physicsConfig.stiffnessForLocalShapeCurve, 0.75f, 0.6f);
+    UpdateOwnCurve(m_part_asset, EStrandCurve::LocalShapeStiffness, g_StiffnessForLocalShapeCurve);
 }
 
 // Static strands
@@ -138,7 +130,7 @@ void HairSimRuntimeDataStrandStatic::Initialize(const std::shared_ptr<HairSimDat
     HairSimPartAsset& asset = *m_part_asset;
     const int vertices = VertexCount(asset);
 
-    g_SkinningMatrixs = InitializeBufferWithData(m_data ? m_data->m_BoneSkinningMatrix_RawDatas : std::vector<Mat4>{});
+    g_SkinningMatrixs = InitializeBufferWithData(BoneMatrices(m_data));
     g_SkinningDatas = InitializeBufferWithData(asset.m_boneSkinningData);
     g_InitialHairPositions = InitializeBufferWithData(asset.m_positions, kFloat4);
     g_StrandFollowRootOffset = InitializeBufferWithData(asset.m_followRootOffsets, kFloat4);
@@ -153,11 +145,10 @@ void HairSimRuntimeDataStrandStatic::Initialize(const std::shared_ptr<HairSimDat
 }
 
 void HairSimRuntimeDataStrandStatic::Clear() {
-    for (Owned<engine::ComputeBuffer>* buffer :
-         {&g_SkinningMatrixs, &g_SkinningDatas, &g_InitialHairPositions, &g_StrandFollowRootOffset,
-          &g_HairVertexPositions, &g_HairVertexTangents, &g_HairVertexNormals, &g_GrowthL2WRotations,
-          &g_GrowthPlaneEquations, &g_ThicknessCoeffs, &g_ThicknessCurve, &g_triangleIndices})
-        HairSimHelper::UnitializeBuffer(*buffer);
+    HairSimHelper::UnitializeBuffers({&g_SkinningMatrixs, &g_SkinningDatas, &g_InitialHairPositions,
+                                      &g_StrandFollowRootOffset, &g_HairVertexPositions, &g_HairVertexTangents,
+                                      &g_HairVertexNormals, &g_GrowthL2WRotations, &g_GrowthPlaneEquations,
+                                      &g_ThicknessCoeffs, &g_ThicknessCurve, &g_triangleIndices});
     g_HairVertexNormalUsed = false;
 }
 
@@ -166,8 +157,7 @@ void HairSimRuntimeDataStrandStatic::updateRuntimeData(float /*dt*/) {
 }
 
 void HairSimRuntimeDataStrandStatic::CheckUpdateHairThicknessCurve() {
-    HairSimPartAsset& asset = Require(m_part_asset, "HairSimRuntimeDataStrandStatic.m_part_asset");
-    UpdateCurveBuffer(asset.m_numVerticesPerStrand, g_ThicknessCurve, asset.m_ThicknessCurve, 0, 1);
+    UpdateOwnCurve(m_part_asset, EStrandCurve::Thickness, g_ThicknessCurve);
 }
 
 } // namespace HairSim

@@ -9,8 +9,9 @@
 
 namespace HairSim {
 
-using HairSimHelper::CheckedAt, HairSimHelper::InitializeBufferWithData, HairSimHelper::InitializeBufferWithOutData,
-    HairSimHelper::UpdateCurveBuffer, HairSimHelper::UnitializeBuffer, HairSimHelper::UnitializeTextureBuffer;
+using HairSimHelper::CheckedAt, HairSimHelper::EStrandCurve, HairSimHelper::InitializeBufferWithData,
+    HairSimHelper::InitializeBufferWithOutData, HairSimHelper::UnitializeBuffers,
+    HairSimHelper::UnitializeTextureBuffer;
 
 namespace {
 
@@ -20,11 +21,6 @@ constexpr int kMatrix = sizeof(Mat4);
 constexpr int kBoneWeight = sizeof(HairSimBoneSkinningData);
 
 static_assert(sizeof(ADE::MeshDataEntity::AvatarBoneWeight) == kBoneWeight);
-
-void ReleaseAll(std::initializer_list<Owned<engine::ComputeBuffer>*> buffers) {
-    for (Owned<engine::ComputeBuffer>* buffer : buffers)
-        UnitializeBuffer(*buffer);
-}
 
 void Upload(const Owned<engine::ComputeBuffer>& buffer, const std::vector<Mat4>& matrices) {
     if (buffer && !matrices.empty())
@@ -54,6 +50,15 @@ void MakeInitialVertices(ADE::MeshDataEntity& mesh, Owned<engine::ComputeBuffer>
     positions = InitializeBufferWithData(mesh.vertices().vector(), kFloat3);
     normals = InitializeBufferWithData(mesh.normals().vector(), kFloat3);
     tangents = InitializeBufferWithData(mesh.tangents().vector(), kFloat4);
+}
+
+/// A curve of the part for the strands of its strand skeleton.
+void UpdateSkeletonCurve(const std::shared_ptr<HairSimPartAsset>& asset, EStrandCurve kind,
+                         Owned<engine::ComputeBuffer>& buffer) {
+    HairSimPartAsset& part = Require(asset, "The hair part");
+    const auto& skeleton = Require(part.m_mesh_skinning_data, "The mesh skinning").m_strandSkeletonData;
+    HairSimHelper::UpdateStrandCurve(kind, part, Require(skeleton, "The strand skeleton").m_numVerticesPerStrand,
+                                     buffer);
 }
 
 Owned<engine::Mesh> MakeStaticMesh(ADE::MeshDataEntity& mesh) {
@@ -87,21 +92,10 @@ void HairSimRuntimeDataStrandMesh::Initialize(const std::shared_ptr<HairSimData>
     ADE::MeshDataEntity& mesh = *asset.m_mesh_data;
 
     if (skeleton.m_numTotalVertices > 0) {
-        const int vertices = static_cast<int>(skeleton.m_positions.size());
-        g_HairVertexPositions = InitializeBufferWithData(skeleton.m_positions, kFloat4);
-        g_HairVertexPositionsPrev = InitializeBufferWithData(skeleton.m_positions, kFloat4);
-        g_HairVertexPositionsPrevPrev = InitializeBufferWithData(skeleton.m_positions, kFloat4);
-        g_InitialHairPositions = InitializeBufferWithData(skeleton.m_positions, kFloat4);
-        g_GrowthL2WRotations = InitializeBufferWithOutData(vertices, kFloat4);
-        g_GrowthPlaneEquations = InitializeBufferWithOutData(vertices, kFloat4);
-        g_HairVertexTangents = InitializeBufferWithData(skeleton.m_tangents, kFloat4);
-        g_GlobalRotations = InitializeBufferWithData(skeleton.m_globalRotations, kFloat4);
-        g_HairRestLengthSRV = InitializeBufferWithData(skeleton.m_restLengths);
-        g_HairRefVecsInLocalFrame = InitializeBufferWithData(skeleton.m_refVectors, kFloat4);
+        HairSimHelper::InitializeSimulatedStrandBuffers(*this, skeleton, skeleton.m_boneSkinningDatas,
+                                                        m_data ? m_data->m_BoneSkinningMatrix_RawDatas
+                                                               : std::vector<Mat4>{});
         g_StrandFollowRootOffset = InitializeBufferWithOutData(skeleton.m_numTotalStrands, kFloat4);
-        g_BoneSkinningData = InitializeBufferWithData(skeleton.m_boneSkinningDatas);
-        g_BoneSkinningMatrix =
-            InitializeBufferWithData(m_data ? m_data->m_BoneSkinningMatrix_RawDatas : std::vector<Mat4>{});
         CheckUpdateHairGravityCurve();
         CheckUpdateHairStiffinessForLocalShapeCurve();
     }
@@ -124,29 +118,29 @@ void HairSimRuntimeDataStrandMesh::Initialize(const std::shared_ptr<HairSimData>
 }
 
 void HairSimRuntimeDataStrandMesh::Clear() {
-    ReleaseAll({&g_HairVertexPositions,
-                &g_HairVertexPositionsPrev,
-                &g_HairVertexPositionsPrevPrev,
-                &g_InitialHairPositions,
-                &g_GrowthL2WRotations,
-                &g_GrowthPlaneEquations,
-                &g_HairVertexTangents,
-                &g_GlobalRotations,
-                &g_HairRestLengthSRV,
-                &g_HairRefVecsInLocalFrame,
-                &g_StrandFollowRootOffset,
-                &g_BoneSkinningData,
-                &g_BoneSkinningMatrix,
-                &g_GravityCurve,
-                &g_StiffnessForLocalShapeCurve,
-                &g_MeshBoneIndex2StrandBoneIndexs,
-                &g_MeshBindPoseInverseMatrixs,
-                &g_MeshSkinningMatrixsStrandBone,
-                &g_MeshSkinningMatrixsOtherBone,
-                &g_MeshSkinningDatas,
-                &g_MeshInitialVertexPositions,
-                &g_MeshInitialVertexNormals,
-                &g_MeshInitialVertexTangents});
+    UnitializeBuffers({&g_HairVertexPositions,
+                       &g_HairVertexPositionsPrev,
+                       &g_HairVertexPositionsPrevPrev,
+                       &g_InitialHairPositions,
+                       &g_GrowthL2WRotations,
+                       &g_GrowthPlaneEquations,
+                       &g_HairVertexTangents,
+                       &g_GlobalRotations,
+                       &g_HairRestLengthSRV,
+                       &g_HairRefVecsInLocalFrame,
+                       &g_StrandFollowRootOffset,
+                       &g_BoneSkinningData,
+                       &g_BoneSkinningMatrix,
+                       &g_GravityCurve,
+                       &g_StiffnessForLocalShapeCurve,
+                       &g_MeshBoneIndex2StrandBoneIndexs,
+                       &g_MeshBindPoseInverseMatrixs,
+                       &g_MeshSkinningMatrixsStrandBone,
+                       &g_MeshSkinningMatrixsOtherBone,
+                       &g_MeshSkinningDatas,
+                       &g_MeshInitialVertexPositions,
+                       &g_MeshInitialVertexNormals,
+                       &g_MeshInitialVertexTangents});
     for (Owned<engine::RenderTexture>* texture : {&g_MeshVertexPositions, &g_MeshVertexNormals, &g_MeshVertexTangents})
         UnitializeTextureBuffer(*texture);
     m_renderred_mesh.Reset();
@@ -172,25 +166,21 @@ void HairSimRuntimeDataStrandMesh::updateRuntimeData(float /*dt*/) {
 }
 
 void HairSimRuntimeDataStrandMesh::CheckUpdateHairGravityCurve() {
-    HairSimPartAsset& asset = Require(m_part_asset, "HairSimRuntimeDataStrandMesh.m_part_asset");
-    const auto& skeleton = Require(asset.m_mesh_skinning_data, "The mesh skinning").m_strandSkeletonData;
-    UpdateCurveBuffer(Require(skeleton, "The strand skeleton").m_numVerticesPerStrand, g_GravityCurve,
-                      asset.m_physicsConfig.gravityCurve, 1, 1);
+    UpdateSkeletonCurve(m_part_asset, EStrandCurve::Gravity, g_GravityCurve);
 }
 
 void HairSimRuntimeDataStrandMesh::CheckUpdateHairStiffinessForLocalShapeCurve() {
-    HairSimPartAsset& asset = Require(m_part_asset, "HairSimRuntimeDataStrandMesh.m_part_asset");
-    const auto& skeleton = Require(asset.m_mesh_skinning_data, "The mesh skinning").m_strandSkeletonData;
-    UpdateCurveBuffer(Require(skeleton, "The strand skeleton").m_numVerticesPerStrand, g_StiffnessForLocalShapeCurve,
-                      asset.m_physicsConfig.stiffnessForLocalShapeCurve, 0.75f, 0.6f);
+    UpdateSkeletonCurve(m_part_asset, EStrandCurve::LocalShapeStiffness, g_StiffnessForLocalShapeCurve);
 }
 
 // Fine hair
 
 void HairSimRuntimeDataSkinnedStrand::Initialize(const std::shared_ptr<HairSimData>& data,
-                                                 const std::shared_ptr<HairSimPartAsset>& part_asset) {
+                                                 const std::shared_ptr<HairSimPartAsset>& part_asset,
+                                                 HairSimBlendShapeSource blend_shapes) {
     m_data = data;
     m_part_asset = part_asset;
+    m_blend_shapes = std::move(blend_shapes);
     Clear();
     if (!m_part_asset || m_part_asset->m_numTotalVertices <= 0)
         return;
@@ -207,8 +197,12 @@ void HairSimRuntimeDataSkinnedStrand::Initialize(const std::shared_ptr<HairSimDa
     g_StrandToTriangleIndices = InitializeBufferWithData(asset.m_StrandToTriangleIndices);
     g_StrandToTriangleBarycentric = InitializeBufferWithData(asset.m_StrandToTriangleBarycentric, kFloat3);
     g_StrandToTriangleVertexIndices = InitializeBufferWithData(mesh.trianglesGroup()[0]);
-    MakeInitialVertices(mesh, g_StrandToTriangleInitialVertexPositions, g_StrandToTriangleInitialVertexNormals,
-                        g_StrandToTriangleInitialVertexTangents);
+    m_use_blend_shapes = m_blend_shapes && m_blend_shapes().complete();
+    if (m_use_blend_shapes)
+        g_StrandToTriangleInitialStrandNormals = InitializeBufferWithOutData(strands, kFloat3);
+    else
+        MakeInitialVertices(mesh, g_StrandToTriangleInitialVertexPositions, g_StrandToTriangleInitialVertexNormals,
+                            g_StrandToTriangleInitialVertexTangents);
     g_StrandToTriangleStrandNormals = InitializeBufferWithOutData(strands, kFloat3);
     g_StrandToTriangleStrandTangents = InitializeBufferWithOutData(strands, kFloat4);
     g_StrandInitialVertexPositions = InitializeBufferWithData(asset.m_positions, kFloat4);
@@ -232,29 +226,35 @@ void HairSimRuntimeDataSkinnedStrand::Initialize(const std::shared_ptr<HairSimDa
 }
 
 void HairSimRuntimeDataSkinnedStrand::Clear() {
-    ReleaseAll({&g_StrandToTriangleIndices,
-                &g_StrandToTriangleBarycentric,
-                &g_StrandToTriangleVertexIndices,
-                &g_StrandToTriangleInitialVertexPositions,
-                &g_StrandToTriangleInitialVertexNormals,
-                &g_StrandToTriangleInitialVertexTangents,
-                &g_StrandToTriangleStrandNormals,
-                &g_StrandToTriangleStrandTangents,
-                &g_StrandInitialVertexPositions,
-                &g_StrandInitialVertexPositionsTransformed,
-                &g_StrandSkinningMatrixs,
-                &g_StrandSkinningDatas,
-                &g_StrandFollowRootOffset,
-                &g_StrandVertexPositions,
-                &g_StrandVertexTangents,
-                &g_StrandVertexNormals,
-                &g_GrowthL2WRotations,
-                &g_GrowthPlaneEquations,
-                &g_ThicknessCoeffs,
-                &g_ThicknessCurve,
-                &g_triangleIndices});
+    UnitializeBuffers({&g_StrandToTriangleIndices,
+                       &g_StrandToTriangleBarycentric,
+                       &g_StrandToTriangleVertexIndices,
+                       &g_StrandToTriangleInitialVertexPositions,
+                       &g_StrandToTriangleInitialVertexNormals,
+                       &g_StrandToTriangleInitialVertexTangents,
+                       &g_StrandToTriangleInitialStrandNormals,
+                       &g_StrandToTriangleStrandNormals,
+                       &g_StrandToTriangleStrandTangents,
+                       &g_StrandInitialVertexPositions,
+                       &g_StrandInitialVertexPositionsTransformed,
+                       &g_StrandSkinningMatrixs,
+                       &g_StrandSkinningDatas,
+                       &g_StrandFollowRootOffset,
+                       &g_StrandVertexPositions,
+                       &g_StrandVertexTangents,
+                       &g_StrandVertexNormals,
+                       &g_GrowthL2WRotations,
+                       &g_GrowthPlaneEquations,
+                       &g_ThicknessCoeffs,
+                       &g_ThicknessCurve,
+                       &g_triangleIndices});
     g_StrandHaveSkinningDatas = false;
     m_StrandSkinningMatrixs_RawDatas.clear();
+    m_use_blend_shapes = false;
+}
+
+HairSimBlendShapeBuffers HairSimRuntimeDataSkinnedStrand::blendShapeBuffers() const {
+    return m_use_blend_shapes && m_blend_shapes ? m_blend_shapes() : HairSimBlendShapeBuffers{};
 }
 
 void HairSimRuntimeDataSkinnedStrand::updateRuntimeData(float /*dt*/) {
@@ -271,8 +271,8 @@ void HairSimRuntimeDataSkinnedStrand::updateRuntimeData(float /*dt*/) {
 }
 
 void HairSimRuntimeDataSkinnedStrand::CheckUpdateHairThicknessCurve() {
-    HairSimPartAsset& asset = Require(m_part_asset, "HairSimRuntimeDataSkinnedStrand.m_part_asset");
-    UpdateCurveBuffer(asset.m_numVerticesPerStrand, g_ThicknessCurve, asset.m_ThicknessCurve, 0, 1);
+    HairSimPartAsset& asset = Require(m_part_asset, "The hair part");
+    HairSimHelper::UpdateStrandCurve(EStrandCurve::Thickness, asset, asset.m_numVerticesPerStrand, g_ThicknessCurve);
 }
 
 // Skinned mesh
@@ -295,9 +295,9 @@ void HairSimRuntimeDataSkinnedMesh::Initialize(const std::shared_ptr<HairSimData
 }
 
 void HairSimRuntimeDataSkinnedMesh::Clear() {
-    ReleaseAll({&g_MeshSkinningMatrixs, &g_MeshSkinningDatas, &g_MeshInitialVertexPositions,
-                &g_MeshInitialVertexNormals, &g_MeshInitialVertexTangents, &g_MeshVertexPositions, &g_MeshVertexNormals,
-                &g_MeshVertexTangents});
+    UnitializeBuffers({&g_MeshSkinningMatrixs, &g_MeshSkinningDatas, &g_MeshInitialVertexPositions,
+                       &g_MeshInitialVertexNormals, &g_MeshInitialVertexTangents, &g_MeshVertexPositions,
+                       &g_MeshVertexNormals, &g_MeshVertexTangents});
     m_renderred_mesh.Reset();
     m_MeshSkinningMatrixs_RawDatas.clear();
 }

@@ -5,6 +5,7 @@
 #include "engine/graphics/Mesh.h"
 #include "engine/graphics/RenderTexture.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -71,12 +72,33 @@ public:
     std::vector<Mat4> m_MeshSkinningMatrixsOtherBone_RawDatas;
 };
 
-/// The GPU data of fine hair, whose strands sit on the triangles of a mesh and follow its skinning. A part without a
-/// mesh or without a triangle list is logged and gets nothing: it is neither updated nor drawn. Main thread only.
+/// The buffers of a face's blend-shape animator that fine hair follows: the rest normals, and the positions, normals
+/// and tangents that its shapes and bones made this frame. They stay the animator's.
+struct HairSimBlendShapeBuffers {
+    Handle<engine::ComputeBuffer> initialNormals;
+    Handle<engine::ComputeBuffer> positions;
+    Handle<engine::ComputeBuffer> normals;
+    Handle<engine::ComputeBuffer> tangents;
+
+    /// False while the animator has none, or is gone.
+    bool complete() const { return initialNormals && positions && normals && tangents; }
+};
+/// Fetches the animator's buffers anew, through a weak hold on the animator: it releases them when cleared, rebuilt
+/// or destroyed, and has none before it starts. Answers none while the animator is inactive or disabled.
+using HairSimBlendShapeSource = std::function<HairSimBlendShapeBuffers()>;
+
+/// The GPU data of fine hair, whose strands sit on the triangles of a mesh and follow its skinning and, with a
+/// blend-shape animator, its shapes. A part without a mesh or without a triangle list is logged and gets nothing: it
+/// is neither updated nor drawn. Main thread only.
 class HairSimRuntimeDataSkinnedStrand {
 public:
-    void Initialize(const std::shared_ptr<HairSimData>& data, const std::shared_ptr<HairSimPartAsset>& part_asset);
+    /// Follows the blend shapes when `blend_shapes` has buffers now; the choice holds until the next Initialize.
+    void Initialize(const std::shared_ptr<HairSimData>& data, const std::shared_ptr<HairSimPartAsset>& part_asset,
+                    HairSimBlendShapeSource blend_shapes = {});
     void Clear();
+    /// This frame's buffers of the animator; incomplete without blend shapes or while the animator has none, when the
+    /// blend-shape path is to be skipped.
+    HairSimBlendShapeBuffers blendShapeBuffers() const;
     /// Sets a skinning matrix for each bone of the mesh from the bones that the hair data found, or the hair object's
     /// own transform for a mesh without bones, and uploads them. `dt` is not read.
     void updateRuntimeData(float dt);
@@ -87,9 +109,12 @@ public:
     Owned<engine::ComputeBuffer> g_StrandToTriangleIndices;
     Owned<engine::ComputeBuffer> g_StrandToTriangleBarycentric;
     Owned<engine::ComputeBuffer> g_StrandToTriangleVertexIndices;
+    // The mesh's rest vertices, only without blend shapes; with them the animator's buffers take their place.
     Owned<engine::ComputeBuffer> g_StrandToTriangleInitialVertexPositions;
     Owned<engine::ComputeBuffer> g_StrandToTriangleInitialVertexNormals;
     Owned<engine::ComputeBuffer> g_StrandToTriangleInitialVertexTangents;
+    /// Only with blend shapes.
+    Owned<engine::ComputeBuffer> g_StrandToTriangleInitialStrandNormals;
     Owned<engine::ComputeBuffer> g_StrandToTriangleStrandNormals;
     Owned<engine::ComputeBuffer> g_StrandToTriangleStrandTangents;
     Owned<engine::ComputeBuffer> g_StrandInitialVertexPositions;
@@ -111,6 +136,8 @@ public:
     std::shared_ptr<HairSimData> m_data;
     std::shared_ptr<HairSimPartAsset> m_part_asset;
     std::vector<Mat4> m_StrandSkinningMatrixs_RawDatas;
+    bool m_use_blend_shapes = false;
+    HairSimBlendShapeSource m_blend_shapes;
 };
 
 /// The GPU data of a plain skinned hair mesh: its rest vertices, its bone weights, a skinning matrix for each bind

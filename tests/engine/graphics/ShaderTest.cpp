@@ -163,6 +163,23 @@ TEST_F(ShaderTest, ReleasedTextureCountsAsNotSet) {
     EXPECT_EQ(Vec3(Evaluate(material)), Vec3(1));
 }
 
+TEST_F(ShaderTest, ReleasedBufferCountsAsNotSet) {
+    const auto material = ScreenMaterial(R"(layout(std430, binding = 0) readonly buffer Values { float values[]; };
+        void main() { o_Color = vec4(values[0]); })");
+    const auto global = Create<ComputeBuffer>(1, 4);
+    global->SetData(std::array<float, 1>{0.25f});
+    Shader::globals().SetBuffer("values", global);
+    const auto own = Create<ComputeBuffer>(1, 4);
+    own->SetData(std::array<float, 1>{0.5f});
+    material->SetBuffer("values", own);
+    EXPECT_EQ(Evaluate(material), Color(0.5f));
+
+    DestroyImmediate(own);
+    EXPECT_EQ(Evaluate(material), Color(0.25f)) << "the global, as if the material had none";
+    DestroyImmediate(global);
+    EXPECT_EQ(Evaluate(material), kNothing) << "then zeros";
+}
+
 TEST_F(ShaderTest, MaterialOutlivesItsShaderObject) {
     const auto material = MakeMaterial("Util/ClearWithColor");
     material->SetColor("clearColor", kRed);

@@ -76,6 +76,8 @@ private:
     void BindVertices(const Geometry& geometry, std::span<const Mat4> instances);
     /// A copy of one of the target's own textures.
     const Texture& Snapshot(const Texture& texture);
+    /// Stands for a missing buffer. A kernel may write into it, so it is cleared again after each dispatch that
+    /// bound it.
     GLuint zeroBuffer();
 
     RenderTarget m_target;
@@ -88,6 +90,7 @@ private:
     Name m_vertexArray;
     Buffer m_instances;
     Buffer m_zeros;
+    bool m_zerosBound = false;
     Owned<Mesh> m_triangle;
 };
 

@@ -7,7 +7,6 @@ namespace test {
 using engine::Vec3;
 using engine::Vec4;
 using HairSim::HairSimHelper::InitializeBufferWithData;
-using HairSim::HairSimHelper::InitializeBufferWithOutData;
 
 std::shared_ptr<HairSim::HairSimPartAsset> MakeStrandPart(int guides, int vertices, int followers, float segment,
                                                           const std::function<Vec3(int guide)>& root,
@@ -40,20 +39,9 @@ std::shared_ptr<HairSim::HairSimRuntimeDataStrand> MakeStrandBuffers(const HairS
     auto d = std::make_shared<HairSim::HairSimRuntimeDataStrand>();
     if (a.m_positions.empty())
         return d;
-    const int count = static_cast<int>(a.m_positions.size());
-    d->g_HairVertexPositions = InitializeBufferWithData(a.m_positions);
-    d->g_HairVertexPositionsPrev = InitializeBufferWithData(a.m_positions);
-    d->g_HairVertexPositionsPrevPrev = InitializeBufferWithData(a.m_positions);
-    d->g_InitialHairPositions = InitializeBufferWithData(a.m_positions);
-    d->g_HairVertexTangents = InitializeBufferWithOutData(count, 16);
-    d->g_GrowthL2WRotations = InitializeBufferWithOutData(count, 16);
-    d->g_GrowthPlaneEquations = InitializeBufferWithOutData(count, 16);
-    d->g_GlobalRotations = InitializeBufferWithData(a.m_globalRotations);
-    d->g_HairRestLengthSRV = InitializeBufferWithData(a.m_restLengths);
-    d->g_HairRefVecsInLocalFrame = InitializeBufferWithData(a.m_refVectors);
+    HairSim::HairSimHelper::InitializeSimulatedStrandBuffers(*d, a, a.m_boneSkinningData,
+                                                             std::vector<engine::Mat4>{engine::Mat4(1)});
     d->g_StrandFollowRootOffset = InitializeBufferWithData(a.m_followRootOffsets);
-    d->g_BoneSkinningData = InitializeBufferWithData(a.m_boneSkinningData);
-    d->g_BoneSkinningMatrix = InitializeBufferWithData(std::vector<engine::Mat4>{engine::Mat4(1)});
     d->g_GravityCurve = InitializeBufferWithData(std::vector<float>(a.m_numVerticesPerStrand, 1));
     d->g_StiffnessForLocalShapeCurve = InitializeBufferWithData(std::vector<float>(a.m_numVerticesPerStrand, 1));
     return d;

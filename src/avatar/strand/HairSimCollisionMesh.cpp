@@ -7,8 +7,6 @@
 #include "engine/scene/Node.h"
 #include "hair/HairSimCollisionAsset.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -17,13 +15,6 @@ namespace HairSim {
 namespace {
 
 constexpr const char* kShaderName = "NewMaterials/Shaders/HairSim/SDFCollision";
-
-template <class T>
-const T& CheckedAt(const std::vector<T>& list, std::size_t index, const char* what) {
-    if (index >= list.size())
-        throw engine::OutOfRangeError(fmt::format("The collision mesh has no {} {} of {}", what, index, list.size()));
-    return list[index];
-}
 
 } // namespace
 
@@ -46,7 +37,8 @@ int HairSimSdfGrid::fieldGroups() const {
     return HairSimHelper::ThreadGroupCount(static_cast<int>(padded));
 }
 
-void HairSimCollisionMesh::initializeCollisionMesh(const std::shared_ptr<const HairSimPartCollisionAsset>& collision_asset) {
+void HairSimCollisionMesh::initializeCollisionMesh(
+    const std::shared_ptr<const HairSimPartCollisionAsset>& collision_asset) {
     if (!collision_asset)
         return;
     m_collision_asset = collision_asset;
@@ -85,8 +77,10 @@ void HairSimCollisionMesh::SkinTheMesh(float /*dt*/, const HairSimData& data) {
         return;
     const HairSimPartCollisionAsset& asset = *m_collision_asset;
     for (std::size_t i = 0; i < m_skinningMatrices_RawData.size(); ++i) {
-        const std::int32_t hash = CheckedAt(asset.m_useful_bone_index_to_name_hash_mapping, i, "bone hash");
-        const Mat4& bindPose = CheckedAt(asset.m_useful_bone_bind_matrix_inverses, i, "bind pose");
+        const std::int32_t hash =
+            HairSimHelper::CheckedAt(asset.m_useful_bone_index_to_name_hash_mapping, i, "A collision bone hash");
+        const Mat4& bindPose =
+            HairSimHelper::CheckedAt(asset.m_useful_bone_bind_matrix_inverses, i, "A collision bind pose");
         bool found = false;
         m_skinningMatrices_RawData[i] = data.SkinningMatrix(hash, bindPose, found);
         if (!found)
@@ -137,8 +131,8 @@ void HairSimCollisionMesh::AccumulateSDF(float /*dt*/, const HairSimData& data) 
     m_grid.origin = min - Vec3(m_grid.border);
     setAccumulateSDFConstants();
     engine::ComputeShader& shader = *m_SDFCollisionShader;
-    for (const int kernel : {m_InitializeSignedDistanceFieldPSO, m_ConstructSignedDistanceFieldPSO,
-                             m_FinalizeSignedDistanceFieldPSO})
+    for (const int kernel :
+         {m_InitializeSignedDistanceFieldPSO, m_ConstructSignedDistanceFieldPSO, m_FinalizeSignedDistanceFieldPSO})
         shader.SetBuffer(kernel, "g_SignedDistanceField", m_signedDistanceField);
     shader.Dispatch(m_InitializeSignedDistanceFieldPSO, m_grid.fieldGroups());
     shader.SetBuffer(m_ConstructSignedDistanceFieldPSO, "g_TrimeshVertexIndices", m_trimeshVertexIndices);

@@ -275,6 +275,28 @@ TEST_F(StrandSimulationTest, FineHairFindsItsTrianglesInTheFirstUpdateOnly) {
     EXPECT_EQ(Count([&] { simulation.DoUpdate(kStep); }).dispatches, 3);
 }
 
+TEST_F(StrandSimulationTest, FineHairOnBlendShapesFollowsTheAnimatorsBuffersWhileItHasThem) {
+    auto asset = HangingStrands(1, 2);
+    auto d = std::make_shared<HairSimRuntimeDataSkinnedStrand>();
+    d->g_StrandSkinningMatrixs = InitializeBufferWithData(std::vector<Mat4>{Mat4(1)});
+    const Owned<engine::ComputeBuffer> animatorBuffer = InitializeBufferWithOutData(3, 16);
+    bool animatorHasBuffers = false;
+    d->m_use_blend_shapes = true;
+    d->m_blend_shapes = [&] {
+        const Handle<engine::ComputeBuffer> b =
+            animatorHasBuffers ? Handle<engine::ComputeBuffer>(animatorBuffer) : nullptr;
+        return HairSimBlendShapeBuffers{b, b, b, b};
+    };
+    HairSimSimulationSkinnedStrand simulation;
+    simulation.Initialize(std::make_shared<HairSimData>(), asset, d);
+    EXPECT_EQ(Count([&] { simulation.DoUpdate(kStep); }).dispatches, 0) << "not placed before the animator starts";
+    animatorHasBuffers = true;
+    EXPECT_EQ(Count([&] { simulation.DoUpdate(kStep); }).dispatches, 4);
+    EXPECT_EQ(Count([&] { simulation.DoUpdate(kStep); }).dispatches, 3);
+    animatorHasBuffers = false;
+    EXPECT_EQ(Count([&] { simulation.DoUpdate(kStep); }).dispatches, 2) << "skinned in their last shape";
+}
+
 TEST_F(StrandSimulationTest, SkinnedAndStaticPartsDispatchTheirKernelsOnlyWithTheirData) {
     auto data = std::make_shared<HairSimData>();
     auto asset = HangingStrands(2, 3, 1);

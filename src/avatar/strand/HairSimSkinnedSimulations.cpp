@@ -44,7 +44,8 @@ void HairSimSimulationSkinnedStrand::Initialize(const std::shared_ptr<HairSimDat
     m_CalculateStrandToTriangleInitialPNTsPSO = StrandDispatch::Kernel(shader, "CalculateStrandToTriangleInitialPNTs");
     m_CalculateStrandToTriangleBlendShapeInitialPNTsPSO =
         StrandDispatch::Kernel(shader, "CalculateStrandToTriangleBlendShapeInitialPNTs");
-    m_CalculateStrandToTriangleBlendShapePNTsPSO = StrandDispatch::Kernel(shader, "CalculateStrandToTriangleBlendShapePNTs");
+    m_CalculateStrandToTriangleBlendShapePNTsPSO =
+        StrandDispatch::Kernel(shader, "CalculateStrandToTriangleBlendShapePNTs");
     m_SkinningStrandVertexsPSO = StrandDispatch::Kernel(shader, "SkinningStrandVertexs");
     m_UpdateFollowStrandVertexsPSO = StrandDispatch::Kernel(shader, "UpdateFollowStrandVertexs");
     m_need_initialize_datas = true;
@@ -54,18 +55,51 @@ void HairSimSimulationSkinnedStrand::DoUpdate(float dt) {
     if (!m_StrandSkinningShader || !m_runtime_data_skinned_strand || !m_runtime_data_skinned_strand->isUsable() ||
         m_part_asset->m_numVerticesPerStrand < 2)
         return;
-    RunStrandSkinning(dt, false);
-    m_need_initialize_datas = false;
+    const bool withBlendShape = m_runtime_data_skinned_strand->m_use_blend_shapes;
+    const HairSimBlendShapeBuffers shapes =
+        withBlendShape ? m_runtime_data_skinned_strand->blendShapeBuffers() : HairSimBlendShapeBuffers{};
+    // Without this frame's shapes the strands keep the shape they last had; before the first they are not placed.
+    if (withBlendShape && !shapes.complete() && m_need_initialize_datas)
+        return;
+    RunStrandSkinning(dt, withBlendShape, shapes);
+    if (!withBlendShape || shapes.complete())
+        m_need_initialize_datas = false;
 }
 
-void HairSimSimulationSkinnedStrand::RunStrandSkinning(float /*dt*/, bool /*withBlendShape*/) {
+void HairSimSimulationSkinnedStrand::RunStrandSkinning(float /*dt*/, bool withBlendShape,
+                                                       const HairSimBlendShapeBuffers& shapes) {
     const HairSimRuntimeDataSkinnedStrand& d = *m_runtime_data_skinned_strand;
     engine::ComputeShader& shader = *m_StrandSkinningShader;
     SetStrandSizes(shader, *m_part_asset);
     shader.SetInt("g_StrandHaveSkinningDatas", d.g_StrandHaveSkinningDatas ? 1 : 0);
     const int guides = m_part_asset->m_numGuideStrands;
     const int guideVertices = m_part_asset->m_numGuideVertices;
-    if (m_need_initialize_datas)
+    if (withBlendShape && shapes.complete()) {
+        if (m_need_initialize_datas) {
+            const int kernel = m_CalculateStrandToTriangleBlendShapeInitialPNTsPSO;
+            shader.SetBuffer(kernel, "g_StrandToTriangleInitialVertexNormals", shapes.initialNormals);
+            Run(shader, kernel,
+                {{"g_StrandToTriangleIndices", &d.g_StrandToTriangleIndices},
+                 {"g_StrandToTriangleBarycentric", &d.g_StrandToTriangleBarycentric},
+                 {"g_StrandToTriangleVertexIndices", &d.g_StrandToTriangleVertexIndices},
+                 {"g_StrandToTriangleInitialStrandNormals", &d.g_StrandToTriangleInitialStrandNormals}},
+                guides);
+        }
+        const int kernel = m_CalculateStrandToTriangleBlendShapePNTsPSO;
+        shader.SetBuffer(kernel, "g_StrandToTriangleBlendShapeVertexPositions", shapes.positions);
+        shader.SetBuffer(kernel, "g_StrandToTriangleBlendShapeVertexNormals", shapes.normals);
+        shader.SetBuffer(kernel, "g_StrandToTriangleBlendShapeVertexTangents", shapes.tangents);
+        Run(shader, kernel,
+            {{"g_StrandToTriangleIndices", &d.g_StrandToTriangleIndices},
+             {"g_StrandToTriangleBarycentric", &d.g_StrandToTriangleBarycentric},
+             {"g_StrandToTriangleVertexIndices", &d.g_StrandToTriangleVertexIndices},
+             {"g_StrandToTriangleInitialStrandNormals", &d.g_StrandToTriangleInitialStrandNormals},
+             {"g_StrandToTriangleStrandNormals", &d.g_StrandToTriangleStrandNormals},
+             {"g_StrandToTriangleStrandTangents", &d.g_StrandToTriangleStrandTangents},
+             {"g_StrandInitialVertexPositions", &d.g_StrandInitialVertexPositions},
+             {"g_StrandInitialVertexPositionsTransformed", &d.g_StrandInitialVertexPositionsTransformed}},
+            guides);
+    } else if (!withBlendShape && m_need_initialize_datas) {
         Run(shader, m_CalculateStrandToTriangleInitialPNTsPSO,
             {{"g_StrandToTriangleIndices", &d.g_StrandToTriangleIndices},
              {"g_StrandToTriangleBarycentric", &d.g_StrandToTriangleBarycentric},
@@ -78,6 +112,7 @@ void HairSimSimulationSkinnedStrand::RunStrandSkinning(float /*dt*/, bool /*with
              {"g_StrandInitialVertexPositions", &d.g_StrandInitialVertexPositions},
              {"g_StrandInitialVertexPositionsTransformed", &d.g_StrandInitialVertexPositionsTransformed}},
             guides);
+    }
     Run(shader, m_SkinningStrandVertexsPSO,
         {{"g_StrandToTriangleIndices", &d.g_StrandToTriangleIndices},
          {"g_StrandToTriangleBarycentric", &d.g_StrandToTriangleBarycentric},
@@ -186,7 +221,8 @@ void HairSimSimulationStrandStatic::RunSimulation(float /*dt*/) {
 
 void HairSimSimulationStrandStatic::RunGenerateNormalsByNormalCenter() {
     const HairSimRuntimeDataStrandStatic& d = *m_runtime_data_strand_static;
-    GenerateNormalsByNormalCenter(*m_NormalCenterShader, {m_GenerateNormalsByPointCenterPSO, m_GenerateNormalsByStrandCenterPSO},
+    GenerateNormalsByNormalCenter(*m_NormalCenterShader,
+                                  {m_GenerateNormalsByPointCenterPSO, m_GenerateNormalsByStrandCenterPSO},
                                   *m_part_asset, d.g_HairVertexNormalUsed, d.g_HairVertexPositions,
                                   d.g_HairVertexTangents, d.g_HairVertexNormals, d.g_SkinningMatrixs);
 }

@@ -12,10 +12,13 @@ class HairSimPartAsset;
 class HairSimRuntimeDataSkinnedMesh;
 class HairSimRuntimeDataSkinnedStrand;
 class HairSimRuntimeDataStrandStatic;
+struct HairSimBlendShapeBuffers;
 
-/// Fine hair: strands that stand on the triangles of a mesh and are carried by its skinning. The attachment frames
-/// are computed in the first update after Initialize or reSimulationObject. A part without its buffers, or with
-/// strands of fewer than two vertices, dispatches nothing. Main thread only.
+/// Fine hair: strands that stand on the triangles of a mesh and are carried by its skinning and, for a part that
+/// follows a blend-shape animator, by the shaped triangles. The attachment frames are computed in the first update
+/// after Initialize or reSimulationObject. A part without its buffers, or with strands of fewer than two vertices,
+/// dispatches nothing; in a frame in which the animator has no buffers the strands keep their last shape. Main thread
+/// only.
 class HairSimSimulationSkinnedStrand {
 public:
     void Initialize(const std::shared_ptr<HairSimData>& data, const std::shared_ptr<HairSimPartAsset>& part_asset,
@@ -28,7 +31,7 @@ public:
     bool needInitializeDatas() const { return m_need_initialize_datas; }
 
 private:
-    void RunStrandSkinning(float dt, bool withBlendShape);
+    void RunStrandSkinning(float dt, bool withBlendShape, const HairSimBlendShapeBuffers& shapes);
 
     Handle<engine::ComputeShader> m_StrandSkinningShader;
     int m_CalculateStrandToTriangleInitialPNTsPSO = -1;

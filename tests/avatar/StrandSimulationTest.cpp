@@ -297,12 +297,59 @@ TEST_F(StrandSimulationTest, FineHairOnBlendShapesFollowsTheAnimatorsBuffersWhil
     EXPECT_EQ(Count([&] { simulation.DoUpdate(kStep); }).dispatches, 2) << "skinned in their last shape";
 }
 
+TEST_F(StrandSimulationTest, AStrandMeshFollowsItsSimulatedSkeleton) {
+    // A skeleton of one strand of three bones hanging from the origin; the mesh's one vertex sits on the last bone.
+    auto asset = HangingStrands(0, 0);
+    HairSimAssetStrandData& skeleton = asset->m_mesh_skinning_data.emplace().m_strandSkeletonData.emplace();
+    const auto bones = test::MakeStrandPart(
+        1, 3, 0, 0.1f, [](int) { return Vec3(0); }, [](int) { return Vec3(0); });
+    skeleton.m_numGuideStrands = skeleton.m_numTotalStrands = 1;
+    skeleton.m_numVerticesPerStrand = skeleton.m_numGuideVertices = skeleton.m_numTotalVertices = 3;
+    skeleton.m_positions = bones->m_positions;
+    skeleton.m_refVectors = bones->m_refVectors;
+    skeleton.m_globalRotations = bones->m_globalRotations;
+    skeleton.m_restLengths = bones->m_restLengths;
+    skeleton.m_boneSkinningDatas = bones->m_boneSkinningData;
+    auto d = std::make_shared<HairSimRuntimeDataStrandMesh>();
+    HairSimHelper::InitializeSimulatedStrandBuffers(*d, skeleton, skeleton.m_boneSkinningDatas,
+                                                    std::vector<Mat4>{glm::translate(Mat4(1), Vec3(0, 0, 1))});
+    d->g_StrandFollowRootOffset = InitializeBufferWithOutData(1, 16);
+    std::vector<Mat4> bindInverse;
+    for (int i = 0; i < 3; ++i)
+        bindInverse.push_back(glm::translate(Mat4(1), Vec3(0, 0.1f * i, 0)));
+    d->g_MeshBindPoseInverseMatrixs = InitializeBufferWithData(bindInverse);
+    d->g_MeshSkinningMatrixsStrandBone = InitializeBufferWithData(bindInverse);
+    d->g_MeshBoneIndex2StrandBoneIndexs = InitializeBufferWithData(std::vector<int>{2});
+    d->g_MeshSkinningDatas = InitializeBufferWithData(std::vector<HairSimBoneSkinningData>{{.weight0 = 1}});
+    d->g_MeshInitialVertexPositions = InitializeBufferWithData(std::vector<Vec3>{Vec3(0, -0.2f, 0)});
+    d->g_MeshVertexPositions = HairSimHelper::InitializeTextureBuffer(1);
+    d->m_renderred_mesh = engine::Create<engine::Mesh>();
+    HairSimSimulationStrandMesh simulation;
+    simulation.Initialize(std::make_shared<HairSimData>(), asset, d);
+    simulation.DoUpdate(kStep, {}, false);
+    // The skeleton's bones moved 1 along z with their skinning, while the mesh's root stayed: the vertex goes along.
+    EXPECT_EQ(Vec3(Read(d->g_HairVertexPositions)[2]), Vec3(0, -0.2f, 1));
+    const test::Picture positions = test::ReadPixels(d->g_MeshVertexPositions);
+    EXPECT_TRUE(glm::all(glm::epsilonEqual(Vec3(positions.at(0, 0).r, positions.at(1, 0).r, positions.at(2, 0).r),
+                                           Vec3(0, -0.2f, 1), 1e-5f)));
+    d->m_renderred_mesh.Reset();
+}
+
 TEST_F(StrandSimulationTest, SkinnedAndStaticPartsDispatchTheirKernelsOnlyWithTheirData) {
     auto data = std::make_shared<HairSimData>();
     auto asset = HangingStrands(2, 3, 1);
     HairSimSimulationSkinnedMesh mesh;
     mesh.Initialize(data, asset, std::make_shared<HairSimRuntimeDataSkinnedMesh>());
     EXPECT_EQ(Count([&] { mesh.DoUpdate(kStep); }).dispatches, 0) << "a skinned-mesh part without a mesh";
+    auto skinned = std::make_shared<HairSimRuntimeDataSkinnedMesh>();
+    skinned->g_MeshSkinningMatrixs =
+        InitializeBufferWithData(std::vector<Mat4>{glm::translate(Mat4(1), Vec3(0, 1, 0))});
+    skinned->g_MeshSkinningDatas = InitializeBufferWithData(std::vector<HairSimBoneSkinningData>(2000, {.weight0 = 1}));
+    skinned->g_MeshInitialVertexPositions = InitializeBufferWithData(std::vector<Vec3>(2000, Vec3(0.5f, 0, 0)));
+    skinned->g_MeshVertexPositions = InitializeBufferWithOutData(2000, 12);
+    mesh.Initialize(data, asset, skinned);
+    EXPECT_EQ(Count([&] { mesh.DoUpdate(kStep); }).dispatches, 1);
+    EXPECT_EQ(skinned->g_MeshVertexPositions->GetData<Vec3>()[1999], Vec3(0.5f, 1, 0));
 
     auto statics = std::make_shared<HairSimRuntimeDataStrandStatic>();
     HairSimSimulationStrandStatic still;

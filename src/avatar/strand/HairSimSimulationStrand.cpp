@@ -50,31 +50,20 @@ void DispatchStrandKernel(engine::ComputeShader& shader, int kernel, const Runti
     shader.Dispatch(kernel, HairSimHelper::ThreadGroupCount(items));
 }
 
-struct StrandKernels {
-    int initialize, integrate, velocityShock, localShape, lengthAndWind, follow;
-};
-
-StrandKernels FindStrandKernels(const engine::ComputeShader& shader) {
-    using StrandDispatch::Kernel;
-    return {Kernel(shader, "InitializeDatas"),          Kernel(shader, "IntegrationAndGlobalShapeConstraints"),
-            Kernel(shader, "VelocityShockPropagation"), Kernel(shader, "LocalShapeConstraints"),
-            Kernel(shader, "LengthConstriantsWindAndCollision"), Kernel(shader, "UpdateFollowHairVertices")};
-}
-
 /// The simulation steps that strands and strand skeletons share, in order.
 template <class RuntimeData>
-void RunStrandSteps(engine::ComputeShader& shader, const StrandKernels& k, const RuntimeData& data,
+void RunStrandSteps(engine::ComputeShader& shader, const HairSimStrandKernels& k, const RuntimeData& data,
                     const HairSimStrandCounts& counts, const HairSimAssetPhysicsConfig& physics, bool initialize,
                     bool updateFollow) {
     if (initialize)
-        DispatchStrandKernel(shader, k.initialize, data, counts.numGuideVertices);
-    DispatchStrandKernel(shader, k.integrate, data, counts.numGuideVertices);
-    DispatchStrandKernel(shader, k.velocityShock, data, counts.numGuideStrands);
+        DispatchStrandKernel(shader, k.m_InitializeDatasPSO, data, counts.numGuideVertices);
+    DispatchStrandKernel(shader, k.m_IntegrationAndGlobalShapeConstraintsPSO, data, counts.numGuideVertices);
+    DispatchStrandKernel(shader, k.m_VelocityShockPropagationPSO, data, counts.numGuideStrands);
     for (int i = 0; i < physics.localShapeConstraintIterations; ++i)
-        DispatchStrandKernel(shader, k.localShape, data, counts.numGuideStrands);
-    DispatchStrandKernel(shader, k.lengthAndWind, data, counts.numGuideVertices);
+        DispatchStrandKernel(shader, k.m_LocalShapeConstraintsPSO, data, counts.numGuideStrands);
+    DispatchStrandKernel(shader, k.m_LengthConstriantsWindAndCollisionPSO, data, counts.numGuideVertices);
     if (updateFollow)
-        DispatchStrandKernel(shader, k.follow, data, counts.numGuideVertices);
+        DispatchStrandKernel(shader, k.m_UpdateFollowHairVerticesPSO, data, counts.numGuideVertices);
 }
 
 void ComputeWind(const std::shared_ptr<HairSimRandomWind>& wind, float dt, float strength, Vec4 (&forces)[4]) {
@@ -101,6 +90,16 @@ HairSimStrandStep StepOf(const HairSimStrandCounts& counts, const HairSimPartAss
 }
 
 } // namespace
+
+HairSimStrandKernels HairSimStrandKernels::Find(const engine::ComputeShader& shader) {
+    using StrandDispatch::Kernel;
+    return {Kernel(shader, "InitializeDatas"),
+            Kernel(shader, "IntegrationAndGlobalShapeConstraints"),
+            Kernel(shader, "VelocityShockPropagation"),
+            Kernel(shader, "LocalShapeConstraints"),
+            Kernel(shader, "LengthConstriantsWindAndCollision"),
+            Kernel(shader, "UpdateFollowHairVertices")};
+}
 
 void SetStrandSimulationConstants(engine::ComputeShader& shader, const HairSimStrandStep& step) {
     const HairSimAssetPhysicsConfig& p = Require(step.physics, "The physics settings");
@@ -171,13 +170,7 @@ void HairSimSimulationStrand::Initialize(const std::shared_ptr<HairSimData>& dat
     m_runtime_data_strand = runtime_data;
     m_need_initialize_datas = true;
     m_SimulationShader = StrandDispatch::BuiltInShader(kSimulationShader);
-    const StrandKernels k = FindStrandKernels(*m_SimulationShader);
-    m_InitializeDatasPSO = k.initialize;
-    m_IntegrationAndGlobalShapeConstraintsPSO = k.integrate;
-    m_VelocityShockPropagationPSO = k.velocityShock;
-    m_LocalShapeConstraintsPSO = k.localShape;
-    m_LengthConstriantsWindAndCollisionPSO = k.lengthAndWind;
-    m_UpdateFollowHairVerticesPSO = k.follow;
+    m_kernels = HairSimStrandKernels::Find(*m_SimulationShader);
     m_StrandBoneConstraintsPSO = StrandDispatch::Kernel(*m_SimulationShader, "StrandBoneConstraints");
     m_NormalCenterShader = StrandDispatch::BuiltInShader(kNormalCenterShader);
     m_GenerateNormalsByPointCenterPSO = StrandDispatch::Kernel(*m_NormalCenterShader, "GenerateNormalsByPointCenter");
@@ -198,7 +191,8 @@ void HairSimSimulationStrand::ComputeWind(float dt) {
                          m_windForces);
 }
 
-void HairSimSimulationStrand::DoUpdate(float dt, const std::vector<std::shared_ptr<HairSimCollisionMesh>>& collisionMeshes,
+void HairSimSimulationStrand::DoUpdate(float dt,
+                                       const std::vector<std::shared_ptr<HairSimCollisionMesh>>& collisionMeshes,
                                        bool bSDFCollisionResponse) {
     if (!Runnable())
         return;
@@ -235,10 +229,7 @@ void HairSimSimulationStrand::SetSimulationConstants(float dt) {
 
 void HairSimSimulationStrand::RunSimulation(float dt, bool updateFollow) {
     SetSimulationConstants(dt);
-    const StrandKernels k{m_InitializeDatasPSO,       m_IntegrationAndGlobalShapeConstraintsPSO,
-                          m_VelocityShockPropagationPSO, m_LocalShapeConstraintsPSO,
-                          m_LengthConstriantsWindAndCollisionPSO, m_UpdateFollowHairVerticesPSO};
-    RunStrandSteps(*m_SimulationShader, k, *m_runtime_data_strand, counts(), m_part_asset->m_physicsConfig,
+    RunStrandSteps(*m_SimulationShader, m_kernels, *m_runtime_data_strand, counts(), m_part_asset->m_physicsConfig,
                    m_need_initialize_datas, updateFollow);
 }
 
@@ -262,7 +253,7 @@ void HairSimSimulationStrand::RunSimulationForStrandWithMesh(float dt, const Hai
         shader.SetBuffer(kernel, "g_ConstrainedBoneStrandIndexs", own.g_ConstrainedBoneStrandIndexs);
         shader.Dispatch(kernel, HairSimHelper::ThreadGroupCount(counts().numGuideStrands));
     }
-    DispatchStrandKernel(*m_SimulationShader, m_UpdateFollowHairVerticesPSO, own, counts().numGuideVertices);
+    DispatchStrandKernel(*m_SimulationShader, m_kernels.m_UpdateFollowHairVerticesPSO, own, counts().numGuideVertices);
 }
 
 void HairSimSimulationStrand::RunCollision(float dt,
@@ -273,7 +264,8 @@ void HairSimSimulationStrand::RunCollision(float dt,
 
 void HairSimSimulationStrand::RunGenerateNormalsByNormalCenter() {
     const HairSimRuntimeDataStrand& d = *m_runtime_data_strand;
-    GenerateNormalsByNormalCenter(*m_NormalCenterShader, {m_GenerateNormalsByPointCenterPSO, m_GenerateNormalsByStrandCenterPSO},
+    GenerateNormalsByNormalCenter(*m_NormalCenterShader,
+                                  {m_GenerateNormalsByPointCenterPSO, m_GenerateNormalsByStrandCenterPSO},
                                   *m_part_asset, d.g_HairVertexNormalUsed, d.g_HairVertexPositions,
                                   d.g_HairVertexTangents, d.g_HairVertexNormals, d.g_BoneSkinningMatrix);
 }
@@ -288,13 +280,7 @@ void HairSimSimulationStrandMesh::Initialize(const std::shared_ptr<HairSimData>&
     m_runtime_data_strand_mesh = runtime_data;
     m_need_initialize_datas = true;
     m_SimulationShader = StrandDispatch::BundledShader(kSimulationShader);
-    const StrandKernels k = FindStrandKernels(*m_SimulationShader);
-    m_InitializeDatasPSO = k.initialize;
-    m_IntegrationAndGlobalShapeConstraintsPSO = k.integrate;
-    m_VelocityShockPropagationPSO = k.velocityShock;
-    m_LocalShapeConstraintsPSO = k.localShape;
-    m_LengthConstriantsWindAndCollisionPSO = k.lengthAndWind;
-    m_UpdateFollowHairVerticesPSO = k.follow;
+    m_kernels = HairSimStrandKernels::Find(*m_SimulationShader);
     m_StrandBonekiningShader = StrandDispatch::BundledShader(kStrandBoneSkinningShader);
     m_CalculateStrandBoneSkinningMatrixsPSO =
         StrandDispatch::Kernel(*m_StrandBonekiningShader, "CalculateStrandBoneSkinningMatrixs");
@@ -302,7 +288,8 @@ void HairSimSimulationStrandMesh::Initialize(const std::shared_ptr<HairSimData>&
 }
 
 HairSimStrandCounts HairSimSimulationStrandMesh::counts() const {
-    if (!m_part_asset || !m_part_asset->m_mesh_skinning_data || !m_part_asset->m_mesh_skinning_data->m_strandSkeletonData)
+    if (!m_part_asset || !m_part_asset->m_mesh_skinning_data ||
+        !m_part_asset->m_mesh_skinning_data->m_strandSkeletonData)
         return {};
     return CountsOf(*m_part_asset->m_mesh_skinning_data->m_strandSkeletonData);
 }
@@ -335,10 +322,7 @@ void HairSimSimulationStrandMesh::SetSimulationConstants(float dt) {
 
 void HairSimSimulationStrandMesh::RunSimulation(float dt) {
     SetSimulationConstants(dt);
-    const StrandKernels k{m_InitializeDatasPSO,       m_IntegrationAndGlobalShapeConstraintsPSO,
-                          m_VelocityShockPropagationPSO, m_LocalShapeConstraintsPSO,
-                          m_LengthConstriantsWindAndCollisionPSO, m_UpdateFollowHairVerticesPSO};
-    RunStrandSteps(*m_SimulationShader, k, *m_runtime_data_strand_mesh, counts(), m_part_asset->m_physicsConfig,
+    RunStrandSteps(*m_SimulationShader, m_kernels, *m_runtime_data_strand_mesh, counts(), m_part_asset->m_physicsConfig,
                    m_need_initialize_datas, true);
 }
 
@@ -379,7 +363,8 @@ void HairSimSimulationStrandMesh::RunBoneSkinning(float /*dt*/) {
     shader.SetTexture(mesh, "g_MeshVertexPositions", d.g_MeshVertexPositions);
     shader.SetTexture(mesh, "g_MeshVertexNormals", d.g_MeshVertexNormals);
     shader.SetTexture(mesh, "g_MeshVertexTangents", d.g_MeshVertexTangents);
-    StrandDispatch::DispatchSplit(shader, mesh, d.g_MeshInitialVertexPositions ? d.g_MeshInitialVertexPositions->count() : 0);
+    StrandDispatch::DispatchSplit(shader, mesh,
+                                  d.g_MeshInitialVertexPositions ? d.g_MeshInitialVertexPositions->count() : 0);
 }
 
 } // namespace HairSim

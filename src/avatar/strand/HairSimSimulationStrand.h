@@ -40,6 +40,19 @@ struct HairSimStrandStep {
     float bunUpperWeight = 0;
 };
 
+/// The kernels of "StrandSimulation" that strands and strand skeletons share.
+struct HairSimStrandKernels {
+    int m_InitializeDatasPSO = -1;
+    int m_IntegrationAndGlobalShapeConstraintsPSO = -1;
+    int m_VelocityShockPropagationPSO = -1;
+    int m_LocalShapeConstraintsPSO = -1;
+    int m_LengthConstriantsWindAndCollisionPSO = -1;
+    int m_UpdateFollowHairVerticesPSO = -1;
+
+    /// Throws when the shader lacks one.
+    static HairSimStrandKernels Find(const engine::ComputeShader& shader);
+};
+
 /// Sets the twenty-three constants of the strand-simulation kernels on `shader`.
 void SetStrandSimulationConstants(engine::ComputeShader& shader, const HairSimStrandStep& step);
 
@@ -104,12 +117,7 @@ private:
     bool Runnable() const;
 
     Handle<engine::ComputeShader> m_SimulationShader;
-    int m_InitializeDatasPSO = -1;
-    int m_IntegrationAndGlobalShapeConstraintsPSO = -1;
-    int m_VelocityShockPropagationPSO = -1;
-    int m_LocalShapeConstraintsPSO = -1;
-    int m_LengthConstriantsWindAndCollisionPSO = -1;
-    int m_UpdateFollowHairVerticesPSO = -1;
+    HairSimStrandKernels m_kernels;
     int m_StrandBoneConstraintsPSO = -1;
     Handle<engine::ComputeShader> m_NormalCenterShader;
     int m_GenerateNormalsByPointCenterPSO = -1;
@@ -154,12 +162,7 @@ private:
     void RunBoneSkinning(float dt);
 
     Handle<engine::ComputeShader> m_SimulationShader;
-    int m_InitializeDatasPSO = -1;
-    int m_IntegrationAndGlobalShapeConstraintsPSO = -1;
-    int m_VelocityShockPropagationPSO = -1;
-    int m_LocalShapeConstraintsPSO = -1;
-    int m_LengthConstriantsWindAndCollisionPSO = -1;
-    int m_UpdateFollowHairVerticesPSO = -1;
+    HairSimStrandKernels m_kernels;
     Vec4 m_windForces[4]{};
     Handle<engine::ComputeShader> m_StrandBonekiningShader;
     int m_CalculateStrandBoneSkinningMatrixsPSO = -1;

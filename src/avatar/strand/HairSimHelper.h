@@ -37,8 +37,7 @@ const auto& CheckedAt(const Values& values, std::size_t index, std::string_view 
 
 /// All zeros; an empty buffer for a count of 0, which the GPU reads as zeros.
 Owned<engine::ComputeBuffer> InitializeBufferWithOutData(int count, int stride);
-/// One element of `stride` bytes for each entry of `data`.
-/// `stride` must be the size of `T`.
+/// One element for each entry of `data`; `stride` must be the size of an entry.
 template <class T>
 Owned<engine::ComputeBuffer> InitializeBufferWithData(std::span<const T> data, int stride = sizeof(T)) {
     static_assert(std::is_trivially_copyable_v<T>);

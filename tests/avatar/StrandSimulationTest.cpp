@@ -173,6 +173,11 @@ TEST_F(StrandSimulationTest, TheFieldsGridFollowsTheBoundsInSinglePrecision) {
             EXPECT_EQ(grid.fieldGroups(), c.groups);
         }
     }
+    for (const int cells : {0, -3, 100000})
+        EXPECT_THROW(HairSimSdfGrid::Around(Vec3(-1), Vec3(1), cells), engine::InvalidDataError) << cells;
+    EXPECT_THROW(HairSimSdfGrid::Around(Vec3(1, 0, 0), Vec3(1, 1, 1), 10), engine::InvalidDataError) << "no width";
+    EXPECT_THROW(HairSimSdfGrid::Around(Vec3(0), Vec3(0.01f, 100, 100), 100), engine::InvalidDataError)
+        << "too many cells";
 }
 
 // A unit cube around the origin, skinned to one bone, in a grid of 10 cells across its bounds.

@@ -19,6 +19,9 @@ constexpr const char* kShaderName = "NewMaterials/Shaders/HairSim/SDFCollision";
 } // namespace
 
 HairSimSdfGrid HairSimSdfGrid::Around(const Vec3& boundsMin, const Vec3& boundsMax, int cellsInX) {
+    if (cellsInX < 1 || cellsInX > kMostCellsInX || !(boundsMax.x > boundsMin.x) || !(boundsMax.y >= boundsMin.y) ||
+        !(boundsMax.z >= boundsMin.z))
+        throw engine::InvalidDataError("The collision mesh's bounds or cell count make no grid");
     HairSimSdfGrid grid;
     grid.cellSize = (boundsMax.x - boundsMin.x) / static_cast<float>(cellsInX);
     grid.border = grid.cellSize * static_cast<float>(static_cast<int>(0.8f * static_cast<float>(cellsInX)));
@@ -29,6 +32,10 @@ HairSimSdfGrid HairSimSdfGrid::Around(const Vec3& boundsMin, const Vec3& boundsM
     grid.cellsX = cells(boundsMin.x, boundsMax.x);
     grid.cellsY = cells(boundsMin.y, boundsMax.y);
     grid.cellsZ = cells(boundsMin.z, boundsMax.z);
+    // Bounds far longer in y or z than in x would need more cells than a field may have.
+    const double total = double(grid.cellsX) * double(grid.cellsY) * double(grid.cellsZ);
+    if (!(total <= double(kMostCells)))
+        throw engine::InvalidDataError("The collision mesh's grid would have too many cells");
     return grid;
 }
 

@@ -22,6 +22,11 @@ struct HairSimSdfGrid {
     Vec3 origin{0};
     int cellsX = 1, cellsY = 1, cellsZ = 1;
 
+    /// At most 256 cells across x, and 16 million in all.
+    static constexpr int kMostCellsInX = 256;
+    static constexpr int kMostCells = 1 << 24;
+
+    /// Throws InvalidDataError for bounds or a cell count that make no grid, or too large a one.
     static HairSimSdfGrid Around(const Vec3& boundsMin, const Vec3& boundsMax, int cellsInX);
     /// The groups of the kernels that start and finish the field: 1.4 times the cells, so the kernels skip the rest.
     int fieldGroups() const;
@@ -50,7 +55,8 @@ public:
     void AccumulateSDF(float dt, const HairSimData& data);
     void updateMesh(float dt, const HairSimObject* o, const HairSimData& data);
     /// Pushes the strand vertices in `positions` out of the field, moving their previous positions alike.
-    void ApplySDF(float dt, int numTotalVertices, int numVerticesPerStrand, const Handle<engine::ComputeBuffer>& positions,
+    void ApplySDF(float dt, int numTotalVertices, int numVerticesPerStrand,
+                  const Handle<engine::ComputeBuffer>& positions,
                   const Handle<engine::ComputeBuffer>& previousPositions);
     void renderForTest() {}
     /// Releases the buffers and forgets the kernels and the grid; the border stays.

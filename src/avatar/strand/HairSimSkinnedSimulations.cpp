@@ -52,8 +52,8 @@ void HairSimSimulationSkinnedStrand::Initialize(const std::shared_ptr<HairSimDat
 }
 
 void HairSimSimulationSkinnedStrand::DoUpdate(float dt) {
-    if (!m_StrandSkinningShader || !m_runtime_data_skinned_strand || !m_runtime_data_skinned_strand->isUsable() ||
-        m_part_asset->m_numVerticesPerStrand < 2)
+    if (!m_StrandSkinningShader || !m_part_asset || !m_runtime_data_skinned_strand ||
+        !m_runtime_data_skinned_strand->isUsable() || m_part_asset->m_numVerticesPerStrand < 2)
         return;
     const bool withBlendShape = m_runtime_data_skinned_strand->m_use_blend_shapes;
     const HairSimBlendShapeBuffers shapes =
@@ -188,8 +188,8 @@ void HairSimSimulationStrandStatic::Initialize(const std::shared_ptr<HairSimData
 }
 
 void HairSimSimulationStrandStatic::DoUpdate(float dt) {
-    if (!m_SimulationShader || !m_runtime_data_strand_static || !m_runtime_data_strand_static->g_HairVertexPositions ||
-        m_part_asset->m_numVerticesPerStrand < 2)
+    if (!m_SimulationShader || !m_part_asset || !m_runtime_data_strand_static ||
+        !m_runtime_data_strand_static->g_HairVertexPositions || m_part_asset->m_numVerticesPerStrand < 2)
         return;
     RunSimulation(dt);
     RunGenerateNormalsByNormalCenter();

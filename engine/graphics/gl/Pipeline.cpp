@@ -307,6 +307,8 @@ void Pipeline::Dispatch(glm::ivec3 groups, GLbitfield barriers) {
     ++Context::counters().dispatches;
     glDispatchCompute(groups.x, groups.y, groups.z);
     glMemoryBarrier(barriers);
+    if (std::exchange(m_zerosBound, false))
+        m_zeros.Upload(std::array<std::byte, 256>{});
 }
 
 const Texture& Pipeline::Snapshot(const Texture& texture) {
@@ -344,6 +346,7 @@ const Texture& Pipeline::Snapshot(const Texture& texture) {
 GLuint Pipeline::zeroBuffer() {
     if (m_zeros.name() == 0)
         m_zeros.Upload(std::array<std::byte, 256>{});
+    m_zerosBound = true;
     return m_zeros.name();
 }
 

@@ -81,6 +81,8 @@ private:
     void BindVertices(const Geometry& geometry, std::span<const Mat4> instances);
     /// A copy of one of the target's own textures, of as much of it as the draw may read.
     const Texture& Snapshot(const Texture& texture);
+    /// Stands for a missing buffer. A kernel may write into it, so it is cleared again after each dispatch that
+    /// bound it.
     GLuint zeroBuffer();
 
     RenderTarget m_target;
@@ -99,6 +101,7 @@ private:
     Name m_vertexArray;
     Buffer m_instances;
     Buffer m_zeros;
+    bool m_zerosBound = false;
     Owned<Mesh> m_triangle;
 };
 

@@ -223,6 +223,22 @@ TEST_F(ShaderTest, KernelsShareNumbersButNotBindings) {
     EXPECT_THROW(values->SetData(std::array<int, 6>{}), OutOfRangeError);
 }
 
+TEST_F(ShaderTest, WhatAKernelWritesWithoutABufferIsLost) {
+    const auto shader = ComputeShader::FromSource(R"(@compute "Test"
+        layout(std430, binding = 0) buffer Values { int values[]; };
+        layout(std430, binding = 1) buffer Copy { int copy[]; };
+        @kernel Scribble 4
+        void main() { values[gl_GlobalInvocationID.x] = 7; }
+        @kernel Read 4
+        void main() { copy[gl_GlobalInvocationID.x] = values[gl_GlobalInvocationID.x]; })");
+    const auto copy = Create<ComputeBuffer>(4, 4);
+    copy->SetData(std::array<int, 4>{1, 1, 1, 1});
+    shader->Dispatch(shader->FindKernel("Scribble"), 1);
+    shader->SetBuffer(shader->FindKernel("Read"), "copy", copy);
+    shader->Dispatch(shader->FindKernel("Read"), 1);
+    EXPECT_THAT(copy->GetData<int>(), ElementsAre(0, 0, 0, 0)) << "a missing buffer still reads as zeros";
+}
+
 TEST_F(ShaderTest, FragmentsCountIntoARandomWriteSlot) {
     const auto material = ScreenMaterial(R"(layout(std430, binding = 3) buffer Counter { uint count; };
         void main() { o_Color = vec4(atomicAdd(count, 1u)); })");

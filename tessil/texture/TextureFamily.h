@@ -5,6 +5,7 @@
 #include "tessil/texture/TextureEntity.h"
 
 #include <map>
+#include <set>
 
 namespace tessil {
 
@@ -17,6 +18,9 @@ public:
         /// Another each time the key takes a texture or the library fills it, within the process; what is drawn into a
         /// texture in place keeps it.
         uint64_t revision = 0;
+        /// Of the pixels that the key was last filled with from an entity, if it is one of those that DigestPixelsOf
+        /// names; 0 when unknown. What is drawn into a texture in place keeps it, like the revision.
+        uint32_t digest = 0;
         /// Null for a texture of the engine's.
         std::unique_ptr<gl::OwnedTexture> owned;
     };
@@ -26,6 +30,9 @@ public:
 
     /// Throws when the key holds none.
     const TessilTextureInfo& At(uint32_t key) const;
+
+    /// Has every later load of the key work out the digest of its pixels (in the background for LoadAsync).
+    void DigestPixelsOf(uint32_t key);
 
     /// Enters a texture that the engine keeps alive until the key is removed.
     void SetExternal(uint32_t key, GLuint name, uint32_t mipCount, bool isRenderTarget);
@@ -43,7 +50,8 @@ public:
 private:
     struct PendingLoad;
 
-    TessilTextureInfo Upload(uint32_t key, const std::optional<Pixels>& pixels, const std::string& name);
+    TessilTextureInfo Upload(uint32_t key, const std::optional<Pixels>& pixels, const std::string& name,
+                             uint32_t digest);
     void Finish(uint32_t key, const std::shared_ptr<PendingLoad>& load, TessilTextureLoaded callback);
     void Cancel(uint32_t key);
 
@@ -52,6 +60,7 @@ private:
     std::map<uint32_t, Texture> m_textures;
     /// Owned by their background jobs, which a shutdown may drop.
     std::map<uint32_t, std::weak_ptr<PendingLoad>> m_loads;
+    std::set<uint32_t> m_digested;
 };
 
 } // namespace tessil

@@ -10,10 +10,13 @@
 #include "shaping/AvatarFaceShape.h"
 #include "shaping/PiFuEditor.h"
 #include "tessil/api/document.h"
+#include "tessil/api/image_processors.h"
 #include "tessil/api/shaping.h"
 #include "tests/document/DocumentTest.h"
 #include "tests/support/GlState.h"
 #include "wardrobe/AvatarClothesSuitInstance.h"
+
+#include <filesystem>
 
 namespace {
 
@@ -214,6 +217,45 @@ TEST_F(Skin, AnEncodedTextureIsFoundAgainUnderThePathThatCameWithIt) {
     EXPECT_TRUE(Near(Drawn(Index::HeadGMSA).center(), {0.4f, 0, 0.6f, 0.2f}));
 }
 
+TEST_F(Skin, AKeptDrawingServesOnlyTheSameLookAndGivesTheBytesOfADrawing) {
+    AddNeck();
+    BeginWithEyebrow();
+    document->primaryData()->SetFloat(PrimaryField::DemobrasionBilateral, 1);
+    const test::TempFolder folder;
+    const std::string kept = (folder.path() / "texture.drawn").string();
+    constexpr float kBlack[] = {0, 0, 0, 1};
+    for (const Index index : {Index::HeadCurrentTex, Index::BodyCurrentTex}) {
+        SCOPED_TRACE(static_cast<int>(index));
+        const Handle<engine::Texture> target = document->GetTexture(index);
+        const auto build = [&](const std::string& keptIn) {
+            const auto key = static_cast<std::uint32_t>(index);
+            EXPECT_NE(AModules_AvatarData_BuildTexture(document->nativeHandle(), key,
+                                                       keptIn.empty() ? nullptr : keptIn.c_str())
+                          .texHandle,
+                      0U);
+            return ReadPixels(target).pixels;
+        };
+        document->primaryData()->SetFloat(PrimaryField::Whiten, 0.5f);
+        const auto drawn = build({});
+        EXPECT_TRUE(build(kept) == drawn);
+        const std::string file = test::ReadFile(kept);
+        AModules_GpuImageProcessors_ClearRenderTexture(target->nativeTexture(), kBlack);
+        EXPECT_TRUE(build(kept) == drawn) << "taken from the file";
+        EXPECT_EQ(test::ReadFile(kept), file);
+
+        document->primaryData()->SetFloat(PrimaryField::Whiten, 0.2f);
+        const auto other = build({});
+        EXPECT_FALSE(other == drawn);
+        EXPECT_TRUE(build(kept) == other) << "another look is drawn, not taken";
+        EXPECT_NE(test::ReadFile(kept), file);
+
+        std::filesystem::resize_file(kept, file.size() / 2);
+        AModules_GpuImageProcessors_ClearRenderTexture(target->nativeTexture(), kBlack);
+        EXPECT_TRUE(build(kept) == other) << "a damaged file is drawn anew";
+        EXPECT_EQ(test::ReadFile(kept).size(), file.size());
+    }
+}
+
 TEST_F(Skin, WithoutTheStandardSkinABuildRaisesTheBox) {
     document->GetTexture(Index::HeadImage);
     EXPECT_THAT(host.BoxContents(), testing::ElementsAre("MemoryError"));
@@ -236,11 +278,20 @@ TEST_F(Skin, EveryPassOfTheDocumentGivesTheStateOfOpenGLBack) {
     for (const Index index : {Index::HeadImage, Index::HeadCurrentTex, Index::BodyCurrentTex, Index::HeadNormalTex,
                               Index::HeadSpecTex, Index::HeadGlossTex, Index::HeadGMSA}) {
         document->GetTexture(index);
-        passes.push_back(
-            {"texture " + std::to_string(static_cast<int>(index)), [=] {
-                 return AModules_AvatarData_BuildTexture(native, static_cast<std::uint32_t>(index)).texHandle != 0;
-             }});
+        passes.push_back({"texture " + std::to_string(static_cast<int>(index)), [=] {
+                              return AModules_AvatarData_BuildTexture(native, static_cast<std::uint32_t>(index),
+                                                                      nullptr)
+                                         .texHandle != 0;
+                          }});
     }
+    const test::TempFolder folder;
+    const std::string kept = (folder.path() / "head.drawn").string();
+    AModules_AvatarData_BuildTexture(native, TessilDocumentTexture_HeadCurrent, kept.c_str());
+    passes.push_back({"a kept texture", [=] {
+                          return AModules_AvatarData_BuildTexture(native, TessilDocumentTexture_HeadCurrent,
+                                                                  kept.c_str())
+                                     .texHandle != 0;
+                      }});
     passes.push_back({"a shape without eyebrows", [=] {
                           return AModules_AvatarData_BuildShapeTextureExcludeEyebrow(
                                      native, TessilDocumentTexture_FirstShape + 1, face)

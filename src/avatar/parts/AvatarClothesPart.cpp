@@ -5,7 +5,6 @@
 #include "avatar/parts/MainTexture.h"
 #include "document/AvatarData.h"
 #include "document/AvatarDataCache.h"
-#include "document/AvatarServerFieldHelper.h"
 #include "document/entities/AvatarClothesDataEntity.h"
 #include "document/entities/MeshDataEntity.h"
 #include "engine/graphics/SkinnedMeshRenderer.h"
@@ -60,12 +59,8 @@ private:
 
 /// Where the avatar's field cache keeps what hides the garment in `slot`; nowhere for an avatar without a cache.
 std::string KeptVisibilityFile(const AvatarData& document, const AvatarClothesSuitSlotTrait& slot) {
-    try {
-        return AvatarHelper::GetAvatarFieldCacheDir(document.roleId(), document.avatarId(), true) +
-               AvatarServerFieldHelper::GetFieldKey(slot.clothesMaskTextureFieldId()) + ".visible";
-    } catch (const engine::Error&) {
-        return {};
-    }
+    return AvatarHelper::GetAvatarFieldKeptFile(document.roleId(), document.avatarId(),
+                                                slot.clothesMaskTextureFieldId(), ".visible");
 }
 
 } // namespace

@@ -29,6 +29,8 @@ namespace {
 /// Changes whenever the painter draws other pixels from the same look, so that no drawing kept before is taken for one
 /// that it would make now.
 constexpr uint32_t kPainterRevision = 1;
+/// For each texture: the same look with and without the face's own eyebrows.
+constexpr size_t kKeptDrawings = 2;
 
 } // namespace
 
@@ -59,7 +61,9 @@ void Document::Draw(uint32_t key, const std::string& keptIn) {
     const TessilTextureInfo& info = textures->At(key);
     const GLuint target = info.texHandle;
     const std::vector<uint32_t> drawing = keptIn.empty() ? std::vector<uint32_t>() : DrawingKey(key);
+    textures->SetDigest(key, 0);
     if (!drawing.empty() && KeptPicture::Restore(keptIn, drawing, target)) {
+        textures->SetDigest(key, KeptPicture::Digest(drawing));
         if (info.mipCount > 1)
             gl::GenerateMips(target);
         return;
@@ -76,8 +80,10 @@ void Document::Draw(uint32_t key, const std::string& keptIn) {
     case TessilDocumentTexture_HeadGMSA: DrawSurface(target, look(), SurfaceChannels::All); break;
     default: throw std::invalid_argument("a document cannot draw its texture " + std::to_string(key));
     }
-    if (!drawing.empty())
-        KeptPicture::Keep(keptIn, drawing, target);
+    if (!drawing.empty()) {
+        KeptPicture::Keep(keptIn, drawing, target, kKeptDrawings);
+        textures->SetDigest(key, KeptPicture::Digest(drawing));
+    }
     if (info.mipCount > 1)
         gl::GenerateMips(target);
 }

@@ -22,8 +22,9 @@ struct Document final : Object {
     Document() { textures->DigestPixelsOf(TessilDocumentTexture_HeadOriginal); }
 
     /// Draws the family's texture under a TessilDocumentTexture key. Throws when there is none, or it is the original.
-    /// The file `keptIn`, unless empty, keeps the last drawing of the texture (see KeptPicture): a drawing of the same
-    /// look is taken from there, and another is kept there.
+    /// The files of the stem `keptIn`, unless empty, keep the last drawings of the texture (see KeptPicture): a
+    /// drawing of the same look is taken from there, and another is kept there. Either way the texture gets the digest
+    /// of its look; drawn without a stem, none.
     void Draw(uint32_t key, const std::string& keptIn = {});
 
     /// All that the drawing of the texture under `key` depends on; empty when that cannot be told.

@@ -68,6 +68,20 @@ void TextureFamily::DigestPixelsOf(uint32_t key) {
     m_digested.insert(key);
 }
 
+void TextureFamily::SetDigest(uint32_t key, uint32_t digest) {
+    const auto entry = m_textures.find(key);
+    if (entry == m_textures.end())
+        throw std::out_of_range("the family has no texture " + std::to_string(key));
+    entry->second.digest = digest;
+}
+
+void TextureFamily::Forget(GLuint name) {
+    for (auto& entry : m_textures) {
+        if (entry.second.info.texHandle == name)
+            entry.second.digest = 0;
+    }
+}
+
 void TextureFamily::SetExternal(uint32_t key, GLuint name, uint32_t mipCount, bool isRenderTarget) {
     // The engine also hands back textures of our own that it has wrapped; those stay ours.
     if (const Texture* held = Find(key); !held || held->info.texHandle != name) {

@@ -18,8 +18,9 @@ public:
         /// Another each time the key takes a texture or the library fills it, within the process; what is drawn into a
         /// texture in place keeps it.
         uint64_t revision = 0;
-        /// Of the pixels that the key was last filled with from an entity, if it is one of those that DigestPixelsOf
-        /// names; 0 when unknown. What is drawn into a texture in place keeps it, like the revision.
+        /// Of the pixels: those that the key was last filled with from an entity, if it is one of those that
+        /// DigestPixelsOf names, or what SetDigest gave; 0 when unknown. Only those who draw into a texture in place
+        /// can tell whether it still holds: SetDigest and Forget.
         uint32_t digest = 0;
         /// Null for a texture of the engine's.
         std::unique_ptr<gl::OwnedTexture> owned;
@@ -33,6 +34,12 @@ public:
 
     /// Has every later load of the key work out the digest of its pixels (in the background for LoadAsync).
     void DigestPixelsOf(uint32_t key);
+
+    /// For pixels that the caller has drawn into the key's texture from what the digest stands for. Throws when the key
+    /// holds none.
+    void SetDigest(uint32_t key, uint32_t digest);
+    /// For pixels drawn into the texture of that name in place, by someone who cannot tell what from.
+    void Forget(GLuint name);
 
     /// Enters a texture that the engine keeps alive until the key is removed.
     void SetExternal(uint32_t key, GLuint name, uint32_t mipCount, bool isRenderTarget);

@@ -12,6 +12,7 @@
 #include "tessil/api/document.h"
 #include "tessil/api/image_processors.h"
 #include "tessil/api/shaping.h"
+#include "tessil/api/texture.h"
 #include "tests/document/DocumentTest.h"
 #include "tests/support/GlState.h"
 #include "wardrobe/AvatarClothesSuitInstance.h"
@@ -221,38 +222,68 @@ TEST_F(Skin, AKeptDrawingServesOnlyTheSameLookAndGivesTheBytesOfADrawing) {
     AddNeck();
     BeginWithEyebrow();
     document->primaryData()->SetFloat(PrimaryField::DemobrasionBilateral, 1);
-    const test::TempFolder folder;
-    const std::string kept = (folder.path() / "texture.drawn").string();
     constexpr float kBlack[] = {0, 0, 0, 1};
     for (const Index index : {Index::HeadCurrentTex, Index::BodyCurrentTex}) {
         SCOPED_TRACE(static_cast<int>(index));
+        const test::TempFolder folder;
+        const std::string kept = (folder.path() / "texture").string();
+        const auto files = [&] {
+            std::map<std::string, std::string> contents;
+            for (const auto& file : std::filesystem::directory_iterator(folder.path()))
+                contents[file.path().filename().string()] = test::ReadFile(file.path());
+            return contents;
+        };
+        const auto key = static_cast<std::uint32_t>(index);
         const Handle<engine::Texture> target = document->GetTexture(index);
         const auto build = [&](const std::string& keptIn) {
-            const auto key = static_cast<std::uint32_t>(index);
             EXPECT_NE(AModules_AvatarData_BuildTexture(document->nativeHandle(), key,
                                                        keptIn.empty() ? nullptr : keptIn.c_str())
                           .texHandle,
                       0U);
             return ReadPixels(target).pixels;
         };
+        const auto digest = [&] {
+            return AModules_TextureFamily_GetPixelsDigest(document->nativeTextureFamily()->nativeHandle(), key);
+        };
         document->primaryData()->SetFloat(PrimaryField::Whiten, 0.5f);
         const auto drawn = build({});
+        EXPECT_EQ(digest(), 0U) << "drawn without keeping";
         EXPECT_TRUE(build(kept) == drawn);
-        const std::string file = test::ReadFile(kept);
+        const std::uint32_t keptDigest = digest();
+        EXPECT_NE(keptDigest, 0U);
+        const auto one = files();
+        EXPECT_EQ(one.size(), 1U);
         AModules_GpuImageProcessors_ClearRenderTexture(target->nativeTexture(), kBlack);
         EXPECT_TRUE(build(kept) == drawn) << "taken from the file";
-        EXPECT_EQ(test::ReadFile(kept), file);
+        EXPECT_EQ(digest(), keptDigest);
+        EXPECT_TRUE(files() == one);
 
         document->primaryData()->SetFloat(PrimaryField::Whiten, 0.2f);
         const auto other = build({});
         EXPECT_FALSE(other == drawn);
         EXPECT_TRUE(build(kept) == other) << "another look is drawn, not taken";
-        EXPECT_NE(test::ReadFile(kept), file);
+        const auto two = files();
+        EXPECT_EQ(two.size(), 2U);
+        EXPECT_NE(digest(), keptDigest);
 
-        std::filesystem::resize_file(kept, file.size() / 2);
+        for (const auto& file : two)
+            std::filesystem::resize_file(folder.path() / file.first, file.second.size() / 2);
         AModules_GpuImageProcessors_ClearRenderTexture(target->nativeTexture(), kBlack);
         EXPECT_TRUE(build(kept) == other) << "a damaged file is drawn anew";
-        EXPECT_EQ(test::ReadFile(kept).size(), file.size());
+        EXPECT_EQ(files().size(), 2U);
+    }
+
+    const TessilHandle editor = AModules_PiFuEditor_New();
+    const auto textureOf = [&](Index index) { return document->GetTexture(index)->nativeTexture(); };
+    AModules_PiFuEditor_Initialize(editor, document->nativeHandle(), textureOf(Index::HeadCurrentTex),
+                                   textureOf(Index::BodyCurrentTex), BodySkinMask()->nativeTexture());
+    AModules_PiFuEditor_ProcessRT(editor, 0.5f, 0.5f);
+    AModules_PiFuEditor_Destroy(editor);
+    for (const Index index : {Index::HeadCurrentTex, Index::BodyCurrentTex}) {
+        EXPECT_EQ(AModules_TextureFamily_GetPixelsDigest(document->nativeTextureFamily()->nativeHandle(),
+                                                         static_cast<std::uint32_t>(index)),
+                  0U)
+            << "the editor's strengths are not the document's";
     }
 }
 
@@ -285,7 +316,7 @@ TEST_F(Skin, EveryPassOfTheDocumentGivesTheStateOfOpenGLBack) {
                           }});
     }
     const test::TempFolder folder;
-    const std::string kept = (folder.path() / "head.drawn").string();
+    const std::string kept = (folder.path() / "head").string();
     AModules_AvatarData_BuildTexture(native, TessilDocumentTexture_HeadCurrent, kept.c_str());
     passes.push_back({"a kept texture", [=] {
                           return AModules_AvatarData_BuildTexture(native, TessilDocumentTexture_HeadCurrent,

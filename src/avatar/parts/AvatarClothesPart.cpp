@@ -5,6 +5,7 @@
 #include "avatar/parts/MainTexture.h"
 #include "document/AvatarData.h"
 #include "document/AvatarDataCache.h"
+#include "document/TextureFamily.h"
 #include "document/entities/AvatarClothesDataEntity.h"
 #include "document/entities/MeshDataEntity.h"
 #include "engine/graphics/SkinnedMeshRenderer.h"
@@ -156,9 +157,15 @@ void AvatarClothesPart::CheckBodySkinMask(AvatarClothesSuitInstance& suit) {
         if (!ABase::Utility::IsNullOrEmpty(cover))
             covers.push_back(cover);
     }
-    const Handle<engine::Texture> skin = avatarData().bodyTexCurrent();
-    const Handle<engine::Texture> mask = covers.empty() ? suit.UpdateBodyMaskTextureWithColorAndAlpha(skin, {})
-                                                        : suit.UpdateBodyMaskTexture(skin, covers);
+    AvatarData& document = avatarData();
+    const Handle<engine::Texture> skin = document.bodyTexCurrent();
+    const Ref<AModules::TextureFamily> textures = document.nativeTextureFamily();
+    const KeptBodyMask kept{
+        textures ? textures->PixelsDigest(static_cast<std::uint32_t>(AvatarData::TextureIndex::BodyCurrentTex)) : 0,
+        AvatarHelper::GetAvatarFieldKeptFile(document.roleId(), document.avatarId(),
+                                             AvatarServerFieldID::BodySkinMaskTex, "")};
+    const Handle<engine::Texture> mask = covers.empty() ? suit.UpdateBodyMaskTextureWithColorAndAlpha(skin, {}, kept)
+                                                        : suit.UpdateBodyMaskTexture(skin, covers, kept);
     suit.dataEntity()->ResetBodySkinTexture();
     if (mask)
         SetMainTexture(*body.renderer, mask);

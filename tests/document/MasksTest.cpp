@@ -239,6 +239,7 @@ TEST_F(Masks, EveryPassOfTheSuitGivesTheStateOfOpenGLBack) {
     const float grey[] = {0.5f, 0.5f, 0.5f, 1};
     const test::TempFolder folder;
     const std::string kept = (folder.path() / "bodyMask").string();
+    std::uint32_t digest = 7;
     AModules_ClothesSuitInstance_UpdateBodyMaskTexture(suit->nativeHandle(), 159, colour->nativeTexture(), covers, 2, 7,
                                                        kept.c_str());
 
@@ -257,6 +258,11 @@ TEST_F(Masks, EveryPassOfTheSuitGivesTheStateOfOpenGLBack) {
          [&] {
              return AModules_ClothesSuitInstance_UpdateBodyMaskTexture(
                  suit->nativeHandle(), 159, colour->nativeTexture(), covers, 2, 7, kept.c_str());
+         }},
+        {"a body mask kept anew",
+         [&] {
+             return AModules_ClothesSuitInstance_UpdateBodyMaskTexture(
+                 suit->nativeHandle(), 159, colour->nativeTexture(), covers, 2, ++digest, kept.c_str());
          }},
         {"a garment under another",
          [&] {

@@ -41,12 +41,16 @@ private:
 class ScissorScope {
 public:
     explicit ScissorScope(const Rect& pixels);
+    /// For draws that read the target they draw into no farther than `reads` pixels beyond the rectangle: the copy of
+    /// it that such a draw reads then holds only that part.
+    ScissorScope(const Rect& pixels, int reads);
     ScissorScope(const ScissorScope&) = delete;
     ScissorScope& operator=(const ScissorScope&) = delete;
     ~ScissorScope();
 
 private:
     std::optional<glm::ivec4> m_previous;
+    std::optional<int> m_previousReads;
 };
 
 /// Copies colour, stretched and converted as needed. Without a source it writes transparent black, and from a texture

@@ -252,7 +252,7 @@ std::optional<SpringColliderShape> SpringManager::ColliderShape(const Handle<VNC
             *known = {collider.id(), revision, ShapeInWorld(collider)};
         return known->shape;
     }
-    return m_colliders.emplace_back(collider.id(), revision, ShapeInWorld(collider)).shape;
+    return m_colliders.emplace_back(ColliderInStep{collider.id(), revision, ShapeInWorld(collider)}).shape;
 }
 
 Handle<SpringManager> SetupSpringBones(std::shared_ptr<const SpringManagerData> settings,

@@ -53,7 +53,9 @@ bool WindStages::CheckAndUpdateRelaxStage(float deltaTime) {
     return goesOn;
 }
 
-bool WindStages::CheckAndUpdateBreezeUpStage(const WindSettings& settings, float deltaTime) {
+bool WindStages::CheckAndUpdateBreezeUpStage(const WindSettings& settings, float deltaTime, bool active) {
+    if (!active)
+        return Advance(deltaTime);
     _CurWindStrength = std::sin(engine::kPi / 2 * _StageTime / _StageTimeLen) * settings.windForce;
     const Vec3 gust = GustDirection(_CurWindDirection);
     _CurWindForce = _CurWindStrength * gust;
@@ -62,7 +64,9 @@ bool WindStages::CheckAndUpdateBreezeUpStage(const WindSettings& settings, float
     return Advance(deltaTime);
 }
 
-bool WindStages::CheckAndUpdateReturnCalmStage(const WindSettings& settings, float deltaTime) {
+bool WindStages::CheckAndUpdateReturnCalmStage(const WindSettings& settings, float deltaTime, bool active) {
+    if (!active)
+        return Advance(deltaTime);
     const float u = _StageTime / _StageTimeLen;
     const Vec3 gust = GustDirection(_CurWindDirection);
     // It falls from the full force, not from where the breeze-up stopped.
@@ -72,14 +76,14 @@ bool WindStages::CheckAndUpdateReturnCalmStage(const WindSettings& settings, flo
     return Advance(deltaTime);
 }
 
-void WindStages::DoUpdate(const WindSettings& settings, float deltaTime, float frameTime) {
+void WindStages::DoUpdate(const WindSettings& settings, float deltaTime, float frameTime, bool active) {
     switch (_State) {
     case eWindState::EWS_ReturnCalm:
-        if (!CheckAndUpdateReturnCalmStage(settings, deltaTime))
+        if (!CheckAndUpdateReturnCalmStage(settings, deltaTime, active))
             StartSleepStage(settings);
         break;
     case eWindState::EWS_BreezeUp:
-        if (!CheckAndUpdateBreezeUpStage(settings, deltaTime))
+        if (!CheckAndUpdateBreezeUpStage(settings, deltaTime, active))
             StartReturnCalmStage(settings);
         break;
     case eWindState::EWS_Sleep:

@@ -17,8 +17,9 @@ public:
     /// Force, strength and direction of the stage just stepped; all zero while the wind sleeps.
     using UpdateValue = std::function<void(Vec3 winForce, float winStrength, Vec3 windDirection)>;
 
-    /// Advances the stage by `deltaTime` and the forced gusts' timer by `frameTime`.
-    void DoUpdate(const WindSettings& settings, float deltaTime, float frameTime);
+    /// Advances the stage by `deltaTime` and the forced gusts' timer by `frameTime`. While not `active` the stages
+    /// still run their course, but a breeze-up or a return to calm computes nothing and reports nothing.
+    void DoUpdate(const WindSettings& settings, float deltaTime, float frameTime, bool active = true);
     void StartSleepStage(const WindSettings& settings);
     void StartBreezeUpStage(const WindSettings& settings);
     void StartReturnCalmStage(const WindSettings& settings);
@@ -39,8 +40,8 @@ public:
 private:
     // Each reports whether the stage goes on.
     bool CheckAndUpdateRelaxStage(float deltaTime);
-    bool CheckAndUpdateBreezeUpStage(const WindSettings& settings, float deltaTime);
-    bool CheckAndUpdateReturnCalmStage(const WindSettings& settings, float deltaTime);
+    bool CheckAndUpdateBreezeUpStage(const WindSettings& settings, float deltaTime, bool active);
+    bool CheckAndUpdateReturnCalmStage(const WindSettings& settings, float deltaTime, bool active);
     bool Advance(float deltaTime);
 
     Quat _CurWindDirection = engine::MakeQuat(0, 0, 0, 0);

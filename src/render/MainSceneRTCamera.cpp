@@ -121,7 +121,11 @@ void MainSceneRTCamera::DRMultipleRender(const DRRenderParams& params) {
         camera.setCullingMask(params.getCameraCullingMask() & ~RenderLayers::Mask(RenderLayers::kOrderIndependent));
     _PendingTransparency = params;
     _RTUpdated = true;
-    camera.Render();
+    {
+        // The backdrop is the same from frame to frame: it is copied in rather than drawn.
+        const ScreenBackground::Copied backdrop(camera, _RT);
+        camera.Render();
+    }
     camera.setCullingMask(params.getCameraCullingMask());
 }
 

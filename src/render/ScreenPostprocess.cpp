@@ -19,6 +19,9 @@ enum AtmospherePass { kDownSample = 0, kBlur = 2, kCompose = 3 };
 
 /// The pixels around a figure's outline that the edge smoothing may change, and more than its box can miss by.
 constexpr float kSmoothingReach = 4;
+/// How far from a pixel the edge smoothing reads the picture: along an edge to its next step (twelve pixels and a
+/// half), a filtered look's neighbour, and the other pixel of its quad.
+constexpr int kSmoothingReads = 16;
 
 /// Makes the material on first need. False when there is no shader to make it from.
 bool EnsureMaterial(Owned<Material>& material, const Handle<Shader>& shader) {
@@ -116,7 +119,11 @@ void CustomLightPostProcess::OnRenderImage(Handle<RenderTexture> source, Handle<
     // The pixels outside the region keep the source's.
     Blit(source, destination);
     if (region->width > 0 && region->height > 0) {
-        const engine::Graphics::ScissorScope limit(*region);
+        std::optional<engine::Graphics::ScissorScope> limit;
+        if (const std::optional<int> reads = RegionReads())
+            limit.emplace(*region, *reads);
+        else
+            limit.emplace(*region);
         Blit(nullptr, destination, m_material);
     }
 }
@@ -138,6 +145,10 @@ std::optional<engine::Rect> ScreenPostprocessSmoothEdges::Region() const {
         }
     }
     return RenderSupport::ScreenRectangle(*camera, boxes, kSmoothingReach);
+}
+
+std::optional<int> ScreenPostprocessSmoothEdges::RegionReads() const {
+    return kSmoothingReads;
 }
 
 void CustomLightPostProcessHP::SetInputs(Material& material, const Handle<RenderTexture>& source) {

@@ -302,6 +302,26 @@ TEST_F(SpringHairTest, BonesStayOutOfTheColliders) {
     EXPECT_LT(glm::distance(Read(*hair, SpringHair::HairVertexPositions)[3], centre), 0.09f);
 }
 
+TEST_F(SpringHairTest, TheRenderersBoxHoldsTheMeshWhereverTheHeadTakesTheStrands) {
+    const Ref<AvatarHairData> data = MakeHair({4, 3});
+    SetCurve(data->springManagerData()->stiffnessForceScaleCurves, 2, 0);
+    const Handle<SpringHair> hair = Place(data);
+    ASSERT_TRUE(hair->hairMeshRenderer());
+    for (int turn = 0; turn < 12; ++turn) {
+        headLine->setLocalPosition(kHeadLine + Vec3(0.8f * std::sin(float(turn)), 0, 0.6f * std::cos(float(turn))));
+        headLine->setLocalRotation(engine::AngleAxis(40.0f * float(turn % 3), Vec3(0, 0, 1)));
+        Frames(20);
+        const engine::Bounds box = hair->hairMeshRenderer()->bounds();
+        // About the strands' length around their first bones, not a box that never culls.
+        EXPECT_LT(glm::length(box.extents), 1.0f) << turn;
+        for (const Vec3& v : Read(*hair, SpringHair::MeshTransformedPositions)) {
+            const Vec3 world = engine::TransformPoint(root->localToWorldMatrix(), v);
+            EXPECT_TRUE(glm::all(glm::lessThanEqual(glm::abs(world - box.center), box.extents + 1e-4f)))
+                << turn << ": " << world.x << " " << world.y << " " << world.z;
+        }
+    }
+}
+
 TEST_F(SpringHairTest, TheVertexReplacingVariantDrawsWhatTheBuffersHold) {
     const Handle<engine::Camera> camera = Node::Create("Eye")->AddComponent<engine::Camera>();
     camera->setBackgroundColor({0, 0, 0, 1});

@@ -151,14 +151,17 @@ TEST_F(ReferenceHost, OnlyTheSceneToolProbesAndItKnowsItsScenes) {
     EXPECT_THAT(Read("err"), HasSubstr("avatar-scene: "));
 }
 
-TEST_F(SampleHost, TheSpringHairSceneShowsTheGpuPonytailBesideTheSteppedOneAndSizesTheShoulders) {
-    ASSERT_EQ(Run(R"({"do":"wait","for":{"event":"on3DInitialized"},"seconds":120}
+/// Logs in, builds "avatar-1" and shows her in the cosmetics state for 40 frames.
+const std::string kShowAvatar1 = R"({"do":"wait","for":{"event":"on3DInitialized"},"seconds":120}
 {"type":"User","method":"SetLoginData","instanceId":1,"body":{"accountId":"demo","roleId":"demo","lastAvatarId":"avatar-1"}}
 {"type":"AvatarManager","method":"LoadAndBuildMainAvatar","instanceId":2,"body":{}}
 {"do":"wait","for":{"instanceId":2,"body":{"resultCode":0}},"seconds":120}
 {"type":"CosmetState","method":"Enter","instanceId":3,"body":{}}
 {"do":"frames","count":40}
-{"do":"probe","path":"before.json"}
+)";
+
+TEST_F(SampleHost, TheSpringHairSceneShowsTheGpuPonytailBesideTheSteppedOneAndSizesTheShoulders) {
+    ASSERT_EQ(Run(kShowAvatar1 + R"({"do":"probe","path":"before.json"}
 {"type":"Avatar","method":"SetProperties","instanceId":4,"body":{"id":"avatar-1","flags":2,"rotation":{"x":0,"y":90,"z":0}}}
 {"do":"frames","count":5}
 {"do":"probe","path":"after.json"})",
@@ -216,6 +219,40 @@ TEST_F(SampleHost, TheSpringHairSceneShowsTheGpuPonytailBesideTheSteppedOneAndSi
         ++capsules;
     }
     EXPECT_EQ(capsules, 1);
+}
+
+TEST_F(SampleHost, TheBlendShapesSceneAnimatesHerFaceAndThePanelStartsTheSecondHead) {
+    // At 360 x 640 the panel's first button spans x 8 to 68 and, from the bottom, y 379 to 432.
+    ASSERT_EQ(Run(kShowAvatar1 + R"({"do":"probe","path":"before.json"}
+{"do":"touch","finger":0,"phase":"began","x":38,"y":405}
+{"do":"touch","finger":0,"phase":"ended","x":38,"y":405}
+{"do":"frames","count":2}
+{"do":"probe","path":"ready.json"}
+{"do":"touch","finger":0,"phase":"began","x":38,"y":405}
+{"do":"touch","finger":0,"phase":"ended","x":38,"y":405}
+{"do":"frames","count":2}
+{"do":"probe","path":"after.json"})",
+                  "--headless --size 360x640 --fixed-step 0.0333 --seed 1 --scene blend-shapes", {}, "avatar-scene"),
+              0)
+        << Read("err");
+    const Json before = Json::parse(Read("before.json")).at("blendShapes");
+    ASSERT_TRUE(before.is_object()) << before;
+    EXPECT_TRUE(before.at("active").get<bool>());
+    EXPECT_FALSE(before.at("clip").is_null());
+    EXPECT_EQ(before.at("weights").size(), 7);
+    float weighted = 0;
+    for (const Json& weight : before.at("weights"))
+        weighted += weight.get<float>();
+    EXPECT_GT(weighted, 0);
+    EXPECT_FALSE(before.at("secondHead").at("ready").get<bool>());
+
+    const Json ready = Json::parse(Read("ready.json")).at("blendShapes").at("secondHead");
+    EXPECT_TRUE(ready.at("ready").get<bool>());
+    EXPECT_EQ(ready.at("parts"), 1);
+    EXPECT_EQ(ready.at("action"), 0);
+    const Json after = Json::parse(Read("after.json")).at("blendShapes").at("secondHead");
+    EXPECT_EQ(after.at("action"), 1);
+    EXPECT_FALSE(after.at("paused").get<bool>());
 }
 
 TEST_F(ReferenceHost, WithoutOpenGLItSaysSo) {

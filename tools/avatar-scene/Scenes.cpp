@@ -3,15 +3,22 @@
 #include "avatar/AvatarEx.h"
 #include "avatar/AvatarHelper.h"
 #include "avatar/BoneHashNameHelper.h"
+#include "avatar/blendshape/BlendShapeAnimator.h"
+#include "avatar/blendshape/BlendShapeAssets.h"
+#include "avatar/blendshape/BlendShapeController.h"
 #include "avatar/parts/AvatarHeadPart.h"
 #include "avatar/spring/SpringColliderManager.h"
 #include "avatar/spring/SpringHair.h"
 #include "core/AsyncResultBox.h"
 #include "core/EngineHelper.h"
 #include "document/entities/AvatarHairDataEntity.h"
+#include "engine/animation/ShapeAnimationController.h"
+#include "engine/assets/TextAsset.h"
 #include "engine/base/Time.h"
 #include "engine/graphics/Material.h"
+#include "engine/graphics/Mesh.h"
 #include "engine/graphics/SkinnedMeshRenderer.h"
+#include "engine/math/Random.h"
 #include "engine/platform/Resources.h"
 #include "engine/scene/Node.h"
 #include "hair/SpringBone.h"
@@ -35,6 +42,29 @@ class SceneMaterial final : public engine::Component {
 public:
     Owned<engine::Material> material;
 };
+
+/// Keeps the assets that a scene read for as long as its node lives.
+class SceneAssets final : public engine::Component {
+public:
+    std::vector<Owned<engine::Object>> objects;
+    template <class T>
+    Handle<T> Keep(Owned<T> object) {
+        const Handle<T> kept = object;
+        objects.emplace_back(std::move(object));
+        return kept;
+    }
+};
+
+Json ReadJsonResource(const std::string& name) {
+    const std::optional<std::string> text = engine::Resources::LoadText(name);
+    if (!text)
+        throw std::runtime_error(fmt::format("the resource {} is missing", name));
+    return Json::parse(*text);
+}
+
+Vec3 ToVec3(const Json& list) {
+    return {list.at(0).get<float>(), list.at(1).get<float>(), list.at(2).get<float>()};
+}
 
 Json ToJson(const Vec3& v) {
     return Json::array({v.x, v.y, v.z});
@@ -89,11 +119,136 @@ void SpringHairScene(const Handle<AvatarEx>& avatar, const Json& numbers) {
         EngineHelper::GetComponent<SpringDynamics::SpringColliderManager>(root);
 }
 
+constexpr const char* kSecondHeadNode = "__SceneSecondHead";
+
+/// The head's mesh again, with the expressions as the engine's own blend shapes and placed by its node alone.
+Owned<engine::Mesh> SecondHeadMesh(const engine::Mesh& head, const BlendShapeSetMeshData& expressions) {
+    Owned<engine::Mesh> mesh = engine::Create<engine::Mesh>();
+    mesh->setVertices(head.vertices());
+    mesh->setNormals(head.normals());
+    mesh->setTangents(head.tangents());
+    mesh->setUv(0, head.uv(0));
+    for (int sub = 0; sub < head.subMeshCount(); ++sub)
+        mesh->SetTriangles(head.GetTriangles(sub), sub);
+    // The head's vertices are in its bind pose; the bones only move them into place, which the node does here.
+    for (engine::BlendShape& shape : BlendShapeAssets::DenseShapes(expressions, head.vertexCount()))
+        mesh->AddBlendShape(std::move(shape));
+    return mesh;
+}
+
+std::vector<engine::ShapeAnimationState> ShapeStates(const Json& states, const std::string& object) {
+    std::vector<engine::ShapeAnimationState> result;
+    for (const Json& state : states) {
+        const Json& clip = state.at("clip");
+        engine::ShapeAnimationState entry{
+            .name = state.at("name"),
+            .parameter = state.at("parameter"),
+            .value = state.at("value"),
+            .clip = {.name = state.at("name"), .length = clip.at("length"), .loop = clip.value("loop", true)}};
+        for (const Json& curve : clip.at("curves"))
+            entry.clip.curves.push_back({object, curve.at("shape"), BlendShapeAssets::CurveOf(curve.at("keys"))});
+        result.push_back(std::move(entry));
+    }
+    return result;
+}
+
+/// A blend-shape animator playing random clips on the main avatar's head, and beside it a second head whose engine
+/// blend shapes a texture-frame controller follows, started and paused from its panel.
+void BlendShapesScene(const Handle<AvatarEx>& avatar, const Json& numbers) {
+    const Handle<engine::SkinnedMeshRenderer> head = avatar->GetAvatarPartMeshRenderer(AvatarPartType::Head);
+    if (!head || !head->sharedMesh() || !head->node()->parent())
+        throw std::runtime_error("the blend-shapes scene needs the main avatar's head");
+    engine::Random::Seed(numbers.value("seed", 1));
+    const Handle<Node> place = head->node()->parent();
+    if (const Handle<BlendShapeAnimator> old = place->GetComponent<BlendShapeAnimator>())
+        engine::DestroyImmediate(old);
+    if (const Handle<SceneAssets> old = place->GetComponent<SceneAssets>())
+        engine::DestroyImmediate(old);
+    const Handle<SceneAssets> assets = place->AddComponent<SceneAssets>();
+    const Handle<BlendShapeSetMeshData> shapes =
+        assets->Keep(BlendShapeAssets::ReadMeshData(ReadJsonResource(numbers.at("shapes"))));
+    if (shapes->meshVertexCount != head->sharedMesh()->vertexCount())
+        throw std::runtime_error(fmt::format("the expressions are for {} vertices, the head has {}",
+                                             shapes->meshVertexCount, head->sharedMesh()->vertexCount()));
+    const Handle<BlendShapeAnimator> animator = place->AddComponent<BlendShapeAnimator>();
+    animator->shapeSetMeshDatas = {shapes};
+    for (const Json& set : ReadJsonResource(numbers.at("clips")))
+        animator->shapeSetAnimationDatas.push_back(assets->Keep(BlendShapeAssets::ReadAnimationData(set)));
+    animator->shapeSetTextureDatas = {
+        assets->Keep(BlendShapeAssets::ReadTextureData(ReadJsonResource(numbers.at("textures"))))};
+    animator->skinnedMeshRenderer = head;
+    animator->isPlayRandomClip = true;
+    animator->idleClipRate = numbers.value("idleClipRate", 0.8f);
+
+    // The second head stands beside hers, turned a little towards the camera.
+    const Handle<Node> holder = avatar->holderTransform() ? avatar->holderTransform() : avatar->node();
+    if (const Handle<Node> old = holder->Find(kSecondHeadNode))
+        engine::DestroyImmediate(old);
+    const Json second = ReadJsonResource(numbers.at("secondHead"));
+    const std::string object = second.at("object");
+    const Handle<Node> secondHead = Node::Create(kSecondHeadNode, holder);
+    const Handle<SceneAssets> kept = secondHead->AddComponent<SceneAssets>();
+    const Handle<Node> face = Node::Create(object, secondHead);
+    const Vec3 headCentre = head->bounds().center;
+    secondHead->setPosition(headCentre + ToVec3(numbers.at("secondHeadOffset")));
+    secondHead->setEulerAngles(ToVec3(numbers.at("secondHeadTurn")));
+    secondHead->setLocalScale(Vec3(numbers.value("secondHeadScale", 1.0f)));
+    const Handle<engine::SkinnedMeshRenderer> shown = face->AddComponent<engine::SkinnedMeshRenderer>();
+    const Handle<engine::Mesh> mesh = kept->Keep(SecondHeadMesh(*head->sharedMesh(), *shapes));
+    face->setLocalPosition(-mesh->bounds().center);
+    shown->setSharedMesh(mesh);
+    std::vector<Handle<engine::Material>> materials;
+    for (const Handle<engine::Material>& material : head->sharedMaterials())
+        materials.push_back(material ? kept->Keep(Owned<engine::Material>(engine::Create<engine::Material>(material)))
+                                     : Handle<engine::Material>());
+    shown->setSharedMaterials(materials);
+    shown->setRootBone(face);
+    const Handle<engine::ShapeAnimationController> player =
+        secondHead->AddComponent<engine::ShapeAnimationController>();
+    player->states = ShapeStates(second.at("states"), object);
+    const std::string configName = numbers.at("secondHeadConfig");
+    const std::optional<Bytes> config = engine::Resources::LoadBytes(configName);
+    if (!config)
+        throw std::runtime_error(fmt::format("the resource {} is missing", configName));
+    const Handle<engine::TextAsset> text =
+        kept->Keep(Owned<engine::TextAsset>(engine::Create<engine::TextAsset>(*config)));
+    text->setName(configName);
+    const Handle<BlendShapeController> controller = secondHead->AddComponent<BlendShapeController>();
+    controller->m_config_content = text;
+    controller->m_animator = player;
+}
+
+Json BlendShapes(const Handle<AvatarEx>& avatar) {
+    const Handle<engine::SkinnedMeshRenderer> head = avatar->GetAvatarPartMeshRenderer(AvatarPartType::Head);
+    const Handle<BlendShapeAnimator> animator =
+        head && head->node()->parent() ? head->node()->parent()->GetComponent<BlendShapeAnimator>() : nullptr;
+    if (!animator)
+        return nullptr;
+    Json weights = Json::object();
+    for (const auto& shape : animator->runtimeShapes())
+        weights[shape.shape.shapeName] = shape.weight;
+    Json result{{"active", animator->isActive()},
+                {"clip", animator->currentClip() ? Json(animator->currentClip()->name) : Json(nullptr)},
+                {"nextClip", animator->nextClip() ? Json(animator->nextClip()->name) : Json(nullptr)},
+                {"blend", animator->clipsBlendAlpha()},
+                {"weights", weights},
+                {"layers", animator->textureLayers().size()}};
+    const Handle<Node> holder = avatar->holderTransform() ? avatar->holderTransform() : avatar->node();
+    if (const Handle<Node> second = holder->Find(kSecondHeadNode))
+        if (const Handle<BlendShapeController> controller = second->GetComponent<BlendShapeController>())
+            result["secondHead"] = {{"ready", controller->ready()},
+                                    {"action", int(controller->action())},
+                                    {"paused", controller->paused()},
+                                    {"parts", controller->parts().size()}};
+    return result;
+}
+
 const std::map<std::string, std::function<void(const Handle<AvatarEx>&, const Json&)>, std::less<>>& Table() {
     static const auto& kScenes =
         *new std::map<std::string, std::function<void(const Handle<AvatarEx>&, const Json&)>, std::less<>>{
             {"plain", Plain},
             {"spring-hair", SpringHairScene},
+            {"blend-shapes", BlendShapesScene},
         };
     return kScenes;
 }
@@ -199,6 +354,7 @@ Json Probe(const Handle<AvatarEx>& avatar) {
     probe["springBones"] = SpringBones(avatar);
     probe["colliders"] = Colliders(avatar);
     probe["springHair"] = GpuHair(avatar);
+    probe["blendShapes"] = BlendShapes(avatar);
     return probe;
 }
 

@@ -22,7 +22,8 @@ void Build(const std::filesystem::path& art, const std::filesystem::path& assets
                                       {"face shapes", &WriteFaceResources},
                                       {"animations", &WriteAnimations},
                                       {"configuration", &WriteConfiguration},
-                                      {"strand hair resources", &WriteStrandResources}}) {
+                                      {"strand hair resources", &WriteStrandResources},
+                                      {"blend shapes", &WriteBlendShapes}}) {
         announce(step);
         write(studio, output);
     }

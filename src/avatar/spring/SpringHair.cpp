@@ -40,8 +40,10 @@ namespace {
 
 constexpr const char* kReplaceKeyword = "_KEYWORDVERTEXREPLACE_PNT";
 constexpr const char* kInternalMeshName = "__InternalMesh";
-/// Large enough that the hair, wherever the simulation puts it, is never culled by the mesh's static bounds.
-constexpr float kUnculledBoundsSize = 1.0e6f;
+/// What a strand may stretch beyond its rest lengths as the constraints and the colliders settle it, as a share of
+/// its reach and in metres.
+constexpr float kStretchShare = 0.1f;
+constexpr float kStretchMetres = 0.02f;
 
 struct Packed3 {
     float x, y, z;
@@ -129,6 +131,44 @@ void SpringHair::RuntimeData::Hibernate() {
 void SpringHair::RuntimeData::Bind(const Handle<SpringHair>& hair) {
     if (simulation)
         simulation->Bind(hair);
+}
+
+void SpringHair::RuntimeData::FindReach(std::span<const Vec3> positions) {
+    reach.reset();
+    if (bindPoses.empty() || boneWeights.size() < positions.size())
+        return;
+    engine::Bounds box{};
+    bool first = true;
+    const auto add = [&](const engine::Bounds& part) {
+        box =
+            first ? part : engine::Bounds::FromMinMax(glm::min(box.min(), part.min()), glm::max(box.max(), part.max()));
+        first = false;
+    };
+    for (std::size_t v = 0; v < positions.size(); ++v) {
+        const auto& bones = boneWeights[v].boneIndex;
+        const auto& weights = boneWeights[v].weight;
+        // As the kernel does, a vertex without weight follows its first bone.
+        const bool weightless = std::ranges::none_of(weights, [](float weight) { return weight > 0; });
+        for (std::size_t slot = 0; slot < bones.size(); ++slot) {
+            if (!(weights[slot] > 0) && !(weightless && slot == 0))
+                continue;
+            Mat4 bind = bindPoses[std::clamp<std::size_t>(bones[slot], 0, bindPoses.size() - 1)];
+            const int bone = int(bind[0][3] + 0.5f);
+            const bool mapped = bind[1][3] > 0.5f;
+            bind[0][3] = 0;
+            bind[1][3] = 0;
+            const Vec3 inBone = engine::TransformPoint(bind, positions[v]);
+            if (!mapped || bone < 0 || bone >= int(boneAnchors.size())) {
+                // It follows the head line rigidly.
+                add(engine::Bounds{inBone});
+                continue;
+            }
+            const float radius = boneReaches[bone] + glm::length(inBone);
+            add({boneAnchors[bone], Vec3(radius * (1 + kStretchShare) + kStretchMetres)});
+        }
+    }
+    if (!first)
+        reach = box;
 }
 
 void SpringHair::RuntimeData::Destroy() {
@@ -306,9 +346,12 @@ void SpringHair::SetupStrands() {
     rotations[0] = ToVector(rootRotation);
     localVectors[0] = rootPosition;
     localRotations[0] = rotations[0];
+    data.boneAnchors.assign(boneCount, rootPosition);
+    data.boneReaches.assign(boneCount, 0);
     for (const StrandInfo& strand : strands.strands) {
         Vec3 p = rootPosition;
         Quat q = rootRotation;
+        float along = 0;
         for (int k = 0; k < strand.boneCount; ++k) {
             const int bone = strand.rootBoneIndex + k;
             const Quat r = Normalized(bones[bone].rotation);
@@ -319,12 +362,19 @@ void SpringHair::SetupStrands() {
             localVectors[bone] = bones[bone].position;
             localRotations[bone] = ToVector(r);
             restLengths[bone] = k + 1 < strand.boneCount ? glm::length(bones[bone + 1].position) : 0.0f;
+            data.boneAnchors[bone] = positions[strand.rootBoneIndex];
+            data.boneReaches[bone] = along;
+            along += restLengths[bone];
         }
         // The bones past the counted ones only follow; their frames are still needed for that.
         const int end = &strand == &strands.strands.back() ? boneCount : (&strand + 1)->rootBoneIndex;
         for (int bone = strand.rootBoneIndex + strand.boneCount; bone < end; ++bone) {
             localVectors[bone] = bones[bone].position;
             localRotations[bone] = ToVector(Normalized(bones[bone].rotation));
+            // Beyond the strand's last simulated bone, as far again as it sits from the one before.
+            along += glm::length(bones[bone].position);
+            data.boneAnchors[bone] = positions[strand.rootBoneIndex];
+            data.boneReaches[bone] = along;
         }
     }
     const std::vector<Packed3> packed = Pack(positions);
@@ -407,6 +457,7 @@ void SpringHair::SetupRenderer() {
         const auto bones = _HairData->skeletonData()->bones();
         BoneHashNameHelper::Init();
         const auto headLine = bodyBoneMap.find(BoneHashNameHelper::boneHashNameTable()[BoneHashNameHelper::HeadLine]);
+        _HeadLineBone = headLine != bodyBoneMap.end() ? headLine->second : nullptr;
         const Mat4 toHeadLine =
             headLine != bodyBoneMap.end() && headLine->second ? headLine->second->worldToLocalMatrix() : Mat4(1);
         std::vector<Mat4> poses(bindPoses.begin(), bindPoses.end());
@@ -441,6 +492,9 @@ void SpringHair::SetupRenderer() {
         tangents.resize(vertexCount, Vec4(1, 0, 0, 1));
 
         data.meshVertexCount = vertexCount;
+        data.bindPoses = poses;
+        data.boneWeights.assign(clamped.begin(), clamped.end());
+        data.FindReach(positions);
         data.buffers[MeshBoneWeights] = MakeBuffer(clamped);
         data.buffers[BoneBindPoses] = MakeBuffer(poses);
         data.buffers[BoneWorldMatrixes] = engine::Create<engine::ComputeBuffer>(poseCount, int(sizeof(Mat4)));
@@ -458,7 +512,7 @@ void SpringHair::SetupRenderer() {
     _InternalMeshNode->setLocalScale(Vec3(1));
     _InternalHairMesh = engine::Create<engine::Mesh>();
     mesh->SetToEngineStaticMesh(_InternalHairMesh);
-    _InternalHairMesh->setBounds({Vec3(0), Vec3(kUnculledBoundsSize)});
+    UpdateBounds();
     _InternalMeshRenderer = EngineHelper::GetComponent<engine::MeshRenderer>(_InternalMeshNode);
     _InternalMeshRenderer->setSharedMesh(_InternalHairMesh);
     const Ref<MaterialArrayData>& group = _HairData->materialDatas();
@@ -469,9 +523,19 @@ void SpringHair::SetupRenderer() {
     }
 }
 
+void SpringHair::UpdateBounds() {
+    if (!_InternalHairMesh || !_RuntimeData || !_RuntimeData->reach)
+        return;
+    // The kernels skin the mesh from the head line's space into this node's.
+    const Handle<Node> headLine = _HeadLineBone ? _HeadLineBone : node();
+    _InternalHairMesh->setBounds(
+        _RuntimeData->reach->Transformed(node()->worldToLocalMatrix() * headLine->localToWorldMatrix()));
+}
+
 void SpringHair::LateUpdate() {
     if (!_RuntimeData)
         return;
+    UpdateBounds();
     if (SpringHairSimulation* simulation = _RuntimeData->simulation.get()) {
         float step = engine::Time::deltaTime();
         if (frameLimitRemainTime > 0) {
@@ -507,6 +571,7 @@ void SpringHair::EditUpdateHairLineMesh(bool headMeshChanged, const Ref<MeshData
     if (int(vertices.size()) != _RuntimeData->meshVertexCount)
         return;
     _RuntimeData->buffers[MeshPositions]->SetData(Pack(vertices));
+    _RuntimeData->FindReach(std::vector<Vec3>(vertices.begin(), vertices.end()));
 }
 
 void SpringHair::AutoSetupColliders() {

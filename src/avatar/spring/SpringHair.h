@@ -3,6 +3,7 @@
 #include "avatar/spring/SpringHairSimulation.h"
 #include "core/BoneMap.h"
 #include "document/entities/AvatarAccessoryDataBase.h"
+#include "engine/graphics/Mesh.h"
 #include "engine/scene/Component.h"
 
 #include <array>
@@ -116,6 +117,19 @@ public:
         std::unique_ptr<SpringHairSimulation> simulation;
         /// The first fill's mesh vertex count, which later refits must match.
         int meshVertexCount = 0;
+
+        /// For each hair bone, in the head line's space: the point that it cannot move farther from than its reach,
+        /// which for a strand bone is its strand's first bone and the length of the chain between them.
+        std::vector<Vec3> boneAnchors;
+        std::vector<float> boneReaches;
+        /// The mesh's bind poses, as the kernels read them, and its weights.
+        std::vector<Mat4> bindPoses;
+        std::vector<engine::BoneWeight> boneWeights;
+        /// Where the mesh can be, in the head line's space, wherever the simulation takes the strands.
+        std::optional<engine::Bounds> reach;
+
+        /// Finds `reach` for the mesh at these rest positions.
+        void FindReach(std::span<const Vec3> positions);
     };
 
     /// Builds everything; the head is fitted only when the avatar and both head meshes are given. Throws when the hair
@@ -162,6 +176,9 @@ private:
     void FitHairMesh(AModules::MeshHairShape& shape, const Ref<ADE::MeshDataEntity>& head,
                      const Ref<ADE::MeshDiffDataEntity>& headDiff);
 
+    /// Gives the renderer the box where the simulation can take the mesh this frame.
+    void UpdateBounds();
+
     std::unique_ptr<RuntimeData> _RuntimeData;
     Handle<AvatarEx> _AvatarEx;
     RuntimeRef<AvatarHairData> _HairData;
@@ -172,6 +189,7 @@ private:
     Handle<engine::MeshRenderer> _InternalMeshRenderer;
     Handle<Node> _HipsBone;
     Handle<Node> _ShoulderBone;
+    Handle<Node> _HeadLineBone;
 };
 
 /// Makes a per-strand settings array hold at least `strandCount` entries, filling only the added ones.

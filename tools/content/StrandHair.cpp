@@ -319,10 +319,10 @@ Ref<ADE::AvatarStrandHairDataEntity> StrandStyle(const Studio& studio, const std
         (tip.y < split && tip.z < back ? held : free).push_back(grower.Bundle(*guide, followers, spread, dice));
     }
     const Json& undercoat = settings.at("undercoat");
-    std::vector<StrandBundle> short_;
+    std::vector<StrandBundle> undercoatStrands;
     for (const glm::vec3& root : grower.Roots(undercoat.at("roots"), dice)) {
         if (auto strand = grower.Grow(root, undercoat.at("vertices"), undercoat.at("length")))
-            short_.push_back({*std::move(strand), {}});
+            undercoatStrands.push_back({*std::move(strand), {}});
     }
 
     const auto hair = MakeRef<ADE::AvatarStrandHairDataEntity>();
@@ -372,7 +372,7 @@ Ref<ADE::AvatarStrandHairDataEntity> StrandStyle(const Studio& studio, const std
     capPart->m_renderConfig.materialArrayData = PartMaterials(id + "-cap", cardTexture);
 
     const auto undercoatPart = NewPart("Undercoat", EHairSimHairType::EHSHT_StrandStatic, physics);
-    StrandArrays::Of(short_, undercoat.at("vertices"), 0).AssignToPart(*undercoatPart);
+    StrandArrays::Of(undercoatStrands, undercoat.at("vertices"), 0).AssignToPart(*undercoatPart);
     undercoatPart->m_renderConfig.materialArrayData = PartMaterials(id + "-undercoat", nullptr);
 
     hair->m_part_assets = {strandsPart, backPart, locksPart, capPart, undercoatPart};

@@ -138,7 +138,7 @@ private:
     std::vector<glm::vec2> m_hairline;
 };
 
-/// The rotation that turns +x onto `direction`, keeping `up` as near +y as it can.
+/// The rotation that turns +x onto `direction`, with its +y as near `up` as it can be.
 glm::quat FrameAlong(glm::vec3 direction, glm::vec3 up);
 
 } // namespace Sample

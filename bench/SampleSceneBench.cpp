@@ -103,7 +103,8 @@ void CountPlainPass(benchmark::State& state, const PlainLoad& plain) {
 using Rival = std::function<glm::dvec2()>;
 
 /// Times rivals turn by turn, after one turn that compiles their shaders, and reports the first against each of the
-/// others, by their names.
+/// others, by their names, and the processor time of a turn of each: a change that the rivals share, such as fewer
+/// triangles, shows only there.
 void Compare(benchmark::State& state, const Rival& first, const std::vector<std::pair<std::string, Rival>>& others) {
     first();
     for (const auto& [name, other] : others)
@@ -117,10 +118,13 @@ void Compare(benchmark::State& state, const Rival& first, const std::vector<std:
         for (std::size_t other = 0; other < others.size(); ++other)
             otherTotals[other] += others[other].second();
     }
+    const double turns = static_cast<double>(state.iterations());
+    state.counters["ms (processor)"] = 1e3 * firstTotal.y / turns;
     for (std::size_t other = 0; other < others.size(); ++other) {
         const std::string& name = others[other].first;
         state.counters[name] = firstTotal.x / otherTotals[other].x;
         state.counters[name + " (processor)"] = firstTotal.y / otherTotals[other].y;
+        state.counters[name + " ms (processor)"] = 1e3 * otherTotals[other].y / turns;
     }
 }
 

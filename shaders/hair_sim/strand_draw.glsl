@@ -89,8 +89,9 @@ MeshVertex meshVertex() {
   tangent = dot(tangent, tangent) > 1e-12 ? normalize(tangent) : vec3(0.0, 1.0, 0.0);
 
   float thickness = local < g_ThicknessCurve.length() ? g_ThicknessCurve[local] : 1.0;
-  if (strand < g_ThicknessCoeffs.length())
-    thickness *= g_ThicknessCoeffs[strand];
+  // A part without coefficients reads the zeros that stand for a missing buffer: no strand is meant to vanish.
+  float coefficient = strand < g_ThicknessCoeffs.length() ? g_ThicknessCoeffs[strand] : 0.0;
+  thickness *= coefficient > 0.0 ? coefficient : 1.0;
   if (g_bThinTip != 0 && local == perStrand - 1)
     thickness = 0.0;
 

@@ -1,6 +1,7 @@
 #include "avatar/strand/HairSimObjectPart.h"
 
 #include "avatar/strand/HairSimData.h"
+#include "avatar/strand/HairSimManager.h"
 #include "avatar/strand/HairSimRuntimeDataStrand.h"
 #include "avatar/strand/HairSimSimulationStrand.h"
 #include "avatar/strand/HairSimSkinnedSimulations.h"
@@ -19,9 +20,17 @@ namespace HairSim {
 namespace {
 
 /// The hair manager's textures of the stage being drawn and the view's size.
-void ApplyManagerMaterialParams(engine::Material&) {}
+void ApplyManagerMaterialParams(engine::Material& material) {
+    if (const Handle<HairSimManager> manager = HairSimManager::existing())
+        manager->SetMaterialParams(material);
+}
 
 } // namespace
+
+float ManagerPhysicalTimeStep() {
+    const Handle<HairSimManager> manager = HairSimManager::existing();
+    return manager ? manager->PhysicalTimeStep() : 0;
+}
 
 HairSimInstanceLOD CalculateInstanceLOD(float lodValue, int instanceCount) {
     HairSimInstanceLOD lod;
@@ -279,6 +288,7 @@ void HairSimObjectPartHairStrand::updatePart(float dt, const HairSimCollisionMes
     if (!isPartVisible() || !m_runtime_data_strand || !m_simulation_strand)
         return;
     m_runtime_data_strand->updateRuntimeData(dt);
+    m_simulation_strand->physicalTimeStep = ManagerPhysicalTimeStep();
     m_simulation_strand->DoUpdate(dt, collision_meshs, collision_response_SDF);
 }
 

@@ -36,6 +36,8 @@ struct HairSimInstanceLOD {
 };
 /// 1 near (`lodValue` 1) gives all `instanceCount` copies, 0 far gives one; in between the last copy fades in.
 HairSimInstanceLOD CalculateInstanceLOD(float lodValue, int instanceCount);
+/// The hair manager's smoothed step, which the strand simulations take; 0 without a manager.
+float ManagerPhysicalTimeStep();
 /// 1 at `nearDistance`, falling to 0 over `width` beyond it.
 float CalculateDistanceFade(float depth, float nearDistance, float width);
 
@@ -97,7 +99,9 @@ public:
     bool isPartComputingEffectiveTransmittance() const { return isPartReceiveShadow(); }
 
     const std::shared_ptr<HairSimPartAsset>& partAsset() const { return m_part_asset; }
-    const HairSimCameraRenderNotifyRecognizer* recognizer() const { return m_camera_render_notify_recognizer.get(); }
+    const HairSimCameraRenderNotifyRecognizer* notifyRecognizer() const {
+        return m_camera_render_notify_recognizer.get();
+    }
     float fadeAlpha() const { return _FadeAlpha; }
     float lodValue() const { return _LODValue; }
     int lodInstanceCount() const { return _LODInstanceCount; }

@@ -59,7 +59,7 @@ void RenderSubMesh(const HairSimObjectPart& part, const HairSimMeshDrawing& draw
             engine::Graphics::DrawMeshNow(drawing.mesh, Mat4(1), material, pass, subMesh);
         return;
     }
-    const HairSimCameraRenderNotifyRecognizer* recognizer = part.recognizer();
+    const HairSimCameraRenderNotifyRecognizer* recognizer = part.notifyRecognizer();
     if (!recognizer)
         return;
     bool queue = false;
@@ -132,6 +132,7 @@ void HairSimObjectPartHairStrandMesh::updatePart(float dt, const HairSimCollisio
     if (!isPartVisible() || !m_runtime_data_strand_mesh || !m_runtime_data_strand_mesh->isUsable())
         return;
     m_runtime_data_strand_mesh->updateRuntimeData(dt);
+    m_simulation_strand_mesh->physicalTimeStep = ManagerPhysicalTimeStep();
     m_simulation_strand_mesh->DoUpdate(dt, collision_meshs, collision_response_SDF);
 }
 
@@ -229,9 +230,11 @@ void HairSimObjectPartHairSWM::updatePart(float dt, const HairSimCollisionMeshes
     // The strands are pulled towards the skeleton simulated just before them; without a mesh they move alone.
     if (!m_runtime_data_strand_mesh->isUsable()) {
         m_runtime_data_strand->updateRuntimeData(dt);
+        m_simulation_strand->physicalTimeStep = ManagerPhysicalTimeStep();
         m_simulation_strand->DoUpdate(dt, collision_meshs, collision_response_SDF);
         return;
     }
+    m_simulation_strand_mesh->physicalTimeStep = m_simulation_strand->physicalTimeStep = ManagerPhysicalTimeStep();
     m_runtime_data_strand_mesh->updateRuntimeData(dt);
     m_simulation_strand_mesh->DoUpdate(dt, collision_meshs, collision_response_SDF);
     m_runtime_data_strand->updateRuntimeData(dt);

@@ -15,6 +15,7 @@
 #include "render/CustomLightDefaultTextureProvider.h"
 #include "render/PlatformRenderDriver.h"
 #include "tests/support/GraphicsTest.h"
+#include "tests/support/StrandParts.h"
 
 #include <gmock/gmock.h>
 
@@ -234,6 +235,54 @@ TEST_F(StrandManagerTest, TheSceneCameraDrawsMeshesThenBothStrandLayersAndTheRes
     manager->peekRTs(ct0, ct1, depth, background);
     EXPECT_EQ(ct0->width(), 64) << "the strand layers follow the scene's size";
     EXPECT_EQ(background->width(), 32) << "the fine background keeps its first";
+}
+
+TEST_F(StrandManagerTest, StrandsAreLaidOverTheSceneImageWhereTheyHang) {
+    // Three strands 0.5 apart hang 1.6 down from y = 0.8 in front of an orthographic view two units high on 64
+    // pixels, so that x = 0 falls on pixel 32.
+    const Handle<HairSimObject> hair = AddHair(HairSimType::HST_Hair);
+    const auto asset = test::MakeStrandPart(
+        3, 8, 0, 1.6f / 7, [](int g) { return Vec3(-0.5f + 0.5f * g, 0.8f, 0); }, [](int) { return Vec3(0); });
+    for (int s = 0; s < 3; ++s) {
+        for (int i = 0; i + 1 < 8; ++i) {
+            const int b = 2 * (s * 8 + i);
+            asset->m_triangleIndices.insert(asset->m_triangleIndices.end(), {b, b + 1, b + 2, b + 2, b + 1, b + 3});
+        }
+    }
+    asset->m_renderConfig.expandPixels = 3;
+    asset->m_renderConfig.fiberRadius = 1.5f / 32;
+    const Handle<engine::Material> color = test::MakeMaterial("HairSim/StrandColor");
+    color->SetColor("_MainColor", engine::Color(0.2f, 0.9f, 0.2f, 1));
+    asset->m_renderConfig.colorMaterial = color;
+    auto part = std::make_shared<HairSimObjectPartHairStrand>();
+    part->initializeObjectPart(hair->data(), asset, hair->randomWind());
+    hair->m_parts.push_back(part);
+    manager->_ResolveColorMat = test::MakeMaterial("HairSim/StrandResolve");
+
+    const Handle<Camera> camera = PlatformRenderDriver::getInstance()->peekMainCamera();
+    const Owned<engine::RenderTexture> target =
+        engine::Create<engine::RenderTexture>(engine::RenderTextureDesc{.width = 64, .height = 64, .depthBits = 24});
+    camera->setTargetTexture(target.get());
+    camera->setClearFlags(engine::CameraClearFlags::SolidColor);
+    camera->setBackgroundColor(engine::Color(1, 0, 0, 1));
+    camera->setOrthographic(true);
+    camera->setOrthographicSize(1);
+    camera->node()->setPosition({0, 0, -3});
+
+    Frame();
+    const test::Picture shown = test::ReadPixels(target.get());
+    shown.Save("strands-over-scene");
+    const engine::Color background(1, 0, 0, 1);
+    EXPECT_EQ(shown.at(24, 32), background) << "between the strands";
+    EXPECT_EQ(shown.at(32, 62), background) << "above the roots";
+    // Unlit, the strands are dark over the red.
+    for (const int x : {16, 32, 48})
+        EXPECT_LT(shown.at(x - 1, 40).r, 0.5f) << "the strand at pixel " << x;
+
+    manager->m_strand_opened = false;
+    Frame();
+    EXPECT_EQ(test::ReadPixels(target.get()).at(31, 40), background) << "with the strand switch off";
+    part->uninitializeObjectPart();
 }
 
 TEST_F(StrandManagerTest, AManagerThatGoesTakesItsOwnHookAndLeavesTheOthers) {

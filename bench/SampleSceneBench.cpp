@@ -532,10 +532,19 @@ void SampleLoadFrames(benchmark::State& state) {
         state.counters[fmt::format("slowest {}/median", slowest + 1)] = ratios[slowest];
 }
 
+/// Removes what the module keeps of the masks and textures that it has worked out, beside the avatars' fields.
+void ForgetKept(const LoadScene& scene) {
+    for (const fs::directory_entry& file : fs::recursive_directory_iterator(scene.data())) {
+        if (const fs::path extension = file.path().extension(); extension == ".visible" || extension == ".drawn")
+            fs::remove(file.path());
+    }
+}
+
 /// Two take-ons from the hair panel, the skirt over the jeans and back, each to its answer, against the plain pass of
 /// both. The top covers either, so each rebuild works out what it hides. The take-ons' figures leave out as many frames
-/// of the avatar standing in the jeans, timed after them in the same turn.
-void SampleTakeOn(benchmark::State& state) {
+/// of the avatar standing in the jeans, timed after them in the same turn. With `missing`, what the module keeps of
+/// the masks is removed before each turn, so that each rebuild works them out anew.
+void TakeOns(benchmark::State& state, bool missing) {
     LoadScene scene;
     constexpr int kHairPanel = 1;
     // Entering the state is not answered.
@@ -552,17 +561,29 @@ void SampleTakeOn(benchmark::State& state) {
         }
     };
     takeOns();
+    if (missing)
+        ForgetKept(scene);
     const PlainLoad plain = PlainPassOf(scene, takeOns);
     CountPlainPass(state, plain);
     LessStanding less;
     Compare(
         state, "two take-ons/plain",
         [&] {
+            if (missing)
+                ForgetKept(scene);
             const Spent work = SpentOn(takeOns);
             return less.Add(work, StandingSeconds(scene, work.frames));
         },
         [&] { return DrawingSeconds([&] { benchmark::DoNotOptimize(plain()); }); });
     less.Count(state);
+}
+
+void SampleTakeOn(benchmark::State& state) {
+    TakeOns(state, false);
+}
+
+void SampleTakeOnMiss(benchmark::State& state) {
+    TakeOns(state, true);
 }
 
 /// What each pass of a frame costs, in plain textured draws: the frame less the frame without that pass.
@@ -618,6 +639,7 @@ BENCHMARK(SampleSkinRedraw)->Iterations(kTurns)->UseManualTime()->Unit(benchmark
 BENCHMARK(SampleWarmLoad)->Iterations(kTurns / 2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleLoadFrames)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleTakeOn)->Iterations(kTurns / 2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SampleTakeOnMiss)->Iterations(kTurns / 2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleCreation)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

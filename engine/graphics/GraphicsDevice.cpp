@@ -4,6 +4,7 @@
 #include "engine/graphics/Screen.h"
 #include "engine/graphics/gl/Context.h"
 #include "engine/graphics/gl/Formats.h"
+#include "engine/graphics/gl/ProgramBinaries.h"
 
 namespace engine::GraphicsDevice {
 
@@ -54,6 +55,10 @@ void Finish() {
 
 void ReleaseDeletedAtFrameEnd() {
     gl::Context::ReleaseDeletedAtFrameEnd();
+}
+
+void setProgramBinaryFolder(std::string folder) {
+    gl::ProgramBinaries::setFolder(std::move(folder));
 }
 
 GraphicsCounters counters() {

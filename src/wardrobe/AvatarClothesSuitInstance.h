@@ -8,6 +8,13 @@
 #include <array>
 #include <optional>
 
+/// Where a body mask may be kept (see AModules_ClothesSuitInstance_UpdateBodyMaskTexture): the digest of its colours'
+/// pixels, and the start of the paths of the files that keep it. Either empty keeps nothing.
+struct KeptBodyMask {
+    std::uint32_t colorDigest = 0;
+    std::string keptIn;
+};
+
 /// What an avatar wears: the stored suit, the runtime data of each worn item, and the skin masks. Building or
 /// referencing the suit builds or references every item. It may be made on a worker; all else is main thread only.
 ///
@@ -68,10 +75,12 @@ public:
     // be drawn, that texture itself is returned.
     Handle<engine::Texture>
     UpdateBodyMaskTexture(const Handle<engine::Texture>& srcColorTex,
-                          std::span<const Ref<ADE::TextureDataEntity>> upperLayerMaskTextureDataEntities);
-    /// `srcAlphaTex` may be none.
+                          std::span<const Ref<ADE::TextureDataEntity>> upperLayerMaskTextureDataEntities,
+                          const KeptBodyMask& kept = {});
+    /// `srcAlphaTex` may be none; only a mask without it is kept.
     Handle<engine::Texture> UpdateBodyMaskTextureWithColorAndAlpha(const Handle<engine::Texture>& srcColorApha,
-                                                                   const Handle<engine::Texture>& srcAlphaTex);
+                                                                   const Handle<engine::Texture>& srcAlphaTex,
+                                                                   const KeptBodyMask& kept = {});
     /// The layers are those that AModules::SkinMaskTexGenerator holds. The file `keptIn`, unless empty, keeps what
     /// the last few garments over the layer hide of it, so that a later build with the same garments finds it there.
     Handle<engine::Texture> UpdateClothesMaskTexture(const AvatarClothesSuitSlotTrait& trait,

@@ -14,14 +14,20 @@ TESSIL_API TessilHandle AModules_ClothesSuitInstance_GetTextureFamily(TessilHand
 /* Skin masks; see docs/avatar-document.md. Each call draws into the family's texture under `key`: the colours of the
  * first texture, opaque but where they are hidden. Textures are OpenGL names. Main thread only. */
 
-/* `masks` are texture entities, 0 where a garment hides the skin. */
+/* `masks` are texture entities, 0 where a garment hides the skin. `colorDigest` is that of the colours' pixels (see
+ * AModules_TextureFamily_GetPixelsDigest), 0 when unknown; with one, `keptIn`, the start of a file path or null, names
+ * where the last few masks are kept by all that they are drawn from, so that a later call for the same finds its mask
+ * there. */
 TESSIL_API bool AModules_ClothesSuitInstance_UpdateBodyMaskTexture(TessilHandle suit, uint32_t key,
                                                                    uint32_t colorTexture, const TessilHandle* masks,
-                                                                   uint32_t maskCount);
-/* The alpha is that of `alphaTexture`; without one (0) nothing is hidden. */
+                                                                   uint32_t maskCount, uint32_t colorDigest,
+                                                                   const char* keptIn);
+/* The alpha is that of `alphaTexture`; without one (0) nothing is hidden, and the mask is kept like the one above. */
 TESSIL_API bool AModules_ClothesSuitInstance_UpdateMaskTextureWithColorAndAlpha(TessilHandle suit, uint32_t key,
                                                                                 uint32_t colorTexture,
-                                                                                uint32_t alphaTexture);
+                                                                                uint32_t alphaTexture,
+                                                                                uint32_t colorDigest,
+                                                                                const char* keptIn);
 /* Hides what the upper layers cover of the target layer. The generator must hold all of them. `keptIn`, a file path
  * or null, keeps what the last few such calls for the layer found hidden, by all that it depends on, so that a later
  * call with the same garments and skeleton finds it there. */

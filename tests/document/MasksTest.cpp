@@ -10,6 +10,8 @@
 #include "wardrobe/AvatarClothesSuitInstance.h"
 #include "wardrobe/AvatarClothesSuitSlotTraits.h"
 
+#include <filesystem>
+
 namespace {
 
 namespace Generator = AModules::SkinMaskTexGenerator;
@@ -85,6 +87,35 @@ TEST_F(Masks, TheBodyKeepsItsColourAndLosesItsAlphaUnderEveryGarment) {
     const test::Picture recoloured = ReadPixels(suit->UpdateBodyMaskTextureWithColorAndAlpha(white, mask));
     EXPECT_TRUE(Near(At(recoloured, 0.25f, 0.75f), {1, 1, 1, 0}));
     EXPECT_TRUE(Near(At(ReadPixels(suit->UpdateBodyMaskTextureWithColorAndAlpha(colour, {})), 0.25f, 0.75f), kShown));
+}
+
+TEST_F(Masks, AKeptBodyMaskServesOnlyTheSameColoursAndGarmentsAndTheLastFewAreKept) {
+    const test::TempFolder folder;
+    const auto kept = [&](std::uint32_t colorDigest) {
+        return KeptBodyMask{colorDigest, (folder.path() / "bodyMask").string()};
+    };
+    const auto files = [&] { return std::distance(std::filesystem::directory_iterator(folder.path()), {}); };
+    const auto garment = [](float edge) { return Painted(16, [=](Vec2 uv) { return Color(uv.x > edge); }); };
+    const auto half = garment(0.5f);
+    const auto drawn = ReadPixels(suit->UpdateBodyMaskTexture(colour, std::array{half}, kept(7))).pixels;
+    EXPECT_EQ(files(), 1);
+    const auto white = inputs->LoadNativeTexture(1, Plain(Color(1)));
+    EXPECT_TRUE(ReadPixels(suit->UpdateBodyMaskTexture(white, std::array{half}, kept(7))).pixels == drawn)
+        << "taken for colours of the same digest";
+    EXPECT_TRUE(
+        Near(At(ReadPixels(suit->UpdateBodyMaskTexture(white, std::array{half}, kept(8))), 0.75f, 0.5f), Color(1)));
+    EXPECT_TRUE(
+        Near(At(ReadPixels(suit->UpdateBodyMaskTexture(white, std::array{half}, kept(0))), 0.75f, 0.5f), Color(1)))
+        << "colours of no known digest are drawn";
+    EXPECT_EQ(files(), 2);
+    EXPECT_TRUE(Near(
+        At(ReadPixels(suit->UpdateBodyMaskTexture(colour, std::array{garment(0.8f)}, kept(7))), 0.6f, 0.5f), kHidden))
+        << "other garments are drawn";
+    EXPECT_TRUE(
+        Near(At(ReadPixels(suit->UpdateBodyMaskTextureWithColorAndAlpha(colour, {}, kept(7))), 0.25f, 0.5f), kShown));
+    for (const float edge : {0.1f, 0.2f, 0.3f})
+        suit->UpdateBodyMaskTexture(colour, std::array{garment(edge)}, kept(7));
+    EXPECT_EQ(files(), 4);
 }
 
 // The skin editor leaves the body texture with the alpha of the mask that was shown while it drew.
@@ -206,17 +237,32 @@ TEST_F(Masks, EveryPassOfTheSuitGivesTheStateOfOpenGLBack) {
     const std::array layers{2U};
     const TessilHandle covers[] = {cover->nativeHandle(), cover->nativeHandle()};
     const float grey[] = {0.5f, 0.5f, 0.5f, 1};
+    const test::TempFolder folder;
+    const std::string kept = (folder.path() / "bodyMask").string();
+    std::uint32_t digest = 7;
+    AModules_ClothesSuitInstance_UpdateBodyMaskTexture(suit->nativeHandle(), 159, colour->nativeTexture(), covers, 2, 7,
+                                                       kept.c_str());
 
     test::ExpectEachGivesTheStateBack({
         {"the body under garments",
          [&] {
              return AModules_ClothesSuitInstance_UpdateBodyMaskTexture(suit->nativeHandle(), 159,
-                                                                       colour->nativeTexture(), covers, 2);
+                                                                       colour->nativeTexture(), covers, 2, 0, nullptr);
          }},
         {"colour and alpha",
          [&] {
-             return AModules_ClothesSuitInstance_UpdateMaskTextureWithColorAndAlpha(suit->nativeHandle(), 159,
-                                                                                    colour->nativeTexture(), body);
+             return AModules_ClothesSuitInstance_UpdateMaskTextureWithColorAndAlpha(
+                 suit->nativeHandle(), 159, colour->nativeTexture(), body, 0, nullptr);
+         }},
+        {"a kept body mask",
+         [&] {
+             return AModules_ClothesSuitInstance_UpdateBodyMaskTexture(
+                 suit->nativeHandle(), 159, colour->nativeTexture(), covers, 2, 7, kept.c_str());
+         }},
+        {"a body mask kept anew",
+         [&] {
+             return AModules_ClothesSuitInstance_UpdateBodyMaskTexture(
+                 suit->nativeHandle(), 159, colour->nativeTexture(), covers, 2, ++digest, kept.c_str());
          }},
         {"a garment under another",
          [&] {

@@ -153,6 +153,8 @@ TEST_F(AvatarLoad, AWarmLoadLeavesTheCachesAsTheColdOneWroteThemAndShowsTheSameP
     const std::map<std::string, std::string> written = contents();
     // What the garments hide of the jeans is kept with the fields.
     EXPECT_THAT(FilesIn(persist / "roles/demo/avatar-1"), Contains(EndsWith(".visible")));
+    // So are the textures drawn from the fields.
+    EXPECT_THAT(FilesIn(persist / "roles/demo/avatar-1"), Contains(EndsWith(".drawn")));
 
     const corvanta::Picture warm = LoadInNewProcess();
     module.reset();

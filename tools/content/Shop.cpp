@@ -13,6 +13,7 @@
 #include "hair/SpringManagerData.h"
 #include "io/DataChunk.h"
 #include "tools/content/Entities.h"
+#include "tools/content/StrandHair.h"
 #include "tools/content/art/ClothBake.h"
 #include "tools/content/art/Details.h"
 #include "tools/content/art/HairChain.h"
@@ -175,8 +176,12 @@ private:
         const Picture texture =
             HairTexture(m_studio.art.ReadPicture(m_recipe.at("art")), cards, m_recipe.value("matchSeams", false));
         CombHair(cards, texture);
-        Rig rig = m_studio.rig;
         const auto hair = MakeRef<ADE::AvatarHairDataEntity>();
+        if (m_recipe.contains("strands")) {
+            hair->setHairSimAsset(StrandStyle(m_studio, m_id, cards, texture, m_recipe));
+            return FileOf(*hair);
+        }
+        Rig rig = m_studio.rig;
         Ref<ADE::SkeletonDataEntity> skeleton;
         if (m_recipe.contains("springs")) {
             const HairChain chain = RigHangingHair(cards, rig, m_recipe["springs"]);

@@ -13,7 +13,9 @@ foreach(pattern scripts/fetch-sample-art src/avatar/animation/VNAnimationClip.*
                 src/avatar/animation/ECAnimationOptionsData.* src/content/LocalContentTable.* src/document/ContentDataType.h
                 src/content/assets/BasicResourceBundle.* src/app/AvatarScene.* src/hair/HairParam.*
                 src/hair/HairColorParamTable.* src/hair/SpringCollidersData.* src/hair/SpringManagerData.*
-                src/hair/RandomWindBase.* src/hair/RecordFields.h src/avatar/blendshape/BlendShapeAssets.* src/wardrobe/Sku.*
+                src/hair/RandomWindBase.* src/hair/RecordFields.h src/hair/HairSimPartAsset.*
+                src/hair/HairSimCollisionAsset.* src/hair/RandomWindConfig.* src/hair/HairSimTypes.h
+                src/avatar/blendshape/BlendShapeAssets.* src/wardrobe/Sku.*
                 src/wardrobe/SkuComponent.* src/wardrobe/SkuAdapter.* src/wardrobe/SlotDocData.*
                 src/wardrobe/AvatarClothesSuitSlotTraits.* engine/base/NameHash.* tessil/texture/TextureEntity.*)
   file(GLOB files ${ROOT}/${pattern})

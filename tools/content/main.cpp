@@ -1,6 +1,7 @@
 #include "tools/ToolMain.h"
 #include "tools/content/Avatars.h"
 #include "tools/content/Package.h"
+#include "tools/content/StrandHair.h"
 
 #include <CLI/CLI.hpp>
 
@@ -21,6 +22,7 @@ void Build(const std::filesystem::path& art, const std::filesystem::path& assets
                                       {"face shapes", &WriteFaceResources},
                                       {"animations", &WriteAnimations},
                                       {"configuration", &WriteConfiguration},
+                                      {"strand hair resources", &WriteStrandResources},
                                       {"blend shapes", &WriteBlendShapes}}) {
         announce(step);
         write(studio, output);

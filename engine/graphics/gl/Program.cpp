@@ -1,6 +1,7 @@
 #include "engine/graphics/gl/Program.h"
 
 #include "engine/graphics/gl/Formats.h"
+#include "engine/graphics/gl/ProgramBinaries.h"
 #include "engine/graphics/gl/TextureStorage.h"
 
 #include <fmt/format.h>
@@ -107,21 +108,33 @@ Program::Program(const ShaderFile& file, const ShaderFile::Pass& pass, std::span
     : m_name(Name::Program) {
     const std::string where = fmt::format("{} ({} {}) [{}]", file.path, file.isCompute ? "kernel" : "pass",
                                           &pass - file.passes.data(), fmt::join(defines, " "));
-    ++Context::counters().programsCompiled;
-    const auto attach = [&](Name::Kind kind, Stage stage) {
-        glAttachShader(m_name, Compile(kind, file.Assemble(pass, stage, defines), where));
-    };
+    std::vector<std::pair<Name::Kind, StageSource>> stages;
     if (file.isCompute) {
-        attach(Name::ComputeShader, Stage::Compute);
+        stages.emplace_back(Name::ComputeShader, file.Assemble(pass, Stage::Compute, defines));
     } else {
-        attach(Name::VertexShader, Stage::Vertex);
-        attach(Name::FragmentShader, Stage::Fragment);
+        stages.emplace_back(Name::VertexShader, file.Assemble(pass, Stage::Vertex, defines));
+        stages.emplace_back(Name::FragmentShader, file.Assemble(pass, Stage::Fragment, defines));
     }
-    glLinkProgram(m_name);
-    GLint linked = GL_FALSE;
-    glGetProgramiv(m_name, GL_LINK_STATUS, &linked);
-    if (!linked)
-        throw ShaderError(fmt::format("{} does not link:\n{}", where, InfoLog(glGetProgramInfoLog, m_name)));
+    std::vector<std::string_view> sources;
+    for (const auto& stage : stages)
+        sources.push_back(stage.second.text);
+    const std::optional<std::uint32_t> digest = ProgramBinaries::DigestOf(sources);
+    if (digest && ProgramBinaries::Load(m_name, *digest)) {
+        ++Context::counters().programsLoaded;
+    } else {
+        ++Context::counters().programsCompiled;
+        for (const auto& [kind, source] : stages)
+            glAttachShader(m_name, Compile(kind, source, where));
+        if (digest)
+            glProgramParameteri(m_name, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
+        glLinkProgram(m_name);
+        GLint linked = GL_FALSE;
+        glGetProgramiv(m_name, GL_LINK_STATUS, &linked);
+        if (!linked)
+            throw ShaderError(fmt::format("{} does not link:\n{}", where, InfoLog(glGetProgramInfoLog, m_name)));
+        if (digest)
+            ProgramBinaries::Save(m_name, *digest);
+    }
     ListUniforms(where);
     ListBuffers();
 }

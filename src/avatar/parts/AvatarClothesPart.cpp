@@ -5,7 +5,7 @@
 #include "avatar/parts/MainTexture.h"
 #include "document/AvatarData.h"
 #include "document/AvatarDataCache.h"
-#include "document/AvatarServerFieldHelper.h"
+#include "document/TextureFamily.h"
 #include "document/entities/AvatarClothesDataEntity.h"
 #include "document/entities/MeshDataEntity.h"
 #include "engine/graphics/SkinnedMeshRenderer.h"
@@ -60,12 +60,8 @@ private:
 
 /// Where the avatar's field cache keeps what hides the garment in `slot`; nowhere for an avatar without a cache.
 std::string KeptVisibilityFile(const AvatarData& document, const AvatarClothesSuitSlotTrait& slot) {
-    try {
-        return AvatarHelper::GetAvatarFieldCacheDir(document.roleId(), document.avatarId(), true) +
-               AvatarServerFieldHelper::GetFieldKey(slot.clothesMaskTextureFieldId()) + ".visible";
-    } catch (const engine::Error&) {
-        return {};
-    }
+    return AvatarHelper::GetAvatarFieldKeptFile(document.roleId(), document.avatarId(),
+                                                slot.clothesMaskTextureFieldId(), ".visible");
 }
 
 } // namespace
@@ -161,9 +157,15 @@ void AvatarClothesPart::CheckBodySkinMask(AvatarClothesSuitInstance& suit) {
         if (!ABase::Utility::IsNullOrEmpty(cover))
             covers.push_back(cover);
     }
-    const Handle<engine::Texture> skin = avatarData().bodyTexCurrent();
-    const Handle<engine::Texture> mask = covers.empty() ? suit.UpdateBodyMaskTextureWithColorAndAlpha(skin, {})
-                                                        : suit.UpdateBodyMaskTexture(skin, covers);
+    AvatarData& document = avatarData();
+    const Handle<engine::Texture> skin = document.bodyTexCurrent();
+    const Ref<AModules::TextureFamily> textures = document.nativeTextureFamily();
+    const KeptBodyMask kept{
+        textures ? textures->PixelsDigest(static_cast<std::uint32_t>(AvatarData::TextureIndex::BodyCurrentTex)) : 0,
+        AvatarHelper::GetAvatarFieldKeptFile(document.roleId(), document.avatarId(),
+                                             AvatarServerFieldID::BodySkinMaskTex, "")};
+    const Handle<engine::Texture> mask = covers.empty() ? suit.UpdateBodyMaskTextureWithColorAndAlpha(skin, {}, kept)
+                                                        : suit.UpdateBodyMaskTexture(skin, covers, kept);
     suit.dataEntity()->ResetBodySkinTexture();
     if (mask)
         SetMainTexture(*body.renderer, mask);

@@ -3,6 +3,7 @@
 #include "engine/graphics/gl/Effect.h"
 #include "tests/engine/graphics/Shaders.h"
 
+#include <filesystem>
 #include <set>
 
 namespace test {
@@ -95,6 +96,32 @@ TEST_F(ShaderTest, DriverErrorsAreTracedThroughIncludesAndCompiledOnce) {
     };
     draw();
     EXPECT_EQ(Count(draw).programsCompiled, 0);
+}
+
+TEST_F(ShaderTest, ALinkedProgramIsLoadedFromTheDriversBinaryAfterwardsAndADamagedOneIsCompiledAgain) {
+    const std::string source = "uniform float a;\nvoid main() { o_Color = vec4(a, 0.25, 0.5, 1.0); }";
+    const auto drawn = [&] {
+        const auto material = ScreenMaterial(source);
+        material->SetFloat("a", 0.75f);
+        Color colour;
+        const GraphicsCounters counted = Count([&] { colour = Evaluate(material); });
+        EXPECT_EQ(colour, Color(0.75f, 0.25f, 0.5f, 1));
+        return std::pair(counted.programsCompiled, counted.programsLoaded);
+    };
+    const auto files = [&] {
+        std::vector<std::filesystem::path> found;
+        for (const auto& file : std::filesystem::directory_iterator(data.path() / "programs"))
+            found.push_back(file.path());
+        return found;
+    };
+    EXPECT_EQ(drawn(), std::pair(1UL, 0UL));
+    ASSERT_EQ(files().size(), 1U);
+    EXPECT_EQ(drawn(), std::pair(0UL, 1UL)) << "a new shader of the same source";
+
+    const std::filesystem::path kept = files().front();
+    std::filesystem::resize_file(kept, std::filesystem::file_size(kept) - 1);
+    EXPECT_EQ(drawn(), std::pair(1UL, 0UL));
+    EXPECT_EQ(drawn(), std::pair(0UL, 1UL)) << "kept anew";
 }
 
 TEST_F(ShaderTest, ValueComesFromMaterialThenGlobalsThenDefault) {

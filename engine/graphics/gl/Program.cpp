@@ -51,6 +51,7 @@ constexpr TextureType kTextureTypes[] = {
 };
 
 constexpr std::string_view kTexelSizeSuffix = "_TexelSize";
+constexpr std::string_view kAsBufferSuffix = "_AsBuffer";
 /// Matches no value, set or not.
 constexpr std::uint64_t kStaleStamp = ~std::uint64_t{0};
 
@@ -170,8 +171,14 @@ void Program::ListBuffers() {
     const Resources members{m_name, GL_BUFFER_VARIABLE};
     const Resources blocks{m_name, GL_SHADER_STORAGE_BLOCK};
     for (GLint i = members.count(); i-- > 0;) {
-        if (members.Get(i, GL_OFFSET) == 0)
-            m_buffers.push_back({members.BaseName(i), blocks.Get(members.Get(i, GL_BLOCK_INDEX), GL_BUFFER_BINDING)});
+        if (members.Get(i, GL_OFFSET) != 0)
+            continue;
+        // GLSL gives a sampler and a block member no common name, so a block that stands in for a texture of the
+        // same name says so by this suffix.
+        std::string name = members.BaseName(i);
+        if (name.ends_with(kAsBufferSuffix))
+            name.resize(name.size() - kAsBufferSuffix.size());
+        m_buffers.push_back({name, blocks.Get(members.Get(i, GL_BLOCK_INDEX), GL_BUFFER_BINDING)});
     }
 }
 

@@ -7,6 +7,9 @@
 #include <optional>
 
 class HairParam;
+namespace HairSim {
+class HairSimObject;
+}
 
 /// What the suit wears as hair, a hair style or a decoration, in the colour that the user gave it.
 class AvatarHairPart final : public AvatarPart {
@@ -33,6 +36,8 @@ private:
     template <class Builder>
     void BuildMeshHair(std::optional<Builder>& slot, const Ref<AvatarHairData>& data);
     void BuildDecorationHair(const Ref<AvatarDecorationData>& data);
+    /// Strands under the bone "HeadLine", in place of any there before.
+    void BuildStrandHair(const Ref<AvatarHairData>& data);
     template <class Builder>
     void AdoptMaterials(Builder& builder);
     void ForEachMaterial(void (*apply)(engine::Material&, const HairParam&), const Ref<HairParam>& hairParam) const;
@@ -43,4 +48,5 @@ private:
     std::optional<AvatarDecorationHelper> _DecorationHelper;
     std::optional<AModules::SpringHairHelper> _SpringHairHelper;
     std::optional<AModules::StaticMeshHairHelper> _StaticMeshHairHelper;
+    Handle<HairSim::HairSimObject> _StrandHairObject;
 };

@@ -4,6 +4,7 @@
 #include "avatar/strand/HairSimManager.h"
 #include "avatar/strand/HairSimObject.h"
 #include "avatar/strand/HairSimObjectPart.h"
+#include "avatar/strand/HairSimObjectPartMesh.h"
 #include "document/entities/AvatarStrandHairDataEntity.h"
 #include "engine/graphics/Camera.h"
 #include "engine/graphics/Material.h"
@@ -16,6 +17,8 @@
 #include "tests/support/GraphicsTest.h"
 
 #include <gmock/gmock.h>
+
+#include <typeindex>
 
 namespace {
 
@@ -265,6 +268,27 @@ TEST_F(StrandManagerTest, AnObjectDestroyedAfterTheManagerMakesNoNewOne) {
     EXPECT_FALSE(HairSimManager::existing());
     EXPECT_FALSE(Node::FindInScene("__HairSimManager__"));
     EXPECT_FALSE(data->m_asset) << "the hair is let go all the same";
+}
+
+TEST(StrandObjectPartsTest, TheHairTypeAndThePartKindChooseThePartObject) {
+    using Kind = EHairSimHairType;
+    const auto none = std::type_index(typeid(void));
+    for (const auto& [type, kind, expected] : std::vector<std::tuple<HairSimType, Kind, std::type_index>>{
+             {HairSimType::HST_Hair, Kind::EHSHT_Strand, typeid(HairSimObjectPartHairStrand)},
+             {HairSimType::HST_Hair, Kind::EHSHT_StrandWithMesh, typeid(HairSimObjectPartHairSWM)},
+             {HairSimType::HST_Hair, Kind::EHSHT_StrandMesh, typeid(HairSimObjectPartHairStrandMesh)},
+             {HairSimType::HST_Hair, Kind::EHSHT_SkinnedMesh, typeid(HairSimObjectPartHairSkinnedMesh)},
+             {HairSimType::HST_Hair, Kind::EHSHT_StrandStatic, typeid(HairSimObjectPartHairStrandStatic)},
+             {HairSimType::HST_Hair, static_cast<Kind>(7), none},
+             {HairSimType::HST_Fine, Kind::EHSHT_SkinnedMesh, typeid(HairSimObjectPartFine)},
+             {HairSimType::HST_Fur, Kind::EHSHT_StrandStatic, typeid(HairSimObjectPartFur)},
+             {static_cast<HairSimType>(3), Kind::EHSHT_Strand, none},
+         }) {
+        const std::shared_ptr<HairSimObjectPart> part = CreateObjectPart(type, kind, {});
+        const HairSimObjectPart* made = part.get();
+        EXPECT_EQ(made ? std::type_index(typeid(*made)) : none, expected)
+            << static_cast<int>(type) << " " << static_cast<int>(kind);
+    }
 }
 
 // The transmittance computer

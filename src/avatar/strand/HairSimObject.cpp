@@ -5,6 +5,7 @@
 #include "avatar/strand/HairSimData.h"
 #include "avatar/strand/HairSimManager.h"
 #include "avatar/strand/HairSimObjectPart.h"
+#include "avatar/strand/HairSimObjectPartMesh.h"
 #include "avatar/strand/HairSimRuntimeDataStrandMesh.h"
 #include "document/entities/AvatarStrandHairDataEntity.h"
 #include "engine/scene/Node.h"
@@ -45,8 +46,25 @@ bool Any(const HairSimObjectPart& /*part*/) {
 
 } // namespace
 
-std::shared_ptr<HairSimObjectPart> CreateObjectPart(HairSimType /*hairType*/, EHairSimHairType /*partKind*/,
-                                                    const HairSimBlendShapeSource& /*blendShapes*/) {
+std::shared_ptr<HairSimObjectPart> CreateObjectPart(HairSimType hairType, EHairSimHairType partKind,
+                                                    const HairSimBlendShapeSource& blendShapes) {
+    switch (hairType) {
+    case HairSimType::HST_Hair:
+        switch (partKind) {
+        case EHairSimHairType::EHSHT_Strand: return std::make_shared<HairSimObjectPartHairStrand>();
+        case EHairSimHairType::EHSHT_StrandWithMesh: return std::make_shared<HairSimObjectPartHairSWM>();
+        case EHairSimHairType::EHSHT_StrandMesh: return std::make_shared<HairSimObjectPartHairStrandMesh>();
+        case EHairSimHairType::EHSHT_SkinnedMesh: return std::make_shared<HairSimObjectPartHairSkinnedMesh>();
+        case EHairSimHairType::EHSHT_StrandStatic: return std::make_shared<HairSimObjectPartHairStrandStatic>();
+        }
+        return nullptr;
+    case HairSimType::HST_Fine: {
+        auto fine = std::make_shared<HairSimObjectPartFine>();
+        fine->m_blend_shapes = blendShapes;
+        return fine;
+    }
+    case HairSimType::HST_Fur: return std::make_shared<HairSimObjectPartFur>();
+    }
     return nullptr;
 }
 

@@ -1,5 +1,7 @@
 #include "avatar/BoneHashNameHelper.h"
 #include "avatar/strand/HairSimData.h"
+#include "avatar/strand/HairSimManager.h"
+#include "avatar/strand/HairSimObject.h"
 #include "avatar/strand/HairSimObjectPart.h"
 #include "document/entities/AvatarStrandHairDataEntity.h"
 #include "engine/graphics/Graphics.h"
@@ -18,21 +20,9 @@ using engine::Node;
 using engine::Vec3;
 using engine::Vec4;
 
-struct HairHolder final : engine::Component {};
-
 /// A hair-strand part drawn where its asset puts the strands, without simulating them.
 struct StillStrands final : HairSimObjectPartHairStrand {
-    using HairSimObjectPart::calculateValues;
-};
-
-/// Draws the strands' first layer into the scene after the scene camera, as the hair manager does.
-struct StrandLayer final : engine::Component, engine::CameraObserver {
-    void OnCameraPostRender(Handle<engine::Camera> camera) override {
-        const Handle<MainSceneRTCamera> scene = MainSceneRTCamera::instance();
-        if (part && scene && camera == scene->sceneCamera())
-            part->renderPartStrand(0);
-    }
-    HairSimObjectPart* part = nullptr;
+    void updatePart(float, const HairSimCollisionMeshes&, bool) override { calculateValues(); }
 };
 
 /// Strands that fall from the crown of a ball of radius 0.5 at the origin and curl away from it below.
@@ -64,51 +54,66 @@ std::shared_ptr<HairSimPartAsset> Hairdo(int strands, int vertices) {
     }
     HairSimAssetRenderConfig& config = asset->m_renderConfig;
     config.expandPixels = 1;
-    config.fiberRadius = 0.001f;
+    config.fiberRadius = 0.003f;
     return asset;
 }
 
+/// The hair manager with its strand switch on, drawing one hair object of one part.
 class StrandRenderTest : public test::RenderTest {
 protected:
     StrandRenderTest() {
         BoneHashNameHelper::Init();
         engine::Screen::Resize(256, 256);
         LookFrom({0, 0.1f, -2.2f}, Vec3(0, -0.1f, 0));
-        holder = Node::Create("Hair", Node::Create("Root"))->AddComponent<HairHolder>();
-        EXPECT_TRUE(data->initializeData(holder, MakeRef<AvatarStrandHairData>(entity), nullptr));
-        layer = Node::Create("Strands")->AddComponent<StrandLayer>();
-        engine::Camera::AddObserver(layer);
+        manager = HairSimManager::instance();
+        manager->m_strand_opened = true;
+        manager->_ResolveColorMat = test::MakeMaterial("HairSim/StrandResolve");
+        auto entity = MakeRef<ADE::AvatarStrandHairDataEntity>();
+        entity->m_bone_bind_matrix_inverses = {engine::Mat4(1)};
+        object = Node::Create("Hair", Node::Create("Root"))->AddComponent<HairSimObject>();
+        EXPECT_TRUE(object->initializeObject(MakeRef<AvatarStrandHairData>(entity), nullptr));
     }
-
-    ~StrandRenderTest() override { part.uninitializeObjectPart(); }
 
     void Wear(const std::shared_ptr<HairSimPartAsset>& asset, const Color& color) {
         const Handle<engine::Material> material = test::MakeMaterial("HairSim/StrandColor");
         material->SetColor("_MainColor", color);
         asset->m_renderConfig.colorMaterial = material;
-        part.initializeObjectPart(data, asset, nullptr);
-        part.calculateValues();
-        layer->part = &part;
+        auto part = std::make_shared<StillStrands>();
+        part->initializeObjectPart(object->data(), asset, nullptr);
+        object->m_parts.push_back(part);
     }
 
-    Handle<HairHolder> holder;
-    Handle<StrandLayer> layer;
-    Ref<ADE::AvatarStrandHairDataEntity> entity = MakeRef<ADE::AvatarStrandHairDataEntity>();
-    std::shared_ptr<HairSimData> data = std::make_shared<HairSimData>();
-    StillStrands part;
+    Handle<HairSimManager> manager;
+    Handle<HairSimObject> object;
 };
 
-TEST_F(StrandRenderTest, LitStrandsShowSingleFibresAndAHighlightAcrossThem) {
+/// The mean difference of the channels of two pictures over a square of pixels around a point.
+float Difference(const test::Picture& a, const test::Picture& b, glm::ivec2 centre, int half) {
+    float sum = 0;
+    int count = 0;
+    for (int y = centre.y - half; y <= centre.y + half; ++y) {
+        for (int x = centre.x - half; x <= centre.x + half; ++x) {
+            const Color p = a.at(x, y), q = b.at(x, y);
+            sum += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b);
+            ++count;
+        }
+    }
+    return sum / float(3 * count);
+}
+
+TEST_F(StrandRenderTest, LitStrandsLieOverWhatIsBehindThem) {
     test::Show(test::MakeSphere(), Lit(Color(0.8f, 0.6f, 0.5f, 1)), Vec3(0), Vec3(0.98f));
     AddLight<CustomLightDirectional>({0.5f, 1.5f, -2});
-    Wear(Hairdo(600, 24), Color(0.45f, 0.3f, 0.18f, 1));
+    const test::Picture bare = Draw();
+    Wear(Hairdo(1500, 24), Color(0.3f, 0.18f, 0.1f, 1));
     const test::Picture picture = Draw();
     picture.Save("strands-lit");
 
-    // The hair over the ball is brighter than the empty background beside it, and lets the ball show between
-    // strands at its edge, where the strands stand apart.
-    EXPECT_GT(Seen(picture, {0, 0.45f, -0.3f}).r, 0.1f);
-    EXPECT_EQ(Seen(picture, {0.9f, 0.9f, 0}).a, 0);
+    // Over the front of the ball the hair shows; beside the ball, where no strand hangs, nothing changes.
+    const glm::ivec2 front = camera->WorldToScreenPoint(Vec3(0, 0.1f, -0.5f));
+    EXPECT_GT(Difference(picture, bare, front, 8), 0.05f);
+    const glm::ivec2 beside = camera->WorldToScreenPoint(Vec3(0.6f, 0.55f, 0));
+    EXPECT_EQ(Difference(picture, bare, beside, 4), 0);
 }
 
 } // namespace

@@ -235,3 +235,41 @@ TEST_F(StrandDrawTest, AHairMeshReadsItsVerticesFromBuffersOrTextures) {
 }
 
 } // namespace
+
+namespace {
+
+/// Seen from the light, a strand adds its cover to the layer in which it lies behind the first strand: layer k in
+/// channel k mod 3 of target k / 3. Without a camera the light's view is the identity, so window depth 0.5 is z = 0
+/// and one unit of window depth is two metres.
+TEST_F(StrandDrawTest, TheOpticalDepthGoesIntoTheLayerBehindTheFirstStrand) {
+    constexpr float kInterval = 0.01f;
+    for (Vec4& position : asset->m_positions)
+        position.z = 0;
+    const Handle<engine::Material> optical = test::MakeMaterial("HairSim/StrandTransmittanceOpticalDepth");
+    const Owned<engine::Texture2D> front(engine::Create<engine::Texture2D>(64, 64, TextureFormat::RFloat));
+    std::vector<float> frontDepth(64 * 64, 0.5f - 4.5f * kInterval / 2); // The strands lie in layer 4.
+    front->LoadRawTextureData({reinterpret_cast<const std::uint8_t*>(frontDepth.data()), frontDepth.size() * 4});
+    engine::ShaderState& globals = engine::Shader::globals();
+    globals.SetTexture("_CustomEffectiveTransmittanceDepthMap", front);
+    globals.SetMatrix("_CustomEffectiveTransmittanceDepthMapVP", engine::Mat4(1));
+    globals.SetFloat("_CustomEffectiveTransmittanceLayerInterval", kInterval);
+
+    std::vector<Owned<RenderTexture>> layers;
+    for (int i = 0; i < 3; ++i)
+        layers.emplace_back(engine::Create<RenderTexture>(RenderTextureDesc{.width = 64, .height = 64}));
+    part.initializeObjectPart(data, asset, nullptr);
+    part.calculateValues();
+    {
+        engine::Graphics::TargetScope scope(engine::RenderTarget({layers[0], layers[1], layers[2]}, layers[0]));
+        engine::Graphics::Clear(false, true, Color(0, 0, 0, 0));
+        part.renderEffectiveTransmittanceOpticalDepthMapStrand(optical);
+    }
+    globals.SetTexture("_CustomEffectiveTransmittanceDepthMap", {});
+    const Color seen[3]{test::ReadPixels(layers[0]).at(32, 32), test::ReadPixels(layers[1]).at(32, 32),
+                        test::ReadPixels(layers[2]).at(32, 32)};
+    EXPECT_TRUE(test::Near(seen[0], Color(0, 0, 0, 0)));
+    EXPECT_TRUE(test::Near(seen[1], Color(0, 1, 0, 0))) << "layer 4 is the second channel of the second target";
+    EXPECT_TRUE(test::Near(seen[2], Color(0, 0, 0, 0)));
+}
+
+} // namespace

@@ -1,5 +1,6 @@
 #include "avatar/BoneHashNameHelper.h"
 #include "avatar/strand/HairSimData.h"
+#include "avatar/strand/HairSimHelper.h"
 #include "avatar/strand/HairSimManager.h"
 #include "avatar/strand/HairSimObject.h"
 #include "avatar/strand/HairSimObjectPart.h"
@@ -114,6 +115,44 @@ TEST_F(StrandRenderTest, LitStrandsLieOverWhatIsBehindThem) {
     EXPECT_GT(Difference(picture, bare, front, 8), 0.05f);
     const glm::ivec2 beside = camera->WorldToScreenPoint(Vec3(0.6f, 0.55f, 0));
     EXPECT_EQ(Difference(picture, bare, beside, 4), 0);
+}
+
+/// The mean of the three channels over a square of pixels.
+float Brightness(const test::Picture& picture, glm::ivec2 centre, int half) {
+    test::Picture black = picture;
+    std::fill(black.pixels.begin(), black.pixels.end(), Color(0, 0, 0, 1));
+    return Difference(picture, black, centre, half);
+}
+
+TEST_F(StrandRenderTest, HairThatTheTablesSayIsBehindMuchHairIsDarker) {
+    AddLight<CustomLightDirectional>({0.5f, 1.5f, -2});
+    Wear(Hairdo(1500, 24), Color(0.3f, 0.18f, 0.1f, 1));
+    const glm::ivec2 front = camera->WorldToScreenPoint(Vec3(0, 0.1f, -0.5f));
+    const float open = Brightness(Draw(), front, 8);
+    ASSERT_GT(open, 0.05f);
+
+    // Tables of two by two texels, each layer of optical depth 1, with every strand far behind the first: the light
+    // crosses nine layers.
+    engine::ShaderState& shared = globals();
+    std::vector<float> table;
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 2; ++x)
+            table.insert(table.end(), 3, float((x + 1) * (y + 1)));
+    }
+    const Owned<engine::ComputeBuffer> tables[3]{HairSimHelper::InitializeBufferWithData(table, 4),
+                                                 HairSimHelper::InitializeBufferWithData(table, 4),
+                                                 HairSimHelper::InitializeBufferWithData(table, 4)};
+    shared.SetBuffer("_CustomEffectiveTransmittanceOpticalDepthBuffer1", tables[0]);
+    shared.SetBuffer("_CustomEffectiveTransmittanceOpticalDepthBuffer2", tables[1]);
+    shared.SetBuffer("_CustomEffectiveTransmittanceOpticalDepthBuffer3", tables[2]);
+    shared.SetInt("_CustomEffectiveTransmittanceDepthMapSize", 2);
+    shared.SetMatrix("_CustomEffectiveTransmittanceDepthMapVP", glm::scale(engine::Mat4(1), Vec3(1, 1, 0.001f)));
+    shared.SetTexture("_CustomEffectiveTransmittanceDepthMap", engine::Texture2D::blackTexture());
+    shared.SetFloat("_CustomEffectiveTransmittanceLayerInterval", 1e-5f);
+    const test::Picture shaded = Draw();
+    shaded.Save("strands-behind-hair");
+    EXPECT_LT(Brightness(shaded, front, 8), 0.7f * open);
+    shared.SetInt("_CustomEffectiveTransmittanceDepthMapSize", 1);
 }
 
 } // namespace

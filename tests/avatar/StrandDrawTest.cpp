@@ -272,4 +272,71 @@ TEST_F(StrandDrawTest, TheOpticalDepthGoesIntoTheLayerBehindTheFirstStrand) {
     EXPECT_TRUE(test::Near(seen[2], Color(0, 0, 0, 0)));
 }
 
+TEST_F(StrandDrawTest, CopiesOfTheStrandsStandBesideThem) {
+    const auto coveredInRow = [&] {
+        DrawFirstLayer();
+        const test::Picture picture = test::ReadPixels(color);
+        part.uninitializeObjectPart();
+        int covered = 0;
+        for (int x = 0; x < 64; ++x)
+            covered += picture.at(x, 32).a > 0.5f ? 1 : 0;
+        return covered;
+    };
+    EXPECT_EQ(coveredInRow(), 9);
+    asset->m_renderConfig.instanceCount = 2;
+    asset->m_renderConfig.instanceOffset = 0.2f;
+    EXPECT_GT(coveredInRow(), 9) << "the second copy of each strand is moved across its root";
+}
+
+/// A mesh part draws sub-mesh i with mesh material i, every pass of it, and only where both exist; it queues a
+/// sub-mesh for a shadow render whose notice its material's tag matches, if the part casts shadow.
+TEST_F(StrandDrawTest, MeshPartsDrawEachSubMeshWithItsMaterialAndQueueItForMatchingShadowRenders) {
+    HairSimObjectPartHairSkinnedMesh mesh;
+    mesh.initializeObjectPart(data, asset, nullptr);
+    HairSimMeshDrawing drawing;
+    drawing.mesh = test::MakeQuad();
+    const auto draws = [&](bool asShadow, const Handle<engine::Camera>& camera = {}) {
+        return Count([&] { HairSimMeshRenderer::RenderMesh(mesh, drawing, asShadow, camera, 0); }).draws;
+    };
+    HairSimAssetRenderConfig& config = asset->m_renderConfig;
+    config.meshColorMaterial0 = test::MakeMaterial("Corvanta/DefaultShader");
+    config.meshColorMaterial1 = test::MakeMaterial("Corvanta/DefaultShader");
+    config.meshColorMaterial2 = test::MakeMaterial("Corvanta/DefaultShader");
+    EXPECT_EQ(draws(false), 1u) << "a mesh of one sub-mesh draws only the first";
+    drawing.mesh->setSubMeshCount(3);
+    for (int i = 1; i < 3; ++i)
+        drawing.mesh->SetTriangles(drawing.mesh->GetTriangles(0), i);
+    config.meshColorMaterial1 = {};
+    EXPECT_EQ(draws(false), 2u) << "a missing material skips its sub-mesh alone";
+    config.meshColorMaterial0 = test::MakeMaterial("HairSim/StrandColor");
+    EXPECT_EQ(draws(false), 3u) << "both passes of a material of two";
+
+    // Queued, the draws wait for the camera's render.
+    const Handle<engine::Camera> camera = Node::Create("Light")->AddComponent<engine::Camera>();
+    camera->setEnabled(false);
+    camera->setTargetTexture(color);
+    camera->setCullingMask(1); // The hair object's layer, 0 here.
+    camera->SetReplacementShader(engine::Shader::Find("vaneth/Global/ShadowMapGenerator"),
+                                 "CustomRelpacementTagCastShadow");
+    config.meshColorMaterial0 = config.meshColorMaterial2;
+    const auto queuedAndDrawn = [&](const CameraRenderNotice& notice) {
+        mesh.onCameraRenderNotify(notice);
+        EXPECT_EQ(draws(true, camera), 0u);
+        const auto drawn = Count([&] { camera->Render(); }).draws;
+        Frame(); // Which ends the queue.
+        return drawn;
+    };
+    const CameraRenderNotice opaque{.camera = camera,
+                                    .type = ECRNTBeforeRenderShadowMap,
+                                    .sparam0 = "CustomRelpacementTagCastShadow",
+                                    .sparam1 = "Opaque"};
+    EXPECT_EQ(queuedAndDrawn(opaque), 2u) << "materials 0 and 2";
+    CameraRenderNotice clip = opaque;
+    clip.sparam1 = "Clip";
+    EXPECT_EQ(queuedAndDrawn(clip), 0u) << "no material of that tag";
+    config.castShadow = false;
+    EXPECT_EQ(queuedAndDrawn(opaque), 0u) << "a part that casts no shadow";
+    mesh.uninitializeObjectPart();
+}
+
 } // namespace

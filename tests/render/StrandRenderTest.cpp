@@ -7,6 +7,8 @@
 #include "document/entities/AvatarStrandHairDataEntity.h"
 #include "engine/graphics/Graphics.h"
 #include "hair/HairSimPartAsset.h"
+#include "render/CustomLightScreenShadowGenerator.h"
+#include "render/CustomLightShadowMapGenerator.h"
 #include "tests/render/RenderTest.h"
 #include "tests/support/StrandParts.h"
 
@@ -153,6 +155,38 @@ TEST_F(StrandRenderTest, HairThatTheTablesSayIsBehindMuchHairIsDarker) {
     shaded.Save("strands-behind-hair");
     EXPECT_LT(Brightness(shaded, front, 8), 0.7f * open);
     shared.SetInt("_CustomEffectiveTransmittanceDepthMapSize", 1);
+}
+
+TEST_F(StrandRenderTest, StrandsShadowTheFloorBelowThemOnlyWithTheStrandSwitchOn) {
+    manager->_ShadowDepthMat = test::MakeMaterial("HairSim/StrandShadowMap");
+    manager->_ScreenShadowMat = test::MakeMaterial("HairSim/StrandScreenShadow");
+    LookFrom({0, 3, -1.5f}, Vec3(0, -0.6f, 0));
+    ShowFloor(Lit())->setLocalPosition({0, -0.6f, 0});
+    Add<CustomLightShadowMapGenerator>([](auto& generator) {
+        generator.m_resolution = ESMR_512_512;
+        generator.m_camera_orthographic_size = 1.5f;
+        generator.m_camera_target_offset = Vec3(0);
+        generator.m_camera_distance = 3;
+    });
+    Add<CustomLightScreenShadowGenerator>();
+    AddLight<CustomLightDirectional>({0.01f, 3, 0}, [](auto& light) {
+        light.m_shadow_opened = true;
+        light.m_shadow_strength = 1;
+        light.m_shadow_range = 8;
+    });
+    Wear(Hairdo(1500, 24), Color(0.3f, 0.18f, 0.1f, 1));
+    const auto shadowUnder = [&] {
+        Frame();
+        const test::Picture shadow = test::ReadPixels(globals().GetTexture("_CustomScreenShadow"));
+        return Seen(shadow, Vec3(0, -0.6f, -0.5f)).r; // Under the hair, and not hidden by it.
+    };
+    const test::Picture picture = Draw();
+    picture.Save("strands-shadow");
+    EXPECT_GT(shadowUnder(), 0.2f);
+    EXPECT_EQ(Seen(test::ReadPixels(globals().GetTexture("_CustomScreenShadow")), Vec3(1.5f, -0.6f, 0.8f)).r, 0)
+        << "far from the hair";
+    manager->m_strand_opened = false;
+    EXPECT_EQ(shadowUnder(), 0);
 }
 
 } // namespace

@@ -171,6 +171,24 @@ TEST_F(StrandDrawTest, RibbonsAreAsWideAsTheirPixelsAndWriteTheirDepth) {
     EXPECT_EQ(depths.at(24, 32).r, 0);
 }
 
+TEST_F(StrandDrawTest, TheSecondLayerSumsOnlyTheStrandsBehindTheNearest) {
+    // The third strand moves behind the second.
+    for (int i = 0; i < kVertices; ++i)
+        asset->m_positions[2 * kVertices + i] = Vec4(0, asset->m_positions[2 * kVertices + i].y, 0, 1);
+    DrawFirstLayer();
+    const Owned<RenderTexture> behind(engine::Create<RenderTexture>(RenderTextureDesc{.width = 64, .height = 64}));
+    material->SetTexture("_CustomTDepthTexture", depth);
+    {
+        const Handle<RenderTexture> target = behind;
+        engine::Graphics::TargetScope scope{engine::RenderTarget(target)};
+        engine::Graphics::Clear(false, true, Color(0, 0, 0, 0));
+        part.renderPartStrand(1);
+    }
+    const test::Picture picture = test::ReadPixels(behind);
+    EXPECT_EQ(picture.at(15, 32).a, 0) << "the first strand has none behind it";
+    EXPECT_NEAR(picture.at(31, 32).a, 1, 0.01f) << "the third, behind the second";
+}
+
 TEST_F(StrandDrawTest, AThinnerFibreCoversLessOfItsRibbon) {
     asset->m_renderConfig.fiberRadius = 0.25f * kPixel; // Half a pixel of the three.
     DrawFirstLayer();

@@ -20,6 +20,7 @@
 uniform float _EffectiveTransmittanceDensity;
 VARYING vec3 v_StrandTangent;
 VARYING float v_Transmittance;
+VARYING vec3 v_TransmittanceLight;  // Towards the light of the transmittance maps; none without them
 
 #ifdef VERTEX
 void main() {
@@ -27,6 +28,7 @@ void main() {
   passLitVertex(vertex);
   v_StrandTangent = vertex.tangent.xyz;
   v_Transmittance = effectiveTransmittance(vertex.position, _EffectiveTransmittanceDensity);
+  v_TransmittanceLight = transmittanceLightDirection();
 }
 
 #else
@@ -51,9 +53,7 @@ Reflected surfaceResponse(Surface surface, IncidentLight light) {
   vec3 specular = _SpecularColor.rgb * fibreHighlight(strand, surface.normal, -_SpecularShift, halfway, _SpecularPower) +
                   _SpecularColorSecondary.rgb * surface.albedo *
                       fibreHighlight(strand, surface.normal, 2.0 * _SpecularShift, halfway, 0.25 * _SpecularPower);
-  float behind = max(-dot(surface.view, light.direction), 0.0);
-  vec3 scatter = _ScatterColor.rgb * pow(behind, 4.0) * lit;
-  return Reflected(vec3(sinTL * wrap * lit) + scatter, specular * 0.25 * wrap * lit);
+  return Reflected(vec3(sinTL * wrap * lit), specular * 0.25 * wrap * lit);
 }
 
 #ifndef PASS_FillColor1
@@ -77,6 +77,10 @@ void main() {
   surface.roughness = 0.6;
   surface.transmittance = v_Transmittance;
   surface.alpha = alpha;
+  // Light from behind that the hair lets through passes along the fibres towards the viewer, tinted by them far less
+  // than a bounce is: so thin hair against the light glows, and the thick hair in front of the head does not.
+  float behind = max(-dot(surface.view, v_TransmittanceLight), 0.0);
+  surface.emission = _ScatterColor.rgb * sqrt(surface.albedo) * pow(behind, 4.0) * v_Transmittance;
   vec4 shaded = shadeSurface(surface);
 #ifdef PASS_FillColor1
   o_Color = vec4(shaded.rgb * alpha, alpha);

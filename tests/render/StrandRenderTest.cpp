@@ -1,5 +1,6 @@
 #include "avatar/BoneHashNameHelper.h"
 #include "avatar/strand/HairSimData.h"
+#include "avatar/strand/HairSimEffectiveTransmittanceComputer.h"
 #include "avatar/strand/HairSimHelper.h"
 #include "avatar/strand/HairSimManager.h"
 #include "avatar/strand/HairSimObject.h"
@@ -187,6 +188,43 @@ TEST_F(StrandRenderTest, StrandsShadowTheFloorBelowThemOnlyWithTheStrandSwitchOn
         << "far from the hair";
     manager->m_strand_opened = false;
     EXPECT_EQ(shadowUnder(), 0);
+}
+
+/// A back light that casts shadow: the ball keeps it from the hair in front, but the light that the thin hair at the
+/// crown lets through reaches the viewer.
+TEST_F(StrandRenderTest, ThinHairGlowsAgainstABackLight) {
+    manager->_ShadowDepthMat = test::MakeMaterial("HairSim/StrandShadowMap");
+    manager->_ScreenShadowMat = test::MakeMaterial("HairSim/StrandScreenShadow");
+    test::Show(test::MakeSphere(), Lit(Color(0.8f, 0.6f, 0.5f, 1)), Vec3(0), Vec3(0.98f));
+    Add<CustomLightShadowMapGenerator>([](auto& generator) {
+        generator.m_resolution = ESMR_512_512;
+        generator.m_camera_orthographic_size = 1.5f;
+        generator.m_camera_target_offset = Vec3(0);
+        generator.m_camera_distance = 3;
+    });
+    Add<CustomLightScreenShadowGenerator>();
+    AddLight<CustomLightDirectional>({0.3f, 0.8f, 3}, [](auto& light) {
+        light.m_shadow_opened = true;
+        light.m_shadow_strength = 1;
+        light.m_shadow_range = 8;
+    });
+    AddLight<CustomLightDirectional>({0.5f, 1.5f, -2}, [](auto& light) { light.m_intensity = 0.3f; });
+    Wear(Hairdo(1500, 24), Color(0.3f, 0.18f, 0.1f, 1));
+    const glm::ivec2 crown = camera->WorldToScreenPoint(Vec3(0, 0.52f, 0));
+    const float unlit = Brightness(Draw(), crown, 3);
+    manager->_EffectiveTransmittanceDepthMat = test::MakeMaterial("HairSim/StrandTransmittanceDepth");
+    manager->_EffectiveTransmittanceOpticalDepthMat = test::MakeMaterial("HairSim/StrandTransmittanceOpticalDepth");
+    Add<HairSimEffectiveTransmittanceComputer>([](auto& computer) {
+        computer.m_resolution = EETMR_256_256;
+        computer.m_camera_target_offset = Vec3(0);
+        computer.m_camera_distance = 2;
+        computer.m_camera_near_clip = 0;
+        computer.m_camera_far_clip = 4;
+    });
+    Draw(); // The tables of one frame are read in the next.
+    const test::Picture picture = Draw();
+    picture.Save("strands-backlit");
+    EXPECT_GT(Brightness(picture, crown, 3), unlit + 0.03f) << "thin hair at the top glows";
 }
 
 } // namespace

@@ -62,6 +62,16 @@ vec3 boxMean(int table, ivec2 lo, ivec2 hi, int size) {
   return max(sum, vec3(0.0)) / (extent.x * extent.y);
 }
 
+// The unit direction towards the light from which the maps were rendered; none while there are none.
+vec3 transmittanceLightDirection() {
+  if (_CustomEffectiveTransmittanceDepthMapSize <= 1)
+    return vec3(0.0);
+  mat4 m = _CustomEffectiveTransmittanceDepthMapVP;
+  // The depth row is the light camera's backward axis scaled by a negative factor.
+  vec3 row = vec3(m[0][2], m[1][2], m[2][2]);
+  return dot(row, row) > 1e-12 ? -normalize(row) : vec3(0.0);
+}
+
 // 1 where nothing lies between the light and the point; the neutral values of a frame without a shadow light give 1.
 float effectiveTransmittance(vec3 position, float density) {
   int size = _CustomEffectiveTransmittanceDepthMapSize;

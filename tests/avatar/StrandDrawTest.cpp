@@ -171,6 +171,24 @@ TEST_F(StrandDrawTest, RibbonsAreAsWideAsTheirPixelsAndWriteTheirDepth) {
     EXPECT_EQ(depths.at(24, 32).r, 0);
 }
 
+TEST_F(StrandDrawTest, TheSecondLayerSumsOnlyTheStrandsBehindTheNearest) {
+    // The third strand moves behind the second.
+    for (int i = 0; i < kVertices; ++i)
+        asset->m_positions[2 * kVertices + i] = Vec4(0, asset->m_positions[2 * kVertices + i].y, 0, 1);
+    DrawFirstLayer();
+    const Owned<RenderTexture> behind(engine::Create<RenderTexture>(RenderTextureDesc{.width = 64, .height = 64}));
+    material->SetTexture("_CustomTDepthTexture", depth);
+    {
+        const Handle<RenderTexture> target = behind;
+        engine::Graphics::TargetScope scope{engine::RenderTarget(target)};
+        engine::Graphics::Clear(false, true, Color(0, 0, 0, 0));
+        part.renderPartStrand(1);
+    }
+    const test::Picture picture = test::ReadPixels(behind);
+    EXPECT_EQ(picture.at(15, 32).a, 0) << "the first strand has none behind it";
+    EXPECT_NEAR(picture.at(31, 32).a, 1, 0.01f) << "the third, behind the second";
+}
+
 TEST_F(StrandDrawTest, AThinnerFibreCoversLessOfItsRibbon) {
     asset->m_renderConfig.fiberRadius = 0.25f * kPixel; // Half a pixel of the three.
     DrawFirstLayer();
@@ -232,6 +250,111 @@ TEST_F(StrandDrawTest, AHairMeshReadsItsVerticesFromBuffersOrTextures) {
     picture = draw();
     EXPECT_GT(picture.at(16, 48).a, 0.5f) << "the textures, once bound, take over";
     EXPECT_EQ(picture.at(48, 48).a, 0);
+}
+
+} // namespace
+
+namespace {
+
+/// Seen from the light, a strand adds its cover to the layer in which it lies behind the first strand: layer k in
+/// channel k mod 3 of target k / 3. Without a camera the light's view is the identity, so window depth 0.5 is z = 0
+/// and one unit of window depth is two metres.
+TEST_F(StrandDrawTest, TheOpticalDepthGoesIntoTheLayerBehindTheFirstStrand) {
+    constexpr float kInterval = 0.01f;
+    for (Vec4& position : asset->m_positions)
+        position.z = 0;
+    const Handle<engine::Material> optical = test::MakeMaterial("HairSim/StrandTransmittanceOpticalDepth");
+    const Owned<engine::Texture2D> front(engine::Create<engine::Texture2D>(64, 64, TextureFormat::RFloat));
+    std::vector<float> frontDepth(64 * 64, 0.5f - 4.5f * kInterval / 2); // The strands lie in layer 4.
+    front->LoadRawTextureData({reinterpret_cast<const std::uint8_t*>(frontDepth.data()), frontDepth.size() * 4});
+    engine::ShaderState& globals = engine::Shader::globals();
+    globals.SetTexture("_CustomEffectiveTransmittanceDepthMap", front);
+    globals.SetMatrix("_CustomEffectiveTransmittanceDepthMapVP", engine::Mat4(1));
+    globals.SetFloat("_CustomEffectiveTransmittanceLayerInterval", kInterval);
+
+    std::vector<Owned<RenderTexture>> layers;
+    for (int i = 0; i < 3; ++i)
+        layers.emplace_back(engine::Create<RenderTexture>(RenderTextureDesc{.width = 64, .height = 64}));
+    part.initializeObjectPart(data, asset, nullptr);
+    part.calculateValues();
+    {
+        engine::Graphics::TargetScope scope(engine::RenderTarget({layers[0], layers[1], layers[2]}, layers[0]));
+        engine::Graphics::Clear(false, true, Color(0, 0, 0, 0));
+        part.renderEffectiveTransmittanceOpticalDepthMapStrand(optical);
+    }
+    globals.SetTexture("_CustomEffectiveTransmittanceDepthMap", {});
+    const Color seen[3]{test::ReadPixels(layers[0]).at(32, 32), test::ReadPixels(layers[1]).at(32, 32),
+                        test::ReadPixels(layers[2]).at(32, 32)};
+    EXPECT_TRUE(test::Near(seen[0], Color(0, 0, 0, 0)));
+    EXPECT_TRUE(test::Near(seen[1], Color(0, 1, 0, 0))) << "layer 4 is the second channel of the second target";
+    EXPECT_TRUE(test::Near(seen[2], Color(0, 0, 0, 0)));
+}
+
+TEST_F(StrandDrawTest, CopiesOfTheStrandsStandBesideThem) {
+    const auto coveredInRow = [&] {
+        DrawFirstLayer();
+        const test::Picture picture = test::ReadPixels(color);
+        part.uninitializeObjectPart();
+        int covered = 0;
+        for (int x = 0; x < 64; ++x)
+            covered += picture.at(x, 32).a > 0.5f ? 1 : 0;
+        return covered;
+    };
+    EXPECT_EQ(coveredInRow(), 9);
+    asset->m_renderConfig.instanceCount = 2;
+    asset->m_renderConfig.instanceOffset = 0.2f;
+    EXPECT_GT(coveredInRow(), 9) << "the second copy of each strand is moved across its root";
+}
+
+/// A mesh part draws sub-mesh i with mesh material i, every pass of it, and only where both exist; it queues a
+/// sub-mesh for a shadow render whose notice its material's tag matches, if the part casts shadow.
+TEST_F(StrandDrawTest, MeshPartsDrawEachSubMeshWithItsMaterialAndQueueItForMatchingShadowRenders) {
+    HairSimObjectPartHairSkinnedMesh mesh;
+    mesh.initializeObjectPart(data, asset, nullptr);
+    HairSimMeshDrawing drawing;
+    drawing.mesh = test::MakeQuad();
+    const auto draws = [&](bool asShadow, const Handle<engine::Camera>& camera = {}) {
+        return Count([&] { HairSimMeshRenderer::RenderMesh(mesh, drawing, asShadow, camera, 0); }).draws;
+    };
+    HairSimAssetRenderConfig& config = asset->m_renderConfig;
+    config.meshColorMaterial0 = test::MakeMaterial("Corvanta/DefaultShader");
+    config.meshColorMaterial1 = test::MakeMaterial("Corvanta/DefaultShader");
+    config.meshColorMaterial2 = test::MakeMaterial("Corvanta/DefaultShader");
+    EXPECT_EQ(draws(false), 1u) << "a mesh of one sub-mesh draws only the first";
+    drawing.mesh->setSubMeshCount(3);
+    for (int i = 1; i < 3; ++i)
+        drawing.mesh->SetTriangles(drawing.mesh->GetTriangles(0), i);
+    config.meshColorMaterial1 = {};
+    EXPECT_EQ(draws(false), 2u) << "a missing material skips its sub-mesh alone";
+    config.meshColorMaterial0 = test::MakeMaterial("HairSim/StrandColor");
+    EXPECT_EQ(draws(false), 3u) << "both passes of a material of two";
+
+    // Queued, the draws wait for the camera's render.
+    const Handle<engine::Camera> camera = Node::Create("Light")->AddComponent<engine::Camera>();
+    camera->setEnabled(false);
+    camera->setTargetTexture(color);
+    camera->setCullingMask(1); // The hair object's layer, 0 here.
+    camera->SetReplacementShader(engine::Shader::Find("vaneth/Global/ShadowMapGenerator"),
+                                 "CustomRelpacementTagCastShadow");
+    config.meshColorMaterial0 = config.meshColorMaterial2;
+    const auto queuedAndDrawn = [&](const CameraRenderNotice& notice) {
+        mesh.onCameraRenderNotify(notice);
+        EXPECT_EQ(draws(true, camera), 0u);
+        const auto drawn = Count([&] { camera->Render(); }).draws;
+        Frame(); // Which ends the queue.
+        return drawn;
+    };
+    const CameraRenderNotice opaque{.camera = camera,
+                                    .type = ECRNTBeforeRenderShadowMap,
+                                    .sparam0 = "CustomRelpacementTagCastShadow",
+                                    .sparam1 = "Opaque"};
+    EXPECT_EQ(queuedAndDrawn(opaque), 2u) << "materials 0 and 2";
+    CameraRenderNotice clip = opaque;
+    clip.sparam1 = "Clip";
+    EXPECT_EQ(queuedAndDrawn(clip), 0u) << "no material of that tag";
+    config.castShadow = false;
+    EXPECT_EQ(queuedAndDrawn(opaque), 0u) << "a part that casts no shadow";
+    mesh.uninitializeObjectPart();
 }
 
 } // namespace

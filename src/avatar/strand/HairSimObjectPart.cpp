@@ -107,6 +107,11 @@ bool HairSimObjectPart::isPartEnabled() const {
     return m_part_asset && m_part_asset->m_enabled;
 }
 
+int HairSimObjectPart::objectLayer() const {
+    const Handle<Node> node = m_data ? m_data->objectNode() : Handle<Node>{};
+    return node ? node->layer() : 0;
+}
+
 bool HairSimObjectPart::isPartCastShadow() const {
     return m_part_asset && m_part_asset->m_renderConfig.castShadow;
 }
@@ -248,23 +253,11 @@ void HairSimObjectPartStrand::initializeObjectPart(const std::shared_ptr<HairSim
     HairSimObjectPart::initializeObjectPart(data, part_asset, random_wind);
     if (!data)
         return;
-    m_runtime_data_strand = std::make_shared<HairSimRuntimeDataStrand>();
-    m_runtime_data_strand->Initialize(data, part_asset, random_wind);
-    m_simulation_strand = std::make_shared<HairSimSimulationStrand>();
-    m_simulation_strand->Initialize(data, part_asset, m_runtime_data_strand);
-}
-
-void HairSimObjectPartStrand::ClearStrand() {
-    if (m_runtime_data_strand)
-        m_runtime_data_strand->Clear();
-    if (m_simulation_strand)
-        m_simulation_strand->Clear();
-    m_runtime_data_strand.reset();
-    m_simulation_strand.reset();
+    MakeRuntimeAndSimulation(m_runtime_data_strand, m_simulation_strand, data, part_asset, random_wind);
 }
 
 void HairSimObjectPartStrand::uninitializeObjectPart() {
-    ClearStrand();
+    ClearRuntimeAndSimulation(m_runtime_data_strand, m_simulation_strand);
     HairSimObjectPart::uninitializeObjectPart();
 }
 
@@ -300,19 +293,11 @@ void HairSimObjectPartStrandStatic::initializeObjectPart(const std::shared_ptr<H
     HairSimObjectPart::initializeObjectPart(data, part_asset, random_wind);
     if (!data)
         return;
-    m_runtime_data_strand_static = std::make_shared<HairSimRuntimeDataStrandStatic>();
-    m_runtime_data_strand_static->Initialize(data, part_asset);
-    m_simulation_strand_static = std::make_shared<HairSimSimulationStrandStatic>();
-    m_simulation_strand_static->Initialize(data, part_asset, m_runtime_data_strand_static);
+    MakeRuntimeAndSimulation(m_runtime_data_strand_static, m_simulation_strand_static, data, part_asset);
 }
 
 void HairSimObjectPartStrandStatic::uninitializeObjectPart() {
-    if (m_runtime_data_strand_static)
-        m_runtime_data_strand_static->Clear();
-    if (m_simulation_strand_static)
-        m_simulation_strand_static->Clear();
-    m_runtime_data_strand_static.reset();
-    m_simulation_strand_static.reset();
+    ClearRuntimeAndSimulation(m_runtime_data_strand_static, m_simulation_strand_static);
     HairSimObjectPart::uninitializeObjectPart();
 }
 
@@ -341,19 +326,12 @@ void HairSimObjectPartFine::initializeObjectPart(const std::shared_ptr<HairSimDa
     HairSimObjectPart::initializeObjectPart(data, part_asset, random_wind);
     if (!data)
         return;
-    m_runtime_data_skinned_strand = std::make_shared<HairSimRuntimeDataSkinnedStrand>();
-    m_runtime_data_skinned_strand->Initialize(data, part_asset, m_blend_shapes);
-    m_simulation_skinned_strand = std::make_shared<HairSimSimulationSkinnedStrand>();
-    m_simulation_skinned_strand->Initialize(data, part_asset, m_runtime_data_skinned_strand);
+    MakeRuntimeAndSimulation(m_runtime_data_skinned_strand, m_simulation_skinned_strand, data, part_asset,
+                             m_blend_shapes);
 }
 
 void HairSimObjectPartFine::uninitializeObjectPart() {
-    if (m_runtime_data_skinned_strand)
-        m_runtime_data_skinned_strand->Clear();
-    if (m_simulation_skinned_strand)
-        m_simulation_skinned_strand->Clear();
-    m_runtime_data_skinned_strand.reset();
-    m_simulation_skinned_strand.reset();
+    ClearRuntimeAndSimulation(m_runtime_data_skinned_strand, m_simulation_skinned_strand);
     HairSimObjectPart::uninitializeObjectPart();
 }
 

@@ -103,6 +103,8 @@ public:
         return m_camera_render_notify_recognizer.get();
     }
     float fadeAlpha() const { return _FadeAlpha; }
+    /// The layer of the hair object's node, into which its meshes are queued; 0 without one.
+    int objectLayer() const;
     float lodValue() const { return _LODValue; }
     int lodInstanceCount() const { return _LODInstanceCount; }
     const std::array<float, HairSimInstanceLOD::kMaxRatios>& lodInstanceVisibleRatios() const {
@@ -122,6 +124,28 @@ protected:
     int _LODInstanceCount = 1;
     std::array<float, HairSimInstanceLOD::kMaxRatios> _LODInstanceVisibleRatios{};
 };
+
+/// Makes a part's runtime data and its simulation, and initialises both; `args` go to the runtime data after the
+/// data and asset.
+template <class Runtime, class Simulation, class... Args>
+void MakeRuntimeAndSimulation(std::shared_ptr<Runtime>& runtime, std::shared_ptr<Simulation>& simulation,
+                              const std::shared_ptr<HairSimData>& data,
+                              const std::shared_ptr<HairSimPartAsset>& part_asset, const Args&... args) {
+    runtime = std::make_shared<Runtime>();
+    runtime->Initialize(data, part_asset, args...);
+    simulation = std::make_shared<Simulation>();
+    simulation->Initialize(data, part_asset, runtime);
+}
+/// Clears both and lets them go.
+template <class Runtime, class Simulation>
+void ClearRuntimeAndSimulation(std::shared_ptr<Runtime>& runtime, std::shared_ptr<Simulation>& simulation) {
+    if (runtime)
+        runtime->Clear();
+    if (simulation)
+        simulation->Clear();
+    runtime.reset();
+    simulation.reset();
+}
 
 /// The buffers that a strand draw reads, under the names that the strand shaders give them.
 struct HairSimStrandDrawBuffers {
@@ -179,7 +203,6 @@ public:
 
 protected:
     HairSimStrandDrawBuffers drawBuffers() const override;
-    void ClearStrand();
 
     std::shared_ptr<HairSimRuntimeDataStrand> m_runtime_data_strand;
     std::shared_ptr<HairSimSimulationStrand> m_simulation_strand;

@@ -13,11 +13,6 @@ namespace HairSim {
 
 namespace {
 
-int ObjectLayer(const std::shared_ptr<HairSimData>& data) {
-    const Handle<Node> node = data ? data->objectNode() : Handle<Node>{};
-    return node ? node->layer() : 0;
-}
-
 HairSimMeshDrawing StrandMeshDrawing(const std::shared_ptr<HairSimRuntimeDataStrandMesh>& runtime) {
     if (!runtime || !runtime->isUsable())
         return {};
@@ -90,27 +85,35 @@ void HairSimMeshRenderer::RenderMesh(const HairSimObjectPart& part, const HairSi
     RenderSubMesh(part, drawing, as_shadow, camera, layer, config.meshColorMaterial2, 2);
 }
 
+void HairSimMeshRenderer::QueueForNotice(const HairSimObjectPart& part, const HairSimMeshDrawing& drawing,
+                                         const CameraRenderNotice& notice) {
+    if (part.isPartVisible())
+        RenderMesh(part, drawing, true, notice.camera, part.objectLayer());
+}
+
+// The kinds that show a mesh alone
+
+void HairSimObjectPartMeshOnly::onCameraRenderNotify(const CameraRenderNotice& notice) {
+    HairSimObjectPart::onCameraRenderNotify(notice);
+    HairSimMeshRenderer::QueueForNotice(*this, meshDrawing(), notice);
+}
+
+void HairSimObjectPartMeshOnly::renderPartMesh() {
+    HairSimMeshRenderer::RenderMesh(*this, meshDrawing(), false, {}, 0);
+}
+
 // Strand mesh
 
 void HairSimObjectPartStrandMesh::initializeObjectPart(const std::shared_ptr<HairSimData>& data,
                                                        const std::shared_ptr<HairSimPartAsset>& part_asset,
                                                        const std::shared_ptr<HairSimRandomWind>& random_wind) {
     HairSimObjectPart::initializeObjectPart(data, part_asset, random_wind);
-    if (!data)
-        return;
-    m_runtime_data_strand_mesh = std::make_shared<HairSimRuntimeDataStrandMesh>();
-    m_runtime_data_strand_mesh->Initialize(data, part_asset, random_wind);
-    m_simulation_strand_mesh = std::make_shared<HairSimSimulationStrandMesh>();
-    m_simulation_strand_mesh->Initialize(data, part_asset, m_runtime_data_strand_mesh);
+    if (data)
+        MakeRuntimeAndSimulation(m_runtime_data_strand_mesh, m_simulation_strand_mesh, data, part_asset, random_wind);
 }
 
 void HairSimObjectPartStrandMesh::uninitializeObjectPart() {
-    if (m_runtime_data_strand_mesh)
-        m_runtime_data_strand_mesh->Clear();
-    if (m_simulation_strand_mesh)
-        m_simulation_strand_mesh->Clear();
-    m_runtime_data_strand_mesh.reset();
-    m_simulation_strand_mesh.reset();
+    ClearRuntimeAndSimulation(m_runtime_data_strand_mesh, m_simulation_strand_mesh);
     HairSimObjectPart::uninitializeObjectPart();
 }
 
@@ -119,11 +122,8 @@ void HairSimObjectPartStrandMesh::reSimulationObject() {
         m_simulation_strand_mesh->reSimulationObject();
 }
 
-void HairSimObjectPartHairStrandMesh::onCameraRenderNotify(const CameraRenderNotice& notice) {
-    HairSimObjectPart::onCameraRenderNotify(notice);
-    if (isPartVisible())
-        HairSimMeshRenderer::RenderMesh(*this, StrandMeshDrawing(m_runtime_data_strand_mesh), true, notice.camera,
-                                        ObjectLayer(m_data));
+HairSimMeshDrawing HairSimObjectPartStrandMesh::meshDrawing() const {
+    return StrandMeshDrawing(m_runtime_data_strand_mesh);
 }
 
 void HairSimObjectPartHairStrandMesh::updatePart(float dt, const HairSimCollisionMeshes& collision_meshs,
@@ -136,39 +136,23 @@ void HairSimObjectPartHairStrandMesh::updatePart(float dt, const HairSimCollisio
     m_simulation_strand_mesh->DoUpdate(dt, collision_meshs, collision_response_SDF);
 }
 
-void HairSimObjectPartHairStrandMesh::renderPartMesh() {
-    HairSimMeshRenderer::RenderMesh(*this, StrandMeshDrawing(m_runtime_data_strand_mesh), false, {}, 0);
-}
-
 // Skinned mesh
 
 void HairSimObjectPartSkinnedMesh::initializeObjectPart(const std::shared_ptr<HairSimData>& data,
                                                         const std::shared_ptr<HairSimPartAsset>& part_asset,
                                                         const std::shared_ptr<HairSimRandomWind>& random_wind) {
     HairSimObjectPart::initializeObjectPart(data, part_asset, random_wind);
-    if (!data)
-        return;
-    m_runtime_data_skinned_mesh = std::make_shared<HairSimRuntimeDataSkinnedMesh>();
-    m_runtime_data_skinned_mesh->Initialize(data, part_asset);
-    m_simulation_skinned_mesh = std::make_shared<HairSimSimulationSkinnedMesh>();
-    m_simulation_skinned_mesh->Initialize(data, part_asset, m_runtime_data_skinned_mesh);
+    if (data)
+        MakeRuntimeAndSimulation(m_runtime_data_skinned_mesh, m_simulation_skinned_mesh, data, part_asset);
 }
 
 void HairSimObjectPartSkinnedMesh::uninitializeObjectPart() {
-    if (m_runtime_data_skinned_mesh)
-        m_runtime_data_skinned_mesh->Clear();
-    if (m_simulation_skinned_mesh)
-        m_simulation_skinned_mesh->Clear();
-    m_runtime_data_skinned_mesh.reset();
-    m_simulation_skinned_mesh.reset();
+    ClearRuntimeAndSimulation(m_runtime_data_skinned_mesh, m_simulation_skinned_mesh);
     HairSimObjectPart::uninitializeObjectPart();
 }
 
-void HairSimObjectPartHairSkinnedMesh::onCameraRenderNotify(const CameraRenderNotice& notice) {
-    HairSimObjectPart::onCameraRenderNotify(notice);
-    if (isPartVisible())
-        HairSimMeshRenderer::RenderMesh(*this, SkinnedMeshDrawing(m_runtime_data_skinned_mesh), true, notice.camera,
-                                        ObjectLayer(m_data));
+HairSimMeshDrawing HairSimObjectPartSkinnedMesh::meshDrawing() const {
+    return SkinnedMeshDrawing(m_runtime_data_skinned_mesh);
 }
 
 void HairSimObjectPartHairSkinnedMesh::updatePart(float dt, const HairSimCollisionMeshes&, bool) {
@@ -181,31 +165,18 @@ void HairSimObjectPartHairSkinnedMesh::updatePart(float dt, const HairSimCollisi
         m_simulation_skinned_mesh->DoUpdate(dt);
 }
 
-void HairSimObjectPartHairSkinnedMesh::renderPartMesh() {
-    HairSimMeshRenderer::RenderMesh(*this, SkinnedMeshDrawing(m_runtime_data_skinned_mesh), false, {}, 0);
-}
-
 // Strands with a mesh
 
 void HairSimObjectPartHairSWM::initializeObjectPart(const std::shared_ptr<HairSimData>& data,
                                                     const std::shared_ptr<HairSimPartAsset>& part_asset,
                                                     const std::shared_ptr<HairSimRandomWind>& random_wind) {
     HairSimObjectPartStrand::initializeObjectPart(data, part_asset, random_wind);
-    if (!data)
-        return;
-    m_runtime_data_strand_mesh = std::make_shared<HairSimRuntimeDataStrandMesh>();
-    m_runtime_data_strand_mesh->Initialize(data, part_asset, random_wind);
-    m_simulation_strand_mesh = std::make_shared<HairSimSimulationStrandMesh>();
-    m_simulation_strand_mesh->Initialize(data, part_asset, m_runtime_data_strand_mesh);
+    if (data)
+        MakeRuntimeAndSimulation(m_runtime_data_strand_mesh, m_simulation_strand_mesh, data, part_asset, random_wind);
 }
 
 void HairSimObjectPartHairSWM::uninitializeObjectPart() {
-    if (m_runtime_data_strand_mesh)
-        m_runtime_data_strand_mesh->Clear();
-    if (m_simulation_strand_mesh)
-        m_simulation_strand_mesh->Clear();
-    m_runtime_data_strand_mesh.reset();
-    m_simulation_strand_mesh.reset();
+    ClearRuntimeAndSimulation(m_runtime_data_strand_mesh, m_simulation_strand_mesh);
     HairSimObjectPartStrand::uninitializeObjectPart();
 }
 
@@ -217,11 +188,8 @@ void HairSimObjectPartHairSWM::reSimulationObject() {
 
 void HairSimObjectPartHairSWM::onCameraRenderNotify(const CameraRenderNotice& notice) {
     HairSimObjectPart::onCameraRenderNotify(notice);
-    if (isPartVisible())
-        HairSimMeshRenderer::RenderMesh(*this, StrandMeshDrawing(m_runtime_data_strand_mesh), true, notice.camera,
-                                        ObjectLayer(m_data));
+    HairSimMeshRenderer::QueueForNotice(*this, StrandMeshDrawing(m_runtime_data_strand_mesh), notice);
 }
-
 void HairSimObjectPartHairSWM::updatePart(float dt, const HairSimCollisionMeshes& collision_meshs,
                                           bool collision_response_SDF) {
     calculateValues();

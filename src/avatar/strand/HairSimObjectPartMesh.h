@@ -25,10 +25,31 @@ public:
     /// alone, on the hair object's layer, when the part casts or receives shadow as that render needs.
     static void RenderMesh(const HairSimObjectPart& part, const HairSimMeshDrawing& drawing, bool as_shadow,
                            const Handle<engine::Camera>& camera, int layer);
+    /// Queues the part's mesh for the render that `notice` announces, while the part is visible.
+    static void QueueForNotice(const HairSimObjectPart& part, const HairSimMeshDrawing& drawing,
+                               const CameraRenderNotice& notice);
+};
+
+/// The kinds that show only a mesh: they queue it into shadow renders from the notices and draw it after the scene
+/// camera, and draw no strands.
+class HairSimObjectPartMeshOnly : public HairSimObjectPart {
+public:
+    /// Records the notice and, while visible, queues the mesh for the render that follows it.
+    void onCameraRenderNotify(const CameraRenderNotice& notice) override;
+    void renderPartMesh() override;
+    void renderPartStrand(int) override {}
+    void renderPartShadowMapStrand(const Handle<engine::Material>&) override {}
+    void renderPartScreenShadowStrand(const Handle<engine::Material>&) override {}
+    void renderEffectiveTransmittanceDepthMapStrand(const Handle<engine::Material>&) override {}
+    void renderEffectiveTransmittanceOpticalDepthMapStrand(const Handle<engine::Material>&) override {}
+
+protected:
+    /// None while the part has no mesh to draw.
+    virtual HairSimMeshDrawing meshDrawing() const = 0;
 };
 
 /// A mesh moved by its simulated strand skeleton (part kind StrandMesh).
-class HairSimObjectPartStrandMesh : public HairSimObjectPart {
+class HairSimObjectPartStrandMesh : public HairSimObjectPartMeshOnly {
 public:
     void initializeObjectPart(const std::shared_ptr<HairSimData>& data,
                               const std::shared_ptr<HairSimPartAsset>& part_asset,
@@ -39,24 +60,19 @@ public:
     const std::shared_ptr<HairSimRuntimeDataStrandMesh>& runtimeData() const { return m_runtime_data_strand_mesh; }
 
 protected:
+    HairSimMeshDrawing meshDrawing() const override;
+
     std::shared_ptr<HairSimRuntimeDataStrandMesh> m_runtime_data_strand_mesh;
     std::shared_ptr<HairSimSimulationStrandMesh> m_simulation_strand_mesh;
 };
 
 class HairSimObjectPartHairStrandMesh : public HairSimObjectPartStrandMesh {
 public:
-    void onCameraRenderNotify(const CameraRenderNotice& notice) override;
     void updatePart(float dt, const HairSimCollisionMeshes& collision_meshs, bool collision_response_SDF) override;
-    void renderPartMesh() override;
-    void renderPartStrand(int) override {}
-    void renderPartShadowMapStrand(const Handle<engine::Material>&) override {}
-    void renderPartScreenShadowStrand(const Handle<engine::Material>&) override {}
-    void renderEffectiveTransmittanceDepthMapStrand(const Handle<engine::Material>&) override {}
-    void renderEffectiveTransmittanceOpticalDepthMapStrand(const Handle<engine::Material>&) override {}
 };
 
 /// A mesh posed by the avatar's bones on the GPU (part kind SkinnedMesh).
-class HairSimObjectPartSkinnedMesh : public HairSimObjectPart {
+class HairSimObjectPartSkinnedMesh : public HairSimObjectPartMeshOnly {
 public:
     void initializeObjectPart(const std::shared_ptr<HairSimData>& data,
                               const std::shared_ptr<HairSimPartAsset>& part_asset,
@@ -67,20 +83,15 @@ public:
     const std::shared_ptr<HairSimRuntimeDataSkinnedMesh>& runtimeData() const { return m_runtime_data_skinned_mesh; }
 
 protected:
+    HairSimMeshDrawing meshDrawing() const override;
+
     std::shared_ptr<HairSimRuntimeDataSkinnedMesh> m_runtime_data_skinned_mesh;
     std::shared_ptr<HairSimSimulationSkinnedMesh> m_simulation_skinned_mesh;
 };
 
 class HairSimObjectPartHairSkinnedMesh : public HairSimObjectPartSkinnedMesh {
 public:
-    void onCameraRenderNotify(const CameraRenderNotice& notice) override;
     void updatePart(float dt, const HairSimCollisionMeshes& collision_meshs, bool collision_response_SDF) override;
-    void renderPartMesh() override;
-    void renderPartStrand(int) override {}
-    void renderPartShadowMapStrand(const Handle<engine::Material>&) override {}
-    void renderPartScreenShadowStrand(const Handle<engine::Material>&) override {}
-    void renderEffectiveTransmittanceDepthMapStrand(const Handle<engine::Material>&) override {}
-    void renderEffectiveTransmittanceOpticalDepthMapStrand(const Handle<engine::Material>&) override {}
 };
 
 /// Simulated strands and a mesh moved by its own strand skeleton, which pulls the strands towards its bones (part

@@ -115,10 +115,13 @@ struct StrandArrays {
     }
 };
 
-/// The four materials of a part: its strands, then one for each sub-mesh of its mesh, which show the cards' texture.
-Ref<ADE::MaterialArrayDataEntity> PartMaterials(const std::string& name, const Ref<ADE::TextureDataEntity>& cards) {
+/// The four materials of a part: its strands, drawn by `strandShader`, then one for each sub-mesh of its mesh, which
+/// show the cards' texture.
+Ref<ADE::MaterialArrayDataEntity> PartMaterials(const std::string& name, const Ref<ADE::TextureDataEntity>& cards,
+                                                const std::string& strandShader = "HairSim/StrandColor") {
     auto group = MakeRef<ADE::MaterialArrayDataEntity>();
-    auto strands = NewMaterial(name + "-strands", "HairStrand");
+    auto strands = NewMaterial(name + "-strands", "");
+    strands->shaderName = strandShader;
     strands->colorParams.emplace_back("_MainColor", Color(1));
     group->setItem(0, strands);
     const std::int32_t texture = cards ? group->AddSharedTexture(cards) : -1;
@@ -488,7 +491,7 @@ Bytes EyebrowFile(const Studio& studio, const Json& recipe) {
     part->m_mesh_data = ToMesh(kHeadMesh, model, studio.rig);
     part->m_renderConfig.fiberRadius = 0.00003f;
     part->m_renderConfig.thinTip = true;
-    auto materials = PartMaterials("fine-eyebrows", nullptr);
+    auto materials = PartMaterials("fine-eyebrows", nullptr, "HairSim/FineStrandColor");
     materials->Item(0)->colorParams = {{"_MainColor", Color(ToColor(recipe.at("color")), 1)}};
     part->m_renderConfig.materialArrayData = materials;
 

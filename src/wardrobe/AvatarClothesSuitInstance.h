@@ -8,9 +8,9 @@
 #include <array>
 #include <optional>
 
-/// Where a body mask may be kept (see AModules_ClothesSuitInstance_UpdateBodyMaskTexture): the digest of its colours'
-/// pixels, and the start of the paths of the files that keep it. Either empty keeps nothing.
-struct KeptBodyMask {
+/// Where a mask may be kept (see AModules_ClothesSuitInstance_UpdateBodyMaskTexture): the digest of the pixels of the
+/// colours that it is drawn from, and the start of the paths of the files that keep it. Either empty keeps nothing.
+struct KeptMask {
     std::uint32_t colorDigest = 0;
     std::string keptIn;
 };
@@ -76,18 +76,19 @@ public:
     Handle<engine::Texture>
     UpdateBodyMaskTexture(const Handle<engine::Texture>& srcColorTex,
                           std::span<const Ref<ADE::TextureDataEntity>> upperLayerMaskTextureDataEntities,
-                          const KeptBodyMask& kept = {});
+                          const KeptMask& kept = {});
     /// `srcAlphaTex` may be none; only a mask without it is kept.
     Handle<engine::Texture> UpdateBodyMaskTextureWithColorAndAlpha(const Handle<engine::Texture>& srcColorApha,
                                                                    const Handle<engine::Texture>& srcAlphaTex,
-                                                                   const KeptBodyMask& kept = {});
-    /// The layers are those that AModules::SkinMaskTexGenerator holds. The file `keptIn`, unless empty, keeps what
-    /// the last few garments over the layer hide of it, so that a later build with the same garments finds it there.
+                                                                   const KeptMask& kept = {});
+    /// The layers are those that AModules::SkinMaskTexGenerator holds. The files of `kept.keptIn`, unless empty, keep
+    /// what the last few garments over the layer hide of it, so that a later build with the same garments finds it
+    /// there, and with the digest of the texture's pixels the last few masks too.
     Handle<engine::Texture> UpdateClothesMaskTexture(const AvatarClothesSuitSlotTrait& trait,
                                                      std::uint32_t targetLayerID,
                                                      const Handle<engine::Texture>& targetLayerTex,
                                                      std::span<const std::uint32_t> upperLayers,
-                                                     const std::string& keptIn = {});
+                                                     const KeptMask& kept = {});
 
     // Each loads a stored mask and calls back once; with no texture when that failed.
     void AsyncLoadBodyMaskTexture(const Ref<AIO::DataChunk>& textureDataChunk, TextureCallback callback);

@@ -35,7 +35,7 @@ Handle<Texture> DrawMask(AvatarClothesSuitInstance& suit, std::uint32_t key, con
     return source;
 }
 
-const char* KeptPath(const KeptBodyMask& kept) {
+const char* KeptPath(const KeptMask& kept) {
     return kept.keptIn.empty() ? nullptr : kept.keptIn.c_str();
 }
 
@@ -43,7 +43,7 @@ const char* KeptPath(const KeptBodyMask& kept) {
 
 Handle<Texture> AvatarClothesSuitInstance::UpdateBodyMaskTexture(
     const Handle<Texture>& srcColorTex, std::span<const Ref<ADE::TextureDataEntity>> upperLayerMaskTextureDataEntities,
-    const KeptBodyMask& kept) {
+    const KeptMask& kept) {
     std::vector<TessilHandle> masks;
     for (const Ref<ADE::TextureDataEntity>& entity : upperLayerMaskTextureDataEntities)
         masks.push_back(entity->nativeHandle());
@@ -56,7 +56,7 @@ Handle<Texture> AvatarClothesSuitInstance::UpdateBodyMaskTexture(
 
 Handle<Texture> AvatarClothesSuitInstance::UpdateBodyMaskTextureWithColorAndAlpha(const Handle<Texture>& srcColorApha,
                                                                                   const Handle<Texture>& srcAlphaTex,
-                                                                                  const KeptBodyMask& kept) {
+                                                                                  const KeptMask& kept) {
     return DrawMask(*this, kBodyMaskKey, kBodyMaskName, srcColorApha, [&] {
         return AModules_ClothesSuitInstance_UpdateMaskTextureWithColorAndAlpha(
             nativeHandle(), kBodyMaskKey, srcColorApha->nativeTexture(), srcAlphaTex ? srcAlphaTex->nativeTexture() : 0,
@@ -68,11 +68,11 @@ Handle<Texture> AvatarClothesSuitInstance::UpdateClothesMaskTexture(const Avatar
                                                                     std::uint32_t targetLayerID,
                                                                     const Handle<Texture>& targetLayerTex,
                                                                     std::span<const std::uint32_t> upperLayers,
-                                                                    const std::string& keptIn) {
+                                                                    const KeptMask& kept) {
     const auto key = static_cast<std::uint32_t>(trait.clothesMaskTextureFieldId());
     return DrawMask(*this, key, targetLayerTex->name() + "_clothesMask", targetLayerTex, [&] {
         return AModules_ClothesSuitInstance_UpdateClothesMaskTexture(
-            nativeHandle(), key, targetLayerID, targetLayerTex->nativeTexture(), upperLayers.data(),
-            static_cast<std::uint32_t>(upperLayers.size()), keptIn.empty() ? nullptr : keptIn.c_str());
+            nativeHandle(), key, targetLayerID, targetLayerTex->nativeTexture(), kept.colorDigest, upperLayers.data(),
+            static_cast<std::uint32_t>(upperLayers.size()), KeptPath(kept));
     });
 }

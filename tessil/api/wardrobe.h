@@ -28,11 +28,15 @@ TESSIL_API bool AModules_ClothesSuitInstance_UpdateMaskTextureWithColorAndAlpha(
                                                                                 uint32_t alphaTexture,
                                                                                 uint32_t colorDigest,
                                                                                 const char* keptIn);
-/* Hides what the upper layers cover of the target layer. The generator must hold all of them. `keptIn`, a file path
- * or null, keeps what the last few such calls for the layer found hidden, by all that it depends on, so that a later
- * call with the same garments and skeleton finds it there. */
+/* Hides what the upper layers cover of the target layer. The generator must hold all of them. `keptIn`, the start of
+ * file paths or null, keeps in the file that it names with ".visible" what the last few such calls for the layer found
+ * hidden, by all that it depends on, so that a later call with the same garments and skeleton finds it there. With
+ * the digest of the target texture's pixels (see AModules_TextureFamily_GetPixelsDigest), 0 when unknown, it keeps the
+ * last few masks drawn too, in other files that begin with it, which a later call with the same texture, garments and
+ * skeleton takes instead of drawing. */
 TESSIL_API bool AModules_ClothesSuitInstance_UpdateClothesMaskTexture(TessilHandle suit, uint32_t key,
                                                                       uint32_t targetLayer, uint32_t targetTexture,
+                                                                      uint32_t targetDigest,
                                                                       const uint32_t* upperLayers, uint32_t layerCount,
                                                                       const char* keptIn);
 

@@ -38,6 +38,27 @@ uint32_t DigestOf(const std::optional<Pixels>& pixels) {
     return Crc32(pixels->bytes, Crc32({reinterpret_cast<const uint8_t*>(shape), sizeof(shape)}));
 }
 
+/// Of the bytes that a load decodes and of how it decodes them, which tell its pixels as well at a fraction of the
+/// reading; 0 when there are none.
+uint32_t DigestOfStored(const TextureEntity& entity, bool ignoreMips, bool keepFormat) {
+    if (!entity.buffer)
+        return 0;
+    const uint32_t how[] = {entity.shape.width,    entity.shape.height,  static_cast<uint32_t>(entity.shape.format),
+                            entity.shape.mipCount, ignoreMips ? 1U : 0U, keepFormat ? 1U : 0U};
+    const Storage& bytes = entity.buffer->storage();
+    const std::optional<uint32_t> crc =
+        Crc32(bytes, 0, bytes.size(), Crc32({reinterpret_cast<const uint8_t*>(how), sizeof(how)}));
+    return crc ? std::max(*crc, 1U) : 0;
+}
+
+/// The digest that a load gives its key: of the pixels where asked for, else of what they were decoded from.
+uint32_t DigestOf(const TextureEntity& entity, const std::optional<Pixels>& pixels, bool ofPixels, bool ignoreMips,
+                  bool keepFormat) {
+    if (!pixels)
+        return 0;
+    return ofPixels ? DigestOf(pixels) : DigestOfStored(entity, ignoreMips, keepFormat);
+}
+
 TessilTextureInfo ToInfo(const TextureShape& shape, GLuint name) {
     return {shape.width, shape.height, static_cast<uint32_t>(shape.format), shape.mipCount, name};
 }
@@ -129,8 +150,10 @@ void TextureFamily::Cancel(uint32_t key) {
 
 TessilTextureInfo TextureFamily::Load(uint32_t key, const TextureEntity& entity, bool ignoreMips) {
     Cancel(key);
-    const auto pixels = Guard([&] { return Prepare(entity, ignoreMips, UploadsAsItIs(entity.shape.format)); });
-    return Upload(key, pixels, entity.name(), m_digested.contains(key) ? DigestOf(pixels) : 0);
+    const bool keepFormat = UploadsAsItIs(entity.shape.format);
+    const auto pixels = Guard([&] { return Prepare(entity, ignoreMips, keepFormat); });
+    return Upload(key, pixels, entity.name(),
+                  DigestOf(entity, pixels, m_digested.contains(key), ignoreMips, keepFormat));
 }
 
 void TextureFamily::LoadAsync(uint32_t key, const TextureEntity& entity, bool ignoreMips,
@@ -145,8 +168,7 @@ void TextureFamily::LoadAsync(uint32_t key, const TextureEntity& entity, bool ig
             if (load->cancelled)
                 return;
             load->pixels = Prepare(load->entity, ignoreMips, keepFormat);
-            if (load->digested)
-                load->digest = DigestOf(load->pixels);
+            load->digest = DigestOf(load->entity, load->pixels, load->digested, ignoreMips, keepFormat);
         },
         [self = Ptr(this), key, load, callback] { self->Finish(key, load, callback); });
 }

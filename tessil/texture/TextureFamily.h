@@ -18,9 +18,9 @@ public:
         /// Another each time the key takes a texture or the library fills it, within the process; what is drawn into a
         /// texture in place keeps it.
         uint64_t revision = 0;
-        /// Of the pixels: those that the key was last filled with from an entity, if it is one of those that
-        /// DigestPixelsOf names, or what SetDigest gave; 0 when unknown. Only those who draw into a texture in place
-        /// can tell whether it still holds: SetDigest and Forget.
+        /// Of the pixels that the key was last filled with from an entity (worked out from them if it is one of those
+        /// that DigestPixelsOf names, else from the entity's bytes), or what SetDigest gave; 0 when unknown. Only those
+        /// who draw into a texture in place can tell whether it still holds: SetDigest and Forget.
         uint32_t digest = 0;
         /// Null for a texture of the engine's.
         std::unique_ptr<gl::OwnedTexture> owned;
@@ -32,7 +32,8 @@ public:
     /// Throws when the key holds none.
     const TessilTextureInfo& At(uint32_t key) const;
 
-    /// Has every later load of the key work out the digest of its pixels (in the background for LoadAsync).
+    /// Has every later load of the key work out the digest from its pixels (in the background for LoadAsync), where
+    /// other keys take it from the entity's bytes: the same pixels stored otherwise then get the same digest.
     void DigestPixelsOf(uint32_t key);
 
     /// For pixels that the caller has drawn into the key's texture from what the digest stands for. Throws when the key

@@ -57,6 +57,25 @@ std::vector<uint32_t> BodyMaskKey(GLuint target, uint32_t colorDigest, std::span
     return key;
 }
 
+/// All that a garment's mask is drawn from, for a texture of that digest; empty when it cannot be told.
+std::vector<uint32_t> GarmentMaskKey(GLuint target, GLuint texture, uint32_t textureDigest, uint32_t layer,
+                                     std::span<const uint32_t> upperLayers) {
+    if (textureDigest == 0)
+        return {};
+    const gl::TopLevel size = gl::Describe(target);
+    const gl::TopLevel from = gl::Describe(texture);
+    std::vector<uint32_t> key{kMaskRevision,
+                              size.width,
+                              size.height,
+                              textureDigest,
+                              from.width,
+                              from.height,
+                              static_cast<uint32_t>(from.format)};
+    const std::vector<uint32_t> hidden = VisibilityKey(layer, upperLayers);
+    key.insert(key.end(), hidden.begin(), hidden.end());
+    return key;
+}
+
 /// Has `draw` fill the target, unless the files of `keptIn` keep what it would draw; keeps what it draws there.
 bool DrawKept(GLuint target, const char* keptIn, const std::vector<uint32_t>& key, const std::function<void()>& draw) {
     const bool keeps = keptIn != nullptr && !key.empty();
@@ -128,12 +147,16 @@ bool AModules_ClothesSuitInstance_UpdateMaskTextureWithColorAndAlpha(TessilHandl
 }
 
 bool AModules_ClothesSuitInstance_UpdateClothesMaskTexture(TessilHandle suit, uint32_t key, uint32_t targetLayer,
-                                                           uint32_t targetTexture, const uint32_t* upperLayers,
-                                                           uint32_t layerCount, const char* keptIn) {
+                                                           uint32_t targetTexture, uint32_t targetDigest,
+                                                           const uint32_t* upperLayers, uint32_t layerCount,
+                                                           const char* keptIn) {
     return Guard([&] {
-        const gl::OwnedTexture visibility(
-            LayerVisibility(targetLayer, {upperLayers, layerCount}, keptIn ? keptIn : ""));
-        g_cut.Draw(MaskTarget(suit, key), {targetTexture, visibility.name()});
-        return true;
+        const GLuint target = MaskTarget(suit, key);
+        const std::span layers(upperLayers, layerCount);
+        return DrawKept(target, keptIn, GarmentMaskKey(target, targetTexture, targetDigest, targetLayer, layers), [&] {
+            const gl::OwnedTexture visibility(
+                LayerVisibility(targetLayer, layers, keptIn ? std::string(keptIn) + ".visible" : ""));
+            g_cut.Draw(target, {targetTexture, visibility.name()});
+        });
     });
 }

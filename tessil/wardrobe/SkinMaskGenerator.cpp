@@ -156,13 +156,18 @@ Pixels BakeVisibility(uint32_t targetLayer, std::span<const uint32_t> upperLayer
 
 } // namespace
 
-Pixels LayerVisibility(uint32_t targetLayer, std::span<const uint32_t> upperLayers, const std::string& keptIn) {
-    if (keptIn.empty())
-        return BakeVisibility(targetLayer, upperLayers);
+std::vector<uint32_t> VisibilityKey(uint32_t targetLayer, std::span<const uint32_t> upperLayers) {
     std::vector<uint32_t> key{kBakeRevision, g_generator.skeletonDigest, targetLayer,
                               g_generator.At(targetLayer).digest};
     for (const uint32_t id : upperLayers)
         key.insert(key.end(), {id, g_generator.At(id).digest});
+    return key;
+}
+
+Pixels LayerVisibility(uint32_t targetLayer, std::span<const uint32_t> upperLayers, const std::string& keptIn) {
+    if (keptIn.empty())
+        return BakeVisibility(targetLayer, upperLayers);
+    std::vector<uint32_t> key = VisibilityKey(targetLayer, upperLayers);
 
     KeptMaps kept = ReadKeptMaps(keptIn);
     const auto found = std::ranges::find(kept.maps, key, &KeptMaps::Map::key);

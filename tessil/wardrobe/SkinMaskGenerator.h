@@ -4,6 +4,7 @@
 
 #include <span>
 #include <string>
+#include <vector>
 
 namespace tessil {
 
@@ -11,6 +12,10 @@ namespace tessil {
 /// a layer that the generator does not hold, and std::runtime_error, naming the layer, for one whose layout cannot hold
 /// the map. The file `keptIn`, unless empty, keeps the last few maps of the layer, each with a digest of all that it
 /// depends on: one found there is not baked again, and one baked is kept there. Main thread only.
+/// All that the map of `targetLayer` under `upperLayers` depends on. Throws for a layer that the generator does not
+/// hold.
+std::vector<uint32_t> VisibilityKey(uint32_t targetLayer, std::span<const uint32_t> upperLayers);
+
 Pixels LayerVisibility(uint32_t targetLayer, std::span<const uint32_t> upperLayers, const std::string& keptIn);
 
 } // namespace tessil

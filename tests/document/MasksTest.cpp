@@ -52,7 +52,7 @@ class Masks : public test::GraphicsTest {
 protected:
     /// The mask of a sheet at z = 0.
     Handle<engine::Texture> MaskUnder(const Sheet& upper, std::uint32_t upperLayer = 2, const Sheet& lower = {},
-                                      const std::string& keptIn = {}) {
+                                      const KeptMask& kept = {}) {
         const auto skeleton = MakeRef<ADE::SkeletonDataEntity>();
         skeleton->setBones({{"a", 1, 0, Vec3(0), Quat(1, 0, 0, 0), Vec3(1)},
                             {"b", 2, 1, Vec3(0.2f, 0, 0), Quat(1, 0, 0, 0), Vec3(1)}});
@@ -60,7 +60,7 @@ protected:
         Generator::AddClothesData(1, *MeshOf(lower), 2);
         Generator::AddClothesData(2, *MeshOf(upper), upper.overlayMask);
         const auto mask = suit->UpdateClothesMaskTexture(AvatarClothesSuitSlotTraits::traits()[1], 1, colour,
-                                                         std::array{upperLayer}, keptIn);
+                                                         std::array{upperLayer}, kept);
         Generator::ClearClothesMaskGenerator();
         return mask;
     }
@@ -89,10 +89,10 @@ TEST_F(Masks, TheBodyKeepsItsColourAndLosesItsAlphaUnderEveryGarment) {
     EXPECT_TRUE(Near(At(ReadPixels(suit->UpdateBodyMaskTextureWithColorAndAlpha(colour, {})), 0.25f, 0.75f), kShown));
 }
 
-TEST_F(Masks, AKeptBodyMaskServesOnlyTheSameColoursAndGarmentsAndTheLastFewAreKept) {
+TEST_F(Masks, AKeptMaskServesOnlyTheSameColoursAndGarmentsAndTheLastFewAreKept) {
     const test::TempFolder folder;
     const auto kept = [&](std::uint32_t colorDigest) {
-        return KeptBodyMask{colorDigest, (folder.path() / "bodyMask").string()};
+        return KeptMask{colorDigest, (folder.path() / "bodyMask").string()};
     };
     const auto files = [&] { return std::distance(std::filesystem::directory_iterator(folder.path()), {}); };
     const auto garment = [](float edge) { return Painted(16, [=](Vec2 uv) { return Color(uv.x > edge); }); };
@@ -153,11 +153,32 @@ TEST_F(Masks, AGarmentIsHiddenOnlyWellInsideWhatLiesCloseAboveIt) {
     EXPECT_TRUE(suit->GetMaskTexture(AvatarServerFieldID::ClothLayer1ExtraFileData));
 }
 
+TEST_F(Masks, AGarmentMaskIsKeptForItsTextureAndGarmentsAndTakenWithoutItsMap) {
+    const test::TempFolder folder;
+    const std::string stem = (folder.path() / "layer").string();
+    const auto files = [&] { return std::distance(std::filesystem::directory_iterator(folder.path()), {}); };
+    const Sheet close{.z = 0.005f}, far{.z = 0.06f};
+    const auto drawn = ReadPixels(MaskUnder(close, 2, {}, {7, stem})).pixels;
+    EXPECT_EQ(files(), 2) << "the map and the mask";
+    std::filesystem::remove(stem + ".visible");
+    colour = inputs->LoadNativeTexture(1, Plain(Color(1)));
+    EXPECT_TRUE(ReadPixels(MaskUnder(close, 2, {}, {7, stem})).pixels == drawn) << "taken for colours of that digest";
+    EXPECT_EQ(files(), 1) << "without the map";
+
+    const auto white = ReadPixels(MaskUnder(close, 2, {}, {8, stem}));
+    EXPECT_TRUE(Near(At(white, 0.5f, 0.5f), {1, 1, 1, 0})) << "other colours are drawn";
+    EXPECT_TRUE(Near(At(ReadPixels(MaskUnder(far, 2, {}, {7, stem})), 0.5f, 0.5f), Color(1))) << "other garments";
+    EXPECT_EQ(files(), 4);
+    EXPECT_TRUE(Near(At(ReadPixels(MaskUnder(close, 2, {}, {0, stem})), 0.5f, 0.5f), {1, 1, 1, 0}));
+    EXPECT_EQ(files(), 4) << "colours of no known digest keep no mask";
+}
+
 TEST_F(Masks, AKeptMaskServesOnlyTheSameGarmentsAndADamagedFileIsBakedAgain) {
     const test::TempFolder folder;
-    const std::string kept = (folder.path() / "layer.visible").string();
+    const std::string stem = (folder.path() / "layer").string();
+    const std::string kept = stem + ".visible";
     const auto hidden = [&](const Sheet& upper) {
-        return Near(At(ReadPixels(MaskUnder(upper, 2, {}, kept)), 0.5f, 0.5f), kHidden);
+        return Near(At(ReadPixels(MaskUnder(upper, 2, {}, {0, stem})), 0.5f, 0.5f), kHidden);
     };
     const Sheet close{.z = 0.005f}, far{.z = 0.06f};
     EXPECT_TRUE(hidden(close));
@@ -267,7 +288,7 @@ TEST_F(Masks, EveryPassOfTheSuitGivesTheStateOfOpenGLBack) {
         {"a garment under another",
          [&] {
              return AModules_ClothesSuitInstance_UpdateClothesMaskTexture(
-                 suit->nativeHandle(), key, 1, colour->nativeTexture(), layers.data(), 1, nullptr);
+                 suit->nativeHandle(), key, 1, colour->nativeTexture(), 0, layers.data(), 1, nullptr);
          }},
         {"a clear", [&] { return AModules_GpuImageProcessors_ClearRenderTexture(target, grey) == target; }},
         {"a copy", [&] { return AModules_TextureFamily_UpdateTexture(family->nativeHandle(), key, body); }},

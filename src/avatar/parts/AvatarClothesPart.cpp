@@ -7,6 +7,7 @@
 #include "document/AvatarDataCache.h"
 #include "document/TextureFamily.h"
 #include "document/entities/AvatarClothesDataEntity.h"
+#include "document/entities/MaterialData.h"
 #include "document/entities/MeshDataEntity.h"
 #include "engine/graphics/SkinnedMeshRenderer.h"
 #include "engine/scene/Node.h"
@@ -58,10 +59,14 @@ private:
     std::set<std::uint32_t> m_added;
 };
 
-/// Where the avatar's field cache keeps what hides the garment in `slot`; nowhere for an avatar without a cache.
-std::string KeptVisibilityFile(const AvatarData& document, const AvatarClothesSuitSlotTrait& slot) {
-    return AvatarHelper::GetAvatarFieldKeptFile(document.roleId(), document.avatarId(),
-                                                slot.clothesMaskTextureFieldId(), ".visible");
+/// Where the avatar's field cache keeps what hides the garment in `slot` and its mask, for the garment's texture
+/// `colour`; nowhere for an avatar without a cache.
+KeptMask KeptGarmentMask(const AvatarData& document, const AvatarClothesSuitSlotTrait& slot,
+                         const AvatarClothesData& garment, const Handle<engine::Texture>& colour) {
+    const Ref<MaterialArrayData>& materials = garment.materialData();
+    return {materials ? materials->PixelsDigestOf(colour) : 0,
+            AvatarHelper::GetAvatarFieldKeptFile(document.roleId(), document.avatarId(),
+                                                 slot.clothesMaskTextureFieldId(), "")};
 }
 
 } // namespace
@@ -160,7 +165,7 @@ void AvatarClothesPart::CheckBodySkinMask(AvatarClothesSuitInstance& suit) {
     AvatarData& document = avatarData();
     const Handle<engine::Texture> skin = document.bodyTexCurrent();
     const Ref<AModules::TextureFamily> textures = document.nativeTextureFamily();
-    const KeptBodyMask kept{
+    const KeptMask kept{
         textures ? textures->PixelsDigest(static_cast<std::uint32_t>(AvatarData::TextureIndex::BodyCurrentTex)) : 0,
         AvatarHelper::GetAvatarFieldKeptFile(document.roleId(), document.avatarId(),
                                              AvatarServerFieldID::BodySkinMaskTex, "")};
@@ -206,9 +211,10 @@ void AvatarClothesPart::CheckClothesLayersMasks(AvatarClothesSuitInstance& suit)
             pass.Add(upper, *_ClothesLayers.at(upper).runtimeItem->clothesData());
 
         const AvatarClothesSuitSlotTrait& slot = target.runtimeItem->trait();
-        const Handle<engine::Texture> mask =
-            suit.UpdateClothesMaskTexture(slot, dirty.targetLayerID, MainTexture(*target.renderer), dirty.upperLayers,
-                                          KeptVisibilityFile(avatarData(), slot));
+        const Handle<engine::Texture> colour = MainTexture(*target.renderer);
+        const Handle<engine::Texture> mask = suit.UpdateClothesMaskTexture(
+            slot, dirty.targetLayerID, colour, dirty.upperLayers,
+            KeptGarmentMask(avatarData(), slot, *target.runtimeItem->clothesData(), colour));
         target.item->setExtraFileData(nullptr);
         SetMainTexture(*target.renderer, mask);
     }

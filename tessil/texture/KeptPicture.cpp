@@ -72,7 +72,8 @@ void KeepNewest(const std::string& stem, size_t count) {
 bool Restore(const std::string& stem, std::span<const uint32_t> key, GLuint target) {
     const std::shared_ptr<Storage> file = Storage::OpenFile(PathOf(stem, key));
     Kept kept;
-    if (!file || !WholeFrameDamage(*file).empty() || !Load(kept, DataChunk(file)) || !std::ranges::equal(kept.key, key))
+    // Load checks the frame's CRC.
+    if (!file || !FillsOneFrame(*file) || !Load(kept, DataChunk(file)) || !std::ranges::equal(kept.key, key))
         return false;
     const gl::TopLevel top = gl::Describe(target);
     if (top.format != PixelFormat::Rgba32 || top.width != kept.width || top.height != kept.height)

@@ -101,7 +101,8 @@ public:
 KeptMaps ReadKeptMaps(const std::string& path) {
     KeptMaps kept;
     const std::shared_ptr<Storage> file = Storage::OpenFile(path);
-    if (!file || !WholeFrameDamage(*file).empty() || !Load(kept, DataChunk(file)))
+    // Load checks the frame's CRC.
+    if (!file || !FillsOneFrame(*file) || !Load(kept, DataChunk(file)))
         kept.maps.clear();
     return kept;
 }

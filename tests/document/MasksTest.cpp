@@ -11,6 +11,7 @@
 #include "wardrobe/AvatarClothesSuitSlotTraits.h"
 
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -171,6 +172,16 @@ TEST_F(Masks, AGarmentMaskIsKeptForItsTextureAndGarmentsAndTakenWithoutItsMap) {
     EXPECT_EQ(files(), 4);
     EXPECT_TRUE(Near(At(ReadPixels(MaskUnder(close, 2, {}, {0, stem})), 0.5f, 0.5f), {1, 1, 1, 0}));
     EXPECT_EQ(files(), 4) << "colours of no known digest keep no mask";
+
+    // One byte changed in each mask, which keep their sizes.
+    for (const auto& file : std::filesystem::directory_iterator(folder.path())) {
+        if (file.path().extension() != ".drawn")
+            continue;
+        std::string bytes = test::ReadFile(file.path());
+        bytes[bytes.size() / 2] ^= 1;
+        std::ofstream(file.path(), std::ios::binary) << bytes;
+    }
+    EXPECT_TRUE(ReadPixels(MaskUnder(close, 2, {}, {7, stem})).pixels != drawn) << "a damaged file is drawn anew";
 }
 
 TEST_F(Masks, AKeptMaskServesOnlyTheSameGarmentsAndADamagedFileIsBakedAgain) {

@@ -29,20 +29,24 @@ public:
         writer.Write(height);
         writer.WriteArray(rgba);
     }
+    /// Leaves the pixels where they are, at `rgbaAt`.
     void ReadBody(BinaryReader& reader, uint32_t /*version*/) override {
         key = reader.ReadArray<uint32_t>();
         width = reader.Read<uint32_t>();
         height = reader.Read<uint32_t>();
-        rgba = reader.ReadArray<uint8_t>();
-        if (!TextureShape{width, height}.isValid() || rgba.size() != TextureShape{width, height}.byteSize())
+        const size_t count = reader.ReadCount(1);
+        rgbaAt = reader.Skip(count);
+        if (!TextureShape{width, height}.isValid() || count != TextureShape{width, height}.byteSize())
             reader.Fail();
     }
 
     std::vector<uint32_t> key;
     uint32_t width = 0;
     uint32_t height = 0;
-    /// Bottom row first.
+    /// Bottom row first. Empty in what was read.
     Bytes rgba;
+    /// Where the pixels lie in what was read.
+    std::optional<size_t> rgbaAt;
 };
 
 std::string PathOf(const std::string& stem, std::span<const uint32_t> key) {
@@ -70,20 +74,24 @@ void KeepNewest(const std::string& stem, size_t count) {
 } // namespace
 
 bool Restore(const std::string& stem, std::span<const uint32_t> key, GLuint target) {
-    const std::shared_ptr<Storage> file = Storage::OpenFile(PathOf(stem, key));
+    // Mapped, so that the pixels are read only by the CRC and the upload.
+    const std::shared_ptr<Storage> file = Storage::MapFile(PathOf(stem, key));
     Kept kept;
     // Load checks the frame's CRC.
-    if (!file || !FillsOneFrame(*file) || !Load(kept, DataChunk(file)) || !std::ranges::equal(kept.key, key))
+    if (!file || !FillsOneFrame(*file) || !Load(kept, DataChunk(file)) || !std::ranges::equal(kept.key, key) ||
+        !kept.rgbaAt)
         return false;
     const gl::TopLevel top = gl::Describe(target);
     if (top.format != PixelFormat::Rgba32 || top.width != kept.width || top.height != kept.height)
         return false;
-    // Not gl::Upload, which would stop the levels below from being sampled.
-    const gl::StateGuard state;
-    glBindTexture(GL_TEXTURE_2D, target);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(kept.width), static_cast<GLsizei>(kept.height),
-                    GL_RGBA, GL_UNSIGNED_BYTE, kept.rgba.data());
-    return true;
+    return file->Visit(*kept.rgbaAt, TextureShape{kept.width, kept.height}.byteSize(), [&](ByteView rgba) {
+        // Not gl::Upload, which would stop the levels below from being sampled.
+        const gl::StateGuard state;
+        glBindTexture(GL_TEXTURE_2D, target);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(kept.width), static_cast<GLsizei>(kept.height),
+                        GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        return true;
+    });
 }
 
 void Keep(const std::string& stem, std::span<const uint32_t> key, GLuint target, size_t count) {

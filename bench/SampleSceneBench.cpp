@@ -3,6 +3,7 @@
 #include "avatar/AvatarEx.h"
 #include "bench/PlainCamera.h"
 #include "bench/PlainLoad.h"
+#include "bench/SampleFolder.h"
 #include "core/Json.h"
 #include "document/AvatarData.h"
 #include "document/entities/IDParameterTable.h"
@@ -48,10 +49,6 @@ constexpr int kTurns = 20;
 const int kOneHeap = mallopt(M_ARENA_MAX, 1);
 const int kLargeBlocksMapped = mallopt(M_MMAP_THRESHOLD, 1 << 20);
 const int kHeapTopKept = mallopt(M_TRIM_THRESHOLD, 8 << 20);
-
-fs::path SampleFolder() {
-    return fs::canonical("/proc/self/exe").parent_path() / "../../sample";
-}
 
 /// The sample server's data with "twin-1" to "twin-7", copies of "avatar-1", and room for the module's own files.
 struct Scratch : SampleScratch {

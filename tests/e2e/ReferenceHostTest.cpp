@@ -253,6 +253,13 @@ TEST_F(SampleHost, TheBlendShapesSceneAnimatesHerFaceAndThePanelStartsTheSecondH
     const Json after = Json::parse(Read("after.json")).at("blendShapes").at("secondHead");
     EXPECT_EQ(after.at("action"), 1);
     EXPECT_FALSE(after.at("paused").get<bool>());
+
+    // The fine hair of her brows stands on the triangles that her shapes move, a frame behind them at most.
+    const Json fine = Json::parse(Read("after.json")).at("fineHair");
+    ASSERT_EQ(fine.size(), 1u) << fine;
+    EXPECT_TRUE(fine[0].at("blendShapes").get<bool>());
+    EXPECT_GT(fine[0].at("strands").get<int>(), 200);
+    EXPECT_LT(fine[0].at("rootGap").get<float>(), 1e-3f);
 }
 
 TEST_F(ReferenceHost, WithoutOpenGLItSaysSo) {

@@ -1,5 +1,6 @@
 #include "tools/avatar-scene/Scenes.h"
 
+#include "app/AvatarScene.h"
 #include "avatar/AvatarEx.h"
 #include "avatar/AvatarHelper.h"
 #include "avatar/BoneHashNameHelper.h"
@@ -12,6 +13,10 @@
 #include "avatar/strand/HairSimManager.h"
 #include "avatar/strand/HairSimObject.h"
 #include "avatar/strand/HairSimObjectPart.h"
+#include "avatar/strand/HairSimObjectPartMesh.h"
+#include "avatar/strand/HairSimRuntimeDataStrand.h"
+#include "avatar/strand/HairSimRuntimeDataStrandMesh.h"
+#include "avatar/strand/HairSimSimulationStrand.h"
 #include "core/AsyncResultBox.h"
 #include "core/EngineHelper.h"
 #include "document/entities/AvatarHairDataEntity.h"
@@ -25,6 +30,7 @@
 #include "engine/platform/Resources.h"
 #include "engine/scene/Node.h"
 #include "hair/HairSimPartAsset.h"
+#include "hair/HairSimRandomWind.h"
 #include "hair/SpringBone.h"
 #include "hair/SpringColliders.h"
 
@@ -340,12 +346,18 @@ Json BlendShapes(const Handle<AvatarEx>& avatar) {
     return result;
 }
 
+/// The main avatar's strand hair with its strands shown, kept out of her head and shoulders and lit through.
+void StrandHairScene(const Handle<AvatarEx>& avatar, const Json&) {
+    AvatarScene::ShowStrands(avatar);
+}
+
 const std::map<std::string, std::function<void(const Handle<AvatarEx>&, const Json&)>, std::less<>>& Table() {
     static const auto& kScenes =
         *new std::map<std::string, std::function<void(const Handle<AvatarEx>&, const Json&)>, std::less<>>{
             {"plain", Plain},
             {"spring-hair", SpringHairScene},
             {"blend-shapes", BlendShapesScene},
+            {"strand-hair", StrandHairScene},
         };
     return kScenes;
 }
@@ -455,6 +467,98 @@ Json FineHair(const Handle<AvatarEx>& avatar) {
     return parts;
 }
 
+/// A part's guide strands as the GPU has them, and their rest lengths, strand by strand, root first.
+struct StrandLayout {
+    const engine::ComputeBuffer* positions = nullptr;
+    const std::vector<float>* restLengths = nullptr;
+    int guides = 0;
+    int verticesPerStrand = 0;
+};
+
+void AddStrands(Json& entry, const StrandLayout& layout) {
+    entry["verticesPerStrand"] = layout.verticesPerStrand;
+    Json strands = Json::array(), lengths = Json::array();
+    const int vertices = layout.guides * layout.verticesPerStrand;
+    if (layout.positions && vertices > 0 && layout.positions->count() >= vertices &&
+        std::ssize(*layout.restLengths) >= vertices) {
+        const std::vector<Vec4> points = layout.positions->GetData<Vec4>();
+        for (int s = 0; s < layout.guides; ++s) {
+            Json strand = Json::array(), strandLengths = Json::array();
+            for (int v = s * layout.verticesPerStrand; v < (s + 1) * layout.verticesPerStrand; ++v) {
+                strand.push_back(ToJson(Vec3(points[v])));
+                strandLengths.push_back((*layout.restLengths)[v]);
+            }
+            strands.push_back(std::move(strand));
+            lengths.push_back(std::move(strandLengths));
+        }
+    }
+    entry["strands"] = std::move(strands);
+    entry["restLengths"] = std::move(lengths);
+}
+
+StrandLayout LayoutOf(const HairSim::HairSimObjectPart& part) {
+    const HairSim::HairSimPartAsset& asset = *part.partAsset();
+    StrandLayout layout{nullptr, &asset.m_restLengths, asset.m_numGuideStrands, asset.m_numVerticesPerStrand};
+    if (const auto* strands = dynamic_cast<const HairSim::HairSimObjectPartStrand*>(&part);
+        strands && strands->runtimeData())
+        layout.positions = strands->runtimeData()->g_HairVertexPositions.get();
+    else if (const auto* still = dynamic_cast<const HairSim::HairSimObjectPartStrandStatic*>(&part);
+             still && still->runtimeData())
+        layout.positions = still->runtimeData()->g_HairVertexPositions.get();
+    else if (const auto* mesh = dynamic_cast<const HairSim::HairSimObjectPartStrandMesh*>(&part);
+             mesh && mesh->runtimeData() && asset.m_mesh_skinning_data &&
+             asset.m_mesh_skinning_data->m_strandSkeletonData) {
+        const HairSim::HairSimAssetStrandData& skeleton = *asset.m_mesh_skinning_data->m_strandSkeletonData;
+        layout = {mesh->runtimeData()->g_HairVertexPositions.get(), &skeleton.m_restLengths, skeleton.m_numGuideStrands,
+                  skeleton.m_numVerticesPerStrand};
+    }
+    return layout;
+}
+
+std::vector<Handle<HairSim::HairSimObject>> HairObjects(const Handle<AvatarEx>& avatar) {
+    const Handle<Node> holder = avatar->holderTransform() ? avatar->holderTransform() : avatar->node();
+    return holder->GetComponentsInChildren<HairSim::HairSimObject>(true);
+}
+
+Json StrandParts(const Handle<AvatarEx>& avatar) {
+    Json parts = Json::array();
+    for (const Handle<HairSim::HairSimObject>& object : HairObjects(avatar))
+        for (const std::shared_ptr<HairSim::HairSimObjectPart>& part : object->m_parts) {
+            if (!part || !part->partAsset())
+                continue;
+            const HairSim::HairSimAssetRenderConfig& render = part->partAsset()->m_renderConfig;
+            Json entry{{"kind", int(part->partAsset()->m_type)},
+                       {"enabled", part->isPartEnabled()},
+                       {"fade", part->fadeAlpha()},
+                       {"fadeEnd", render.nearFadeDist + render.fadeWidth}};
+            AddStrands(entry, LayoutOf(*part));
+            parts.push_back(std::move(entry));
+        }
+    return parts;
+}
+
+Json Wind(const Handle<AvatarEx>& avatar) {
+    Json winds = Json::array();
+    for (const Handle<HairSim::HairSimObject>& object : HairObjects(avatar)) {
+        const std::shared_ptr<HairSim::HairSimRandomWind>& wind = object->randomWind();
+        Json entry{{"state", wind ? Json(int(wind->state())) : Json(nullptr)},
+                   {"strength", wind ? Json(wind->curWindStrength()) : Json(nullptr)},
+                   {"vectors", Json::array()}};
+        for (const std::shared_ptr<HairSim::HairSimObjectPart>& part : object->m_parts) {
+            const auto* strands = dynamic_cast<const HairSim::HairSimObjectPartStrand*>(part.get());
+            if (!strands || !strands->simulation())
+                continue;
+            for (int k = 0; k < 4; ++k) {
+                const Vec4& v = strands->simulation()->windForces()[k];
+                entry["vectors"].push_back({v.x, v.y, v.z, v.w});
+            }
+            break;
+        }
+        winds.push_back(std::move(entry));
+    }
+    return winds;
+}
+
 } // namespace
 
 bool Exists(const std::string& scene) {
@@ -494,6 +598,8 @@ Json Probe(const Handle<AvatarEx>& avatar) {
     probe["springHair"] = GpuHair(avatar);
     probe["blendShapes"] = BlendShapes(avatar);
     probe["fineHair"] = FineHair(avatar);
+    probe["strandParts"] = StrandParts(avatar);
+    probe["wind"] = Wind(avatar);
     return probe;
 }
 

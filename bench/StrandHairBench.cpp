@@ -5,6 +5,7 @@
 // "avatar-4" with the sample's collision file (build the target "sample"); StrandHairFrameOwnHair a hair made here,
 // 1,024 guides of 16 vertices down the back of a head with three followers each.
 
+#include "app/AvatarScene.h"
 #include "avatar/strand/HairSimCollisionMesh.h"
 #include "avatar/strand/HairSimData.h"
 #include "avatar/strand/HairSimHelper.h"
@@ -18,12 +19,12 @@
 #include "engine/frame/Engine.h"
 #include "engine/graphics/ComputeShader.h"
 #include "engine/graphics/GraphicsDevice.h"
-#include "engine/platform/Resources.h"
 #include "engine/scene/Node.h"
 #include "hair/HairSimCollisionAsset.h"
 #include "hair/HairSimPartAsset.h"
 #include "tests/support/StrandParts.h"
 #include "tools/scene/SampleScene.h"
+#include "wardrobe/ECAvatarManager.h"
 
 #include <benchmark/benchmark.h>
 
@@ -38,7 +39,6 @@ constexpr int kVertices = 16;
 constexpr int kFollowers = 3;
 constexpr float kSegment = 0.02f;
 constexpr float kHeadRadius = 0.1f;
-constexpr const char* kCollisionFile = "HairSim/sdf_collision_data";
 
 // Positions as four floats, or packed as three (a mesh's vertices); the previous positions alike.
 constexpr std::string_view kPlainVerlet = R"(@compute "Bench/PlainVerlet"
@@ -258,15 +258,12 @@ void StrandHairFrame(benchmark::State& state) {
     const Handle<HairSimManager> manager = HairSimManager::existing();
     if (!manager || manager->HairSimObjects().size() != 1 || !manager->HairSimObjects()[0])
         throw std::runtime_error("avatar-4 shows no strand hair");
+    // As the strand-hair scene has it, with the sample's collision file, which the worn style does not name.
+    AvatarScene::ShowStrands(ECAvatarManager::mainAvatar());
     const Handle<HairSimObject> hair = manager->HairSimObjects()[0];
-    // Again with the sample's collision file, which the worn style does not name.
-    const Ref<AvatarStrandHairData> style = Require(hair->data(), "The hair's data").m_asset.ref();
-    const auto collision = HairSimCollisionAsset::createFrom(engine::Resources::LoadBytes(kCollisionFile));
+    const std::shared_ptr<HairSimCollisionAsset> collision = hair->data()->m_collision_asset;
     if (!collision)
-        throw std::runtime_error(fmt::format("the collision file {} is missing", kCollisionFile));
-    hair->uninitializeObject();
-    if (!hair->initializeObject(style, collision))
-        throw std::runtime_error("the strand hair did not initialise again");
+        throw std::runtime_error("the strand-hair scene has no collision file");
     scene.Frame();
     engine::GraphicsDevice::Finish();
 

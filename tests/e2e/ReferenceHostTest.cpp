@@ -263,10 +263,12 @@ TEST_F(SampleHost, TheBlendShapesSceneAnimatesHerFaceAndThePanelStartsTheSecondH
     EXPECT_LT(fine[0].at("rootGap").get<float>(), 1e-3f);
 }
 
-TEST_F(SampleHost, TheStrandHairSceneKeepsHerStrandsTheirLengthOutsideHerHeadAndTrailsATurn) {
+TEST_F(SampleHost, TheStrandHairSceneKeepsHerStrandsTheirLengthOutsideHerHeadThroughATurn) {
     std::string show = kShowAvatar1;
     show.replace(show.find("avatar-1"), std::string_view("avatar-1").size(), "avatar-4");
+    // A probe is written after the next frame: one frame before the turn.
     ASSERT_EQ(Run(show + R"({"do":"probe","path":"before.json"}
+{"do":"frames","count":1}
 {"type":"Avatar","method":"SetProperties","instanceId":4,"body":{"id":"avatar-4","flags":2,"rotation":{"x":0,"y":90,"z":0}}}
 {"do":"frames","count":5}
 {"do":"probe","path":"after.json"})",
@@ -315,18 +317,20 @@ TEST_F(SampleHost, TheStrandHairSceneKeepsHerStrandsTheirLengthOutsideHerHeadAnd
         const Json& earlier = before.at("strandParts").at(p).at("strands");
         ASSERT_EQ(earlier.size(), strands.size());
         float moved = 0;
+        int stretched = 0, inside = 0;
         for (std::size_t s = 0; s < strands.size(); ++s) {
             const Json& strand = strands.at(s);
             ASSERT_EQ(strand.size(), part.at("verticesPerStrand").get<std::size_t>());
             for (std::size_t v = 0; v + 1 < strand.size(); ++v) {
                 const float length = glm::distance(ToVec3(strand.at(v)), ToVec3(strand.at(v + 1)));
-                EXPECT_NEAR(length, rest.at(s).at(v).get<float>(), 1e-3f) << "part " << p << " strand " << s;
-                EXPECT_GT(glm::distance(skull, ToVec3(strand.at(v + 1))), scalp - 0.005f)
-                    << "part " << p << " strand " << s << " vertex " << v + 1 << " in her head";
+                stretched += std::abs(length - rest.at(s).at(v).get<float>()) > 5e-4f;
+                inside += glm::distance(skull, ToVec3(strand.at(v + 1))) < scalp - 0.005f;
             }
             moved = std::max(moved, glm::distance(ToVec3(earlier.at(s).back()), ToVec3(strand.back())));
         }
-        EXPECT_GT(moved, 0.01f) << "part " << p << " trails the turn";
+        EXPECT_EQ(stretched, 0) << "segments of part " << p << " off their rest length";
+        EXPECT_EQ(inside, 0) << "vertices of part " << p << " in her head";
+        EXPECT_GT(moved, 0.01f) << "part " << p << " follows the turn";
     }
     EXPECT_EQ(simulated, 4);
 

@@ -56,6 +56,17 @@ void Collide(const std::vector<std::shared_ptr<HairSimCollisionMesh>>& meshes, f
             mesh->ApplySDF(dt, c.numTotalVertices, c.numVerticesPerStrand, positions, previous);
 }
 
+/// What the pushes out of the collision fields and the pull towards the strand bones have stretched, set back to the
+/// rest lengths, without blowing the wind a second time; then the followers are placed anew from their guides.
+template <class RuntimeData>
+void RestoreLengths(engine::ComputeShader& shader, const HairSimStrandKernels& k, const RuntimeData& data,
+                    const HairSimStrandCounts& counts) {
+    for (const char* name : {"g_Wind", "g_Wind1", "g_Wind2", "g_Wind3"})
+        shader.SetVector(name, Vec4(0));
+    DispatchStrandKernel(shader, k.m_LengthConstriantsWindAndCollisionPSO, data, counts.numGuideVertices);
+    DispatchStrandKernel(shader, k.m_UpdateFollowHairVerticesPSO, data, counts.numGuideVertices);
+}
+
 HairSimStrandStep StepOf(const HairSimStrandCounts& counts, const HairSimPartAsset& asset, const HairSimData* data,
                          float dt, float physicalTimeStep, const Vec4 (&wind)[4]) {
     HairSimStrandStep step{counts, &asset.m_physicsConfig, dt, physicalTimeStep};
@@ -176,8 +187,10 @@ void HairSimSimulationStrand::DoUpdate(float dt,
         return;
     ComputeWind(dt);
     RunSimulation(dt, true);
-    if (bSDFCollisionResponse)
+    if (bSDFCollisionResponse) {
         RunCollision(dt, collisionMeshes);
+        RestoreLengths(*m_SimulationShader, m_kernels, *m_runtime_data_strand, counts());
+    }
     RunGenerateNormalsByNormalCenter();
     m_need_initialize_datas = false;
 }
@@ -192,6 +205,7 @@ void HairSimSimulationStrand::DoUpdateForStrandWithMesh(
     RunSimulationForStrandWithMesh(dt, runtime_data);
     if (bSDFCollisionResponse)
         RunCollision(dt, collisionMeshes);
+    RestoreLengths(*m_SimulationShader, m_kernels, *m_runtime_data_strand, counts());
     RunGenerateNormalsByNormalCenter();
     m_need_initialize_datas = false;
 }
@@ -307,6 +321,7 @@ void HairSimSimulationStrandMesh::RunCollision(
     float dt, const std::vector<std::shared_ptr<HairSimCollisionMesh>>& collisionMeshes) {
     Collide(collisionMeshes, dt, counts(), m_runtime_data_strand_mesh->g_HairVertexPositions,
             m_runtime_data_strand_mesh->g_HairVertexPositionsPrev);
+    RestoreLengths(*m_SimulationShader, m_kernels, *m_runtime_data_strand_mesh, counts());
 }
 
 void HairSimSimulationStrandMesh::RunBoneSkinning(float /*dt*/) {

@@ -56,8 +56,9 @@ void Collide(const std::vector<std::shared_ptr<HairSimCollisionMesh>>& meshes, f
             mesh->ApplySDF(dt, c.numTotalVertices, c.numVerticesPerStrand, positions, previous);
 }
 
-/// What the pushes out of the collision fields and the pull towards the strand bones have stretched, set back to the
-/// rest lengths, without blowing the wind a second time; then the followers are placed anew from their guides.
+/// What the pushes out of the collision fields (and, before them, the pull towards the strand bones) have stretched,
+/// set back to the rest lengths, without blowing the wind a second time; then the followers are placed anew from their
+/// guides.
 template <class RuntimeData>
 void RestoreLengths(engine::ComputeShader& shader, const HairSimStrandKernels& k, const RuntimeData& data,
                     const HairSimStrandCounts& counts) {
@@ -187,7 +188,7 @@ void HairSimSimulationStrand::DoUpdate(float dt,
         return;
     ComputeWind(dt);
     RunSimulation(dt, true);
-    if (bSDFCollisionResponse) {
+    if (bSDFCollisionResponse && !collisionMeshes.empty()) {
         RunCollision(dt, collisionMeshes);
         RestoreLengths(*m_SimulationShader, m_kernels, *m_runtime_data_strand, counts());
     }
@@ -203,9 +204,10 @@ void HairSimSimulationStrand::DoUpdateForStrandWithMesh(
     ComputeWind(dt);
     RunSimulation(dt, false);
     RunSimulationForStrandWithMesh(dt, runtime_data);
-    if (bSDFCollisionResponse)
+    if (bSDFCollisionResponse && !collisionMeshes.empty()) {
         RunCollision(dt, collisionMeshes);
-    RestoreLengths(*m_SimulationShader, m_kernels, *m_runtime_data_strand, counts());
+        RestoreLengths(*m_SimulationShader, m_kernels, *m_runtime_data_strand, counts());
+    }
     RunGenerateNormalsByNormalCenter();
     m_need_initialize_datas = false;
 }
@@ -319,6 +321,8 @@ void HairSimSimulationStrandMesh::RunSimulation(float dt) {
 
 void HairSimSimulationStrandMesh::RunCollision(
     float dt, const std::vector<std::shared_ptr<HairSimCollisionMesh>>& collisionMeshes) {
+    if (collisionMeshes.empty())
+        return;
     Collide(collisionMeshes, dt, counts(), m_runtime_data_strand_mesh->g_HairVertexPositions,
             m_runtime_data_strand_mesh->g_HairVertexPositionsPrev);
     RestoreLengths(*m_SimulationShader, m_kernels, *m_runtime_data_strand_mesh, counts());

@@ -1,8 +1,13 @@
 // The whole module at 720 x 1280, showing the sample's avatars from the local server. Needs the target "sample".
 
+#include "app/AvatarScene.h"
 #include "avatar/AvatarEx.h"
+#include "avatar/strand/HairSimEffectiveTransmittanceComputer.h"
+#include "avatar/strand/HairSimManager.h"
+#include "avatar/strand/HairSimObject.h"
 #include "bench/PlainCamera.h"
 #include "bench/PlainLoad.h"
+#include "bench/SampleFolder.h"
 #include "core/Json.h"
 #include "document/AvatarData.h"
 #include "document/entities/IDParameterTable.h"
@@ -49,10 +54,6 @@ const int kOneHeap = mallopt(M_ARENA_MAX, 1);
 const int kLargeBlocksMapped = mallopt(M_MMAP_THRESHOLD, 1 << 20);
 const int kHeapTopKept = mallopt(M_TRIM_THRESHOLD, 8 << 20);
 
-fs::path SampleFolder() {
-    return fs::canonical("/proc/self/exe").parent_path() / "../../sample";
-}
-
 /// The sample server's data with "twin-1" to "twin-7", copies of "avatar-1", and room for the module's own files.
 struct Scratch : SampleScratch {
     Scratch() : SampleScratch(SampleFolder() / "server", "avatar-bench") {
@@ -61,10 +62,14 @@ struct Scratch : SampleScratch {
     }
 };
 
-/// A host that has "avatar-1" on screen, over its own copy of the sample server's data.
+/// A host that has "avatar-1", or another, on screen, over its own copy of the sample server's data.
 class BenchScene : private Scratch, public SampleScene {
 public:
-    BenchScene() : SampleScene({.package = SampleFolder() / "package", .serverData = server(), .moduleData = data()}) {}
+    explicit BenchScene(const std::string& avatarId = "avatar-1")
+        : SampleScene({.package = SampleFolder() / "package",
+                       .serverData = server(),
+                       .moduleData = data(),
+                       .avatarId = avatarId}) {}
 };
 
 /// As Scratch, with a copy of the package too, so that the files that the module reads are told apart from those
@@ -633,9 +638,40 @@ void SampleFrameParts(benchmark::State& state) {
     }
 }
 
+/// The frame of the strand-hair scene, "avatar-4" with her strands simulated against the collision file, drawn,
+/// shadowed and lit through, against her frame as a host shows her, with the mesh-bound parts of her style alone: turn
+/// by turn, the scene's switches off and on again.
+void SampleStrandFrame(benchmark::State& state) {
+    BenchScene scene("avatar-4");
+    AvatarScene::ShowStrands(ECAvatarManager::mainAvatar());
+    const Handle<HairSim::HairSimManager> manager = HairSim::HairSimManager::existing();
+    const Handle<Node> computer = Node::FindComponentInScene<HairSim::HairSimEffectiveTransmittanceComputer>()->node();
+    if (!manager || manager->HairSimObjects().empty() || !computer)
+        throw std::runtime_error("the strand-hair scene is not set up");
+    const auto show = [&](bool strands, bool transmittance) {
+        manager->m_strand_opened = strands;
+        computer->SetActive(transmittance);
+        // As a host has it: no collision file, nothing drawn into the transmittance maps.
+        for (const Handle<HairSim::HairSimObject>& hair : manager->HairSimObjects()) {
+            hair->m_do_collision = strands;
+            hair->m_do_render_effective_transmittance = transmittance;
+        }
+    };
+    const auto frameWith = [&](bool strands, bool transmittance) -> Rival {
+        return [&, strands, transmittance] {
+            show(strands, transmittance);
+            return DrawingSeconds([&] { scene.Frame(); });
+        };
+    };
+    Compare(state, frameWith(true, true),
+            {{"strands/host", frameWith(false, false)}, {"strands/without transmittance", frameWith(true, false)}});
+    show(true, true);
+}
+
 BENCHMARK(SampleMemory)->Iterations(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleFrame)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleFrameParts)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(SampleStrandFrame)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleCrowd)->Iterations(kTurns / 4)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleSliderChange)->Iterations(50)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleFaceEditFrame)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);

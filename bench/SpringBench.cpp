@@ -6,6 +6,7 @@
 // metres.
 
 #include "avatar/AvatarEx.h"
+#include "bench/SampleFolder.h"
 #include "bench/Stopwatch.h"
 #include "engine/base/NameHash.h"
 #include "engine/frame/Engine.h"
@@ -108,10 +109,6 @@ private:
     BoneMap m_hairBones, m_bodyBones;
     Handle<SpringManager> m_manager;
 };
-
-fs::path SampleFolder() {
-    return fs::canonical("/proc/self/exe").parent_path() / "../../sample";
-}
 
 struct Scratch : SampleScratch {
     Scratch() : SampleScratch(SampleFolder() / "server", "spring-bench") {}

@@ -2,13 +2,19 @@
 
 #include "app/GameInit.h"
 #include "avatar/AvatarEx.h"
+#include "avatar/strand/HairSimData.h"
+#include "avatar/strand/HairSimEffectiveTransmittanceComputer.h"
+#include "avatar/strand/HairSimManager.h"
+#include "avatar/strand/HairSimObject.h"
 #include "core/Json.h"
+#include "document/entities/AvatarStrandHairDataEntity.h"
 #include "engine/graphics/Image.h"
 #include "engine/graphics/Material.h"
 #include "engine/graphics/ReflectionProbe.h"
 #include "engine/graphics/Texture.h"
 #include "engine/platform/Resources.h"
 #include "engine/scene/Node.h"
+#include "hair/HairSimCollisionAsset.h"
 #include "render/CustomLight.h"
 #include "render/CustomLightEnvMapAssistor.h"
 #include "render/CustomLightManager.h"
@@ -210,7 +216,83 @@ void AddFloor(const Json& settings) {
     floor->contactReach = settings.at("contact").at("reach");
 }
 
+constexpr const char* kTransmittanceNode = "__StrandTransmittance";
+
+/// Keeps the materials that the hair manager draws strands with for as long as the manager lives.
+class StrandMaterials final : public engine::Component {
+public:
+    std::vector<Owned<engine::Material>> materials;
+
+    Handle<engine::Material> Make(const char* shader) {
+        return materials.emplace_back(engine::Create<engine::Material>(engine::Shader::Find(shader))).get();
+    }
+};
+
+void SwitchStrandsOn(HairSim::HairSimManager& manager) {
+    manager.m_strand_opened = true;
+    if (manager.node()->GetComponent<StrandMaterials>())
+        return;
+    StrandMaterials& kept = *manager.node()->AddComponent<StrandMaterials>();
+    manager._ResolveColorMat = kept.Make("HairSim/StrandResolve");
+    manager._ShadowDepthMat = kept.Make("HairSim/StrandShadowMap");
+    manager._ScreenShadowMat = kept.Make("HairSim/StrandScreenShadow");
+    manager._EffectiveTransmittanceDepthMat = kept.Make("HairSim/StrandTransmittanceDepth");
+    manager._EffectiveTransmittanceOpticalDepthMat = kept.Make("HairSim/StrandTransmittanceOpticalDepth");
+}
+
+/// The hair of each object again, now with the collision file and into the transmittance maps.
+void ReinitializeObjects(const Handle<AvatarEx>& avatar) {
+    const std::shared_ptr<HairSim::HairSimCollisionAsset> collision =
+        HairSim::HairSimCollisionAsset::createFrom(engine::Resources::LoadBytes(kStrandCollisionName));
+    if (!collision)
+        Log::Warning("The package has no collision file \"{}\": strands will pass through the body.",
+                     kStrandCollisionName);
+    const Handle<Node> holder = avatar->holderTransform() ? avatar->holderTransform() : avatar->node();
+    for (const Handle<HairSim::HairSimObject>& object : holder->GetComponentsInChildren<HairSim::HairSimObject>(true)) {
+        if (!object->data())
+            continue;
+        // Held across the gap, so that the hair's runtime data and materials are not let go with the old set-up.
+        const RuntimeRef<HairSim::AvatarStrandHairData> hair = object->data()->m_asset;
+        if (!hair)
+            continue;
+        object->uninitializeObject();
+        object->m_do_render_effective_transmittance = true;
+        if (!object->initializeObject(hair.ref(), collision))
+            Log::Warning("The strand hair on \"{}\" could not be set up again.", object->node()->name());
+    }
+}
+
+/// 256 texels, not the default 1024, whose tables would cost 31 million thread groups a frame.
+void AimTransmittanceComputer(const Handle<AvatarEx>& avatar) {
+    Handle<Node> node = Node::FindInScene(kTransmittanceNode);
+    if (!node) {
+        node = Node::Create(kTransmittanceNode);
+        node->AddComponent<engine::Camera>()->setEnabled(false);
+        node->AddComponent<HairSim::HairSimEffectiveTransmittanceComputer>();
+    }
+    HairSim::HairSimEffectiveTransmittanceComputer& computer =
+        *node->GetComponent<HairSim::HairSimEffectiveTransmittanceComputer>();
+    computer.m_resolution = HairSim::EETMR_256_256;
+    computer.m_camera_target_root = avatar->rootBone();
+    computer.m_camera_target_type = HairSim::EETMTT_Head;
+    // From above the crown to the ends of long hair, with the light's ortho view 2 x 0.45 m across.
+    computer.m_camera_target_offset = Vec3(0, -0.15f, 0);
+    computer.m_camera_orthographic_size = 0.45f;
+    computer.m_camera_distance = 1;
+    computer.m_camera_near_clip = 0;
+    computer.m_camera_far_clip = 2;
+}
+
 } // namespace
+
+void ShowStrands(const Handle<AvatarEx>& avatar) {
+    if (const Handle<HairSim::HairSimManager> manager = HairSim::HairSimManager::instance())
+        SwitchStrandsOn(*manager);
+    if (!avatar)
+        return;
+    ReinitializeObjects(avatar);
+    AimTransmittanceComputer(avatar);
+}
 
 Handle<GameInit> Assemble() {
     const std::optional<std::string> text = engine::Resources::LoadText(kSettingsName);

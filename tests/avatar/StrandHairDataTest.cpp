@@ -382,6 +382,29 @@ TEST_F(StrandHairDataTest, FineHairFetchesTheAnimatorsBuffersEveryFrameAndKeepsI
     EXPECT_TRUE(animator[0]) << "borrowed buffers are not released";
 }
 
+TEST_F(StrandHairDataTest, FineHairOnBlendShapesFollowsTheObjectNotTheBonesThatPosedTheShapes) {
+    const auto asset = Strands(2, 3);
+    const Mat4 bind = glm::translate(Mat4(1), Vec3(0, -1, 0));
+    asset->m_mesh_data = Triangle({Hash("Head")}, {bind});
+    std::array<Owned<ComputeBuffer>, 4> animator;
+    for (auto& buffer : animator)
+        buffer = engine::Create<ComputeBuffer>(3, 12);
+    const HairSimBlendShapeSource source = [&] {
+        return HairSimBlendShapeBuffers{animator[0], animator[1], animator[2], animator[3]};
+    };
+    HairSimRuntimeDataSkinnedStrand fine;
+    fine.Initialize(data, asset);
+    fine.updateRuntimeData(0);
+    EXPECT_TRUE(fine.skinnedByBones());
+    EXPECT_THAT(Matrices(fine.g_StrandSkinningMatrixs), ElementsAre(glm::translate(Mat4(1), Vec3(0, 0.5f, 0))));
+
+    // The animator's shaped vertices are posed by those bones already, in the space of the renderer's parent.
+    fine.Initialize(data, asset, source);
+    fine.updateRuntimeData(0);
+    EXPECT_FALSE(fine.skinnedByBones());
+    EXPECT_THAT(Matrices(fine.g_StrandSkinningMatrixs), ElementsAre(holder->node()->localToWorldMatrix()));
+}
+
 TEST_F(StrandHairDataTest, SkinnedMeshesAreSkinnedByTheBonesFoundAndLogTheMissing) {
     const auto asset = Strands(1, 2);
     HairSimRuntimeDataSkinnedMesh skinned;

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <set>
 
 using testing::HasSubstr;
 
@@ -253,6 +254,90 @@ TEST_F(SampleHost, TheBlendShapesSceneAnimatesHerFaceAndThePanelStartsTheSecondH
     const Json after = Json::parse(Read("after.json")).at("blendShapes").at("secondHead");
     EXPECT_EQ(after.at("action"), 1);
     EXPECT_FALSE(after.at("paused").get<bool>());
+
+    // The fine hair of her brows stands on the triangles that her shapes move, a frame behind them at most.
+    const Json fine = Json::parse(Read("after.json")).at("fineHair");
+    ASSERT_EQ(fine.size(), 1u) << fine;
+    EXPECT_TRUE(fine[0].at("blendShapes").get<bool>());
+    EXPECT_GT(fine[0].at("strands").get<int>(), 200);
+    EXPECT_LT(fine[0].at("rootGap").get<float>(), 1e-3f);
+}
+
+TEST_F(SampleHost, TheStrandHairSceneKeepsHerStrandsTheirLengthOutsideHerHeadThroughATurn) {
+    std::string show = kShowAvatar1;
+    show.replace(show.find("avatar-1"), std::string_view("avatar-1").size(), "avatar-4");
+    // A probe is written after the next frame: one frame before the turn.
+    ASSERT_EQ(Run(show + R"({"do":"probe","path":"before.json"}
+{"do":"frames","count":1}
+{"type":"Avatar","method":"SetProperties","instanceId":4,"body":{"id":"avatar-4","flags":2,"rotation":{"x":0,"y":90,"z":0}}}
+{"do":"frames","count":5}
+{"do":"probe","path":"after.json"})",
+                  "--headless --size 36x64 --fixed-step 0.0333 --seed 1 --scene strand-hair", {}, "avatar-scene"),
+              0)
+        << Read("err");
+    const Json before = Json::parse(Read("before.json")), after = Json::parse(Read("after.json"));
+
+    // Every part of the style, of each of the five kinds, and the strands of those that have them.
+    const Json& parts = after.at("strandParts");
+    ASSERT_EQ(parts.size(), 5) << parts;
+    std::set<int> kinds;
+    for (const Json& part : parts) {
+        kinds.insert(part.at("kind").get<int>());
+        EXPECT_TRUE(part.at("enabled").get<bool>());
+        EXPECT_GT(part.at("fade").get<float>(), 0);
+        EXPECT_GT(part.at("fadeEnd").get<float>(), 0);
+    }
+    EXPECT_EQ(kinds, (std::set<int>{0, 1, 2, 3, 4}));
+
+    // The middle of the box round the roots of her hair strands lies inside her skull: no other vertex comes nearer to
+    // it than the nearest root.
+    engine::Vec3 low(1e9f), high(-1e9f);
+    for (const Json& part : parts)
+        if (part.at("kind") == 0 || part.at("kind") == 1)
+            for (const Json& strand : part.at("strands")) {
+                low = glm::min(low, ToVec3(strand.at(0)));
+                high = glm::max(high, ToVec3(strand.at(0)));
+            }
+    const engine::Vec3 skull = (low + high) * 0.5f;
+    float scalp = 1e9f;
+    for (const Json& part : parts)
+        if (part.at("kind") == 0 || part.at("kind") == 1)
+            for (const Json& strand : part.at("strands"))
+                scalp = std::min(scalp, glm::distance(skull, ToVec3(strand.at(0))));
+    ASSERT_LT(scalp, 0.2f);
+    int simulated = 0;
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+        const Json& part = parts.at(p);
+        const Json& strands = part.at("strands");
+        if (strands.empty())
+            continue;
+        ++simulated;
+        const Json& rest = part.at("restLengths");
+        ASSERT_EQ(rest.size(), strands.size());
+        const Json& earlier = before.at("strandParts").at(p).at("strands");
+        ASSERT_EQ(earlier.size(), strands.size());
+        float moved = 0;
+        int stretched = 0, inside = 0;
+        for (std::size_t s = 0; s < strands.size(); ++s) {
+            const Json& strand = strands.at(s);
+            ASSERT_EQ(strand.size(), part.at("verticesPerStrand").get<std::size_t>());
+            for (std::size_t v = 0; v + 1 < strand.size(); ++v) {
+                const float length = glm::distance(ToVec3(strand.at(v)), ToVec3(strand.at(v + 1)));
+                stretched += std::abs(length - rest.at(s).at(v).get<float>()) > 5e-4f;
+                inside += glm::distance(skull, ToVec3(strand.at(v + 1))) < scalp - 0.005f;
+            }
+            moved = std::max(moved, glm::distance(ToVec3(earlier.at(s).back()), ToVec3(strand.back())));
+        }
+        EXPECT_EQ(stretched, 0) << "segments of part " << p << " off their rest length";
+        EXPECT_EQ(inside, 0) << "vertices of part " << p << " in her head";
+        EXPECT_GT(moved, 0.01f) << "part " << p << " follows the turn";
+    }
+    EXPECT_EQ(simulated, 4);
+
+    // Her strands blow in a wind of their own: four vectors for each hair object.
+    const Json& wind = after.at("wind");
+    ASSERT_EQ(wind.size(), 1);
+    EXPECT_EQ(wind.at(0).at("vectors").size(), 4);
 }
 
 TEST_F(ReferenceHost, WithoutOpenGLItSaysSo) {

@@ -1,5 +1,6 @@
 #include "tools/avatar-scene/Scenes.h"
 
+#include "app/AvatarScene.h"
 #include "avatar/AvatarEx.h"
 #include "avatar/AvatarHelper.h"
 #include "avatar/BoneHashNameHelper.h"
@@ -9,6 +10,13 @@
 #include "avatar/parts/AvatarHeadPart.h"
 #include "avatar/spring/SpringColliderManager.h"
 #include "avatar/spring/SpringHair.h"
+#include "avatar/strand/HairSimManager.h"
+#include "avatar/strand/HairSimObject.h"
+#include "avatar/strand/HairSimObjectPart.h"
+#include "avatar/strand/HairSimObjectPartMesh.h"
+#include "avatar/strand/HairSimRuntimeDataStrand.h"
+#include "avatar/strand/HairSimRuntimeDataStrandMesh.h"
+#include "avatar/strand/HairSimSimulationStrand.h"
 #include "core/AsyncResultBox.h"
 #include "core/EngineHelper.h"
 #include "document/entities/AvatarHairDataEntity.h"
@@ -21,6 +29,8 @@
 #include "engine/math/Random.h"
 #include "engine/platform/Resources.h"
 #include "engine/scene/Node.h"
+#include "hair/HairSimPartAsset.h"
+#include "hair/HairSimRandomWind.h"
 #include "hair/SpringBone.h"
 #include "hair/SpringColliders.h"
 
@@ -120,6 +130,90 @@ void SpringHairScene(const Handle<AvatarEx>& avatar, const Json& numbers) {
 }
 
 constexpr const char* kSecondHeadNode = "__SceneSecondHead";
+constexpr const char* kFineHairNode = "__SceneFineHair";
+constexpr const char* kEyeRendererNode = "__Mesh_EyeBall";
+
+/// The skinning of a vertex by a renderer's bones as they stand now.
+Mat4 PoseOf(const engine::SkinnedMeshRenderer& renderer, int vertex) {
+    const engine::Mesh& mesh = *renderer.sharedMesh();
+    const std::vector<Handle<Node>>& bones = renderer.bones();
+    const auto boneMatrix = [&](int bone) {
+        return bone >= 0 && bone < static_cast<int>(bones.size()) && bones[bone] &&
+                       bone < static_cast<int>(mesh.bindPoses().size())
+                   ? bones[bone]->localToWorldMatrix() * mesh.bindPoses()[bone]
+                   : renderer.node()->localToWorldMatrix();
+    };
+    if (vertex >= static_cast<int>(mesh.boneWeights().size()))
+        return boneMatrix(-1);
+    const engine::BoneWeight& weights = mesh.boneWeights()[vertex];
+    Mat4 pose(0);
+    for (int k = 0; k < 4; ++k)
+        pose += boneMatrix(weights.boneIndex[k]) * weights.weight[k];
+    return pose;
+}
+
+/// The bone that carries most of a mesh's vertices, as its pose takes the mesh from its bind pose to the world.
+Mat4 MainBonePose(const engine::SkinnedMeshRenderer& renderer) {
+    const engine::Mesh& mesh = *renderer.sharedMesh();
+    std::map<int, float> carried;
+    for (const engine::BoneWeight& weights : mesh.boneWeights())
+        for (int k = 0; k < 4; ++k)
+            carried[weights.boneIndex[k]] += weights.weight[k];
+    const auto main = std::ranges::max_element(carried, {}, [](const auto& entry) { return entry.second; });
+    const std::vector<Handle<Node>>& bones = renderer.bones();
+    if (main == carried.end() || main->first < 0 || main->first >= static_cast<int>(bones.size()) ||
+        !bones[main->first] || main->first >= static_cast<int>(mesh.bindPoses().size()))
+        return renderer.node()->localToWorldMatrix();
+    return bones[main->first]->localToWorldMatrix() * mesh.bindPoses()[main->first];
+}
+
+/// A renderer's mesh as its bones pose it now, in the space that `toHead` takes the world to, with its materials.
+void AddPosedCopy(const engine::SkinnedMeshRenderer& renderer, const Mat4& toHead, const Handle<Node>& parent,
+                  SceneAssets& kept) {
+    const engine::Mesh& source = *renderer.sharedMesh();
+    std::vector<Vec3> positions = source.vertices(), normals = source.normals();
+    std::vector<Vec4> tangents = source.tangents();
+    for (int v = 0; v < static_cast<int>(positions.size()); ++v) {
+        const Mat4 pose = toHead * PoseOf(renderer, v);
+        positions[v] = Vec3(pose * Vec4(positions[v], 1));
+        if (v < static_cast<int>(normals.size()))
+            normals[v] = glm::normalize(glm::mat3(pose) * normals[v]);
+        if (v < static_cast<int>(tangents.size()))
+            tangents[v] = Vec4(glm::normalize(glm::mat3(pose) * Vec3(tangents[v])), tangents[v].w);
+    }
+    const Handle<engine::Mesh> mesh = kept.Keep(Owned<engine::Mesh>(engine::Create<engine::Mesh>()));
+    mesh->setVertices(std::move(positions));
+    mesh->setNormals(std::move(normals));
+    mesh->setTangents(std::move(tangents));
+    mesh->setUv(0, source.uv(0));
+    for (int sub = 0; sub < source.subMeshCount(); ++sub)
+        mesh->SetTriangles(source.GetTriangles(sub), sub);
+    const Handle<Node> node = Node::Create(renderer.node()->name(), parent);
+    node->setLayer(renderer.node()->layer());
+    const Handle<engine::MeshRenderer> shown = node->AddComponent<engine::MeshRenderer>();
+    shown->setSharedMesh(mesh);
+    shown->setSharedMaterials(renderer.sharedMaterials());
+}
+
+/// The fine hair of her brows on the head that the animator shapes, following its shapes: the hair object stands on
+/// the animator's node, in whose space the shaped vertices are.
+void AddFineHair(const Handle<BlendShapeAnimator>& animator, const std::string& resource) {
+    const Handle<Node> place = animator->node();
+    if (const Handle<Node> old = place->Find(kFineHairNode))
+        engine::DestroyImmediate(old);
+    std::optional<Bytes> file = engine::Resources::LoadBytes(resource);
+    if (!file)
+        throw std::runtime_error(fmt::format("the resource {} is missing", resource));
+    if (const Handle<HairSim::HairSimManager> manager = HairSim::HairSimManager::instance())
+        manager->m_strand_opened = true;
+    // The animator makes its buffers as it starts; the fine hair chooses to follow them when it is set up.
+    animator->Initialize(false);
+    const Handle<HairSim::HairSimObject> hair =
+        Node::Create(kFineHairNode, place)->AddComponent<HairSim::HairSimObject>();
+    hair->m_blend_shape_animator = animator;
+    if (!hair->initializeObject(file, std::nullopt))
+        throw std::runtime_error(fmt::format("the fine hair {} does not read", resource));
+}
 
 /// The head's mesh again, with the expressions as the engine's own blend shapes and placed by its node alone.
 Owned<engine::Mesh> SecondHeadMesh(const engine::Mesh& head, const BlendShapeSetMeshData& expressions) {
@@ -179,6 +273,7 @@ void BlendShapesScene(const Handle<AvatarEx>& avatar, const Json& numbers) {
     animator->skinnedMeshRenderer = head;
     animator->isPlayRandomClip = true;
     animator->idleClipRate = numbers.value("idleClipRate", 0.8f);
+    AddFineHair(animator, numbers.at("fineHair"));
 
     // The second head stands beside hers, turned a little towards the camera.
     const Handle<Node> holder = avatar->holderTransform() ? avatar->holderTransform() : avatar->node();
@@ -203,6 +298,14 @@ void BlendShapesScene(const Handle<AvatarEx>& avatar, const Json& numbers) {
                                      : Handle<engine::Material>());
     shown->setSharedMaterials(materials);
     shown->setRootBone(face);
+    // Her eyes and hair as they stand on her head now, carried by the head's main bone into its bind space.
+    const Mat4 toHead = glm::inverse(MainBonePose(*head));
+    for (const Handle<engine::SkinnedMeshRenderer>& worn :
+         {holder->Find(kEyeRendererNode) ? holder->Find(kEyeRendererNode)->GetComponent<engine::SkinnedMeshRenderer>()
+                                         : nullptr,
+          avatar->GetAvatarPartMeshRenderer(AvatarPartType::Hair)})
+        if (worn && worn->sharedMesh() && worn->node()->activeInHierarchy())
+            AddPosedCopy(*worn, toHead, face, *kept);
     const Handle<engine::ShapeAnimationController> player =
         secondHead->AddComponent<engine::ShapeAnimationController>();
     player->states = ShapeStates(second.at("states"), object);
@@ -243,12 +346,18 @@ Json BlendShapes(const Handle<AvatarEx>& avatar) {
     return result;
 }
 
+/// The main avatar's strand hair with its strands shown, kept out of her head and shoulders and lit through.
+void StrandHairScene(const Handle<AvatarEx>& avatar, const Json&) {
+    AvatarScene::ShowStrands(avatar);
+}
+
 const std::map<std::string, std::function<void(const Handle<AvatarEx>&, const Json&)>, std::less<>>& Table() {
     static const auto& kScenes =
         *new std::map<std::string, std::function<void(const Handle<AvatarEx>&, const Json&)>, std::less<>>{
             {"plain", Plain},
             {"spring-hair", SpringHairScene},
             {"blend-shapes", BlendShapesScene},
+            {"strand-hair", StrandHairScene},
         };
     return kScenes;
 }
@@ -317,6 +426,139 @@ Json GpuHair(const Handle<AvatarEx>& avatar) {
             {"colliders", sent}};
 }
 
+/// How far the roots of the fine hair on her head stand from the points of the shaped triangles that they grow from,
+/// at the most, in metres: the strands of this frame against the animator's shapes of the frame before.
+Json FineHair(const Handle<AvatarEx>& avatar) {
+    const Handle<engine::SkinnedMeshRenderer> head = avatar->GetAvatarPartMeshRenderer(AvatarPartType::Head);
+    const Handle<Node> place = head ? head->node()->parent() : nullptr;
+    const Handle<Node> node = place ? place->Find(kFineHairNode) : nullptr;
+    const Handle<BlendShapeAnimator> animator = place ? place->GetComponent<BlendShapeAnimator>() : nullptr;
+    if (!node || !animator || !animator->transformedPositionBuffer())
+        return nullptr;
+    Json parts = Json::array();
+    for (const std::shared_ptr<HairSim::HairSimObjectPart>& part :
+         node->GetComponent<HairSim::HairSimObject>()->m_parts) {
+        const auto fine = std::dynamic_pointer_cast<HairSim::HairSimObjectPartFine>(part);
+        if (!fine || !fine->runtimeData()->isUsable())
+            continue;
+        const HairSim::HairSimRuntimeDataSkinnedStrand& d = *fine->runtimeData();
+        struct Point {
+            float x, y, z;
+        };
+        const auto strands = d.g_StrandVertexPositions->GetData<Vec4>();
+        const auto triangles = d.g_StrandToTriangleIndices->GetData<std::int32_t>();
+        const auto weights = d.g_StrandToTriangleBarycentric->GetData<Vec3>();
+        const auto corners = d.g_StrandToTriangleVertexIndices->GetData<std::int32_t>();
+        const auto shaped = animator->transformedPositionBuffer()->GetData<Point>();
+        const int n = fine->partAsset()->m_numVerticesPerStrand;
+        const int guides = fine->partAsset()->m_numGuideStrands;
+        float farthest = 0;
+        for (int strand = 0; strand < guides; ++strand) {
+            Vec3 on(0);
+            for (int k = 0; k < 3; ++k) {
+                const Point p = shaped.at(corners.at(3 * triangles.at(strand) + k));
+                on += Vec3(p.x, p.y, p.z) * weights.at(strand)[k];
+            }
+            const Vec3 world(place->localToWorldMatrix() * Vec4(on, 1));
+            farthest = std::max(farthest, glm::distance(world, Vec3(strands.at(strand * n))));
+        }
+        parts.push_back({{"strands", guides}, {"rootGap", farthest}, {"blendShapes", d.m_use_blend_shapes}});
+    }
+    return parts;
+}
+
+/// A part's guide strands as the GPU has them, and their rest lengths, strand by strand, root first.
+struct StrandLayout {
+    const engine::ComputeBuffer* positions = nullptr;
+    const std::vector<float>* restLengths = nullptr;
+    int guides = 0;
+    int verticesPerStrand = 0;
+};
+
+void AddStrands(Json& entry, const StrandLayout& layout) {
+    entry["verticesPerStrand"] = layout.verticesPerStrand;
+    Json strands = Json::array(), lengths = Json::array();
+    const int vertices = layout.guides * layout.verticesPerStrand;
+    if (layout.positions && vertices > 0 && layout.positions->count() >= vertices &&
+        std::ssize(*layout.restLengths) >= vertices) {
+        const std::vector<Vec4> points = layout.positions->GetData<Vec4>();
+        for (int s = 0; s < layout.guides; ++s) {
+            Json strand = Json::array(), strandLengths = Json::array();
+            for (int v = s * layout.verticesPerStrand; v < (s + 1) * layout.verticesPerStrand; ++v) {
+                strand.push_back(ToJson(Vec3(points[v])));
+                strandLengths.push_back((*layout.restLengths)[v]);
+            }
+            strands.push_back(std::move(strand));
+            lengths.push_back(std::move(strandLengths));
+        }
+    }
+    entry["strands"] = std::move(strands);
+    entry["restLengths"] = std::move(lengths);
+}
+
+StrandLayout LayoutOf(const HairSim::HairSimObjectPart& part) {
+    const HairSim::HairSimPartAsset& asset = *part.partAsset();
+    StrandLayout layout{nullptr, &asset.m_restLengths, asset.m_numGuideStrands, asset.m_numVerticesPerStrand};
+    if (const auto* strands = dynamic_cast<const HairSim::HairSimObjectPartStrand*>(&part);
+        strands && strands->runtimeData())
+        layout.positions = strands->runtimeData()->g_HairVertexPositions.get();
+    else if (const auto* still = dynamic_cast<const HairSim::HairSimObjectPartStrandStatic*>(&part);
+             still && still->runtimeData())
+        layout.positions = still->runtimeData()->g_HairVertexPositions.get();
+    else if (const auto* mesh = dynamic_cast<const HairSim::HairSimObjectPartStrandMesh*>(&part);
+             mesh && mesh->runtimeData() && asset.m_mesh_skinning_data &&
+             asset.m_mesh_skinning_data->m_strandSkeletonData) {
+        const HairSim::HairSimAssetStrandData& skeleton = *asset.m_mesh_skinning_data->m_strandSkeletonData;
+        layout = {mesh->runtimeData()->g_HairVertexPositions.get(), &skeleton.m_restLengths, skeleton.m_numGuideStrands,
+                  skeleton.m_numVerticesPerStrand};
+    }
+    return layout;
+}
+
+std::vector<Handle<HairSim::HairSimObject>> HairObjects(const Handle<AvatarEx>& avatar) {
+    const Handle<Node> holder = avatar->holderTransform() ? avatar->holderTransform() : avatar->node();
+    return holder->GetComponentsInChildren<HairSim::HairSimObject>(true);
+}
+
+Json StrandParts(const Handle<AvatarEx>& avatar) {
+    Json parts = Json::array();
+    for (const Handle<HairSim::HairSimObject>& object : HairObjects(avatar))
+        for (const std::shared_ptr<HairSim::HairSimObjectPart>& part : object->m_parts) {
+            if (!part || !part->partAsset())
+                continue;
+            const HairSim::HairSimAssetRenderConfig& render = part->partAsset()->m_renderConfig;
+            Json entry{{"kind", int(part->partAsset()->m_type)},
+                       {"enabled", part->isPartEnabled()},
+                       {"fade", part->fadeAlpha()},
+                       {"fadeEnd", render.nearFadeDist + render.fadeWidth}};
+            AddStrands(entry, LayoutOf(*part));
+            parts.push_back(std::move(entry));
+        }
+    return parts;
+}
+
+Json Wind(const Handle<AvatarEx>& avatar) {
+    Json winds = Json::array();
+    for (const Handle<HairSim::HairSimObject>& object : HairObjects(avatar)) {
+        const std::shared_ptr<HairSim::HairSimRandomWind>& wind = object->randomWind();
+        Json entry{{"state", wind ? Json(int(wind->state())) : Json(nullptr)},
+                   {"strength", wind ? Json(wind->curWindStrength()) : Json(nullptr)},
+                   {"vectors", Json::array()}};
+        for (const std::shared_ptr<HairSim::HairSimObjectPart>& part : object->m_parts) {
+            const auto* strands = dynamic_cast<const HairSim::HairSimObjectPartStrand*>(part.get());
+            if (!strands || !strands->simulation())
+                continue;
+            for (int k = 0; k < 4; ++k) {
+                const Vec4& v = strands->simulation()->windForces()[k];
+                entry["vectors"].push_back({v.x, v.y, v.z, v.w});
+            }
+            break;
+        }
+        winds.push_back(std::move(entry));
+    }
+    return winds;
+}
+
 } // namespace
 
 bool Exists(const std::string& scene) {
@@ -355,6 +597,9 @@ Json Probe(const Handle<AvatarEx>& avatar) {
     probe["colliders"] = Colliders(avatar);
     probe["springHair"] = GpuHair(avatar);
     probe["blendShapes"] = BlendShapes(avatar);
+    probe["fineHair"] = FineHair(avatar);
+    probe["strandParts"] = StrandParts(avatar);
+    probe["wind"] = Wind(avatar);
     return probe;
 }
 

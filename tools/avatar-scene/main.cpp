@@ -1,6 +1,7 @@
 #include "avatar/AvatarEx.h"
 #include "engine/platform/Resources.h"
 #include "engine/scene/Node.h"
+#include "render/CustomLight.h"
 #include "tools/avatar-scene/Scenes.h"
 #include "tools/host/HostMain.h"
 
@@ -34,6 +35,10 @@ public:
     }
 
     bool RunAction(const Json& line) override {
+        if (line.at("do") == "light") {
+            AimLight(line);
+            return true;
+        }
         if (line.at("do") != "probe")
             return false;
         // Written after the next frame, with what that frame made.
@@ -55,6 +60,20 @@ private:
             m_numbers = text ? Json::parse(*text, nullptr, true, true) : Json::object();
         }
         Scenes::Assemble(m_scene, avatar, m_numbers.value(m_scene, Json::object()));
+    }
+
+    /// Points a light of the scene's settings from another side, and sets its intensity when the line gives one.
+    static void AimLight(const Json& line) {
+        const std::string name = line.at("name");
+        const Handle<Node> node = Node::FindInScene("CustomLightRoot/" + name);
+        const Handle<CustomLight> light = node ? node->GetComponent<CustomLight>() : nullptr;
+        if (!light)
+            throw std::runtime_error(fmt::format("the scene has no light {}", name));
+        const Json& from = line.at("from");
+        node->setRotation(
+            engine::LookRotation(-Vec3(from.at(0).get<float>(), from.at(1).get<float>(), from.at(2).get<float>())));
+        if (const auto intensity = line.find("intensity"); intensity != line.end())
+            light->m_intensity = intensity->get<float>();
     }
 
     static void WriteProbe(const std::string& path) {

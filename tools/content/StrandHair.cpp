@@ -151,6 +151,8 @@ std::shared_ptr<HairSimAuthoredPartAsset> NewPart(const std::string& name, EHair
     config.windStrength = physics.at("wind");
     HairSim::HairSimAssetRenderConfig& render = part->m_renderConfig;
     render.thinTip = true;
+    // Full width from the root, so that the hair stays thick over the scalp, and half of it at the tip.
+    part->m_ThicknessCurve = engine::AnimationCurve::EaseInOut(0, 1, 1, 0.5f);
     render.expandPixels = 0.5f;
     render.fiberRadius = 0.00004f;
     return part;

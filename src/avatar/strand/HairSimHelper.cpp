@@ -30,11 +30,6 @@ void UnitializeBuffer(Owned<engine::ComputeBuffer>& buffer) {
     buffer.Reset();
 }
 
-void UnitializeBuffers(std::initializer_list<Owned<engine::ComputeBuffer>*> buffers) {
-    for (Owned<engine::ComputeBuffer>* buffer : buffers)
-        UnitializeBuffer(*buffer);
-}
-
 Owned<engine::RenderTexture> InitializeTextureBuffer(int count) {
     const int rows = std::max(1, (count + kElementsPerRow - 1) / kElementsPerRow);
     return engine::Create<engine::RenderTexture>(engine::RenderTextureDesc{.width = kTextureBufferWidth,

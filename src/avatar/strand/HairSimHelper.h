@@ -6,7 +6,6 @@
 #include "engine/math/AnimationCurve.h"
 #include "hair/HairSimTypes.h"
 
-#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
@@ -53,7 +52,6 @@ Owned<engine::ComputeBuffer> InitializeBufferWithData(const std::vector<T>& data
     return InitializeBufferWithData(std::span<const T>(data), stride);
 }
 void UnitializeBuffer(Owned<engine::ComputeBuffer>& buffer);
-void UnitializeBuffers(std::initializer_list<Owned<engine::ComputeBuffer>*> buffers);
 
 /// A single-channel float texture that kernels write and shaders sample, 4096 texels wide and a row for each 1024
 /// elements, so that an element has four floats.

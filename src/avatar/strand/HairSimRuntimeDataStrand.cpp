@@ -48,6 +48,44 @@ void UpdateOwnCurve(const std::shared_ptr<HairSimPartAsset>& asset, EStrandCurve
     HairSimHelper::UpdateStrandCurve(kind, part, part.m_numVerticesPerStrand, buffer);
 }
 
+constexpr HairSimNamedBuffer<HairSimRuntimeDataStrand> kStrandBuffers[] = {
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataStrand, g_HairVertexPositions),
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataStrand, g_HairVertexPositionsPrev),
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataStrand, g_HairVertexPositionsPrevPrev),
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataStrand, g_HairVertexTangents),
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataStrand, g_HairVertexNormals),
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataStrand, g_GrowthL2WRotations),
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataStrand, g_GrowthPlaneEquations),
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataStrand, g_InitialHairPositions),
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataStrand, g_GlobalRotations),
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataStrand, g_HairRestLengthSRV),
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataStrand, g_HairRefVecsInLocalFrame),
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataStrand, g_StrandFollowRootOffset),
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataStrand, g_ThicknessCoeffs),
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataStrand, g_ThicknessCurve),
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataStrand, g_GravityCurve),
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataStrand, g_StiffnessForLocalShapeCurve),
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataStrand, g_BoneSkinningData),
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataStrand, g_BoneSkinningMatrix),
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataStrand, g_ConstrainedBoneStrandIndexs),
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataStrand, g_triangleIndices),
+};
+
+constexpr HairSimNamedBuffer<HairSimRuntimeDataStrandStatic> kStaticBuffers[] = {
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataStrandStatic, g_SkinningMatrixs),
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataStrandStatic, g_SkinningDatas),
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataStrandStatic, g_InitialHairPositions),
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataStrandStatic, g_StrandFollowRootOffset),
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataStrandStatic, g_HairVertexPositions),
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataStrandStatic, g_HairVertexTangents),
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataStrandStatic, g_HairVertexNormals),
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataStrandStatic, g_GrowthL2WRotations),
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataStrandStatic, g_GrowthPlaneEquations),
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataStrandStatic, g_ThicknessCoeffs),
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataStrandStatic, g_ThicknessCurve),
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataStrandStatic, g_triangleIndices),
+};
+
 } // namespace
 
 // Simulated strands
@@ -55,13 +93,10 @@ void UpdateOwnCurve(const std::shared_ptr<HairSimPartAsset>& asset, EStrandCurve
 void HairSimRuntimeDataStrand::Initialize(const std::shared_ptr<HairSimData>& data,
                                           const std::shared_ptr<HairSimPartAsset>& part_asset,
                                           const std::shared_ptr<HairSimRandomWind>& random_wind) {
-    m_data = data;
-    m_part_asset = part_asset;
-    m_random_wind = random_wind;
-    Clear();
-    if (!m_part_asset || m_part_asset->m_numTotalVertices <= 0)
+    HairSimPartAsset* const part = Restart(data, part_asset, random_wind);
+    if (!part || part->m_numTotalVertices <= 0)
         return;
-    HairSimPartAsset& asset = *m_part_asset;
+    HairSimPartAsset& asset = *part;
     HairSimHelper::InitializeSimulatedStrandBuffers(*this, asset, asset.m_boneSkinningData, BoneMatrices(m_data));
     MakeNormals(asset, g_HairVertexNormalUsed, g_HairVertexNormals);
     g_StrandFollowRootOffset = InitializeBufferWithData(asset.m_followRootOffsets);
@@ -78,28 +113,13 @@ void HairSimRuntimeDataStrand::Initialize(const std::shared_ptr<HairSimData>& da
 }
 
 void HairSimRuntimeDataStrand::Clear() {
-    HairSimHelper::UnitializeBuffers({&g_HairVertexPositions,
-                                      &g_HairVertexPositionsPrev,
-                                      &g_HairVertexPositionsPrevPrev,
-                                      &g_HairVertexTangents,
-                                      &g_HairVertexNormals,
-                                      &g_GrowthL2WRotations,
-                                      &g_GrowthPlaneEquations,
-                                      &g_InitialHairPositions,
-                                      &g_GlobalRotations,
-                                      &g_HairRestLengthSRV,
-                                      &g_HairRefVecsInLocalFrame,
-                                      &g_StrandFollowRootOffset,
-                                      &g_ThicknessCoeffs,
-                                      &g_ThicknessCurve,
-                                      &g_GravityCurve,
-                                      &g_StiffnessForLocalShapeCurve,
-                                      &g_BoneSkinningData,
-                                      &g_BoneSkinningMatrix,
-                                      &g_ConstrainedBoneStrandIndexs,
-                                      &g_triangleIndices});
+    ReleaseAll(*this, kStrandBuffers);
     g_HairVertexNormalUsed = false;
     g_ConstrainedWithStrandBoneUsed = false;
+}
+
+void HairSimRuntimeDataStrand::BindBuffers(engine::ComputeShader& shader, int kernel) const {
+    BindAll(*this, kStrandBuffers, shader, kernel);
 }
 
 void HairSimRuntimeDataStrand::updateRuntimeData(float /*dt*/) {
@@ -122,12 +142,10 @@ void HairSimRuntimeDataStrand::CheckUpdateHairStiffinessForLocalShapeCurve() {
 
 void HairSimRuntimeDataStrandStatic::Initialize(const std::shared_ptr<HairSimData>& data,
                                                 const std::shared_ptr<HairSimPartAsset>& part_asset) {
-    m_data = data;
-    m_part_asset = part_asset;
-    Clear();
-    if (!m_part_asset || m_part_asset->m_numTotalVertices <= 0)
+    HairSimPartAsset* const part = Restart(data, part_asset);
+    if (!part || part->m_numTotalVertices <= 0)
         return;
-    HairSimPartAsset& asset = *m_part_asset;
+    HairSimPartAsset& asset = *part;
     const int vertices = VertexCount(asset);
 
     g_SkinningMatrixs = InitializeBufferWithData(BoneMatrices(m_data));
@@ -145,11 +163,12 @@ void HairSimRuntimeDataStrandStatic::Initialize(const std::shared_ptr<HairSimDat
 }
 
 void HairSimRuntimeDataStrandStatic::Clear() {
-    HairSimHelper::UnitializeBuffers({&g_SkinningMatrixs, &g_SkinningDatas, &g_InitialHairPositions,
-                                      &g_StrandFollowRootOffset, &g_HairVertexPositions, &g_HairVertexTangents,
-                                      &g_HairVertexNormals, &g_GrowthL2WRotations, &g_GrowthPlaneEquations,
-                                      &g_ThicknessCoeffs, &g_ThicknessCurve, &g_triangleIndices});
+    ReleaseAll(*this, kStaticBuffers);
     g_HairVertexNormalUsed = false;
+}
+
+void HairSimRuntimeDataStrandStatic::BindBuffers(engine::ComputeShader& shader, int kernel) const {
+    BindAll(*this, kStaticBuffers, shader, kernel);
 }
 
 void HairSimRuntimeDataStrandStatic::updateRuntimeData(float /*dt*/) {

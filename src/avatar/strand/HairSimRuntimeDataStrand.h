@@ -1,5 +1,6 @@
 #pragma once
 
+#include "avatar/strand/HairSimRuntimeData.h"
 #include "core/Types.h"
 #include "engine/graphics/ComputeBuffer.h"
 
@@ -14,14 +15,14 @@ class HairSimRandomWind;
 /// The GPU buffers of one simulated strand part (hair strands, fur, and the strands of a part with a mesh), filled
 /// once from the part's asset. The simulation writes positions, tangents, normals and growth frames into them, and
 /// the part's materials read them. Every frame only the bone matrices are uploaded. Main thread only.
-class HairSimRuntimeDataStrand {
+class HairSimRuntimeDataStrand final : public HairSimRuntimeData {
 public:
     /// Keeps the three, clears, and makes the buffers when the part has vertices. The asset's missing curves are
     /// replaced on the asset itself by their defaults.
     void Initialize(const std::shared_ptr<HairSimData>& data, const std::shared_ptr<HairSimPartAsset>& part_asset,
                     const std::shared_ptr<HairSimRandomWind>& random_wind);
-    /// Releases every buffer; the references stay.
-    void Clear();
+    void Clear() override;
+    void BindBuffers(engine::ComputeShader& shader, int kernel) const override;
     /// Uploads the hair data's bone matrices, when there is a buffer for them. `dt` is not read.
     void updateRuntimeData(float dt);
 
@@ -54,18 +55,15 @@ public:
     bool g_ConstrainedWithStrandBoneUsed = false;
     Owned<engine::ComputeBuffer> g_ConstrainedBoneStrandIndexs;
     Owned<engine::ComputeBuffer> g_triangleIndices;
-
-    std::shared_ptr<HairSimRandomWind> m_random_wind;
-    std::shared_ptr<HairSimData> m_data;
-    std::shared_ptr<HairSimPartAsset> m_part_asset;
 };
 
 /// The GPU buffers of one static strand part, which follows the bones without being simulated. Main thread only.
-class HairSimRuntimeDataStrandStatic {
+class HairSimRuntimeDataStrandStatic final : public HairSimRuntimeData {
 public:
     /// As for simulated strands, without a wind.
     void Initialize(const std::shared_ptr<HairSimData>& data, const std::shared_ptr<HairSimPartAsset>& part_asset);
-    void Clear();
+    void Clear() override;
+    void BindBuffers(engine::ComputeShader& shader, int kernel) const override;
     void updateRuntimeData(float dt);
     void CheckUpdateHairThicknessCurve();
 
@@ -82,9 +80,6 @@ public:
     Owned<engine::ComputeBuffer> g_ThicknessCoeffs;
     Owned<engine::ComputeBuffer> g_ThicknessCurve;
     Owned<engine::ComputeBuffer> g_triangleIndices;
-
-    std::shared_ptr<HairSimData> m_data;
-    std::shared_ptr<HairSimPartAsset> m_part_asset;
 };
 
 } // namespace HairSim

@@ -10,8 +10,7 @@
 namespace HairSim {
 
 using HairSimHelper::CheckedAt, HairSimHelper::EStrandCurve, HairSimHelper::InitializeBufferWithData,
-    HairSimHelper::InitializeBufferWithOutData, HairSimHelper::UnitializeBuffers,
-    HairSimHelper::UnitializeTextureBuffer;
+    HairSimHelper::InitializeBufferWithOutData, HairSimHelper::UnitializeTextureBuffer;
 
 namespace {
 
@@ -67,6 +66,69 @@ Owned<engine::Mesh> MakeStaticMesh(ADE::MeshDataEntity& mesh) {
     return engineMesh;
 }
 
+constexpr HairSimNamedBuffer<HairSimRuntimeDataStrandMesh> kStrandMeshBuffers[] = {
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataStrandMesh, g_HairVertexPositions),
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataStrandMesh, g_HairVertexPositionsPrev),
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataStrandMesh, g_HairVertexPositionsPrevPrev),
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataStrandMesh, g_InitialHairPositions),
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataStrandMesh, g_GrowthL2WRotations),
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataStrandMesh, g_GrowthPlaneEquations),
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataStrandMesh, g_HairVertexTangents),
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataStrandMesh, g_GlobalRotations),
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataStrandMesh, g_HairRestLengthSRV),
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataStrandMesh, g_HairRefVecsInLocalFrame),
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataStrandMesh, g_StrandFollowRootOffset),
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataStrandMesh, g_BoneSkinningData),
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataStrandMesh, g_BoneSkinningMatrix),
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataStrandMesh, g_GravityCurve),
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataStrandMesh, g_StiffnessForLocalShapeCurve),
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataStrandMesh, g_MeshBoneIndex2StrandBoneIndexs),
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataStrandMesh, g_MeshBindPoseInverseMatrixs),
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataStrandMesh, g_MeshSkinningMatrixsStrandBone),
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataStrandMesh, g_MeshSkinningMatrixsOtherBone),
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataStrandMesh, g_MeshSkinningDatas),
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataStrandMesh, g_MeshInitialVertexPositions),
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataStrandMesh, g_MeshInitialVertexNormals),
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataStrandMesh, g_MeshInitialVertexTangents),
+};
+
+constexpr HairSimNamedBuffer<HairSimRuntimeDataSkinnedStrand> kSkinnedStrandBuffers[] = {
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataSkinnedStrand, g_StrandToTriangleIndices),
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataSkinnedStrand, g_StrandToTriangleBarycentric),
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataSkinnedStrand, g_StrandToTriangleVertexIndices),
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataSkinnedStrand, g_StrandToTriangleInitialVertexPositions),
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataSkinnedStrand, g_StrandToTriangleInitialVertexNormals),
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataSkinnedStrand, g_StrandToTriangleInitialVertexTangents),
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataSkinnedStrand, g_StrandToTriangleInitialStrandNormals),
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataSkinnedStrand, g_StrandToTriangleStrandNormals),
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataSkinnedStrand, g_StrandToTriangleStrandTangents),
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataSkinnedStrand, g_StrandInitialVertexPositions),
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataSkinnedStrand, g_StrandInitialVertexPositionsTransformed),
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataSkinnedStrand, g_StrandSkinningMatrixs),
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataSkinnedStrand, g_StrandSkinningDatas),
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataSkinnedStrand, g_StrandFollowRootOffset),
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataSkinnedStrand, g_StrandVertexPositions),
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataSkinnedStrand, g_StrandVertexTangents),
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataSkinnedStrand, g_StrandVertexNormals),
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataSkinnedStrand, g_GrowthL2WRotations),
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataSkinnedStrand, g_GrowthPlaneEquations),
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataSkinnedStrand, g_ThicknessCoeffs),
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataSkinnedStrand, g_ThicknessCurve),
+    HAIR_SIM_NAMED_BUFFER(HairSimRuntimeDataSkinnedStrand, g_triangleIndices),
+};
+
+// Under the names of the skinning kernel, which the mesh shaders share for the skinned vertices.
+constexpr HairSimNamedBuffer<HairSimRuntimeDataSkinnedMesh> kSkinnedMeshBuffers[] = {
+    {"g_SkinningMatrixs", &HairSimRuntimeDataSkinnedMesh::g_MeshSkinningMatrixs},
+    {"g_SkinningDatas", &HairSimRuntimeDataSkinnedMesh::g_MeshSkinningDatas},
+    {"g_InitialVertexPositions", &HairSimRuntimeDataSkinnedMesh::g_MeshInitialVertexPositions},
+    {"g_InitialVertexNormals", &HairSimRuntimeDataSkinnedMesh::g_MeshInitialVertexNormals},
+    {"g_InitialVertexTangents", &HairSimRuntimeDataSkinnedMesh::g_MeshInitialVertexTangents},
+    {"g_VertexPositions", &HairSimRuntimeDataSkinnedMesh::g_MeshVertexPositions},
+    {"g_VertexNormals", &HairSimRuntimeDataSkinnedMesh::g_MeshVertexNormals},
+    {"g_VertexTangents", &HairSimRuntimeDataSkinnedMesh::g_MeshVertexTangents},
+};
+
 } // namespace
 
 // Strand mesh
@@ -74,13 +136,10 @@ Owned<engine::Mesh> MakeStaticMesh(ADE::MeshDataEntity& mesh) {
 void HairSimRuntimeDataStrandMesh::Initialize(const std::shared_ptr<HairSimData>& data,
                                               const std::shared_ptr<HairSimPartAsset>& part_asset,
                                               const std::shared_ptr<HairSimRandomWind>& random_wind) {
-    m_data = data;
-    m_part_asset = part_asset;
-    m_random_wind = random_wind;
-    Clear();
-    if (!m_part_asset)
+    HairSimPartAsset* const part = Restart(data, part_asset, random_wind);
+    if (!part)
         return;
-    HairSimPartAsset& asset = *m_part_asset;
+    HairSimPartAsset& asset = *part;
     if (!asset.m_mesh_data || !asset.m_mesh_skinning_data || !asset.m_mesh_skinning_data->m_strandSkeletonData) {
         Log::Error("HairSimRuntimeDataStrandMesh: {} lacks its mesh, its mesh skinning or its strand skeleton, and is "
                    "not shown",
@@ -118,33 +177,15 @@ void HairSimRuntimeDataStrandMesh::Initialize(const std::shared_ptr<HairSimData>
 }
 
 void HairSimRuntimeDataStrandMesh::Clear() {
-    UnitializeBuffers({&g_HairVertexPositions,
-                       &g_HairVertexPositionsPrev,
-                       &g_HairVertexPositionsPrevPrev,
-                       &g_InitialHairPositions,
-                       &g_GrowthL2WRotations,
-                       &g_GrowthPlaneEquations,
-                       &g_HairVertexTangents,
-                       &g_GlobalRotations,
-                       &g_HairRestLengthSRV,
-                       &g_HairRefVecsInLocalFrame,
-                       &g_StrandFollowRootOffset,
-                       &g_BoneSkinningData,
-                       &g_BoneSkinningMatrix,
-                       &g_GravityCurve,
-                       &g_StiffnessForLocalShapeCurve,
-                       &g_MeshBoneIndex2StrandBoneIndexs,
-                       &g_MeshBindPoseInverseMatrixs,
-                       &g_MeshSkinningMatrixsStrandBone,
-                       &g_MeshSkinningMatrixsOtherBone,
-                       &g_MeshSkinningDatas,
-                       &g_MeshInitialVertexPositions,
-                       &g_MeshInitialVertexNormals,
-                       &g_MeshInitialVertexTangents});
+    ReleaseAll(*this, kStrandMeshBuffers);
     for (Owned<engine::RenderTexture>* texture : {&g_MeshVertexPositions, &g_MeshVertexNormals, &g_MeshVertexTangents})
         UnitializeTextureBuffer(*texture);
     m_renderred_mesh.Reset();
     m_MeshSkinningMatrixsOtherBone_RawDatas.clear();
+}
+
+void HairSimRuntimeDataStrandMesh::BindBuffers(engine::ComputeShader& shader, int kernel) const {
+    BindAll(*this, kStrandMeshBuffers, shader, kernel);
 }
 
 void HairSimRuntimeDataStrandMesh::updateRuntimeData(float /*dt*/) {
@@ -178,13 +219,11 @@ void HairSimRuntimeDataStrandMesh::CheckUpdateHairStiffinessForLocalShapeCurve()
 void HairSimRuntimeDataSkinnedStrand::Initialize(const std::shared_ptr<HairSimData>& data,
                                                  const std::shared_ptr<HairSimPartAsset>& part_asset,
                                                  HairSimBlendShapeSource blend_shapes) {
-    m_data = data;
-    m_part_asset = part_asset;
     m_blend_shapes = std::move(blend_shapes);
-    Clear();
-    if (!m_part_asset || m_part_asset->m_numTotalVertices <= 0)
+    HairSimPartAsset* const part = Restart(data, part_asset);
+    if (!part || part->m_numTotalVertices <= 0)
         return;
-    HairSimPartAsset& asset = *m_part_asset;
+    HairSimPartAsset& asset = *part;
     if (!asset.m_mesh_data || asset.m_mesh_data->trianglesGroup().empty()) {
         Log::Error("HairSimRuntimeDataSkinnedStrand: {} lacks the mesh that its strands sit on, and is not shown",
                    PartName(asset));
@@ -226,31 +265,14 @@ void HairSimRuntimeDataSkinnedStrand::Initialize(const std::shared_ptr<HairSimDa
 }
 
 void HairSimRuntimeDataSkinnedStrand::Clear() {
-    UnitializeBuffers({&g_StrandToTriangleIndices,
-                       &g_StrandToTriangleBarycentric,
-                       &g_StrandToTriangleVertexIndices,
-                       &g_StrandToTriangleInitialVertexPositions,
-                       &g_StrandToTriangleInitialVertexNormals,
-                       &g_StrandToTriangleInitialVertexTangents,
-                       &g_StrandToTriangleInitialStrandNormals,
-                       &g_StrandToTriangleStrandNormals,
-                       &g_StrandToTriangleStrandTangents,
-                       &g_StrandInitialVertexPositions,
-                       &g_StrandInitialVertexPositionsTransformed,
-                       &g_StrandSkinningMatrixs,
-                       &g_StrandSkinningDatas,
-                       &g_StrandFollowRootOffset,
-                       &g_StrandVertexPositions,
-                       &g_StrandVertexTangents,
-                       &g_StrandVertexNormals,
-                       &g_GrowthL2WRotations,
-                       &g_GrowthPlaneEquations,
-                       &g_ThicknessCoeffs,
-                       &g_ThicknessCurve,
-                       &g_triangleIndices});
+    ReleaseAll(*this, kSkinnedStrandBuffers);
     g_StrandHaveSkinningDatas = false;
     m_StrandSkinningMatrixs_RawDatas.clear();
     m_use_blend_shapes = false;
+}
+
+void HairSimRuntimeDataSkinnedStrand::BindBuffers(engine::ComputeShader& shader, int kernel) const {
+    BindAll(*this, kSkinnedStrandBuffers, shader, kernel);
 }
 
 HairSimBlendShapeBuffers HairSimRuntimeDataSkinnedStrand::blendShapeBuffers() const {
@@ -260,7 +282,7 @@ HairSimBlendShapeBuffers HairSimRuntimeDataSkinnedStrand::blendShapeBuffers() co
 void HairSimRuntimeDataSkinnedStrand::updateRuntimeData(float /*dt*/) {
     if (!isUsable() || !m_data)
         return;
-    if (g_StrandHaveSkinningDatas) {
+    if (skinnedByBones()) {
         ADE::MeshDataEntity& mesh = *m_part_asset->m_mesh_data;
         SkinBones(*m_data, mesh.boneNames().vector(), mesh.bindPoses().vector(), m_StrandSkinningMatrixs_RawDatas,
                   "HairSimRuntimeDataSkinnedStrand");
@@ -279,12 +301,10 @@ void HairSimRuntimeDataSkinnedStrand::CheckUpdateHairThicknessCurve() {
 
 void HairSimRuntimeDataSkinnedMesh::Initialize(const std::shared_ptr<HairSimData>& data,
                                                const std::shared_ptr<HairSimPartAsset>& part_asset) {
-    m_data = data;
-    m_part_asset = part_asset;
-    Clear();
-    if (!m_part_asset || !m_part_asset->m_mesh_data)
+    HairSimPartAsset* const part = Restart(data, part_asset);
+    if (!part || !part->m_mesh_data)
         return;
-    ADE::MeshDataEntity& mesh = *m_part_asset->m_mesh_data;
+    ADE::MeshDataEntity& mesh = *part->m_mesh_data;
     m_MeshSkinningMatrixs_RawDatas.assign(mesh.bindPoses().size(), Mat4(1));
     g_MeshSkinningMatrixs =
         InitializeBufferWithOutData(static_cast<int>(m_MeshSkinningMatrixs_RawDatas.size()), kMatrix);
@@ -295,11 +315,13 @@ void HairSimRuntimeDataSkinnedMesh::Initialize(const std::shared_ptr<HairSimData
 }
 
 void HairSimRuntimeDataSkinnedMesh::Clear() {
-    UnitializeBuffers({&g_MeshSkinningMatrixs, &g_MeshSkinningDatas, &g_MeshInitialVertexPositions,
-                       &g_MeshInitialVertexNormals, &g_MeshInitialVertexTangents, &g_MeshVertexPositions,
-                       &g_MeshVertexNormals, &g_MeshVertexTangents});
+    ReleaseAll(*this, kSkinnedMeshBuffers);
     m_renderred_mesh.Reset();
     m_MeshSkinningMatrixs_RawDatas.clear();
+}
+
+void HairSimRuntimeDataSkinnedMesh::BindBuffers(engine::ComputeShader& shader, int kernel) const {
+    BindAll(*this, kSkinnedMeshBuffers, shader, kernel);
 }
 
 void HairSimRuntimeDataSkinnedMesh::updateRuntimeData(float /*dt*/) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "avatar/strand/HairSimRuntimeData.h"
 #include "core/Types.h"
 #include "engine/graphics/ComputeBuffer.h"
 #include "engine/graphics/Mesh.h"
@@ -19,11 +20,12 @@ class HairSimRandomWind;
 /// the strand skeleton laid out like hair strands, the skinning of the part's mesh, three vertex textures that receive
 /// the skinned mesh, and the engine mesh that is drawn with them. A part whose mesh, mesh skinning record or strand
 /// skeleton is missing is logged and gets nothing: it is neither updated nor drawn. Main thread only.
-class HairSimRuntimeDataStrandMesh {
+class HairSimRuntimeDataStrandMesh final : public HairSimRuntimeData {
 public:
     void Initialize(const std::shared_ptr<HairSimData>& data, const std::shared_ptr<HairSimPartAsset>& part_asset,
                     const std::shared_ptr<HairSimRandomWind>& random_wind);
-    void Clear();
+    void Clear() override;
+    void BindBuffers(engine::ComputeShader& shader, int kernel) const override;
     /// Uploads the bone matrices, and sets the root's pose and the matrices of the mesh's other bones from the hair
     /// object and the bones that the hair data found. `dt` is not read.
     void updateRuntimeData(float dt);
@@ -65,9 +67,6 @@ public:
     Owned<engine::RenderTexture> g_MeshVertexTangents;
     Owned<engine::Mesh> m_renderred_mesh;
 
-    std::shared_ptr<HairSimRandomWind> m_random_wind;
-    std::shared_ptr<HairSimData> m_data;
-    std::shared_ptr<HairSimPartAsset> m_part_asset;
     /// One for each other bone of the mesh skinning record, or a single identity when it names none.
     std::vector<Mat4> m_MeshSkinningMatrixsOtherBone_RawDatas;
 };
@@ -90,21 +89,26 @@ using HairSimBlendShapeSource = std::function<HairSimBlendShapeBuffers()>;
 /// The GPU data of fine hair, whose strands sit on the triangles of a mesh and follow its skinning and, with a
 /// blend-shape animator, its shapes. A part without a mesh or without a triangle list is logged and gets nothing: it
 /// is neither updated nor drawn. Main thread only.
-class HairSimRuntimeDataSkinnedStrand {
+class HairSimRuntimeDataSkinnedStrand final : public HairSimRuntimeData {
 public:
     /// Follows the blend shapes when `blend_shapes` has buffers now; the choice holds until the next Initialize.
     void Initialize(const std::shared_ptr<HairSimData>& data, const std::shared_ptr<HairSimPartAsset>& part_asset,
                     HairSimBlendShapeSource blend_shapes = {});
-    void Clear();
+    void Clear() override;
+    void BindBuffers(engine::ComputeShader& shader, int kernel) const override;
     /// This frame's buffers of the animator; incomplete without blend shapes or while the animator has none, when the
     /// blend-shape path is to be skipped.
     HairSimBlendShapeBuffers blendShapeBuffers() const;
     /// Sets a skinning matrix for each bone of the mesh from the bones that the hair data found, or the hair object's
-    /// own transform for a mesh without bones, and uploads them. `dt` is not read.
+    /// own transform for a mesh without bones or on blend shapes, and uploads them. `dt` is not read.
     void updateRuntimeData(float dt);
     void CheckUpdateHairThicknessCurve();
 
     bool isUsable() const { return bool(g_StrandSkinningMatrixs); }
+    /// Whether the strands follow the mesh's bones. Strands on the animator's shaped mesh were posed by its bones
+    /// already, into the space of the animated renderer's parent, on which the hair object stands: they follow the
+    /// hair object alone.
+    bool skinnedByBones() const { return g_StrandHaveSkinningDatas && !m_use_blend_shapes; }
 
     Owned<engine::ComputeBuffer> g_StrandToTriangleIndices;
     Owned<engine::ComputeBuffer> g_StrandToTriangleBarycentric;
@@ -133,8 +137,6 @@ public:
     Owned<engine::ComputeBuffer> g_ThicknessCurve;
     Owned<engine::ComputeBuffer> g_triangleIndices;
 
-    std::shared_ptr<HairSimData> m_data;
-    std::shared_ptr<HairSimPartAsset> m_part_asset;
     std::vector<Mat4> m_StrandSkinningMatrixs_RawDatas;
     bool m_use_blend_shapes = false;
     HairSimBlendShapeSource m_blend_shapes;
@@ -142,10 +144,11 @@ public:
 
 /// The GPU data of a plain skinned hair mesh: its rest vertices, its bone weights, a skinning matrix for each bind
 /// pose, and the skinned vertices that the renderer reads. A part without a mesh gets nothing. Main thread only.
-class HairSimRuntimeDataSkinnedMesh {
+class HairSimRuntimeDataSkinnedMesh final : public HairSimRuntimeData {
 public:
     void Initialize(const std::shared_ptr<HairSimData>& data, const std::shared_ptr<HairSimPartAsset>& part_asset);
-    void Clear();
+    void Clear() override;
+    void BindBuffers(engine::ComputeShader& shader, int kernel) const override;
     /// Sets and uploads a skinning matrix for each bone of the mesh. `dt` is not read.
     void updateRuntimeData(float dt);
 
@@ -161,8 +164,6 @@ public:
     Owned<engine::ComputeBuffer> g_MeshVertexTangents;
     Owned<engine::Mesh> m_renderred_mesh;
 
-    std::shared_ptr<HairSimData> m_data;
-    std::shared_ptr<HairSimPartAsset> m_part_asset;
     std::vector<Mat4> m_MeshSkinningMatrixs_RawDatas;
 };
 

@@ -23,36 +23,14 @@ HairSimStrandCounts CountsOf(const Strands& s) {
             s.m_numGuideVertices, s.m_numTotalStrands,      s.m_numTotalVertices};
 }
 
-/// The fifteen buffers of every strand kernel, from either kind of runtime data.
-template <class RuntimeData>
-void BindStrandBuffers(engine::ComputeShader& shader, int kernel, const RuntimeData& d) {
-    shader.SetBuffer(kernel, "g_HairVertexPositions", d.g_HairVertexPositions);
-    shader.SetBuffer(kernel, "g_HairVertexPositionsPrev", d.g_HairVertexPositionsPrev);
-    shader.SetBuffer(kernel, "g_HairVertexPositionsPrevPrev", d.g_HairVertexPositionsPrevPrev);
-    shader.SetBuffer(kernel, "g_HairVertexTangents", d.g_HairVertexTangents);
-    shader.SetBuffer(kernel, "g_GrowthL2WRotations", d.g_GrowthL2WRotations);
-    shader.SetBuffer(kernel, "g_GrowthPlaneEquations", d.g_GrowthPlaneEquations);
-    shader.SetBuffer(kernel, "g_InitialHairPositions", d.g_InitialHairPositions);
-    shader.SetBuffer(kernel, "g_GlobalRotations", d.g_GlobalRotations);
-    shader.SetBuffer(kernel, "g_HairRestLengthSRV", d.g_HairRestLengthSRV);
-    shader.SetBuffer(kernel, "g_HairRefVecsInLocalFrame", d.g_HairRefVecsInLocalFrame);
-    shader.SetBuffer(kernel, "g_StrandFollowRootOffset", d.g_StrandFollowRootOffset);
-    shader.SetBuffer(kernel, "g_BoneSkinningMatrix", d.g_BoneSkinningMatrix);
-    shader.SetBuffer(kernel, "g_BoneSkinningData", d.g_BoneSkinningData);
-    shader.SetBuffer(kernel, "g_GravityCurve", d.g_GravityCurve);
-    shader.SetBuffer(kernel, "g_StiffnessForLocalShapeCurve", d.g_StiffnessForLocalShapeCurve);
-}
-
 /// Dispatches `kernel` for `items` items, 64 to a group, after binding its buffers.
-template <class RuntimeData>
-void DispatchStrandKernel(engine::ComputeShader& shader, int kernel, const RuntimeData& data, int items) {
-    BindStrandBuffers(shader, kernel, data);
+void DispatchStrandKernel(engine::ComputeShader& shader, int kernel, const HairSimRuntimeData& data, int items) {
+    data.BindBuffers(shader, kernel);
     shader.Dispatch(kernel, HairSimHelper::ThreadGroupCount(items));
 }
 
 /// The simulation steps that strands and strand skeletons share, in order.
-template <class RuntimeData>
-void RunStrandSteps(engine::ComputeShader& shader, const HairSimStrandKernels& k, const RuntimeData& data,
+void RunStrandSteps(engine::ComputeShader& shader, const HairSimStrandKernels& k, const HairSimRuntimeData& data,
                     const HairSimStrandCounts& counts, const HairSimAssetPhysicsConfig& physics, bool initialize,
                     bool updateFollow) {
     if (initialize)
@@ -76,6 +54,18 @@ void Collide(const std::vector<std::shared_ptr<HairSimCollisionMesh>>& meshes, f
     for (const auto& mesh : std::vector(meshes))
         if (mesh)
             mesh->ApplySDF(dt, c.numTotalVertices, c.numVerticesPerStrand, positions, previous);
+}
+
+/// What the pushes out of the collision fields (and, before them, the pull towards the strand bones) have stretched,
+/// set back to the rest lengths, without blowing the wind a second time; then the followers are placed anew from their
+/// guides.
+template <class RuntimeData>
+void RestoreLengths(engine::ComputeShader& shader, const HairSimStrandKernels& k, const RuntimeData& data,
+                    const HairSimStrandCounts& counts) {
+    for (const char* name : {"g_Wind", "g_Wind1", "g_Wind2", "g_Wind3"})
+        shader.SetVector(name, Vec4(0));
+    DispatchStrandKernel(shader, k.m_LengthConstriantsWindAndCollisionPSO, data, counts.numGuideVertices);
+    DispatchStrandKernel(shader, k.m_UpdateFollowHairVerticesPSO, data, counts.numGuideVertices);
 }
 
 HairSimStrandStep StepOf(const HairSimStrandCounts& counts, const HairSimPartAsset& asset, const HairSimData* data,
@@ -198,8 +188,10 @@ void HairSimSimulationStrand::DoUpdate(float dt,
         return;
     ComputeWind(dt);
     RunSimulation(dt, true);
-    if (bSDFCollisionResponse)
+    if (bSDFCollisionResponse && !collisionMeshes.empty()) {
         RunCollision(dt, collisionMeshes);
+        RestoreLengths(*m_SimulationShader, m_kernels, *m_runtime_data_strand, counts());
+    }
     RunGenerateNormalsByNormalCenter();
     m_need_initialize_datas = false;
 }
@@ -212,14 +204,16 @@ void HairSimSimulationStrand::DoUpdateForStrandWithMesh(
     ComputeWind(dt);
     RunSimulation(dt, false);
     RunSimulationForStrandWithMesh(dt, runtime_data);
-    if (bSDFCollisionResponse)
+    if (bSDFCollisionResponse && !collisionMeshes.empty()) {
         RunCollision(dt, collisionMeshes);
+        RestoreLengths(*m_SimulationShader, m_kernels, *m_runtime_data_strand, counts());
+    }
     RunGenerateNormalsByNormalCenter();
     m_need_initialize_datas = false;
 }
 
 void HairSimSimulationStrand::SetSimulationBuffers(int kernelId) {
-    BindStrandBuffers(*m_SimulationShader, kernelId, *m_runtime_data_strand);
+    m_runtime_data_strand->BindBuffers(*m_SimulationShader, kernelId);
 }
 
 void HairSimSimulationStrand::SetSimulationConstants(float dt) {
@@ -250,7 +244,6 @@ void HairSimSimulationStrand::RunSimulationForStrandWithMesh(float dt, const Hai
         shader.SetBuffer(kernel, "g_StrandBoneInitialPositions", bones.g_InitialHairPositions);
         shader.SetBuffer(kernel, "g_StrandBonePositions", bones.g_HairVertexPositions);
         shader.SetBuffer(kernel, "g_StrandBoneRestLengths", bones.g_HairRestLengthSRV);
-        shader.SetBuffer(kernel, "g_ConstrainedBoneStrandIndexs", own.g_ConstrainedBoneStrandIndexs);
         shader.Dispatch(kernel, HairSimHelper::ThreadGroupCount(counts().numGuideStrands));
     }
     DispatchStrandKernel(*m_SimulationShader, m_kernels.m_UpdateFollowHairVerticesPSO, own, counts().numGuideVertices);
@@ -312,7 +305,7 @@ void HairSimSimulationStrandMesh::DoUpdate(float dt,
 }
 
 void HairSimSimulationStrandMesh::SetSimulationBuffers(int kernelId) {
-    BindStrandBuffers(*m_SimulationShader, kernelId, *m_runtime_data_strand_mesh);
+    m_runtime_data_strand_mesh->BindBuffers(*m_SimulationShader, kernelId);
 }
 
 void HairSimSimulationStrandMesh::SetSimulationConstants(float dt) {
@@ -328,8 +321,11 @@ void HairSimSimulationStrandMesh::RunSimulation(float dt) {
 
 void HairSimSimulationStrandMesh::RunCollision(
     float dt, const std::vector<std::shared_ptr<HairSimCollisionMesh>>& collisionMeshes) {
+    if (collisionMeshes.empty())
+        return;
     Collide(collisionMeshes, dt, counts(), m_runtime_data_strand_mesh->g_HairVertexPositions,
             m_runtime_data_strand_mesh->g_HairVertexPositionsPrev);
+    RestoreLengths(*m_SimulationShader, m_kernels, *m_runtime_data_strand_mesh, counts());
 }
 
 void HairSimSimulationStrandMesh::RunBoneSkinning(float /*dt*/) {
@@ -347,19 +343,12 @@ void HairSimSimulationStrandMesh::RunBoneSkinning(float /*dt*/) {
     shader.SetMatrix("g_MeshRootSkinningMatrix", d.g_MeshRootSkinningMatrix);
     if (d.g_HairVertexPositions && c.numTotalVertices > 0) {
         const int bones = m_CalculateStrandBoneSkinningMatrixsPSO;
+        d.BindBuffers(shader, bones);
         shader.SetBuffer(bones, "g_StrandBonePositions", d.g_HairVertexPositions);
-        shader.SetBuffer(bones, "g_MeshBindPoseInverseMatrixs", d.g_MeshBindPoseInverseMatrixs);
-        shader.SetBuffer(bones, "g_MeshSkinningMatrixsStrandBone", d.g_MeshSkinningMatrixsStrandBone);
         shader.Dispatch(bones, HairSimHelper::ThreadGroupCount(c.numGuideStrands));
     }
     const int mesh = m_SkinningMeshVertexsPSO;
-    shader.SetBuffer(mesh, "g_MeshSkinningMatrixsStrandBone", d.g_MeshSkinningMatrixsStrandBone);
-    shader.SetBuffer(mesh, "g_MeshSkinningMatrixsOtherBone", d.g_MeshSkinningMatrixsOtherBone);
-    shader.SetBuffer(mesh, "g_MeshSkinningDatas", d.g_MeshSkinningDatas);
-    shader.SetBuffer(mesh, "g_MeshBoneIndex2StrandBoneIndexs", d.g_MeshBoneIndex2StrandBoneIndexs);
-    shader.SetBuffer(mesh, "g_MeshInitialVertexPositions", d.g_MeshInitialVertexPositions);
-    shader.SetBuffer(mesh, "g_MeshInitialVertexNormals", d.g_MeshInitialVertexNormals);
-    shader.SetBuffer(mesh, "g_MeshInitialVertexTangents", d.g_MeshInitialVertexTangents);
+    d.BindBuffers(shader, mesh);
     shader.SetTexture(mesh, "g_MeshVertexPositions", d.g_MeshVertexPositions);
     shader.SetTexture(mesh, "g_MeshVertexNormals", d.g_MeshVertexNormals);
     shader.SetTexture(mesh, "g_MeshVertexTangents", d.g_MeshVertexTangents);

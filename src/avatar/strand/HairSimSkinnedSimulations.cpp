@@ -14,11 +14,15 @@ namespace HairSim {
 
 namespace {
 
-using Binding = std::pair<const char*, const Handle<engine::ComputeBuffer>*>;
+using Borrowed = std::pair<const char*, Handle<engine::ComputeBuffer>>;
 
-void Run(engine::ComputeShader& shader, int kernel, std::initializer_list<Binding> buffers, int items) {
-    for (const auto& [name, buffer] : buffers)
-        shader.SetBuffer(kernel, name, *buffer);
+/// Dispatches `kernel` for `items` items, 64 to a group, after binding the runtime data's buffers and then those
+/// borrowed from elsewhere, which take the place of any of the same name.
+void Run(engine::ComputeShader& shader, int kernel, const HairSimRuntimeData& data, int items,
+         std::initializer_list<Borrowed> borrowed = {}) {
+    data.BindBuffers(shader, kernel);
+    for (const auto& [name, buffer] : borrowed)
+        shader.SetBuffer(kernel, name, buffer);
     shader.Dispatch(kernel, HairSimHelper::ThreadGroupCount(items));
 }
 
@@ -71,71 +75,22 @@ void HairSimSimulationSkinnedStrand::RunStrandSkinning(float /*dt*/, bool withBl
     const HairSimRuntimeDataSkinnedStrand& d = *m_runtime_data_skinned_strand;
     engine::ComputeShader& shader = *m_StrandSkinningShader;
     SetStrandSizes(shader, *m_part_asset);
-    shader.SetInt("g_StrandHaveSkinningDatas", d.g_StrandHaveSkinningDatas ? 1 : 0);
+    shader.SetInt("g_StrandHaveSkinningDatas", d.skinnedByBones() ? 1 : 0);
     const int guides = m_part_asset->m_numGuideStrands;
     const int guideVertices = m_part_asset->m_numGuideVertices;
     if (withBlendShape && shapes.complete()) {
-        if (m_need_initialize_datas) {
-            const int kernel = m_CalculateStrandToTriangleBlendShapeInitialPNTsPSO;
-            shader.SetBuffer(kernel, "g_StrandToTriangleInitialVertexNormals", shapes.initialNormals);
-            Run(shader, kernel,
-                {{"g_StrandToTriangleIndices", &d.g_StrandToTriangleIndices},
-                 {"g_StrandToTriangleBarycentric", &d.g_StrandToTriangleBarycentric},
-                 {"g_StrandToTriangleVertexIndices", &d.g_StrandToTriangleVertexIndices},
-                 {"g_StrandToTriangleInitialStrandNormals", &d.g_StrandToTriangleInitialStrandNormals}},
-                guides);
-        }
-        const int kernel = m_CalculateStrandToTriangleBlendShapePNTsPSO;
-        shader.SetBuffer(kernel, "g_StrandToTriangleBlendShapeVertexPositions", shapes.positions);
-        shader.SetBuffer(kernel, "g_StrandToTriangleBlendShapeVertexNormals", shapes.normals);
-        shader.SetBuffer(kernel, "g_StrandToTriangleBlendShapeVertexTangents", shapes.tangents);
-        Run(shader, kernel,
-            {{"g_StrandToTriangleIndices", &d.g_StrandToTriangleIndices},
-             {"g_StrandToTriangleBarycentric", &d.g_StrandToTriangleBarycentric},
-             {"g_StrandToTriangleVertexIndices", &d.g_StrandToTriangleVertexIndices},
-             {"g_StrandToTriangleInitialStrandNormals", &d.g_StrandToTriangleInitialStrandNormals},
-             {"g_StrandToTriangleStrandNormals", &d.g_StrandToTriangleStrandNormals},
-             {"g_StrandToTriangleStrandTangents", &d.g_StrandToTriangleStrandTangents},
-             {"g_StrandInitialVertexPositions", &d.g_StrandInitialVertexPositions},
-             {"g_StrandInitialVertexPositionsTransformed", &d.g_StrandInitialVertexPositionsTransformed}},
-            guides);
+        if (m_need_initialize_datas)
+            Run(shader, m_CalculateStrandToTriangleBlendShapeInitialPNTsPSO, d, guides,
+                {{"g_StrandToTriangleInitialVertexNormals", shapes.initialNormals}});
+        Run(shader, m_CalculateStrandToTriangleBlendShapePNTsPSO, d, guides,
+            {{"g_StrandToTriangleBlendShapeVertexPositions", shapes.positions},
+             {"g_StrandToTriangleBlendShapeVertexNormals", shapes.normals},
+             {"g_StrandToTriangleBlendShapeVertexTangents", shapes.tangents}});
     } else if (!withBlendShape && m_need_initialize_datas) {
-        Run(shader, m_CalculateStrandToTriangleInitialPNTsPSO,
-            {{"g_StrandToTriangleIndices", &d.g_StrandToTriangleIndices},
-             {"g_StrandToTriangleBarycentric", &d.g_StrandToTriangleBarycentric},
-             {"g_StrandToTriangleVertexIndices", &d.g_StrandToTriangleVertexIndices},
-             {"g_StrandToTriangleInitialVertexPositions", &d.g_StrandToTriangleInitialVertexPositions},
-             {"g_StrandToTriangleInitialVertexNormals", &d.g_StrandToTriangleInitialVertexNormals},
-             {"g_StrandToTriangleInitialVertexTangents", &d.g_StrandToTriangleInitialVertexTangents},
-             {"g_StrandToTriangleStrandNormals", &d.g_StrandToTriangleStrandNormals},
-             {"g_StrandToTriangleStrandTangents", &d.g_StrandToTriangleStrandTangents},
-             {"g_StrandInitialVertexPositions", &d.g_StrandInitialVertexPositions},
-             {"g_StrandInitialVertexPositionsTransformed", &d.g_StrandInitialVertexPositionsTransformed}},
-            guides);
+        Run(shader, m_CalculateStrandToTriangleInitialPNTsPSO, d, guides);
     }
-    Run(shader, m_SkinningStrandVertexsPSO,
-        {{"g_StrandToTriangleIndices", &d.g_StrandToTriangleIndices},
-         {"g_StrandToTriangleBarycentric", &d.g_StrandToTriangleBarycentric},
-         {"g_StrandToTriangleVertexIndices", &d.g_StrandToTriangleVertexIndices},
-         {"g_StrandSkinningMatrixs", &d.g_StrandSkinningMatrixs},
-         {"g_StrandSkinningDatas", &d.g_StrandSkinningDatas},
-         {"g_StrandInitialVertexPositionsTransformed", &d.g_StrandInitialVertexPositionsTransformed},
-         {"g_StrandToTriangleStrandNormals", &d.g_StrandToTriangleStrandNormals},
-         {"g_StrandToTriangleStrandTangents", &d.g_StrandToTriangleStrandTangents},
-         {"g_StrandVertexPositions", &d.g_StrandVertexPositions},
-         {"g_StrandVertexNormals", &d.g_StrandVertexNormals},
-         {"g_StrandVertexTangents", &d.g_StrandVertexTangents},
-         {"g_GrowthL2WRotations", &d.g_GrowthL2WRotations},
-         {"g_GrowthPlaneEquations", &d.g_GrowthPlaneEquations}},
-        guideVertices);
-    Run(shader, m_UpdateFollowStrandVertexsPSO,
-        {{"g_StrandFollowRootOffset", &d.g_StrandFollowRootOffset},
-         {"g_StrandVertexPositions", &d.g_StrandVertexPositions},
-         {"g_StrandVertexNormals", &d.g_StrandVertexNormals},
-         {"g_StrandVertexTangents", &d.g_StrandVertexTangents},
-         {"g_GrowthL2WRotations", &d.g_GrowthL2WRotations},
-         {"g_GrowthPlaneEquations", &d.g_GrowthPlaneEquations}},
-        guideVertices);
+    Run(shader, m_SkinningStrandVertexsPSO, d, guideVertices);
+    Run(shader, m_UpdateFollowStrandVertexsPSO, d, guideVertices);
 }
 
 // Skinned meshes
@@ -159,14 +114,7 @@ void HairSimSimulationSkinnedMesh::RunBoneSkinning(float /*dt*/) {
     const HairSimRuntimeDataSkinnedMesh& d = *m_runtime_data_skinned_mesh;
     engine::ComputeShader& shader = *m_VertexSkinningShader;
     const int kernel = m_SkinningVertexsPSO;
-    shader.SetBuffer(kernel, "g_SkinningMatrixs", d.g_MeshSkinningMatrixs);
-    shader.SetBuffer(kernel, "g_SkinningDatas", d.g_MeshSkinningDatas);
-    shader.SetBuffer(kernel, "g_InitialVertexPositions", d.g_MeshInitialVertexPositions);
-    shader.SetBuffer(kernel, "g_InitialVertexNormals", d.g_MeshInitialVertexNormals);
-    shader.SetBuffer(kernel, "g_InitialVertexTangents", d.g_MeshInitialVertexTangents);
-    shader.SetBuffer(kernel, "g_VertexPositions", d.g_MeshVertexPositions);
-    shader.SetBuffer(kernel, "g_VertexNormals", d.g_MeshVertexNormals);
-    shader.SetBuffer(kernel, "g_VertexTangents", d.g_MeshVertexTangents);
+    d.BindBuffers(shader, kernel);
     StrandDispatch::DispatchSplit(shader, kernel,
                                   d.g_MeshInitialVertexPositions ? d.g_MeshInitialVertexPositions->count() : 0);
 }
@@ -202,21 +150,8 @@ void HairSimSimulationStrandStatic::RunSimulation(float /*dt*/) {
     shader.SetFloat("g_TipSeparationFactor", m_part_asset->m_physicsConfig.tipSeperationFactor);
     shader.SetFloat("g_TipSeparationBase", m_part_asset->m_physicsConfig.tipSeperationBase);
     const int guideVertices = m_part_asset->m_numGuideVertices;
-    Run(shader, m_SkinningMasterStrandsPSO,
-        {{"g_SkinningMatrixs", &d.g_SkinningMatrixs},
-         {"g_SkinningDatas", &d.g_SkinningDatas},
-         {"g_InitialHairPositions", &d.g_InitialHairPositions},
-         {"g_HairVertexPositions", &d.g_HairVertexPositions},
-         {"g_GrowthL2WRotations", &d.g_GrowthL2WRotations},
-         {"g_GrowthPlaneEquations", &d.g_GrowthPlaneEquations}},
-        guideVertices);
-    Run(shader, m_UpdateTangentAndFollowStrandsPSO,
-        {{"g_StrandFollowRootOffset", &d.g_StrandFollowRootOffset},
-         {"g_HairVertexPositions", &d.g_HairVertexPositions},
-         {"g_HairVertexTangents", &d.g_HairVertexTangents},
-         {"g_GrowthL2WRotations", &d.g_GrowthL2WRotations},
-         {"g_GrowthPlaneEquations", &d.g_GrowthPlaneEquations}},
-        guideVertices);
+    Run(shader, m_SkinningMasterStrandsPSO, d, guideVertices);
+    Run(shader, m_UpdateTangentAndFollowStrandsPSO, d, guideVertices);
 }
 
 void HairSimSimulationStrandStatic::RunGenerateNormalsByNormalCenter() {

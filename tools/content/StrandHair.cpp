@@ -321,6 +321,10 @@ Ref<ADE::AvatarStrandHairDataEntity> StrandStyle(const Studio& studio, const std
         if (!guide)
             continue;
         const glm::vec3 tip = guide->points.back();
+        // Those that the cards of the fringe lead down over the face would hang over her eyes as a veil.
+        if (std::abs(tip.x) < settings.at("face").at("halfWidth").get<float>() &&
+            tip.z > settings.at("face").at("front").get<float>())
+            continue;
         (tip.y < split && tip.z < back ? held : free).push_back(grower.Bundle(*guide, followers, spread, dice));
     }
     const Json& undercoat = settings.at("undercoat");

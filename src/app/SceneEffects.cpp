@@ -3,6 +3,7 @@
 #include "engine/graphics/Camera.h"
 #include "engine/scene/Node.h"
 #include "render/CustomLightGPassGenerator.h"
+#include "render/CustomLightScreenPassGenerator.h"
 
 #include <nlohmann/json.hpp>
 
@@ -38,6 +39,7 @@ void AsGenerator(const Places& places, const Json& fields, const char* name) {
 /// One line a piece, in the order in which they are added.
 constexpr std::array kPieces{
     Piece{"CustomLightGPassGenerator", AsGenerator<CustomLightGPassGenerator>},
+    Piece{"CustomLightScreenPassGenerator", AsGenerator<CustomLightScreenPassGenerator>},
 };
 
 } // namespace

@@ -58,7 +58,7 @@ TEST_F(CaptureTest, OverlappingCapturesWriteThePhotoAndRenderingGoesOn) {
     EXPECT_GT(ReadPng(portrait).height, 0);
 }
 
-TEST_F(CaptureTest, ThePhotoHasTheSeeThroughLayerButNotTheMainViewsShadow) {
+TEST_F(CaptureTest, ThePhotoHasTheSeeThroughLayerButNotTheMainViewsImages) {
     // Before the face, where only the capture's own view has it in the middle.
     const Owned<engine::Mesh> quad = test::MakeQuad();
     const Owned<engine::Material> veil = test::MakeMaterial("Corvanta/DefaultTransparent");
@@ -69,12 +69,15 @@ TEST_F(CaptureTest, ThePhotoHasTheSeeThroughLayerButNotTheMainViewsShadow) {
         return globals.IsKeywordEnabled("_KEYWORD_CUSTOM_SCREEN_SHADOW") ||
                globals.IsKeywordEnabled("_KEYWORD_CUSTOM_SCREEN_SHADOW_SCALED");
     };
+    const auto usesOcclusion = [] { return engine::Shader::globals().IsKeywordEnabled("_KEYWORD_CUSTOM_SCREEN_AO"); };
     Frame();
     Capture();
     Frame();
     EXPECT_FALSE(usesScreenShadow());
+    EXPECT_FALSE(usesOcclusion());
     ExpectAllGivenBack();
     EXPECT_TRUE(usesScreenShadow());
+    EXPECT_TRUE(usesOcclusion());
 
     const engine::Image photo = ReadPng(whole);
     const auto red = [&photo](int x, int y) { return photo.rgba.at((y * photo.width + x) * 4); };

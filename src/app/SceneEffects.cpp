@@ -3,6 +3,7 @@
 #include "engine/graphics/Camera.h"
 #include "engine/scene/Node.h"
 #include "render/CustomLightGPassGenerator.h"
+#include "render/CustomLightSSSRuntimeGenerator.h"
 #include "render/CustomLightScreenPassGenerator.h"
 
 #include <nlohmann/json.hpp>
@@ -40,6 +41,7 @@ void AsGenerator(const Places& places, const Json& fields, const char* name) {
 constexpr std::array kPieces{
     Piece{"CustomLightGPassGenerator", AsGenerator<CustomLightGPassGenerator>},
     Piece{"CustomLightScreenPassGenerator", AsGenerator<CustomLightScreenPassGenerator>},
+    Piece{"CustomLightSSSRuntimeGenerator", AsGenerator<CustomLightSSSRuntimeGenerator>},
 };
 
 } // namespace

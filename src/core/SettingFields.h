@@ -19,8 +19,8 @@ template <class T>
 class SettingFields {
 public:
     template <class Field>
-    SettingFields with(std::string name, Field T::*field) && {
-        m_fields.emplace_back(std::move(name), [field](T& object, const Json& value, const std::string& where) {
+    SettingFields with(const char* name, Field T::*field) && {
+        m_fields.emplace_back(name, [field](T& object, const Json& value, const std::string& where) {
             object.*field = Read<Field>(value, where);
         });
         return std::move(*this);

@@ -69,15 +69,20 @@ TEST_F(CaptureTest, ThePhotoHasTheSeeThroughLayerButNotTheMainViewsImages) {
         return globals.IsKeywordEnabled("_KEYWORD_CUSTOM_SCREEN_SHADOW") ||
                globals.IsKeywordEnabled("_KEYWORD_CUSTOM_SCREEN_SHADOW_SCALED");
     };
-    const auto usesOcclusion = [] { return engine::Shader::globals().IsKeywordEnabled("_KEYWORD_CUSTOM_SCREEN_AO"); };
+    const auto usesTheOthers = [] {
+        const engine::ShaderState& globals = engine::Shader::globals();
+        return globals.IsKeywordEnabled("_KEYWORD_CUSTOM_SCREEN_AO") &&
+               globals.IsKeywordEnabled("_KEYWORD_CUSTOM_SSS_RUNTIME_FETCH_RENDERING");
+    };
     Frame();
     Capture();
     Frame();
     EXPECT_FALSE(usesScreenShadow());
-    EXPECT_FALSE(usesOcclusion());
+    EXPECT_FALSE(engine::Shader::globals().IsKeywordEnabled("_KEYWORD_CUSTOM_SCREEN_AO"));
+    EXPECT_FALSE(engine::Shader::globals().IsKeywordEnabled("_KEYWORD_CUSTOM_SSS_RUNTIME_FETCH_RENDERING"));
     ExpectAllGivenBack();
     EXPECT_TRUE(usesScreenShadow());
-    EXPECT_TRUE(usesOcclusion());
+    EXPECT_TRUE(usesTheOthers());
 
     const engine::Image photo = ReadPng(whole);
     const auto red = [&photo](int x, int y) { return photo.rgba.at((y * photo.width + x) * 4); };

@@ -2,6 +2,7 @@
 
 #include "engine/graphics/Camera.h"
 #include "engine/scene/Node.h"
+#include "render/CustomLightGIRuntimeOptimizationalProcessor.h"
 #include "render/CustomLightGPassGenerator.h"
 #include "render/CustomLightSSSRuntimeGenerator.h"
 #include "render/CustomLightScreenPassGenerator.h"
@@ -41,6 +42,7 @@ void AsGenerator(const Places& places, const Json& fields, const char* name) {
 constexpr std::array kPieces{
     Piece{"CustomLightGPassGenerator", AsGenerator<CustomLightGPassGenerator>},
     Piece{"CustomLightScreenPassGenerator", AsGenerator<CustomLightScreenPassGenerator>},
+    Piece{"CustomLightGIRuntimeOptimizationalProcessor", AsGenerator<CustomLightGIRuntimeOptimizationalProcessor>},
     Piece{"CustomLightSSSRuntimeGenerator", AsGenerator<CustomLightSSSRuntimeGenerator>},
 };
 

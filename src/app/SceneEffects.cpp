@@ -5,6 +5,7 @@
 #include "render/CustomLightGIRuntimeOptimizationalProcessor.h"
 #include "render/CustomLightGPassGenerator.h"
 #include "render/CustomLightSSSRuntimeGenerator.h"
+#include "render/CustomLightScreenAOGenerator.h"
 #include "render/CustomLightScreenPassGenerator.h"
 
 #include <nlohmann/json.hpp>
@@ -42,6 +43,7 @@ void AsGenerator(const Places& places, const Json& fields, const char* name) {
 constexpr std::array kPieces{
     Piece{"CustomLightGPassGenerator", AsGenerator<CustomLightGPassGenerator>},
     Piece{"CustomLightScreenPassGenerator", AsGenerator<CustomLightScreenPassGenerator>},
+    Piece{"CustomLightScreenAOGenerator", AsGenerator<CustomLightScreenAOGenerator>},
     Piece{"CustomLightGIRuntimeOptimizationalProcessor", AsGenerator<CustomLightGIRuntimeOptimizationalProcessor>},
     Piece{"CustomLightSSSRuntimeGenerator", AsGenerator<CustomLightSSSRuntimeGenerator>},
 };

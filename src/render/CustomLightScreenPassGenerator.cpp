@@ -11,17 +11,10 @@ using engine::RenderTexture, engine::Shader, engine::Texture;
 
 namespace {
 
-constexpr const char* kAOKeyword = "_KEYWORD_CUSTOM_SCREEN_AO";
 constexpr int kNoiseSize = 4;
 constexpr std::uint64_t kNoiseSeed = 12345;
 
 enum AOPass { kOcclusion, kResolve, kBlur };
-
-void PublishAO(Handle<Texture> texture) {
-    Shader::globals().SetKeyword(kAOKeyword, static_cast<bool>(texture));
-    Shader::globals().SetTexture("_CustomScreenAO",
-                                 texture ? texture : CustomLightDefaultTextureProvider::takeARGB32Black());
-}
 
 /// Unit directions, stored as `d / 2 + 0.5`.
 Owned<engine::Texture2D> MakeTurnNoise() {
@@ -79,6 +72,12 @@ const SettingFields<CustomLightScreenPassGenerator>& CustomLightScreenPassGenera
                                      .with("m_AO_blur_iterations", &Self::m_AO_blur_iterations)
                                      .with("m_AO_blur_filter_distance", &Self::m_AO_blur_filter_distance));
     return kFields;
+}
+
+void CustomLightScreenPassGenerator::PublishAO(Handle<Texture> occlusion) {
+    Shader::globals().SetKeyword("_KEYWORD_CUSTOM_SCREEN_AO", static_cast<bool>(occlusion));
+    Shader::globals().SetTexture("_CustomScreenAO",
+                                 occlusion ? occlusion : CustomLightDefaultTextureProvider::takeARGB32Black());
 }
 
 glm::ivec2 CustomLightScreenPassGenerator::RatioSize(EScreenPassRatio ratio, int width, int height, const char* what) {

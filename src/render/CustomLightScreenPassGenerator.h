@@ -18,6 +18,8 @@ public:
     /// The view's size divided by the ratio; the full size, with an error in the log, for a ratio outside the
     /// enumeration.
     static glm::ivec2 RatioSize(EScreenPassRatio ratio, int width, int height, const char* what);
+    /// "_CustomScreenAO" and its keyword for the materials, or black with the keyword off.
+    static void PublishAO(Handle<engine::Texture> occlusion);
     /// What the occlusion shader needs to rebuild view-space positions from depth.
     static Vec4 ProjectionInfo(const Mat4& projection);
 

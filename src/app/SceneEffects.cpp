@@ -7,6 +7,7 @@
 #include "render/CustomLightSSSRuntimeGenerator.h"
 #include "render/CustomLightScreenAOGenerator.h"
 #include "render/CustomLightScreenPassGenerator.h"
+#include "render/ScreenPostprocess.h"
 
 #include <nlohmann/json.hpp>
 
@@ -39,10 +40,17 @@ void AsGenerator(const Places& places, const Json& fields, const char* name) {
     WithFields<T>(node, fields, name);
 }
 
+/// A generator whose image an image effect of the scene's camera lays over the picture.
+template <class T, class Effect>
+void WithImageEffect(const Places& places, const Json& fields, const char* name) {
+    AsGenerator<T>(places, fields, name);
+    places.sceneCamera->AddComponent<Effect>();
+}
+
 /// One line a piece, in the order in which they are added.
 constexpr std::array kPieces{
     Piece{"CustomLightGPassGenerator", AsGenerator<CustomLightGPassGenerator>},
-    Piece{"CustomLightScreenPassGenerator", AsGenerator<CustomLightScreenPassGenerator>},
+    Piece{"CustomLightScreenPassGenerator", WithImageEffect<CustomLightScreenPassGenerator, CustomLightPostProcessVL>},
     Piece{"CustomLightScreenAOGenerator", AsGenerator<CustomLightScreenAOGenerator>},
     Piece{"CustomLightGIRuntimeOptimizationalProcessor", AsGenerator<CustomLightGIRuntimeOptimizationalProcessor>},
     Piece{"CustomLightSSSRuntimeGenerator", AsGenerator<CustomLightSSSRuntimeGenerator>},

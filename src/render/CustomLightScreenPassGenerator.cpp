@@ -2,8 +2,12 @@
 
 #include "core/UniformRandom.h"
 #include "engine/graphics/Graphics.h"
+#include "engine/graphics/Image.h"
 #include "engine/graphics/Material.h"
 #include "engine/graphics/Texture.h"
+#include "engine/platform/Resources.h"
+#include "engine/scene/Node.h"
+#include "render/CustomLight.h"
 #include "render/CustomLightDefaultTextureProvider.h"
 #include "render/RenderSupport.h"
 
@@ -15,6 +19,29 @@ constexpr int kNoiseSize = 4;
 constexpr std::uint64_t kNoiseSeed = 12345;
 
 enum AOPass { kOcclusion, kResolve, kBlur };
+enum VLPass { kVLShadow, kVLBlur, kVLLight };
+
+struct DetailState {
+    /// Kept past the generator, and made again once the engine has destroyed it.
+    Owned<engine::Texture2D> m_VLDetail;
+};
+
+/// None while the package has no such picture; asked again at the next build.
+Handle<engine::Texture2D> TakeVLDetail() {
+    Owned<engine::Texture2D>& detail = Global<DetailState>().m_VLDetail;
+    if (!detail) {
+        if (const std::optional<Bytes> png = engine::Resources::LoadBytes("NewMaterials/SmokeA.png")) {
+            detail = engine::Create<engine::Texture2D>(engine::DecodePng(*png));
+            detail->setWrapMode(engine::TextureWrapMode::Repeat);
+        }
+    }
+    return detail;
+}
+
+void PublishVL(Handle<Texture> haze) {
+    Shader::globals().SetTexture("_CustomScreenVL", haze ? haze : CustomLightDefaultTextureProvider::takeARGB32Black());
+    Shader::globals().SetInt("_CustomScreenVLUsed", haze ? 1 : 0);
+}
 
 /// Unit directions, stored as `d / 2 + 0.5`.
 Owned<engine::Texture2D> MakeTurnNoise() {
@@ -70,7 +97,17 @@ const SettingFields<CustomLightScreenPassGenerator>& CustomLightScreenPassGenera
                                      .with("m_AO_intensity2", &Self::m_AO_intensity2)
                                      .with("m_AO_power2", &Self::m_AO_power2)
                                      .with("m_AO_blur_iterations", &Self::m_AO_blur_iterations)
-                                     .with("m_AO_blur_filter_distance", &Self::m_AO_blur_filter_distance));
+                                     .with("m_AO_blur_filter_distance", &Self::m_AO_blur_filter_distance)
+                                     .with("m_make_VL", &Self::m_make_VL)
+                                     .with("m_VLDistance", &Self::m_VLDistance)
+                                     .with("m_select_VL_shadow_resolution", &Self::m_select_VL_shadow_resolution)
+                                     .with("m_VLShadowIntensity", &Self::m_VLShadowIntensity)
+                                     .with("m_VLShadowBlurIterations", &Self::m_VLShadowBlurIterations)
+                                     .with("m_VLShadowBlurFilterDistance", &Self::m_VLShadowBlurFilterDistance)
+                                     .with("m_select_VL_resolution", &Self::m_select_VL_resolution)
+                                     .with("m_VLIntensity", &Self::m_VLIntensity)
+                                     .with("m_VLDensity", &Self::m_VLDensity)
+                                     .with("m_VLScatterG", &Self::m_VLScatterG));
     return kFields;
 }
 
@@ -100,21 +137,32 @@ void CustomLightScreenPassGenerator::CreateMaterials() {
         m_AO_material = engine::Create<engine::Material>(Shader::Find("vaneth/Global/ScreenAOGenerator"));
     if (!m_AO_noise)
         m_AO_noise = MakeTurnNoise();
+    if (!m_VL_material)
+        m_VL_material = engine::Create<engine::Material>(Shader::Find("vaneth/Global/ScreenVLGenerator"));
 }
 
 void CustomLightScreenPassGenerator::OnDisable() {
     CustomLightPass::OnDisable();
     // Its readers must not go on reading an image that is no longer made.
     PublishAO({});
+    PublishVL({});
 }
 
 void CustomLightScreenPassGenerator::OnDestroy() {
     PublishAO({});
+    PublishVL({});
     ReleaseAO();
+    ReleaseVL();
+}
+
+void CustomLightScreenPassGenerator::ReleaseVL() {
+    m_VL_texture.Reset();
+    m_VL_shadow_texture.Reset();
 }
 
 void CustomLightScreenPassGenerator::setScreenImagesValid(bool valid) {
     PublishAO(valid && m_make_AO && isActiveAndEnabled() ? Handle<Texture>(m_AO_final_texture) : nullptr);
+    PublishVL(valid && m_make_VL && isActiveAndEnabled() ? Handle<Texture>(m_VL_texture) : nullptr);
 }
 
 void CustomLightScreenPassGenerator::ReleaseAO() {
@@ -125,14 +173,24 @@ void CustomLightScreenPassGenerator::ReleaseAO() {
 void CustomLightScreenPassGenerator::DRMultipleUpdate(const DRRenderParams& params) {
     const int width = params.getViewWidth();
     const int height = params.getViewHeight();
-    if (!m_make_AO) {
+    const auto ensure = [&](Owned<RenderTexture>& texture, EScreenPassRatio ratio, const char* what) {
+        const glm::ivec2 size = RatioSize(ratio, width, height, what);
+        RenderSupport::EnsureTexture(texture, {.width = size.x, .height = size.y});
+    };
+    if (m_make_AO) {
+        ensure(m_AO_texture, m_select_AO_resolution, "screen AO");
+        ensure(m_AO_final_texture, ESPR_Full, "screen Final AO");
+    } else {
         ReleaseAO();
         PublishAO({});
-        return;
     }
-    const glm::ivec2 raw = RatioSize(m_select_AO_resolution, width, height, "screen AO");
-    RenderSupport::EnsureTexture(m_AO_texture, {.width = raw.x, .height = raw.y});
-    RenderSupport::EnsureTexture(m_AO_final_texture, {.width = width, .height = height});
+    if (m_make_VL) {
+        ensure(m_VL_texture, m_select_VL_resolution, "screen VL");
+        ensure(m_VL_shadow_texture, m_select_VL_shadow_resolution, "screen VLShadow");
+    } else {
+        ReleaseVL();
+        PublishVL({});
+    }
 }
 
 void CustomLightScreenPassGenerator::DRMultipleRender(const DRRenderParams& params) {
@@ -140,12 +198,20 @@ void CustomLightScreenPassGenerator::DRMultipleRender(const DRRenderParams& para
     camera.setCullingMask(0);
     camera.setTargetTexture(nullptr);
     // Nothing is drawn through the camera: its view is all that the images need.
-    if (!m_make_AO || !m_AO_material)
-        return;
-    if (CustomLightManager::takeGPassScreenDepthTexture())
-        MakeAO(camera);
-    else
-        PublishAO({});
+    const bool depth = static_cast<bool>(CustomLightManager::takeGPassScreenDepthTexture());
+    if (m_make_AO && m_AO_material) {
+        if (depth)
+            MakeAO(camera);
+        else
+            PublishAO({});
+    }
+    if (m_make_VL && m_VL_material) {
+        // Without a shadow light there is nothing to light the haze.
+        if (depth && CustomLightManager::takeShadowLight())
+            MakeVL(camera);
+        else
+            PublishVL({});
+    }
 }
 
 void CustomLightScreenPassGenerator::MakeAO(const engine::Camera& camera) {
@@ -175,4 +241,28 @@ void CustomLightScreenPassGenerator::MakeAO(const engine::Camera& camera) {
     SeparableBlur(m_AO_final_texture, m_AO_material, kBlur, m_AO_blur_iterations, m_AO_blur_filter_distance,
                   "_AOBlurSource", "_AOBlurStepX", "_AOBlurStepY");
     PublishAO(m_AO_final_texture);
+}
+
+void CustomLightScreenPassGenerator::MakeVL(const engine::Camera& camera) {
+    engine::Material& material = *m_VL_material;
+    const Node& light = *CustomLightManager::takeShadowLight()->node();
+    material.SetFloat("_VLDistance", m_VLDistance);
+    material.SetMatrix("_VLViewToWorldMatrix", camera.cameraToWorldMatrix());
+    material.SetVector("_VLProjInfo", ProjectionInfo(camera.projectionMatrix()));
+    material.SetFloat("_VLShadowIntensity", m_VLShadowIntensity);
+    material.SetTexture("_VLNoise", m_AO_noise);
+    material.SetVector("_VLLightDirection", Vec4(light.forward(), 0));
+    const CustomLightData& data = CustomLightManager::takeShadowLight()->peekLightData();
+    material.SetColor("_VLLightColor", data.m_color_center * data.m_Intensity);
+    engine::Graphics::Blit(nullptr, m_VL_shadow_texture, m_VL_material, kVLShadow);
+    SeparableBlur(m_VL_shadow_texture, m_VL_material, kVLBlur, m_VLShadowBlurIterations, m_VLShadowBlurFilterDistance,
+                  "_VLBlurSource", "_VLBlurStepX", "_VLBlurStepY");
+
+    material.SetTexture("_VLDetail", TakeVLDetail());
+    material.SetTexture("_VLShadow", m_VL_shadow_texture);
+    material.SetFloat("_VLIntensity", m_VLIntensity);
+    material.SetFloat("_VLDensity", m_VLDensity);
+    material.SetFloat("_VLScatterG", m_VLScatterG);
+    PublishVL(m_VL_texture);
+    engine::Graphics::Blit(nullptr, m_VL_texture, m_VL_material, kVLLight);
 }

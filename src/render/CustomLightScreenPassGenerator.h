@@ -6,9 +6,10 @@
 /// The size of a screen-pass image as a share of the view's, by integer division.
 enum EScreenPassRatio : int { ESPR_Full, ESPR_Half, ESPR_Quarter, ESPR_Eighth, ESPR_OneSixteenth };
 
-/// Makes the view's ambient occlusion, "_CustomScreenAO" (occlusion in red), from the G pass's depth and normals: three
-/// sets of radius, normal bias, intensity and power, then a depth-aware separable blur at the view's size. It needs the
-/// G pass in the scene.
+/// Makes two images of the view from the G pass, which it needs in the scene. "_CustomScreenAO" is the ambient
+/// occlusion in red: three sets of radius, normal bias, intensity and power, then a depth-aware separable blur at the
+/// view's size. "_CustomScreenVL" is the haze lit by the shadow light, marched through shadow map 0, as premultiplied
+/// colour for `CustomLightPostProcessVL` to lay over the scene; "_CustomScreenVLUsed" says whether it is valid.
 class CustomLightScreenPassGenerator : public CustomLightPass {
 public:
     CustomLightScreenPassGenerator()
@@ -25,6 +26,8 @@ public:
 
     Handle<engine::RenderTexture> peekAOTexture() const { return m_AO_texture; }
     Handle<engine::RenderTexture> peekAOFinalTexture() const { return m_AO_final_texture; }
+    Handle<engine::RenderTexture> peekVLTexture() const { return m_VL_texture; }
+    Handle<engine::RenderTexture> peekVLShadowTexture() const { return m_VL_shadow_texture; }
 
     void setScreenImagesValid(bool valid) override;
     bool DRRenderEnabled() const override { return true; }
@@ -49,6 +52,20 @@ public:
     int m_AO_blur_iterations = 1;
     /// In texels of the final image.
     float m_AO_blur_filter_distance = 1;
+    bool m_make_VL = true;
+    /// How far the haze reaches from the eye, in metres.
+    float m_VLDistance = 10;
+    EScreenPassRatio m_select_VL_shadow_resolution = ESPR_Full;
+    /// How much the shadow darkens the haze, from 0 to 1.
+    float m_VLShadowIntensity = 1;
+    int m_VLShadowBlurIterations = 1;
+    float m_VLShadowBlurFilterDistance = 1;
+    EScreenPassRatio m_select_VL_resolution = ESPR_Full;
+    float m_VLIntensity = 1;
+    /// Per metre.
+    float m_VLDensity = 0.5f;
+    /// Above 0 the haze is brightest looking towards the light.
+    float m_VLScatterG = 0.3f;
 
 private:
     int renderPriority() const override { return -9800; }
@@ -57,10 +74,15 @@ private:
     void OnDestroy() override;
 
     void ReleaseAO();
+    void ReleaseVL();
     void MakeAO(const engine::Camera& camera);
+    void MakeVL(const engine::Camera& camera);
 
     Owned<engine::RenderTexture> m_AO_texture;
     Owned<engine::RenderTexture> m_AO_final_texture;
     Owned<engine::Material> m_AO_material;
     Owned<engine::Texture2D> m_AO_noise;
+    Owned<engine::RenderTexture> m_VL_texture;
+    Owned<engine::RenderTexture> m_VL_shadow_texture;
+    Owned<engine::Material> m_VL_material;
 };

@@ -4,6 +4,7 @@
 #include "render/CustomLightEnvMapAssistor.h"
 #include "render/CustomLightGPassGenerator.h"
 #include "render/CustomLightScreenPassGenerator.h"
+#include "render/CustomLightShadowMapGenerator.h"
 #include "tests/render/RenderTest.h"
 
 namespace {
@@ -132,6 +133,61 @@ TEST_F(ScreenPassTest, WithoutTheGPassThereIsNoOcclusion) {
     engine::DestroyImmediate(Node::FindComponentInScene<CustomLightGPassGenerator>()->node());
     Frame();
     EXPECT_FALSE(globals().IsKeywordEnabled(kKeyword));
+}
+
+/// A light from above, and a plate over the left half of the view that shades the haze under it.
+class ScreenHazeTest : public RenderTest {
+protected:
+    ScreenHazeTest() {
+        engine::Screen::Resize(64, 64);
+        AddLight<CustomLightDirectional>({0, 1, 0}, [](auto& light) {
+            light.m_shadow_opened = true;
+            light.m_shadow_range = 8;
+        });
+        Add<CustomLightShadowMapGenerator>([](auto& map) {
+            map.m_resolution = ESMR_256_256;
+            map.m_camera_orthographic_size = 4;
+            map.m_camera_target_offset = Vec3(0);
+            map.m_camera_distance = 4;
+        });
+        Add<CustomLightGPassGenerator>();
+        screenPass = Add<CustomLightScreenPassGenerator>([](auto& pass) {
+            pass.m_make_AO = false;
+            pass.m_VLDistance = 6;
+        });
+        const Handle<Node> plate = Show(MakeQuad(), Lit(), {-2, 0.5f, 0}, Vec3(4, 8, 1))->node();
+        plate->setEulerAngles({90, 0, 0});
+    }
+
+    Handle<CustomLightScreenPassGenerator> screenPass;
+};
+
+TEST_F(ScreenHazeTest, TheHazeIsLitWhereTheLightReachesIt) {
+    Frame();
+    ASSERT_EQ(globals().GetInt("_CustomScreenVLUsed"), 1);
+    const Picture haze = ReadPixels(globals().GetTexture("_CustomScreenVL"));
+    const float shaded = haze.at(8, 20).r;
+    const float lit = haze.at(56, 20).r;
+    EXPECT_GT(lit, 0.02f);
+    EXPECT_LT(shaded, 0.5f * lit);
+}
+
+TEST_F(ScreenHazeTest, ItsImagesFollowTheirRatiosAndGoWhenItIsOff) {
+    engine::Screen::Resize(1023, 575);
+    screenPass->m_select_VL_resolution = ESPR_Half;
+    screenPass->m_select_VL_shadow_resolution = ESPR_Half;
+    Frame();
+    for (const Handle<engine::RenderTexture>& image : {screenPass->peekVLTexture(), screenPass->peekVLShadowTexture()})
+        EXPECT_EQ(glm::ivec2(image->width(), image->height()), glm::ivec2(511, 287));
+    screenPass->m_make_VL = false;
+    Frame();
+    EXPECT_FALSE(screenPass->peekVLTexture() || screenPass->peekVLShadowTexture());
+    EXPECT_EQ(globals().GetInt("_CustomScreenVLUsed"), 0);
+    screenPass->m_make_VL = true;
+    Frame();
+    EXPECT_EQ(globals().GetInt("_CustomScreenVLUsed"), 1);
+    engine::DestroyImmediate(screenPass->node());
+    EXPECT_EQ(globals().GetInt("_CustomScreenVLUsed"), 0);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 @shader "vaneth/Global/ScreenVLGenerator"
 // Haze lit by the shadow light. Pass 0 marches each view ray through shadow map 0 and keeps the share of the way that
 // is lit in red and the way's length as a share of `_VLDistance` in green; pass 1 blurs that along one axis; pass 2
-// turns it into light scattered towards the eye, through drifting smoke, as premultiplied colour.
+// turns it into light scattered towards the eye, through uneven smoke, as premultiplied colour.
 @cull off
 @depthTest always
 @depthWrite off
@@ -78,8 +78,9 @@ void main() {
   float g = clamp(_VLScatterG, -0.95, 0.95);
   float cosine = dot(direction, -_VLLightDirection.xyz);
   float phase = (1.0 - g * g) / (4.0 * 3.14159265 * pow(1.0 + g * g - 2.0 * g * cosine, 1.5));
-  vec2 drift = vec2(0.013, 0.007) * u_Time.x;
-  float smoke = mix(0.6, 1.4, textureLod(_VLDetail, v_Uv * vec2(1.7, 1.0) + drift, 0.0).r);
+  // Fixed to the directions of the world, so that it neither follows the view as it turns nor changes with time.
+  vec2 around = vec2(atan(direction.x, -direction.z), asin(clamp(direction.y, -1.0, 1.0))) * 1.2;
+  float smoke = mix(0.6, 1.4, textureLod(_VLDetail, around, 0.0).r);
   float amount = 1.0 - exp(-_VLDensity * length * smoke);
   vec3 haze = _VLIntensity * _VLLightColor.rgb * phase * amount * shadow.r;
   o_Color = vec4(haze, amount);

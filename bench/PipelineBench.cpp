@@ -130,6 +130,10 @@ void AddLighting(Level level) {
         pass->m_AO_radius_shadow = 0.03f;
         pass->m_AO_radius1 = 0.1f;
         pass->m_AO_radius2 = 0.25f;
+        pass->m_select_VL_shadow_resolution = ESPR_Quarter;
+        pass->m_select_VL_resolution = ESPR_Half;
+        pass->m_VLShadowBlurIterations = 2;
+        pass->m_VLDistance = 6;
     }
     if (level >= ScreenAO)
         AddPass<CustomLightScreenAOGenerator>(root)->m_SSAO_do = true;

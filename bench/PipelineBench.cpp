@@ -10,12 +10,17 @@
 #include "engine/graphics/Renderer.h"
 #include "render/CustomLight.h"
 #include "render/CustomLightEnvMapAssistor.h"
+#include "render/CustomLightGIRuntimeOptimizationalProcessor.h"
 #include "render/CustomLightGPassGenerator.h"
+#include "render/CustomLightSSSRuntimeGenerator.h"
+#include "render/CustomLightScreenAOGenerator.h"
+#include "render/CustomLightScreenPassGenerator.h"
 #include "render/CustomLightScreenShadowGenerator.h"
 #include "render/CustomLightShadowMapGenerator.h"
 #include "render/MainSceneRTCamera.h"
 #include "render/OITManager.h"
 #include "render/PlatformRenderDriver.h"
+#include "render/RenderLayers.h"
 #include "render/ScreenBackground.h"
 #include "render/ScreenPostprocess.h"
 
@@ -26,7 +31,21 @@ namespace {
 using engine::Camera, engine::Create, engine::Material, engine::Shader;
 
 /// Each has all that comes before it.
-enum Level { Unlit, Background, ThreeLights, Environment, Shadow, Hair, CloseUpShadow, Gamma, GPass };
+enum Level {
+    Unlit,
+    Background,
+    ThreeLights,
+    Environment,
+    Shadow,
+    Hair,
+    CloseUpShadow,
+    Gamma,
+    GPass,
+    ScreenPass,
+    ScreenAO,
+    Scattering,
+    PrePass,
+};
 
 /// A lumpy ellipsoid of 4 rings^2 triangles.
 Handle<Node> AddBlob(int rings, const Vec3& centre, const Vec3& radii, const char* shader,
@@ -103,6 +122,25 @@ void AddLighting(Level level) {
     }
     if (level >= GPass)
         AddPass<CustomLightGPassGenerator>(root);
+    if (level >= ScreenPass) {
+        // As the sample has it.
+        const auto pass = AddPass<CustomLightScreenPassGenerator>(root);
+        pass->m_select_AO_resolution = ESPR_Half;
+        pass->m_AO_blur_filter_distance = 1.5f;
+        pass->m_AO_radius_shadow = 0.03f;
+        pass->m_AO_radius1 = 0.1f;
+        pass->m_AO_radius2 = 0.25f;
+        pass->m_select_VL_shadow_resolution = ESPR_Quarter;
+        pass->m_select_VL_resolution = ESPR_Half;
+        pass->m_VLShadowBlurIterations = 2;
+        pass->m_VLDistance = 6;
+    }
+    if (level >= ScreenAO)
+        AddPass<CustomLightScreenAOGenerator>(root)->m_SSAO_do = true;
+    if (level >= Scattering)
+        AddPass<CustomLightSSSRuntimeGenerator>(root);
+    if (level >= PrePass)
+        AddPass<CustomLightGIRuntimeOptimizationalProcessor>(root);
     root->SetActive(true);
 }
 
@@ -128,6 +166,9 @@ void PipelineFrame(benchmark::State& state, Level level) {
         Node::Create()->AddComponent<ScreenBackground>()->node()->setLayer(1);
     if (level >= Hair)
         AddHair(texture);
+    if (level >= Scattering)
+        AddBlob(24, {0, 1.6f, 0}, {0.09f, 0.12f, 0.1f}, "Corvanta/Avatar/Skin", texture)
+            ->setLayer(RenderLayers::kSubsurface);
     MainSceneRTCamera::instance()->node()->AddComponent<ScreenPostprocessGamma>()->gamma = level >= Gamma ? 1.2f : 1;
 
     const auto turn = [&] {
@@ -146,8 +187,9 @@ void PipelineFrame(benchmark::State& state, Level level) {
 
 const bool kRegistered = [] {
     int level = 0;
-    for (const char* name : {"Unlit", "+Background", "+ThreeLights", "+Environment", "+Shadow", "+Hair",
-                             "+CloseUpShadow", "+Gamma", "+GPass"}) {
+    for (const char* name :
+         {"Unlit", "+Background", "+ThreeLights", "+Environment", "+Shadow", "+Hair", "+CloseUpShadow", "+Gamma",
+          "+GPass", "+ScreenPass", "+ScreenAO", "+Scattering", "+PrePass"}) {
         benchmark::RegisterBenchmark(fmt::format("PipelineFrame/{}", name).c_str(), PipelineFrame,
                                      static_cast<Level>(level++))
             ->UseManualTime()

@@ -1,6 +1,7 @@
 #include "app/AvatarScene.h"
 
 #include "app/GameInit.h"
+#include "app/SceneEffects.h"
 #include "avatar/AvatarEx.h"
 #include "avatar/strand/HairSimData.h"
 #include "avatar/strand/HairSimEffectiveTransmittanceComputer.h"
@@ -179,6 +180,8 @@ void AddLighting(const Json& settings) {
         throw engine::FormatError("The screen shadow's divisor is 1, 2 or 4.");
     screenShadow->m_resolution = static_cast<EScreenShadowRatio>(std::countr_zero(divisor));
     AddEnvironment(root, settings.at("environment"));
+    if (const auto effects = settings.find("effects"); effects != settings.end())
+        SceneEffects::Add(*effects, {.lightRoot = root, .sceneCamera = Node::FindInScene("MainSceneRTCamera")});
     root->SetActive(true);
 }
 

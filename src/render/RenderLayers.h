@@ -5,6 +5,8 @@ namespace RenderLayers {
 
 inline constexpr int kDefault = 0;
 inline constexpr int kOrderIndependent = 12;
+/// Skin, whose light the scattering pass spreads.
+inline constexpr int kSubsurface = 17;
 inline constexpr int kGlowScene = 21;
 inline constexpr int kGlowAndBloom = 22;
 inline constexpr int kMainInterface = 26;

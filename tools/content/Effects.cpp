@@ -69,12 +69,47 @@ void WriteFrameShadow(const Json& recipe, const Output& output) {
         {{"width", size}, {"height", size}, {"cells", across}, {"frames", frames}, {"textures", names}});
 }
 
+/// One seated figure on a card, seen from the front, over clear texels: head and hair, neck, and a torso in `shirt`.
+/// The card is twice as high as it is wide.
+Picture AudienceFigure(glm::ivec2 size, glm::vec3 shirt, glm::vec3 hair) {
+    const glm::vec3 skin(0.78f, 0.6f, 0.5f);
+    const float soft = 1.5f / float(size.x);
+    return Picture::Painted(size, [&](glm::vec2 uv) {
+        // In card widths, from the bottom middle.
+        const glm::vec2 at((uv.x - 0.5f), uv.y * 2);
+        const float head = glm::length((at - glm::vec2(0, 1.62f)) * glm::vec2(1, 0.85f)) - 0.14f;
+        const float hairCap = glm::length((at - glm::vec2(0, 1.66f)) * glm::vec2(1, 0.9f)) - 0.15f;
+        const float neck = std::max(std::abs(at.x) - 0.055f, std::abs(at.y - 1.42f) - 0.08f);
+        const float width = glm::mix(0.3f, 0.42f, glm::smoothstep(0.0f, 1.2f, at.y));
+        const float shoulders =
+            glm::length(glm::vec2(std::max(std::abs(at.x) - width + 0.12f, 0.0f), std::max(at.y - 1.2f, 0.0f))) - 0.12f;
+        const float torso = std::max({std::abs(at.x) - width, -at.y, shoulders});
+        const auto inside = [&](float distance) { return 1 - glm::smoothstep(-soft, soft, distance); };
+        const float shade = 0.75f + 0.25f * (1 - std::abs(at.x) / 0.42f);
+        glm::vec3 color = shirt * shade;
+        float cover = inside(torso);
+        const float neckCover = inside(neck) * (1 - inside(torso));
+        color = glm::mix(color, skin * 0.85f, neckCover);
+        cover = std::max(cover, neckCover);
+        const float headCover = inside(head);
+        color = glm::mix(color, skin, headCover);
+        const float hairCover = inside(hairCap) * glm::smoothstep(1.58f, 1.7f, at.y + 0.2f * std::abs(at.x));
+        color = glm::mix(color, hair, std::max(hairCover, inside(hairCap) * (1 - headCover)));
+        cover = std::max({cover, headCover, inside(hairCap)});
+        return glm::vec4(color, cover);
+    });
+}
+
 } // namespace
 
 void WriteEffectResources(const Studio& studio, const Output& output) {
     const Json recipe = studio.Recipe("effects");
     output.Resource("Textures/DissolveNoise.png", ToPng(DissolveNoise(recipe.at("dissolveNoiseSize"))));
     WriteFrameShadow(recipe.at("frameShadow"), output);
+    int group = 0;
+    for (const Json& look : recipe.at("audienceGroups"))
+        output.Resource(fmt::format("FX/AudienceGroup_{}.png", group++),
+                        ToPng(AudienceFigure({128, 256}, ToColor(look.at("shirt")), ToColor(look.at("hair")))));
 }
 
 } // namespace Sample

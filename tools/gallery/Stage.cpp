@@ -97,11 +97,7 @@ void Stage::Photograph(const fs::path& file, int frames) {
     for (int i = 0; i < frames; ++i)
         m_running->Frame(1.0f / 30);
     engine::Image picture = engine::Screen::ReadFrame();
-    // The screen's rows run from the bottom; a picture file's from the top.
-    const std::size_t row = std::size_t(picture.width) * 4;
-    for (int y = 0; y < picture.height / 2; ++y)
-        std::swap_ranges(picture.rgba.begin() + y * row, picture.rgba.begin() + (y + 1) * row,
-                         picture.rgba.end() - (y + 1) * row);
+    // The scene's clear leaves alpha as it likes; a picture file shows it.
     for (std::size_t alpha = 3; alpha < picture.rgba.size(); alpha += 4)
         picture.rgba[alpha] = 255;
     const std::vector<std::uint8_t> png = engine::EncodePng(picture);

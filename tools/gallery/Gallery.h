@@ -60,12 +60,14 @@ struct Scene {
 void Dissolve(Stage& stage, bool with);
 void FrameShadow(Stage& stage, bool with);
 void Crowd(Stage& stage, bool with);
+void HazeVolumes(Stage& stage, bool with);
 
 /// Every scene, in the order in which they are drawn.
 inline constexpr Scene kScenes[] = {
     {"dissolve", &Dissolve},
     {"frame-shadow", &FrameShadow},
     {"crowd", &Crowd},
+    {"haze-volumes", &HazeVolumes},
 };
 
 } // namespace Gallery

@@ -10,6 +10,7 @@
 #include "render/MainSceneRTCamera.h"
 #include "render/OITManager.h"
 #include "render/PlatformRenderDriver.h"
+#include "render/VolumeTransparency.h"
 #include "tools/gallery/Gallery.h"
 
 #include <fstream>
@@ -45,7 +46,8 @@ Stage::Stage(const fs::path& package, glm::ivec2 size) : m_package(package), m_s
         engine::DisplaySettings{.width = size.x, .height = size.y});
     m_camera = Node::Create("PlatformRenderDriver")->AddComponent<engine::Camera>();
     m_camera->setBackgroundColor({0.16f, 0.17f, 0.19f, 1});
-    m_camera->setCullingMask(1);
+    // The scene and the volume shapes.
+    m_camera->setCullingMask(1 | 1 << VolumeTransparentController::kVolumeLayer);
     m_camera->setFieldOfView(35);
     m_camera->setNearClipPlane(0.05f);
     m_camera->setFarClipPlane(60);

@@ -3,6 +3,7 @@
 #include "core/Types.h"
 #include "engine/frame/Engine.h"
 #include "engine/graphics/Camera.h"
+#include "engine/graphics/Image.h"
 #include "engine/graphics/Material.h"
 #include "engine/scene/Node.h"
 #include "tests/support/GraphicsTest.h"
@@ -30,8 +31,10 @@ public:
         return test::AddUnder<T>(m_lightRoot, setUp);
     }
 
-    /// Runs `frames` frames of 1/30 s and writes what the screen shows.
+    /// Runs `frames` frames of 1/30 s and writes what the screen shows, or what `ShowInstead` gives.
     void Photograph(const std::filesystem::path& file, int frames = 3);
+    /// For an effect that makes a picture of its own rather than change the screen's.
+    void ShowInstead(std::function<engine::Image()> picture) { m_picture = std::move(picture); }
 
     const std::filesystem::path& package() const { return m_package; }
     const Handle<engine::Camera>& camera() const { return m_camera; }
@@ -45,6 +48,7 @@ private:
     Handle<engine::Camera> m_camera;
     Handle<Node> m_lightRoot;
     Handle<Node> m_floor;
+    std::function<engine::Image()> m_picture;
 };
 
 /// The standard lit material in this colour.
@@ -61,13 +65,12 @@ void Dissolve(Stage& stage, bool with);
 void FrameShadow(Stage& stage, bool with);
 void Crowd(Stage& stage, bool with);
 void HazeVolumes(Stage& stage, bool with);
+void OutlineDepth(Stage& stage, bool with);
 
 /// Every scene, in the order in which they are drawn.
 inline constexpr Scene kScenes[] = {
-    {"dissolve", &Dissolve},
-    {"frame-shadow", &FrameShadow},
-    {"crowd", &Crowd},
-    {"haze-volumes", &HazeVolumes},
+    {"dissolve", &Dissolve},        {"frame-shadow", &FrameShadow},   {"crowd", &Crowd},
+    {"haze-volumes", &HazeVolumes}, {"outline-depth", &OutlineDepth},
 };
 
 } // namespace Gallery

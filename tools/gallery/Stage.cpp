@@ -98,7 +98,7 @@ void Stage::LookFrom(const Vec3& eye, const Vec3& target) const {
 void Stage::Photograph(const fs::path& file, int frames) {
     for (int i = 0; i < frames; ++i)
         m_running->Frame(1.0f / 30);
-    engine::Image picture = engine::Screen::ReadFrame();
+    engine::Image picture = m_picture ? m_picture() : engine::Screen::ReadFrame();
     // The scene's clear leaves alpha as it likes; a picture file shows it.
     for (std::size_t alpha = 3; alpha < picture.rgba.size(); alpha += 4)
         picture.rgba[alpha] = 255;

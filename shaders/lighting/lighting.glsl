@@ -221,10 +221,15 @@ vec4 shadeSurface(Surface surface) {
   surface.emission += dissolveGlow(surface.position, surface.normal);
 #endif
   Reflected light = allLighting(surface);
-#if defined(SURFACE_SCATTERS) && defined(_KEYWORD_CUSTOM_SSS_RUNTIME_GENERATING_RENDERING)
-  return vec4(encodeScattered(light.diffuse), 1.0);
+#if defined(_KEYWORD_CUSTOM_SSS_RUNTIME_GENERATING_RENDERING)
+  // What the main view does not show of it, or what does not scatter, is no skin to blur.
+#ifdef SURFACE_SCATTERS
+  return vec4(encodeScattered(light.diffuse), scatteringSurfaceSeen());
+#else
+  return vec4(0.0);
+#endif
 #elif defined(SURFACE_SCATTERS) && defined(_KEYWORD_CUSTOM_SSS_RUNTIME_FETCH_RENDERING)
-  light.diffuse = scatteredLight();
+  light.diffuse = scatteredLight(light.diffuse);
 #endif
   return vec4(encodeSceneColor(surface.albedo * light.diffuse + light.specular + surface.emission), surface.alpha);
 }

@@ -15,6 +15,8 @@ uniform sampler2D _CustomScreenAO;
 uniform sampler2D _CustomScreenMirrorReflection;
 uniform vec4 _CustomScreenMirrorReflectionPlaneEquationParams;
 uniform sampler2D _CustomSSSRuntimeTexture;
+uniform sampler2D _CustomGPassScreenDepth;
+uniform vec4 _CustomGPassZBufferParams;
 uniform sampler2D _CustomGIRuntimeScreenDiffusionTexture;
 uniform sampler2D _CustomGIRuntimeScreenReflectionTexture;
 uniform sampler3D _CustomGIRuntimeLPVTexturePSHR, _CustomGIRuntimeLPVTexturePSHG, _CustomGIRuntimeLPVTexturePSHB;
@@ -92,8 +94,17 @@ vec3 encodeScattered(vec3 light) {
   return sqrt(0.5 * light);
 }
 
-vec3 scatteredLight() {
-  vec3 stored = textureLod(_CustomSSSRuntimeTexture, screenUv(), 0.0).rgb;
-  return 2.0 * stored * stored;
+// The diffuse light as the scattering pass spread it; the surface's own where that pass had no skin of it.
+vec3 scatteredLight(vec3 own) {
+  vec4 stored = texelFetch(_CustomSSSRuntimeTexture, ivec2(gl_FragCoord.xy), 0);
+  return mix(own, 2.0 * stored.rgb * stored.rgb, stored.a);
+}
+
+// 1 where this fragment is what the G pass saw, so that skin under clothes or hair is not blurred into what shows.
+float scatteringSurfaceSeen() {
+  vec4 z = _CustomGPassZBufferParams;
+  float seen = 1.0 / (texelFetch(_CustomGPassScreenDepth, ivec2(gl_FragCoord.xy), 0).r * z.z + z.w);
+  float here = 1.0 / (gl_FragCoord.z * z.z + z.w);
+  return step(here, seen + 0.004);
 }
 #endif

@@ -92,10 +92,10 @@ bool ScreenCapturer::PlaceCamera() const {
     return true;
 }
 
-// No render step runs for this camera, so it does without the main view's shadow and draws the see-through layer
-// itself. The next frame of the driver brings the shadow back.
+// No render step runs for this camera, so it does without the main view's shadow, occlusion and the like, and draws
+// the see-through layer itself. The next frame of the driver brings them back.
 void ScreenCapturer::OnPreRender() {
-    CustomLightManager::setScreenShadowValid(false);
+    CustomLightManager::setScreenImagesValid(false);
     if (OITManager::instance()->hasObjectsToDraw())
         m_camera->setCullingMask(m_camera->cullingMask() & ~RenderLayers::Mask(RenderLayers::kOrderIndependent));
 }

@@ -157,6 +157,17 @@ void CustomLightManager::setScreenShadowValid(bool valid) {
         generator->setScreenShadowValid(valid);
 }
 
+void CustomLightManager::setScreenImagesValid(bool valid) {
+    if (!Live())
+        return;
+    for (const Generators& ofKind : Live()->m_generators) {
+        for (const Handle<Component>& component : Generators(ofKind)) {
+            if (CustomLightGenerator* generator = AsGenerator(component))
+                generator->setScreenImagesValid(valid);
+        }
+    }
+}
+
 void CustomLightManager::setGlobalLightIntensity(float intensity) {
     Shader::globals().SetFloat("_CustomGlobalLightIntensity", intensity);
 }

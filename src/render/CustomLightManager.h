@@ -75,6 +75,9 @@ public:
     static bool setShadowMapCameraTargetRoot(Handle<Node> root);
     /// Hides the screen shadow from the materials, for a camera with another view, or shows it again.
     static void setScreenShadowValid(bool valid);
+    /// The same for every image of the main view: the screen shadow, occlusion, scattering and the like. The next frame
+    /// brings them back.
+    static void setScreenImagesValid(bool valid);
     static void setGlobalLightIntensity(float intensity);
     static void setGlobalAvatarLightIntensity(float intensity);
 

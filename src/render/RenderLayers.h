@@ -9,6 +9,8 @@ inline constexpr int kOrderIndependent = 12;
 inline constexpr int kVolume = 13;
 /// Copies of avatar parts that a camera of their own draws over the presented frame.
 inline constexpr int kHighlight = 14;
+/// Skin, whose light the scattering pass spreads.
+inline constexpr int kSubsurface = 17;
 inline constexpr int kGlowScene = 21;
 inline constexpr int kGlowAndBloom = 22;
 inline constexpr int kMainInterface = 26;

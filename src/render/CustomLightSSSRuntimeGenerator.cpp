@@ -1,0 +1,202 @@
+#include "render/CustomLightSSSRuntimeGenerator.h"
+
+#include "core/UniformRandom.h"
+#include "engine/graphics/Graphics.h"
+#include "engine/graphics/Material.h"
+#include "engine/graphics/Texture.h"
+#include "render/CustomLightDefaultTextureProvider.h"
+#include "render/RenderLayers.h"
+#include "render/RenderSupport.h"
+
+using engine::RenderTexture, engine::Shader, engine::Texture;
+
+namespace {
+
+constexpr const char* kGenerating = "_KEYWORD_CUSTOM_SSS_RUNTIME_GENERATING_RENDERING";
+constexpr const char* kFetch = "_KEYWORD_CUSTOM_SSS_RUNTIME_FETCH_RENDERING";
+constexpr int kJitterSize = 64;
+
+enum ScatterPass { kPrepare, kBlur, kBlend };
+
+/// The six Gaussians of a skin's diffusion profile: variance in square millimetres, then red, green and blue weight.
+constexpr std::array<std::array<float, 4>, 6> kSkinProfile{{
+    {0.0064f, 0.233f, 0.455f, 0.649f},
+    {0.0484f, 0.1f, 0.336f, 0.344f},
+    {0.187f, 0.118f, 0.198f, 0},
+    {0.567f, 0.113f, 0.007f, 0.007f},
+    {1.99f, 0.358f, 0.004f, 0},
+    {7.41f, 0.078f, 0, 0},
+}};
+
+Vec3 ProfileAt(float distance) {
+    Vec3 sum(0);
+    for (const auto& [variance, red, green, blue] : kSkinProfile)
+        sum += Vec3(red, green, blue) * std::exp(-distance * distance / variance);
+    return sum;
+}
+
+/// Directions in the first quadrant, one a texel.
+Owned<engine::Texture2D> MakeJitter() {
+    UniformRandom first(12345);
+    UniformRandom second(1234567);
+    std::vector<Color> texels;
+    for (int i = 0; i < kJitterSize * kJitterSize; ++i) {
+        const Vec2 direction = glm::normalize(Vec2(first.next(), second.next()));
+        texels.emplace_back(direction.x, direction.y, 0, 0);
+    }
+    Owned<engine::Texture2D> jitter = engine::Create<engine::Texture2D>(kJitterSize, kJitterSize);
+    jitter->setFilterMode(engine::FilterMode::Point);
+    jitter->setWrapMode(engine::TextureWrapMode::Repeat);
+    jitter->SetPixels(texels);
+    return jitter;
+}
+
+void Publish(Handle<Texture> scattered) {
+    engine::ShaderState& globals = Shader::globals();
+    globals.DisableKeyword(kGenerating);
+    globals.SetKeyword(kFetch, static_cast<bool>(scattered));
+    globals.SetTexture("_CustomSSSRuntimeTexture",
+                       scattered ? scattered : CustomLightDefaultTextureProvider::takeARGB32Black());
+}
+
+} // namespace
+
+const SettingFields<CustomLightSSSRuntimeGenerator>& CustomLightSSSRuntimeGenerator::settingFields() {
+    using Self = CustomLightSSSRuntimeGenerator;
+    static const auto& kFields =
+        *new SettingFields<Self>(SettingFields<Self>()
+                                     .with("m_doSSS", &Self::m_doSSS)
+                                     .with("m_depth_correction", &Self::m_depth_correction)
+                                     .with("m_jitter_radius", &Self::m_jitter_radius)
+                                     .with("m_kernel_range", &Self::m_kernel_range)
+                                     .with("m_distance", &Self::m_distance)
+                                     .with("m_kernel_range_narrow", &Self::m_kernel_range_narrow)
+                                     .with("m_distance_narrow", &Self::m_distance_narrow)
+                                     .with("m_blend_value", &Self::m_blend_value));
+    return kFields;
+}
+
+auto CustomLightSSSRuntimeGenerator::GaussianKernel(float range) -> Kernel {
+    Kernel kernel;
+    Vec3 total(0);
+    for (int i = 0; i < ConstMaxSampleNumber; ++i) {
+        const float offset = -1 + 0.125f * static_cast<float>(i);
+        const Vec3 weights = ProfileAt(offset * range);
+        kernel.at(i) = Vec4(weights, offset);
+        total += weights;
+    }
+    for (Vec4& entry : kernel)
+        entry = Vec4(Vec3(entry) / total, entry.w);
+    return kernel;
+}
+
+void CustomLightSSSRuntimeGenerator::CreateMaterials() {
+    if (!m_material)
+        m_material = engine::Create<engine::Material>(Shader::Find("vaneth/Global/ShaderCustomSSSRuntimeGenerator"));
+    if (!m_jitter_texture)
+        m_jitter_texture = MakeJitter();
+}
+
+void CustomLightSSSRuntimeGenerator::setScreenImagesValid(bool valid) {
+    Publish(valid && m_doSSS && isActiveAndEnabled() ? Handle<Texture>(m_SSS_texture) : nullptr);
+}
+
+void CustomLightSSSRuntimeGenerator::OnDisable() {
+    CustomLightPass::OnDisable();
+    // A skin that went on fetching a texture that is no longer made would keep a stale light, or none.
+    Publish({});
+}
+
+void CustomLightSSSRuntimeGenerator::OnDestroy() {
+    Publish({});
+    ReleaseTextures();
+}
+
+void CustomLightSSSRuntimeGenerator::ReleaseTextures() {
+    m_SSS_texture.Reset();
+    m_temporary_texture.Reset();
+    m_wide_texture.Reset();
+    m_narrow_texture.Reset();
+}
+
+void CustomLightSSSRuntimeGenerator::DRMultipleUpdate(const DRRenderParams& params) {
+    if (!m_doSSS) {
+        if (peekCamera())
+            peekCamera()->setTargetTexture(nullptr);
+        ReleaseTextures();
+        Publish({});
+        return;
+    }
+    const engine::TextureFormat format =
+        CustomLightManager::isHDRRender() ? engine::TextureFormat::RGBAHalf : engine::TextureFormat::ARGB32;
+    const engine::RenderTextureDesc desc{
+        .width = params.getViewWidth(), .height = params.getViewHeight(), .format = format};
+    engine::RenderTextureDesc withDepth = desc;
+    withDepth.depthBits = 24;
+    RenderSupport::EnsureTexture(m_SSS_texture, withDepth);
+    for (Owned<RenderTexture>* texture : {&m_temporary_texture, &m_wide_texture, &m_narrow_texture})
+        RenderSupport::EnsureTexture(*texture, desc);
+}
+
+void CustomLightSSSRuntimeGenerator::DRMultipleRender(const DRRenderParams& params) {
+    engine::Camera& camera = ViewCamera(params, {0, 0, 0, 0});
+    if (!CustomLightManager::takeGPassScreenDepthTexture())
+        return Publish({});
+    camera.setCullingMask(RenderLayers::Mask(RenderLayers::kSubsurface));
+    camera.setTargetTexture(m_SSS_texture);
+    Shader::globals().SetTexture("_CustomSSSRuntimeTexture", m_SSS_texture);
+
+    // Whatever happens in the render, the skin must not be left drawing for this pass, nor fetch a half-made image.
+    struct Restore {
+        Handle<Texture> made;
+        ~Restore() { Publish(made); }
+    } restore;
+    Shader::globals().EnableKeyword(kGenerating);
+    Shader::globals().DisableKeyword(kFetch);
+    camera.Render();
+    Shader::globals().DisableKeyword(kGenerating);
+    if (m_material)
+        BlurChain(m_SSS_texture);
+    restore.made = m_SSS_texture;
+}
+
+void CustomLightSSSRuntimeGenerator::BlurChain(const Handle<RenderTexture>& image) {
+    engine::Material& material = *m_material;
+    const auto blit = [&](const Handle<RenderTexture>& target, ScatterPass pass) {
+        engine::Graphics::Blit(nullptr, target, m_material, pass);
+    };
+    const auto blur = [&](const Handle<Texture>& source, const Vec2& direction, const Handle<RenderTexture>& target) {
+        material.SetTexture("_SourceTexture", source);
+        material.SetFloat("_BlurDirectionX", direction.x);
+        material.SetFloat("_BlurDirectionY", direction.y);
+        blit(target, kBlur);
+    };
+    const auto width = static_cast<float>(image->width());
+    const auto height = static_cast<float>(image->height());
+    material.SetInt("_GaussianKernelSize", ConstMaxSampleNumber);
+    material.SetFloat("_StepX", 1 / width);
+    material.SetFloat("_StepY", 1 / height);
+    material.SetFloat("_DepthCorrection", m_depth_correction);
+    material.SetFloat("_JitterRadius", m_jitter_radius);
+    material.SetTexture("_JitterTexture", m_jitter_texture);
+    material.SetFloat("_JitterUVScaleX", width / kJitterSize);
+    material.SetFloat("_JitterUVScaleY", height / kJitterSize);
+
+    const std::pair<const Owned<RenderTexture>*, std::pair<float, float>> kernels[] = {
+        {&m_wide_texture, {m_kernel_range, m_distance}},
+        {&m_narrow_texture, {m_kernel_range_narrow, m_distance_narrow}},
+    };
+    for (const auto& [target, settings] : kernels) {
+        const Kernel kernel = GaussianKernel(settings.first);
+        material.SetVectorArray("_GaussianKernel", kernel);
+        material.SetFloat("_Distance", settings.second);
+        blit(m_temporary_texture, kPrepare);
+        blur(image, {1, 0}, m_temporary_texture);
+        blit(*target, kPrepare);
+        blur(m_temporary_texture, {0, 1}, *target);
+    }
+    material.SetTexture("_SourceTextureWide", m_wide_texture);
+    material.SetTexture("_SourceTextureNarrow", m_narrow_texture);
+    material.SetFloat("_BlendValue", m_blend_value);
+    blit(image, kBlend);
+}

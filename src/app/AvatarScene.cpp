@@ -176,7 +176,7 @@ void AddLighting(const Json& settings) {
     screenShadow->m_resolution = static_cast<EScreenShadowRatio>(std::countr_zero(divisor));
     AddEnvironment(root, settings.at("environment"));
     if (const auto effects = settings.find("effects"); effects != settings.end())
-        SceneEffects::Add(*effects, {.lightRoot = root});
+        SceneEffects::Add(*effects, {.lightRoot = root, .mainScene = Node::FindInScene("MainSceneRTCamera")});
     root->SetActive(true);
 }
 

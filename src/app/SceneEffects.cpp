@@ -6,6 +6,8 @@
 #include "render/CustomLightGPassGenerator.h"
 #include "render/CustomLightSSSRuntimeGenerator.h"
 #include "render/CustomLightScreenPassGenerator.h"
+#include "render/OutlineManager.h"
+#include "render/VolumeTransparency.h"
 
 #include <nlohmann/json.hpp>
 
@@ -38,12 +40,21 @@ void AsGenerator(const Places& places, const Json& fields, const char* name) {
     WithFields<T>(node, fields, name);
 }
 
+/// A controller of the main scene's render, on the step's node. That node stays active: the fields are read while
+/// it renders.
+template <class T>
+void OnMainScene(const Places& places, const Json& fields, const char* name) {
+    T::settingFields().Apply(*Require(places.mainScene, "The main scene's node").AddComponent<T>(), fields, name);
+}
+
 /// One line a piece, in the order in which they are added.
 constexpr std::array kPieces{
     Piece{"CustomLightGPassGenerator", AsGenerator<CustomLightGPassGenerator>},
     Piece{"CustomLightScreenPassGenerator", AsGenerator<CustomLightScreenPassGenerator>},
     Piece{"CustomLightGIRuntimeOptimizationalProcessor", AsGenerator<CustomLightGIRuntimeOptimizationalProcessor>},
     Piece{"CustomLightSSSRuntimeGenerator", AsGenerator<CustomLightSSSRuntimeGenerator>},
+    Piece{"OutlineManager", AsGenerator<OutlineManager>},
+    Piece{"VolumeTransparentController", OnMainScene<VolumeTransparentController>},
 };
 
 } // namespace

@@ -15,6 +15,8 @@ namespace SceneEffects {
 struct Places {
     /// "CustomLightRoot", still inactive: each generator gets a node with a camera below it.
     Handle<Node> lightRoot;
+    /// The main scene step's node, whose controllers the step finds when it is set up.
+    Handle<Node> mainScene;
 };
 
 /// Adds the pieces that `effects` names, in the order of `Names()`. Throws a FormatError for a name that is not a

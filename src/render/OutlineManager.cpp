@@ -18,6 +18,11 @@ struct OutlineState {
 
 } // namespace
 
+const SettingFields<OutlineManager>& OutlineManager::settingFields() {
+    static const auto& kFields = *new SettingFields<OutlineManager>();
+    return kFields;
+}
+
 Handle<OutlineManager> OutlineManager::instance() {
     return Global<OutlineState>()._Instance;
 }

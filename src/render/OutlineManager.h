@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SettingFields.h"
 #include "render/DrivenRender.h"
 
 namespace engine {
@@ -13,6 +14,8 @@ class Shader;
 class OutlineManager : public DrivenRender, public engine::CameraHooks {
 public:
     static constexpr int kPriority = -7100;
+    /// None: its shader comes from the system.
+    static const SettingFields<OutlineManager>& settingFields();
 
     /// Nothing sets it.
     static Handle<OutlineManager> instance();

@@ -47,6 +47,12 @@ private:
 
 } // namespace
 
+const SettingFields<VolumeTransparentController>& VolumeTransparentController::settingFields() {
+    using Self = VolumeTransparentController;
+    static const auto& kFields = *new SettingFields<Self>(SettingFields<Self>().with("m_do", &Self::m_do));
+    return kFields;
+}
+
 bool VolumeTransparentController::isAvalid() const {
     return isActiveAndEnabled() && m_do;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SettingFields.h"
 #include "core/Types.h"
 #include "engine/scene/Component.h"
 #include "render/RenderLayers.h"
@@ -16,6 +17,7 @@ class RenderTexture;
 class VolumeTransparentController : public engine::Component {
 public:
     static constexpr int kVolumeLayer = RenderLayers::kVolume;
+    static const SettingFields<VolumeTransparentController>& settingFields();
 
     bool isAvalid() const;
     /// Renders the camera's frame. `camera_final_rendered` is false during the render of the shapes alone and true

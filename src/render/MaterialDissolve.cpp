@@ -56,10 +56,16 @@ void MaterialDissolve::LateUpdate() {
         for (const Handle<engine::Material>& material : *_Materials)
             if (material)
                 material->SetFloat("_DissolveValue", dissolveValue);
-    } else if (_Materials) {
-        for (const Handle<engine::Material>& material : *_Materials)
-            if (material)
-                material->DisableKeyword(kKeyword);
-        _Materials.reset();
+    } else {
+        Restore();
     }
+}
+
+void MaterialDissolve::Restore() {
+    if (!_Materials)
+        return;
+    for (const Handle<engine::Material>& material : *_Materials)
+        if (material)
+            material->DisableKeyword(kKeyword);
+    _Materials.reset();
 }

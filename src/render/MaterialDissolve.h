@@ -28,4 +28,7 @@ public:
 
 private:
     void LateUpdate() override;
+    /// Gone, it leaves no material dissolving.
+    void OnDestroy() override { Restore(); }
+    void Restore();
 };

@@ -146,6 +146,15 @@ TEST_F(DissolveTest, TheValueTakesAwayWhatLiesBelowItAndTheEdgeGlows) {
     EXPECT_EQ(dissolve->_Materials, std::nullopt);
 }
 
+TEST_F(DissolveTest, DestroyedWhileOnItLeavesNothingDissolving) {
+    dissolve->dissolveEnabled = true;
+    dissolve->dissolveValue = 0.9f;
+    Frame();
+    engine::Destroy(dissolve);
+    Frame();
+    EXPECT_FALSE(material->IsKeywordEnabled("ENABLE_NOSIE_DISSOLVE"));
+}
+
 TEST_F(DissolveTest, MaterialsThatAreGoneAreSkipped) {
     dissolve->dissolveEnabled = true;
     Frame();

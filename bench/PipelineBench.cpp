@@ -19,10 +19,13 @@
 #include "render/CustomLightShadowMapGenerator.h"
 #include "render/MainSceneRTCamera.h"
 #include "render/OITManager.h"
+#include "render/OutlineManager.h"
 #include "render/PlatformRenderDriver.h"
 #include "render/RenderLayers.h"
+#include "render/SceneAudiencesDrawer.h"
 #include "render/ScreenBackground.h"
 #include "render/ScreenPostprocess.h"
+#include "render/VolumeTransparency.h"
 
 #include <benchmark/benchmark.h>
 
@@ -45,6 +48,9 @@ enum Level {
     ScreenAO,
     Scattering,
     PrePass,
+    Outline,
+    VolumeShapes,
+    Crowd
 };
 
 /// A lumpy ellipsoid of 4 rings^2 triangles.
@@ -153,6 +159,49 @@ void AddHair(const Handle<engine::Texture>& texture) {
         AddBlob(24, {0, 1.65f, 0}, Vec3(radius), "Corvanta/DefaultTransparent", texture)->AddComponent<OITProxy>();
 }
 
+/// The outline step runs only for a view that draws into a texture: from that level on the driver's camera has one.
+void AddOutline(const Handle<Camera>& view, const Handle<Node>& root, Owned<engine::RenderTexture>& target) {
+    target = Create<engine::RenderTexture>(
+        engine::RenderTextureDesc{.width = view->pixelWidth(), .height = view->pixelHeight(), .depthBits = 24});
+    view->setTargetTexture(target);
+    AddPass<OutlineManager>(root);
+}
+
+/// A sphere of haze round the head and a box of it round the legs, with the shapes' default curves.
+void AddVolumeShapes() {
+    MainSceneRTCamera::Shutdown();
+    MainSceneRTCamera::instance()->node()->AddComponent<VolumeTransparentController>();
+    MainSceneRTCamera::Initialize();
+    const auto place = [](const Vec3& centre, float size, auto shape) {
+        const Handle<Node> node = AddBlob(16, centre, Vec3(size / 2), "Corvanta/VolumeShape", {});
+        node->setLayer(VolumeTransparentController::kVolumeLayer);
+        node->AddComponent<decltype(shape)>();
+    };
+    place({0, 1.6f, 0}, 0.6f, VolumeTransparentObjectSphere());
+    place({0, 0.45f, 0}, 0.9f, VolumeTransparentObjectCube());
+}
+
+/// Two groups of 12 and 9 figures on cards of the figure's texture.
+void AddCrowd(const Handle<engine::Texture>& texture) {
+    const Handle<Node> node = Node::Create("Audience");
+    node->SetActive(false);
+    const auto crowd = node->AddComponent<SceneAudiencesDrawer>();
+    const auto card = Create<engine::Mesh>();
+    card->setVertices({{-0.5f, 0, 0}, {0.5f, 0, 0}, {-0.5f, 1, 0}, {0.5f, 1, 0}});
+    card->setNormals(std::vector(4, -engine::kForward));
+    card->setUv(0, {{0, 0}, {1, 0}, {0, 1}, {1, 1}});
+    card->SetTriangles({0, 2, 3, 0, 3, 1});
+    crowd->m_mesh = card;
+    crowd->m_material = Create<Material>(Shader::Find("Corvanta/AudienceFigure"));
+    for (const int count : {12, 9})
+        crowd->m_audience_group_configs.push_back({.m_audience_count = count,
+                                                   .m_texture = texture,
+                                                   .m_max_swing_amplitude = 5,
+                                                   .m_min_swing_period = 2,
+                                                   .m_max_swing_period = 4});
+    node->SetActive(true);
+}
+
 void PipelineFrame(benchmark::State& state, Level level) {
     engine::Engine running({});
     const auto texture = Create<engine::Texture2D>(1024, 1024, engine::TextureFormat::RGBA32, true);
@@ -170,6 +219,14 @@ void PipelineFrame(benchmark::State& state, Level level) {
         AddBlob(24, {0, 1.6f, 0}, {0.09f, 0.12f, 0.1f}, "Corvanta/Avatar/Skin", texture)
             ->setLayer(RenderLayers::kSubsurface);
     MainSceneRTCamera::instance()->node()->AddComponent<ScreenPostprocessGamma>()->gamma = level >= Gamma ? 1.2f : 1;
+    Owned<engine::RenderTexture> viewTarget;
+    if (level >= Outline)
+        AddOutline(PlatformRenderDriver::instance()->peekMainCamera(), Node::FindInScene("CustomLightRoot"),
+                   viewTarget);
+    if (level >= VolumeShapes)
+        AddVolumeShapes();
+    if (level >= Crowd)
+        AddCrowd(texture);
 
     const auto turn = [&] {
         return glm::dvec2{DrawingSeconds([&] { running.Frame(1.0f / 60); }).x,
@@ -189,7 +246,7 @@ const bool kRegistered = [] {
     int level = 0;
     for (const char* name :
          {"Unlit", "+Background", "+ThreeLights", "+Environment", "+Shadow", "+Hair", "+CloseUpShadow", "+Gamma",
-          "+GPass", "+ScreenPass", "+ScreenAO", "+Scattering", "+PrePass"}) {
+          "+GPass", "+ScreenPass", "+ScreenAO", "+Scattering", "+PrePass", "+Outline", "+VolumeShapes", "+Crowd"}) {
         benchmark::RegisterBenchmark(fmt::format("PipelineFrame/{}", name).c_str(), PipelineFrame,
                                      static_cast<Level>(level++))
             ->UseManualTime()

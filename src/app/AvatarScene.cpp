@@ -41,7 +41,8 @@ namespace {
 /// The layers that a camera of their own draws, or none.
 constexpr int kLayersDrawnElsewhere = [] {
     using namespace RenderLayers;
-    return Mask(kGlowScene) | Mask(kGlowAndBloom) | Mask(kMainInterface) | Mask(kWorldOverlay) | Mask(kHiddenInterface);
+    return Mask(kHighlight) | Mask(kGlowScene) | Mask(kGlowAndBloom) | Mask(kMainInterface) | Mask(kWorldOverlay) |
+           Mask(kHiddenInterface);
 }();
 
 constexpr int kCubeFaceCount = 6;
@@ -181,7 +182,7 @@ void AddLighting(const Json& settings) {
     screenShadow->m_resolution = static_cast<EScreenShadowRatio>(std::countr_zero(divisor));
     AddEnvironment(root, settings.at("environment"));
     if (const auto effects = settings.find("effects"); effects != settings.end())
-        SceneEffects::Add(*effects, {.lightRoot = root, .sceneCamera = Node::FindInScene("MainSceneRTCamera")});
+        SceneEffects::Add(*effects, {.lightRoot = root, .mainScene = Node::FindInScene("MainSceneRTCamera")});
     root->SetActive(true);
 }
 

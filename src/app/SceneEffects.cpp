@@ -8,6 +8,8 @@
 #include "render/CustomLightScreenAOGenerator.h"
 #include "render/CustomLightScreenPassGenerator.h"
 #include "render/ScreenPostprocess.h"
+#include "render/OutlineManager.h"
+#include "render/VolumeTransparency.h"
 
 #include <nlohmann/json.hpp>
 
@@ -44,7 +46,13 @@ void AsGenerator(const Places& places, const Json& fields, const char* name) {
 template <class T, class Effect>
 void WithImageEffect(const Places& places, const Json& fields, const char* name) {
     AsGenerator<T>(places, fields, name);
-    places.sceneCamera->AddComponent<Effect>();
+    places.mainScene->AddComponent<Effect>();
+
+/// A controller of the main scene's render, on the step's node. That node stays active: the fields are read while
+/// it renders.
+template <class T>
+void OnMainScene(const Places& places, const Json& fields, const char* name) {
+    T::settingFields().Apply(*Require(places.mainScene, "The main scene's node").AddComponent<T>(), fields, name);
 }
 
 /// One line a piece, in the order in which they are added.
@@ -54,6 +62,8 @@ constexpr std::array kPieces{
     Piece{"CustomLightScreenAOGenerator", AsGenerator<CustomLightScreenAOGenerator>},
     Piece{"CustomLightGIRuntimeOptimizationalProcessor", AsGenerator<CustomLightGIRuntimeOptimizationalProcessor>},
     Piece{"CustomLightSSSRuntimeGenerator", AsGenerator<CustomLightSSSRuntimeGenerator>},
+    Piece{"OutlineManager", AsGenerator<OutlineManager>},
+    Piece{"VolumeTransparentController", OnMainScene<VolumeTransparentController>},
 };
 
 } // namespace

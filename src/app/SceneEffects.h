@@ -15,8 +15,8 @@ namespace SceneEffects {
 struct Places {
     /// "CustomLightRoot", still inactive: each generator gets a node with a camera below it.
     Handle<Node> lightRoot;
-    /// The main scene step's camera, which runs the image effects.
-    Handle<Node> sceneCamera;
+    /// The main scene step's node: its camera runs the image effects, and the step finds its controllers there.
+    Handle<Node> mainScene;
 };
 
 /// Adds the pieces that `effects` names, in the order of `Names()`. Throws a FormatError for a name that is not a

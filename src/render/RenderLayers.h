@@ -5,6 +5,10 @@ namespace RenderLayers {
 
 inline constexpr int kDefault = 0;
 inline constexpr int kOrderIndependent = 12;
+/// See-through volume shapes, which the main scene draws apart and lays over the rest.
+inline constexpr int kVolume = 13;
+/// Copies of avatar parts that a camera of their own draws over the presented frame.
+inline constexpr int kHighlight = 14;
 /// Skin, whose light the scattering pass spreads.
 inline constexpr int kSubsurface = 17;
 inline constexpr int kGlowScene = 21;

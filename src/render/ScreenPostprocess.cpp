@@ -30,11 +30,23 @@ bool EnsureMaterial(Owned<Material>& material, const Handle<Shader>& shader) {
     return static_cast<bool>(material);
 }
 
+/// Copies the picture through, at no cost, while the scene camera renders a part of its frame: only the finished frame
+/// is reworked, and once.
+bool PassesThrough(const engine::Component& effect, const Handle<RenderTexture>& source,
+                   const Handle<RenderTexture>& destination) {
+    if (MainSceneRTCamera::ShowsFinishedFrame(effect))
+        return false;
+    Blit(source, destination);
+    return true;
+}
+
 } // namespace
 
 ScreenPostprocessGamma::ScreenPostprocessGamma() : gammaShader(Shader::Find("ZIZ/PostProcess/Gamma")) {}
 
 void ScreenPostprocessGamma::OnRenderImage(Handle<RenderTexture> source, Handle<RenderTexture> destination) {
+    if (PassesThrough(*this, source, destination))
+        return;
     const Vec4 levels(gammaMinLevel, gammaMaxLevel, gamma, 0);
     if (levels == Vec4(0, 1, 1, 0) || !EnsureMaterial(_Mat, gammaShader)) {
         Blit(source, destination);
@@ -47,6 +59,8 @@ void ScreenPostprocessGamma::OnRenderImage(Handle<RenderTexture> source, Handle<
 ScreenPostprocessAtmosphere::ScreenPostprocessAtmosphere() : mShader(Shader::Find("ZIZ/PostProcess/Atmosphere")) {}
 
 void ScreenPostprocessAtmosphere::OnRenderImage(Handle<RenderTexture> source, Handle<RenderTexture> destination) {
+    if (PassesThrough(*this, source, destination))
+        return;
     if (!EnsureMaterial(mMaterial, mShader) || mOuterGlowTimes <= 0) {
         Blit(source, destination);
         return;
@@ -86,6 +100,8 @@ void ScreenPostprocessAtmosphere::OnDestroy() {
 }
 
 void PostGlowBloomScene::OnRenderImage(Handle<RenderTexture> source, Handle<RenderTexture> destination) {
+    if (PassesThrough(*this, source, destination))
+        return;
     Blit(source, destination);
     Shader::globals().SetTexture("_MainSceneColorTex", source);
     const Handle<MainSceneRTCamera> scene = MainSceneRTCamera::instance();
@@ -106,6 +122,8 @@ void CustomLightPostProcess::SetInputs(Material& material, const Handle<RenderTe
 }
 
 void CustomLightPostProcess::OnRenderImage(Handle<RenderTexture> source, Handle<RenderTexture> destination) {
+    if (PassesThrough(*this, source, destination))
+        return;
     if (!m_do || !m_material) {
         Blit(source, destination);
         return;

@@ -4,7 +4,10 @@
 #include "content/assets/BasicResourceBundle.h"
 #include "render/AvatarAOMaker.h"
 #include "render/CustomLightGPassGenerator.h"
+#include "render/MainSceneRTCamera.h"
 #include "render/OITManager.h"
+#include "render/OutlineManager.h"
+#include "render/VolumeTransparency.h"
 #include "tests/e2e/ModuleTest.h"
 #include "tests/support/GraphicsTest.h"
 
@@ -100,6 +103,21 @@ TEST_F(SceneTest, TheEffectsNamedInTheSettingsAreAddedWithTheirFields) {
     EXPECT_TRUE(pass->m_make_position);
     EXPECT_TRUE(pass->peekCamera());
     EXPECT_EQ(engine::Shader::globals().GetTexture("_CustomGPassScreenPosition")->width(), 64);
+}
+
+TEST_F(SceneTest, TheMainScenesControllerSitsOnItsNodeAndTheOutlineStepRegisters) {
+    WriteSceneWithEffects(package, {{"VolumeTransparentController", {{"m_do", false}}},
+                                    {"OutlineManager", nlohmann::ordered_json::object()}});
+    AvatarScene::Assemble()->depressAvatarApp = true;
+    Frame();
+    const Handle<MainSceneRTCamera> main = MainSceneRTCamera::instance();
+    ASSERT_TRUE(main);
+    const Handle<VolumeTransparentController> volumes = main->node()->GetComponent<VolumeTransparentController>();
+    ASSERT_TRUE(volumes);
+    EXPECT_FALSE(volumes->m_do);
+    const Handle<OutlineManager> outline = Node::FindComponentInScene<OutlineManager>();
+    ASSERT_TRUE(outline);
+    EXPECT_TRUE(outline->_Initialized);
 }
 
 TEST_F(SceneTest, AnEffectLeftOutIsNotInTheScene) {

@@ -208,6 +208,7 @@ void AddFloor(const Json& settings) {
     floor->castReach = settings.at("cast").at("reach");
     floor->contactStrength = settings.at("contact").at("strength");
     floor->contactReach = settings.at("contact").at("reach");
+    floor->reflection = settings.value("reflection", 0.0f);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "app/AvatarScene.h"
 
 #include "app/GameInit.h"
+#include "app/SceneEffects.h"
 #include "avatar/AvatarEx.h"
 #include "core/Json.h"
 #include "engine/graphics/Image.h"
@@ -173,6 +174,8 @@ void AddLighting(const Json& settings) {
         throw engine::FormatError("The screen shadow's divisor is 1, 2 or 4.");
     screenShadow->m_resolution = static_cast<EScreenShadowRatio>(std::countr_zero(divisor));
     AddEnvironment(root, settings.at("environment"));
+    if (const auto effects = settings.find("effects"); effects != settings.end())
+        SceneEffects::Add(*effects, {.lightRoot = root});
     root->SetActive(true);
 }
 

@@ -3,6 +3,7 @@
 #include "content/assets/AssetManager.h"
 #include "content/assets/BasicResourceBundle.h"
 #include "render/AvatarAOMaker.h"
+#include "render/CustomLightGPassGenerator.h"
 #include "render/OITManager.h"
 #include "tests/e2e/ModuleTest.h"
 #include "tests/support/GraphicsTest.h"
@@ -75,5 +76,53 @@ TEST_F(SceneTest, TheRendererTakesItsProgramsFromTheBundleAgainAfterAResume) {
         AssetManager::Shutdown();
         gameInit->Shutdown(true, true);
         runningEngine->SetPaused(false);
+    }
+}
+
+namespace {
+
+/// The tiny package's scene with `effects` in place of the sample's.
+void WriteSceneWithEffects(const test::TempFolder& package, const nlohmann::ordered_json& effects) {
+    test::WriteTinyPackage(package);
+    auto scene = nlohmann::ordered_json::parse(test::ReadFile(package.path() / "resources/Config/scene.json"));
+    scene["effects"] = effects;
+    package.Write("resources/Config/scene.json", scene.dump());
+}
+
+} // namespace
+
+TEST_F(SceneTest, TheEffectsNamedInTheSettingsAreAddedWithTheirFields) {
+    WriteSceneWithEffects(package, {{"CustomLightGPassGenerator", {{"m_make_position", true}}}});
+    AvatarScene::Assemble()->depressAvatarApp = true;
+    Frame();
+    const auto pass = CustomLightManager::takeGenerator(GeneratorKind::GPass).As<CustomLightGPassGenerator>();
+    ASSERT_TRUE(pass);
+    EXPECT_TRUE(pass->m_make_position);
+    EXPECT_TRUE(pass->peekCamera());
+    EXPECT_EQ(engine::Shader::globals().GetTexture("_CustomGPassScreenPosition")->width(), 64);
+}
+
+TEST_F(SceneTest, AnEffectLeftOutIsNotInTheScene) {
+    WriteSceneWithEffects(package, nlohmann::ordered_json::object());
+    AvatarScene::Assemble()->depressAvatarApp = true;
+    Frame();
+    EXPECT_FALSE(CustomLightManager::takeGenerator(GeneratorKind::GPass));
+    EXPECT_FALSE(Node::FindComponentInScene<CustomLightGPassGenerator>());
+}
+
+TEST_F(SceneTest, EffectsThatAreNoPieceOrHaveNoSuchFieldAreRefused) {
+    const std::pair<nlohmann::ordered_json, const char*> cases[] = {
+        {{{"CustomLightGPass", nlohmann::ordered_json::object()}}, "\"CustomLightGPass\""},
+        {{{"CustomLightGPassGenerator", {{"m_make_positions", true}}}}, "\"m_make_positions\""},
+        {{{"CustomLightGPassGenerator", {{"m_make_position", 1}}}}, "true or false"},
+    };
+    for (const auto& [effects, reason] : cases) {
+        WriteSceneWithEffects(package, effects);
+        try {
+            AvatarScene::Assemble();
+            ADD_FAILURE() << effects;
+        } catch (const engine::FormatError& error) {
+            EXPECT_THAT(error.what(), testing::HasSubstr(reason));
+        }
     }
 }

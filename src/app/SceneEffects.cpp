@@ -1,0 +1,65 @@
+#include "app/SceneEffects.h"
+
+#include "engine/graphics/Camera.h"
+#include "engine/scene/Node.h"
+#include "render/CustomLightGPassGenerator.h"
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+
+namespace SceneEffects {
+
+namespace {
+
+using AddPiece = void (*)(const Places& places, const Json& fields, const char* name);
+
+struct Piece {
+    const char* name;
+    AddPiece add;
+};
+
+/// The fields are set before the component wakes, since generators read them when they are enabled.
+template <class T>
+void WithFields(const Handle<Node>& node, const Json& fields, const char* name) {
+    node->SetActive(false);
+    T::settingFields().Apply(*node->AddComponent<T>(), fields, name);
+    node->SetActive(true);
+}
+
+/// A generator draws through a camera on its own node, whose parent is not moved.
+template <class T>
+void AsGenerator(const Places& places, const Json& fields, const char* name) {
+    const Handle<Node> node = Node::Create(name, places.lightRoot);
+    node->AddComponent<engine::Camera>()->setEnabled(false);
+    WithFields<T>(node, fields, name);
+}
+
+/// One line a piece, in the order in which they are added.
+constexpr std::array kPieces{
+    Piece{"CustomLightGPassGenerator", AsGenerator<CustomLightGPassGenerator>},
+};
+
+} // namespace
+
+void Add(const Json& effects, const Places& places) {
+    if (!effects.is_object())
+        throw engine::FormatError("\"effects\" is an object keyed by the pieces' classes.");
+    for (const auto& [name, fields] : effects.items()) {
+        if (std::ranges::none_of(kPieces, [&](const Piece& piece) { return name == piece.name; }))
+            throw engine::FormatError(fmt::format("\"effects\" names \"{}\", which is no piece of the scene.", name));
+    }
+    for (const Piece& piece : kPieces) {
+        if (const auto fields = effects.find(piece.name); fields != effects.end())
+            piece.add(places, *fields, piece.name);
+    }
+}
+
+std::vector<std::string_view> Names() {
+    std::vector<std::string_view> names;
+    for (const Piece& piece : kPieces)
+        names.emplace_back(piece.name);
+    return names;
+}
+
+} // namespace SceneEffects

@@ -1,5 +1,5 @@
 @shader "Corvanta/Studio/LightBeam"
-// A shaft of light in the air: it glows with the length of its ray that lies inside the shape, between the distances
+// A shaft of light in the air: it glows with the length of the view ray that lies inside the shape, between the distances
 // that the volume-light pass measured, in the colour of the pixel lights that have a volume light.
 @queue transparent
 @tag CustomRelpacementTagVolumeLight Volume
@@ -34,7 +34,9 @@ void main() {
   vec3 light = float(_CustomLightPixelHasVolumeLight0 != 0) * _CustomLightPixelColorOuter0.rgb * _CustomLightPixelIntensity0 +
                float(_CustomLightPixelHasVolumeLight1 != 0) * _CustomLightPixelColorOuter1.rgb * _CustomLightPixelIntensity1 +
                float(_CustomLightPixelHasVolumeLight2 != 0) * _CustomLightPixelColorOuter2.rgb * _CustomLightPixelIntensity2;
-  o_Color = vec4(_Color.rgb * light * (1.0 - exp(-inside * _CustomScreenVolumeLightDistanceParam)), 0.0);
+  // Squared, so that the glow fades in softly from the edges, where the ray only grazes the shape.
+  float glow = inside * _CustomScreenVolumeLightDistanceParam;
+  o_Color = vec4(_Color.rgb * light * (1.0 - exp(-glow * glow)), 0.0);
 #else
   o_Color = vec4(0.0);
 #endif

@@ -84,6 +84,7 @@ void AddLight(const Handle<Node>& root, const Json& settings) {
     light->m_color = ToColor(settings.at("color"));
     light->m_intensity = settings.at("intensity");
     light->m_size = settings.at("size");
+    light->m_has_volume_light = settings.value("volumeLight", false);
     if (const auto shadow = settings.find("shadow"); shadow != settings.end()) {
         light->m_shadow_opened = true;
         light->m_shadow_strength = shadow->at("strength");
@@ -198,7 +199,9 @@ void AddBackground(const Json& settings) {
     backdrop->SetPixels(texels);
     backdrop->setWrapMode(engine::TextureWrapMode::Clamp);
 
-    const auto background = Node::Create("SceneBackground")->AddComponent<ScreenBackground>();
+    const Handle<Node> node = Node::Create("SceneBackground");
+    node->setLayer(RenderLayers::kUnmirrored);
+    const auto background = node->AddComponent<ScreenBackground>();
     background->material = engine::Create<engine::Material>(engine::Shader::Find("Util/SimpleScreenQuad"));
     background->material->SetTexture("_MainTex", backdrop);
     background->UpdateData();

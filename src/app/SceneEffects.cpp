@@ -2,7 +2,13 @@
 
 #include "engine/graphics/Camera.h"
 #include "engine/scene/Node.h"
+#include "render/CustomLight.h"
+#include "render/CustomLightGIRuntimeLPVGenerator.h"
 #include "render/CustomLightGPassGenerator.h"
+#include "render/CustomLightScreenFakeReflectionGenerator.h"
+#include "render/CustomLightScreenSpaceReflectionGenerator.h"
+#include "render/CustomLightScreenVolumeLightGenerator.h"
+#include "render/LightBeam.h"
 
 #include <nlohmann/json.hpp>
 
@@ -35,9 +41,29 @@ void AsGenerator(const Places& places, const Json& fields, const char* name) {
     WithFields<T>(node, fields, name);
 }
 
+/// A beam along the first of the scene's lights that has a volume light.
+void AsBeam(const Places& places, const Json& fields, const char* name) {
+    const Handle<Node> node = Node::Create(name, places.lightRoot);
+    node->SetActive(false);
+    const auto beam = node->AddComponent<LightBeam>();
+    LightBeam::settingFields().Apply(*beam, fields, name);
+    for (const Handle<CustomLight>& light : places.lightRoot->GetComponentsInChildren<CustomLight>(true)) {
+        if (light->m_has_volume_light) {
+            beam->light = light;
+            break;
+        }
+    }
+    node->SetActive(true);
+}
+
 /// One line a piece, in the order in which they are added.
 constexpr std::array kPieces{
     Piece{"CustomLightGPassGenerator", AsGenerator<CustomLightGPassGenerator>},
+    Piece{"CustomLightGIRuntimeLPVGenerator", AsGenerator<CustomLightGIRuntimeLPVGenerator>},
+    Piece{"CustomLightScreenSpaceReflectionGenerator", AsGenerator<CustomLightScreenSpaceReflectionGenerator>},
+    Piece{"CustomLightScreenFakeReflectionGenerator", AsGenerator<CustomLightScreenFakeReflectionGenerator>},
+    Piece{"CustomLightScreenVolumeLightGenerator", AsGenerator<CustomLightScreenVolumeLightGenerator>},
+    Piece{"LightBeam", AsBeam},
 };
 
 } // namespace

@@ -35,6 +35,27 @@ int MapSize(EGIRSMResolution resolution) {
 
 } // namespace
 
+const SettingFields<CustomLightGIRuntimeLPVGenerator>& CustomLightGIRuntimeLPVGenerator::settingFields() {
+    using Self = CustomLightGIRuntimeLPVGenerator;
+    static const auto& kFields =
+        *new SettingFields<Self>(SettingFields<Self>()
+                                     .with("m_RSM_resolution_selected", &Self::m_RSM_resolution_selected)
+                                     .with("m_RSM_bias_n_offset", &Self::m_RSM_bias_n_offset)
+                                     .with("m_RSM_bias_d_offset", &Self::m_RSM_bias_d_offset)
+                                     .with("m_LPV_resolution_selected", &Self::m_LPV_resolution_selected)
+                                     .with("m_LPV_propagation_times", &Self::m_LPV_propagation_times)
+                                     .with("m_camera_use_light_fov", &Self::m_camera_use_light_fov)
+                                     .with("m_camera_fov", &Self::m_camera_fov)
+                                     .with("m_camera_orthographic_size", &Self::m_camera_orthographic_size)
+                                     .with("m_camera_use_light_clip_plane", &Self::m_camera_use_light_clip_plane)
+                                     .with("m_camera_near_plane", &Self::m_camera_near_plane)
+                                     .with("m_camera_far_plane", &Self::m_camera_far_plane)
+                                     .with("m_camera_target_type", &Self::m_camera_target_type)
+                                     .with("m_camera_target_offset", &Self::m_camera_target_offset)
+                                     .with("m_camera_distance", &Self::m_camera_distance));
+    return kFields;
+}
+
 void CustomLightGIRuntimeLPVGenerator::calculateLPVGridCount(EGILPVResolution resolution, int& width, int& height,
                                                              int& volumeDepth) {
     int side = 16;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SettingFields.h"
 #include "render/CustomLightPass.h"
 
 class CustomLight;
@@ -17,6 +18,8 @@ enum EGILPVResolution : int { EGILPVR_32_32_32, EGILPVR_64_64_64 };
 /// read the result through "_KEYWORD_CUSTOM_GI_LPV".
 class CustomLightGIRuntimeLPVGenerator : public CustomLightPass, public engine::CameraHooks {
 public:
+    static const SettingFields<CustomLightGIRuntimeLPVGenerator>& settingFields();
+
     enum ERSMTargetType { ERSMTT_None, ERSMTT_Head, ERSMTT_Hips };
 
     /// The injection kernel of the last frame, and how often it ran.

@@ -12,8 +12,6 @@ using engine::Camera, engine::RenderTexture, engine::Shader;
 namespace {
 
 constexpr const char* kKeyword = "_KEYWORD_CUSTOM_MIRROR_REFLECTION";
-/// Content that the mirror never shows.
-constexpr int kUnmirroredLayer = 29;
 
 /// Around the mirrored renders: they see no screen shadow, since it belongs to the view's own pixels, and no mirror.
 class MirroredRenders {
@@ -34,6 +32,20 @@ private:
 };
 
 } // namespace
+
+const SettingFields<CustomLightScreenFakeReflectionGenerator>&
+CustomLightScreenFakeReflectionGenerator::settingFields() {
+    using Self = CustomLightScreenFakeReflectionGenerator;
+    static const auto& kFields =
+        *new SettingFields<Self>(SettingFields<Self>()
+                                     .with("m_fake_reflection_open", &Self::m_fake_reflection_open)
+                                     .with("m_resolution", &Self::m_resolution)
+                                     .with("m_fake_reflection_plane_up_axis", &Self::m_fake_reflection_plane_up_axis)
+                                     .with("m_mirror_reflection_max_distance", &Self::m_mirror_reflection_max_distance)
+                                     .with("m_blur_mirror_reflection", &Self::m_blur_mirror_reflection)
+                                     .with("m_white_background", &Self::m_white_background));
+    return kFields;
+}
 
 void CustomLightScreenFakeReflectionGenerator::calculateMirrorPlaneDescription(Vec3& plane_equation_n,
                                                                                float& plane_equation_d) const {
@@ -122,7 +134,7 @@ void CustomLightScreenFakeReflectionGenerator::DRMultipleRender(const DRRenderPa
     calculateMirrorPlaneDescription(n, d);
     mirrorCamera(n, d);
     // The see-through layer only fills the transparency lists, which belong to the view's own pixels.
-    camera.setCullingMask(camera.cullingMask() & ~RenderLayers::Mask(kUnmirroredLayer) &
+    camera.setCullingMask(camera.cullingMask() & ~RenderLayers::Mask(RenderLayers::kUnmirrored) &
                           ~RenderLayers::Mask(RenderLayers::kOrderIndependent));
     camera.setTargetTexture(m_fake_reflection_texture);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SettingFields.h"
 #include "render/CustomLightPass.h"
 
 enum EScreenFakeReflectionRatio : int { ESFRR_Full, ESFRR_Half, ESFRR_Quarter };
@@ -11,6 +12,8 @@ enum EScreenFakeReflectionAxis : int { ESFRA_X, ESFRA_Y, ESFRA_Z };
 /// "_CustomScreenMirrorReflectionMaxDistance"; the alpha channel holds that share.
 class CustomLightScreenFakeReflectionGenerator : public CustomLightPass, public engine::CameraHooks {
 public:
+    static const SettingFields<CustomLightScreenFakeReflectionGenerator>& settingFields();
+
     CustomLightScreenFakeReflectionGenerator()
         : CustomLightPass(GeneratorKind::ScreenFakeReflection, Registration::WhileEnabled) {}
 

@@ -13,6 +13,17 @@ enum Pass { kTrace, kBlurAlongStep, kBlurAround, kComposite };
 
 } // namespace
 
+const SettingFields<CustomLightScreenSpaceReflectionGenerator>&
+CustomLightScreenSpaceReflectionGenerator::settingFields() {
+    using Self = CustomLightScreenSpaceReflectionGenerator;
+    static const auto& kFields = *new SettingFields<Self>(SettingFields<Self>()
+                                                              .with("m_doSSR", &Self::m_doSSR)
+                                                              .with("m_resolution", &Self::m_resolution)
+                                                              .with("m_blurIterationCount", &Self::m_blurIterationCount)
+                                                              .with("m_blurType", &Self::m_blurType));
+    return kFields;
+}
+
 void CustomLightScreenSpaceReflectionGenerator::CreateMaterials() {
     if (!m_material)
         m_material =

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SettingFields.h"
 #include "render/CustomLightPass.h"
 
 enum ESSRRatio : int { ESSRR_Full, ESSRR_Half, ESSRR_Quarter };
@@ -10,6 +11,8 @@ enum ESSRBlurType : int { ESSRBT_None, ESSRBT_1D, ESSRBT_2D };
 /// over the picture. Its render step draws nothing, and it needs the G pass.
 class CustomLightScreenSpaceReflectionGenerator : public CustomLightPass {
 public:
+    static const SettingFields<CustomLightScreenSpaceReflectionGenerator>& settingFields();
+
     CustomLightScreenSpaceReflectionGenerator()
         : CustomLightPass(GeneratorKind::ScreenSpaceReflection, Registration::FromStart,
                           "OnStartScreenSpaceReflectionGenerator") {}

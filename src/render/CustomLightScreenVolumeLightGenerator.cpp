@@ -30,6 +30,17 @@ private:
 
 } // namespace
 
+const SettingFields<CustomLightScreenVolumeLightGenerator>& CustomLightScreenVolumeLightGenerator::settingFields() {
+    using Self = CustomLightScreenVolumeLightGenerator;
+    static const auto& kFields =
+        *new SettingFields<Self>(SettingFields<Self>()
+                                     .with("m_volume_light_open", &Self::m_volume_light_open)
+                                     .with("m_resolution", &Self::m_resolution)
+                                     .with("m_volume_light_distance_param", &Self::m_volume_light_distance_param)
+                                     .with("m_volume_light_extrusion_param", &Self::m_volume_light_extrusion_param));
+    return kFields;
+}
+
 void CustomLightScreenVolumeLightGenerator::PublishNeutral() {
     engine::ShaderState& globals = Shader::globals();
     globals.SetKeyword(kKeyword, false);

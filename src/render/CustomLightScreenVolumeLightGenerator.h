@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SettingFields.h"
 #include "render/CustomLightPass.h"
 
 enum EScreenVolumeLightRatio : int { ESVLR_Full, ESVLR_Half, ESVLR_Quarter };
@@ -9,6 +10,8 @@ enum EScreenVolumeLightRatio : int { ESVLR_Full, ESVLR_Half, ESVLR_Quarter };
 /// scene, whichever is nearer. A shape's own material reads them as "_CustomScreenVolumeLightNear" and "…Far".
 class CustomLightScreenVolumeLightGenerator : public CustomLightPass {
 public:
+    static const SettingFields<CustomLightScreenVolumeLightGenerator>& settingFields();
+
     CustomLightScreenVolumeLightGenerator()
         : CustomLightPass(GeneratorKind::ScreenVolumeLight, Registration::FromStart,
                           "OnStartScreenVolumeLightGenerator") {}

@@ -60,6 +60,17 @@ Owned<engine::Mesh> MakeTube(float nearRadius, float farRadius, float length) {
 
 } // namespace
 
+const SettingFields<LightBeam>& LightBeam::settingFields() {
+    using Self = LightBeam;
+    static const auto& kFields = *new SettingFields<Self>(SettingFields<Self>()
+                                                              .with("through", &Self::through)
+                                                              .with("radius", &Self::radius)
+                                                              .with("spread", &Self::spread)
+                                                              .with("length", &Self::length)
+                                                              .with("color", &Self::color));
+    return kFields;
+}
+
 void LightBeam::Start() {
     m_mesh = MakeTube(radius, radius + spread, length);
     m_material = engine::Create<engine::Material>(engine::Shader::Find("Corvanta/Studio/LightBeam"));

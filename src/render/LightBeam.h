@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SettingFields.h"
 #include "core/Types.h"
 #include "engine/scene/Component.h"
 
@@ -15,6 +16,8 @@ class MeshRenderer;
 /// while its light lives and has a volume light.
 class LightBeam : public engine::Component {
 public:
+    static const SettingFields<LightBeam>& settingFields();
+
     Handle<CustomLight> light;
     /// The middle of the tube, in the world.
     Vec3 through{0, 1, 0};

@@ -21,6 +21,8 @@ namespace {
 
 constexpr const char* kKeyword = "_KEYWORD_CUSTOM_GI_LPV";
 constexpr int kCellBytes = 48;
+/// The cells a side of the block that a thread group of the clearing, propagating and transferring kernels takes.
+constexpr int kBlock = 4;
 constexpr std::array<const char*, 6> kTextureNames{"_CustomGIRuntimeLPVTextureSHR",  "_CustomGIRuntimeLPVTextureSHG",
                                                    "_CustomGIRuntimeLPVTextureSHB",  "_CustomGIRuntimeLPVTexturePSHR",
                                                    "_CustomGIRuntimeLPVTexturePSHG", "_CustomGIRuntimeLPVTexturePSHB"};
@@ -31,6 +33,12 @@ int MapSize(EGIRSMResolution resolution) {
         return 256 << resolution;
     Log::Error("CustomLight's RSM is opened, but resolution is bad, use 16*16 RT instead");
     return 16;
+}
+
+/// A thread group for each block of cells.
+void DispatchOverCells(engine::ComputeShader& shader, int kernel, const RenderTexture& grid) {
+    const auto blocks = [](int cells) { return (cells + kBlock - 1) / kBlock; };
+    shader.Dispatch(kernel, blocks(grid.width()), blocks(grid.height()), blocks(grid.volumeDepth()));
 }
 
 } // namespace
@@ -314,9 +322,9 @@ void CustomLightGIRuntimeLPVGenerator::initProperties() {
 void CustomLightGIRuntimeLPVGenerator::LPVInjection() {
     engine::ComputeShader& shader = *m_GIRuntime_shader;
     const RenderTexture& injected = *m_LPV_textures[0];
-    const int w = injected.width(), h = injected.height(), d = injected.volumeDepth();
+    const int w = injected.width(), h = injected.height();
     shader.SetBuffer(m_GIRuntime_kernel_LPVClear, "_LPVSHDatas", m_LPV_SHDatas);
-    shader.Dispatch(m_GIRuntime_kernel_LPVClear, w, h, d);
+    DispatchOverCells(shader, m_GIRuntime_kernel_LPVClear, injected);
 
     const int rx = m_RSM_texture_color->width() / w;
     const int ry = m_RSM_texture_color->height() / h;
@@ -339,13 +347,12 @@ void CustomLightGIRuntimeLPVGenerator::LPVInjection() {
     shader.SetBuffer(m_GIRuntime_kernel_LPVDataTransfer, "_LPVSHDatas", m_LPV_SHDatas);
     for (std::size_t i = 0; i < 3; ++i)
         shader.SetTexture(m_GIRuntime_kernel_LPVDataTransfer, kKernelTextureNames[i], m_LPV_textures[i]);
-    shader.Dispatch(m_GIRuntime_kernel_LPVDataTransfer, w, h, d);
+    DispatchOverCells(shader, m_GIRuntime_kernel_LPVDataTransfer, injected);
 }
 
 void CustomLightGIRuntimeLPVGenerator::LPVPropagation() {
     engine::ComputeShader& shader = *m_GIRuntime_shader;
     const RenderTexture& propagated = *m_LPV_textures[3];
-    const int w = propagated.width(), h = propagated.height(), d = propagated.volumeDepth();
     const int kernel = m_GIRuntime_kernel_LPVPropagation;
     constexpr std::array<const char*, 3> kInjected{"_LPVInjectedR", "_LPVInjectedG", "_LPVInjectedB"};
     for (std::size_t i = 0; i < 3; ++i)
@@ -353,11 +360,11 @@ void CustomLightGIRuntimeLPVGenerator::LPVPropagation() {
     for (int step = 0; step < m_LPV_propagation_times; ++step) {
         shader.SetBuffer(kernel, "_LPVSHDatas", m_LPV_SHDatas);
         shader.SetBuffer(kernel, "_LPVSHDatasTemporary", m_LPV_SHDatasTemporary);
-        shader.Dispatch(kernel, w, h, d);
+        DispatchOverCells(shader, kernel, propagated);
         std::swap(m_LPV_SHDatas, m_LPV_SHDatasTemporary);
     }
     shader.SetBuffer(m_GIRuntime_kernel_LPVDataTransfer, "_LPVSHDatas", m_LPV_SHDatas);
     for (std::size_t i = 0; i < 3; ++i)
         shader.SetTexture(m_GIRuntime_kernel_LPVDataTransfer, kKernelTextureNames[i], m_LPV_textures[3 + i]);
-    shader.Dispatch(m_GIRuntime_kernel_LPVDataTransfer, w, h, d);
+    DispatchOverCells(shader, m_GIRuntime_kernel_LPVDataTransfer, propagated);
 }

@@ -1,5 +1,6 @@
 // The physically based lighting of every lit material; docs/rendering.md shows how to build on it.
 // The vertex stage calls passLitVertex; the fragment stage fills a Surface and calls writeSurface.
+#include "lighting/dissolve.glsl"
 #include "lighting/environment.glsl"
 #include "lighting/mesh_vertex.glsl"
 #include "lighting/pixel_slots.glsl"
@@ -216,6 +217,9 @@ Reflected allLighting(Surface surface) {
 
 // The finished colour, as the scene texture stores it, with the surface's alpha.
 vec4 shadeSurface(Surface surface) {
+#ifdef ENABLE_NOSIE_DISSOLVE
+  surface.emission += dissolveGlow(surface.position, surface.normal);
+#endif
   Reflected light = allLighting(surface);
 #if defined(SURFACE_SCATTERS) && defined(_KEYWORD_CUSTOM_SSS_RUNTIME_GENERATING_RENDERING)
   return vec4(encodeScattered(light.diffuse), 1.0);
@@ -231,6 +235,9 @@ layout(location = 0) out vec4 o_Color;
 layout(location = 1) out vec4 o_BouncedReflection;
 
 void writeSurface(Surface surface) {
+#ifdef ENABLE_NOSIE_DISSOLVE
+  dissolveGlow(surface.position, surface.normal);
+#endif
   BouncedLight bounced = bouncedLight(surface.position, surface.normal, reflect(-surface.view, surface.normal));
   o_Color = vec4(bounced.diffuse, surface.alpha);
   o_BouncedReflection = vec4(bounced.reflection, surface.alpha);

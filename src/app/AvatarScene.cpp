@@ -35,7 +35,8 @@ namespace {
 /// The layers that a camera of their own draws, or none.
 constexpr int kLayersDrawnElsewhere = [] {
     using namespace RenderLayers;
-    return Mask(kGlowScene) | Mask(kGlowAndBloom) | Mask(kMainInterface) | Mask(kWorldOverlay) | Mask(kHiddenInterface);
+    return Mask(kHighlight) | Mask(kGlowScene) | Mask(kGlowAndBloom) | Mask(kMainInterface) | Mask(kWorldOverlay) |
+           Mask(kHiddenInterface);
 }();
 
 constexpr int kCubeFaceCount = 6;

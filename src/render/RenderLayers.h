@@ -5,6 +5,8 @@ namespace RenderLayers {
 
 inline constexpr int kDefault = 0;
 inline constexpr int kOrderIndependent = 12;
+/// Copies of avatar parts that a camera of their own draws over the presented frame.
+inline constexpr int kHighlight = 14;
 inline constexpr int kGlowScene = 21;
 inline constexpr int kGlowAndBloom = 22;
 inline constexpr int kMainInterface = 26;

@@ -22,6 +22,7 @@ void Build(const std::filesystem::path& art, const std::filesystem::path& assets
                                       {"face shapes", &WriteFaceResources},
                                       {"animations", &WriteAnimations},
                                       {"configuration", &WriteConfiguration},
+                                      {"effect resources", &WriteEffectResources},
                                       {"strand hair resources", &WriteStrandResources},
                                       {"blend shapes", &WriteBlendShapes}}) {
         announce(step);

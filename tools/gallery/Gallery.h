@@ -60,12 +60,18 @@ struct Scene {
 void Dissolve(Stage& stage, bool with);
 void FrameShadow(Stage& stage, bool with);
 void Crowd(Stage& stage, bool with);
+void Mirror(Stage& stage, bool with);
+void ScreenSpaceReflection(Stage& stage, bool with);
+void BouncedLight(Stage& stage, bool with);
 
 /// Every scene, in the order in which they are drawn.
 inline constexpr Scene kScenes[] = {
     {"dissolve", &Dissolve},
     {"frame-shadow", &FrameShadow},
     {"crowd", &Crowd},
+    {"mirror", &Mirror},
+    {"screen-space-reflection", &ScreenSpaceReflection},
+    {"bounced-light", &BouncedLight},
 };
 
 } // namespace Gallery

@@ -1,4 +1,7 @@
+#include "render/CustomLightGIRuntimeLPVGenerator.h"
 #include "render/CustomLightGPassGenerator.h"
+#include "render/CustomLightScreenFakeReflectionGenerator.h"
+#include "render/CustomLightScreenSpaceReflectionGenerator.h"
 #include "render/CustomLightScreenVolumeLightGenerator.h"
 #include "render/LightBeam.h"
 #include "tests/render/RenderTest.h"
@@ -105,6 +108,29 @@ TEST_F(VolumeLightTest, ABeamShowsOnlyWhileItsLightHasAVolumeLight) {
     engine::Destroy(light->node());
     Frames(2);
     EXPECT_TRUE(Near(Vec3(Draw().center()), unlit, 0.01f));
+}
+
+TEST_F(VolumeLightTest, AWarmFrameWithEveryLightingEffectCompilesAndCreatesNothing) {
+    light->node()->SetActive(false);
+    light->m_shadow_opened = true;
+    light->node()->SetActive(true);
+    Add<CustomLightGIRuntimeLPVGenerator>([](auto& bounce) {
+        bounce.m_LPV_resolution_selected = EGILPVR_32_32_32;
+        bounce.m_LPV_propagation_times = 1;
+    });
+    Add<CustomLightScreenFakeReflectionGenerator>([](auto& mirror) { mirror.m_blur_mirror_reflection = true; });
+    Add<CustomLightScreenSpaceReflectionGenerator>();
+    const auto frame = [this] {
+        Frame();
+        ASSERT_TRUE(CustomLightScreenSpaceReflectionGenerator::LayOver(driver->externalFinalRT()));
+    };
+    frame();
+    frame();
+    const engine::GraphicsCounters counted = Count([&] { frame(); });
+    EXPECT_EQ(counted.programsCompiled, 0U);
+    EXPECT_EQ(counted.objectsCreated, 0U);
+    for (const char* keyword : {kKeyword, "_KEYWORD_CUSTOM_MIRROR_REFLECTION", "_KEYWORD_CUSTOM_GI_LPV"})
+        EXPECT_TRUE(globals().IsKeywordEnabled(keyword)) << keyword;
 }
 
 } // namespace

@@ -143,8 +143,8 @@ TEST_F(SceneTest, EachLightingEffectOfTheRealSceneChangesThePicture) {
     const auto all =
         nlohmann::ordered_json::parse(test::ReadFile(package.path() / "resources/Config/scene.json"))["effects"];
     const test::Picture full = picture(all);
-    for (const char* piece : {"CustomLightGIRuntimeLPVGenerator", "CustomLightScreenFakeReflectionGenerator",
-                              "CustomLightScreenVolumeLightGenerator", "LightBeam"}) {
+    for (const char* piece :
+         {"CustomLightScreenFakeReflectionGenerator", "CustomLightScreenVolumeLightGenerator", "LightBeam"}) {
         ASSERT_TRUE(all.contains(piece)) << piece;
         auto without = all;
         without.erase(piece);

@@ -139,9 +139,7 @@ TEST_F(SceneTest, EachLightingEffectOfTheRealSceneChangesThePicture) {
         Restart();
         return shown;
     };
-    test::WriteTinyPackage(package);
-    const auto all =
-        nlohmann::ordered_json::parse(test::ReadFile(package.path() / "resources/Config/scene.json"))["effects"];
+    const auto all = nlohmann::ordered_json::parse(test::ReadFile(test::BuildFolder() / "e2e/scene.json"))["effects"];
     const test::Picture full = picture(all);
     for (const char* piece :
          {"CustomLightScreenFakeReflectionGenerator", "CustomLightScreenVolumeLightGenerator", "LightBeam"}) {

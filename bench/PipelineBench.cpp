@@ -10,13 +10,18 @@
 #include "engine/graphics/Renderer.h"
 #include "render/CustomLight.h"
 #include "render/CustomLightEnvMapAssistor.h"
+#include "render/CustomLightGIRuntimeLPVGenerator.h"
 #include "render/CustomLightGIRuntimeOptimizationalProcessor.h"
 #include "render/CustomLightGPassGenerator.h"
 #include "render/CustomLightSSSRuntimeGenerator.h"
 #include "render/CustomLightScreenAOGenerator.h"
+#include "render/CustomLightScreenFakeReflectionGenerator.h"
 #include "render/CustomLightScreenPassGenerator.h"
 #include "render/CustomLightScreenShadowGenerator.h"
+#include "render/CustomLightScreenSpaceReflectionGenerator.h"
+#include "render/CustomLightScreenVolumeLightGenerator.h"
 #include "render/CustomLightShadowMapGenerator.h"
+#include "render/LightBeam.h"
 #include "render/MainSceneRTCamera.h"
 #include "render/OITManager.h"
 #include "render/OutlineManager.h"
@@ -25,6 +30,7 @@
 #include "render/SceneAudiencesDrawer.h"
 #include "render/ScreenBackground.h"
 #include "render/ScreenPostprocess.h"
+#include "render/StudioFloor.h"
 #include "render/VolumeTransparency.h"
 
 #include <benchmark/benchmark.h>
@@ -47,7 +53,11 @@ enum Level {
     ScreenPass,
     ScreenAO,
     Scattering,
+    Mirror,
+    VolumeLight,
+    BouncedLight,
     PrePass,
+    ScreenSpaceReflection,
     Outline,
     VolumeShapes,
     Crowd
@@ -147,6 +157,39 @@ void AddLighting(Level level) {
         AddPass<CustomLightSSSRuntimeGenerator>(root);
     if (level >= PrePass)
         AddPass<CustomLightGIRuntimeOptimizationalProcessor>(root);
+    // The sample's settings.
+    if (level >= Mirror) {
+        const auto mirror = AddPass<CustomLightScreenFakeReflectionGenerator>(root);
+        mirror->m_resolution = ESFRR_Half;
+        mirror->m_mirror_reflection_max_distance = 0.3f;
+        mirror->m_blur_mirror_reflection = true;
+        mirror->m_white_background = false;
+        const auto floor = Node::Create("StudioFloor")->AddComponent<StudioFloor>();
+        floor->halfSize = 1.1f;
+        floor->reflection = 0.2f;
+    }
+    if (level >= VolumeLight) {
+        const auto volume = AddPass<CustomLightScreenVolumeLightGenerator>(root);
+        volume->m_resolution = ESVLR_Half;
+        volume->m_volume_light_distance_param = 1.5f;
+        const auto key = root->GetComponentsInChildren<CustomLight>(true).front();
+        key->m_has_volume_light = true;
+        const auto beam = Node::Create("LightBeam", root)->AddComponent<LightBeam>();
+        beam->light = key;
+        beam->through = {0.25f, 1.1f, -0.3f};
+        beam->spread = 0.12f;
+        beam->length = 5;
+    }
+    if (level >= BouncedLight) {
+        const auto bounce = AddPass<CustomLightGIRuntimeLPVGenerator>(root);
+        bounce->m_RSM_resolution_selected = EGIRSMR_512_512;
+        bounce->m_LPV_resolution_selected = EGILPVR_32_32_32;
+        bounce->m_LPV_propagation_times = 2;
+        bounce->m_camera_orthographic_size = 1.05f;
+        bounce->m_camera_distance = 2;
+    }
+    if (level >= ScreenSpaceReflection)
+        AddPass<CustomLightScreenSpaceReflectionGenerator>(root);
     root->SetActive(true);
 }
 
@@ -228,10 +271,13 @@ void PipelineFrame(benchmark::State& state, Level level) {
     if (level >= Crowd)
         AddCrowd(texture);
 
-    const auto turn = [&] {
-        return glm::dvec2{DrawingSeconds([&] { running.Frame(1.0f / 60); }).x,
-                          DrawingSeconds([&] { plain->Render(); }).x};
+    // As the gallery lays them over its picture.
+    const auto frame = [&] {
+        running.Frame(1.0f / 60);
+        if (level >= ScreenSpaceReflection)
+            CustomLightScreenSpaceReflectionGenerator::LayOver(PlatformRenderDriver::instance()->externalFinalRT());
     };
+    const auto turn = [&] { return glm::dvec2{DrawingSeconds(frame).x, DrawingSeconds([&] { plain->Render(); }).x}; };
     turn();
     glm::dvec2 total(0);
     for ([[maybe_unused]] const auto iteration : state) {
@@ -244,9 +290,26 @@ void PipelineFrame(benchmark::State& state, Level level) {
 
 const bool kRegistered = [] {
     int level = 0;
-    for (const char* name :
-         {"Unlit", "+Background", "+ThreeLights", "+Environment", "+Shadow", "+Hair", "+CloseUpShadow", "+Gamma",
-          "+GPass", "+ScreenPass", "+ScreenAO", "+Scattering", "+PrePass", "+Outline", "+VolumeShapes", "+Crowd"}) {
+    for (const char* name : {"Unlit",
+                             "+Background",
+                             "+ThreeLights",
+                             "+Environment",
+                             "+Shadow",
+                             "+Hair",
+                             "+CloseUpShadow",
+                             "+Gamma",
+                             "+GPass",
+                             "+ScreenPass",
+                             "+ScreenAO",
+                             "+Scattering",
+                             "+Mirror",
+                             "+VolumeLight",
+                             "+BouncedLight",
+                             "+PrePass",
+                             "+ScreenSpaceReflection",
+                             "+Outline",
+                             "+VolumeShapes",
+                             "+Crowd"}) {
         benchmark::RegisterBenchmark(fmt::format("PipelineFrame/{}", name).c_str(), PipelineFrame,
                                      static_cast<Level>(level++))
             ->UseManualTime()

@@ -1,10 +1,10 @@
 // What the passes before the main scene publish. Each has a keyword that its pass switches on while the
 // texture is valid; without it the function is a constant and costs nothing.
 #include "lighting/color.glsl"
+#include "lighting/mirror_input.glsl"
 
 @keywords _KEYWORD_CUSTOM_SCREEN_SHADOW _KEYWORD_CUSTOM_SCREEN_SHADOW_SCALED
 @keywords _KEYWORD_CUSTOM_SCREEN_AO
-@keywords _KEYWORD_CUSTOM_MIRROR_REFLECTION
 @keywords _KEYWORD_CUSTOM_GI_LPV
 @keywords _KEYWORD_CUSTOM_GI_RUNTIME_OPTIMIZATIONAL_GENERATING_RENDERING _KEYWORD_CUSTOM_GI_RUNTIME_OPTIMIZATIONAL_FETCH_RENDERING
 @keywords _KEYWORD_CUSTOM_SSS_RUNTIME_GENERATING_RENDERING _KEYWORD_CUSTOM_SSS_RUNTIME_FETCH_RENDERING
@@ -12,8 +12,6 @@
 #ifdef FRAGMENT
 uniform sampler2D _CustomScreenShadow;
 uniform sampler2D _CustomScreenAO;
-uniform sampler2D _CustomScreenMirrorReflection;
-uniform vec4 _CustomScreenMirrorReflectionPlaneEquationParams;
 uniform sampler2D _CustomSSSRuntimeTexture;
 uniform sampler2D _CustomGPassScreenDepth;
 uniform vec4 _CustomGPassZBufferParams;
@@ -57,9 +55,7 @@ vec3 withMirrorReflection(vec3 radiance, vec3 position, vec3 normal) {
 #ifdef _KEYWORD_CUSTOM_MIRROR_REFLECTION
   vec4 plane = _CustomScreenMirrorReflectionPlaneEquationParams;
   float inPlane = step(0.9, dot(normal, plane.xyz)) * step(abs(dot(vec4(position, 1.0), plane)), 0.01);
-  // The mirrored camera keeps the world's up, so its picture is flipped along the plane's normal.
-  vec2 uv = abs(plane.y) > 0.5 ? vec2(screenUv().x, 1.0 - screenUv().y) : vec2(1.0 - screenUv().x, screenUv().y);
-  radiance = mix(radiance, srgbToLinear(textureLod(_CustomScreenMirrorReflection, uv, 0.0).rgb), inPlane);
+  radiance = mix(radiance, srgbToLinear(mirroredScene().rgb), inPlane);
 #endif
   return radiance;
 }

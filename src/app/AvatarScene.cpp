@@ -91,6 +91,7 @@ void AddLight(const Handle<Node>& root, const Json& settings) {
     light->m_color = ToColor(settings.at("color"));
     light->m_intensity = settings.at("intensity");
     light->m_size = settings.at("size");
+    light->m_has_volume_light = settings.value("volumeLight", false);
     if (const auto shadow = settings.find("shadow"); shadow != settings.end()) {
         light->m_shadow_opened = true;
         light->m_shadow_strength = shadow->at("strength");
@@ -205,7 +206,9 @@ void AddBackground(const Json& settings) {
     backdrop->SetPixels(texels);
     backdrop->setWrapMode(engine::TextureWrapMode::Clamp);
 
-    const auto background = Node::Create("SceneBackground")->AddComponent<ScreenBackground>();
+    const Handle<Node> node = Node::Create("SceneBackground");
+    node->setLayer(RenderLayers::kUnmirrored);
+    const auto background = node->AddComponent<ScreenBackground>();
     background->material = engine::Create<engine::Material>(engine::Shader::Find("Util/SimpleScreenQuad"));
     background->material->SetTexture("_MainTex", backdrop);
     background->UpdateData();
@@ -218,6 +221,7 @@ void AddFloor(const Json& settings) {
     floor->castReach = settings.at("cast").at("reach");
     floor->contactStrength = settings.at("contact").at("strength");
     floor->contactReach = settings.at("contact").at("reach");
+    floor->reflection = settings.value("reflection", 0.0f);
 }
 
 constexpr const char* kTransmittanceNode = "__StrandTransmittance";

@@ -2,13 +2,19 @@
 
 #include "engine/graphics/Camera.h"
 #include "engine/scene/Node.h"
+#include "render/CustomLight.h"
+#include "render/CustomLightGIRuntimeLPVGenerator.h"
 #include "render/CustomLightGIRuntimeOptimizationalProcessor.h"
 #include "render/CustomLightGPassGenerator.h"
 #include "render/CustomLightSSSRuntimeGenerator.h"
 #include "render/CustomLightScreenAOGenerator.h"
+#include "render/CustomLightScreenFakeReflectionGenerator.h"
 #include "render/CustomLightScreenPassGenerator.h"
-#include "render/ScreenPostprocess.h"
+#include "render/CustomLightScreenSpaceReflectionGenerator.h"
+#include "render/CustomLightScreenVolumeLightGenerator.h"
+#include "render/LightBeam.h"
 #include "render/OutlineManager.h"
+#include "render/ScreenPostprocess.h"
 #include "render/VolumeTransparency.h"
 
 #include <nlohmann/json.hpp>
@@ -47,12 +53,28 @@ template <class T, class Effect>
 void WithImageEffect(const Places& places, const Json& fields, const char* name) {
     AsGenerator<T>(places, fields, name);
     places.mainScene->AddComponent<Effect>();
+}
 
 /// A controller of the main scene's render, on the step's node. That node stays active: the fields are read while
 /// it renders.
 template <class T>
 void OnMainScene(const Places& places, const Json& fields, const char* name) {
     T::settingFields().Apply(*Require(places.mainScene, "The main scene's node").AddComponent<T>(), fields, name);
+}
+
+/// A beam along the first of the scene's lights that has a volume light.
+void AsBeam(const Places& places, const Json& fields, const char* name) {
+    const Handle<Node> node = Node::Create(name, places.lightRoot);
+    node->SetActive(false);
+    const auto beam = node->AddComponent<LightBeam>();
+    LightBeam::settingFields().Apply(*beam, fields, name);
+    for (const Handle<CustomLight>& light : places.lightRoot->GetComponentsInChildren<CustomLight>(true)) {
+        if (light->m_has_volume_light) {
+            beam->light = light;
+            break;
+        }
+    }
+    node->SetActive(true);
 }
 
 /// One line a piece, in the order in which they are added.
@@ -62,6 +84,11 @@ constexpr std::array kPieces{
     Piece{"CustomLightScreenAOGenerator", AsGenerator<CustomLightScreenAOGenerator>},
     Piece{"CustomLightGIRuntimeOptimizationalProcessor", AsGenerator<CustomLightGIRuntimeOptimizationalProcessor>},
     Piece{"CustomLightSSSRuntimeGenerator", AsGenerator<CustomLightSSSRuntimeGenerator>},
+    Piece{"CustomLightGIRuntimeLPVGenerator", AsGenerator<CustomLightGIRuntimeLPVGenerator>},
+    Piece{"CustomLightScreenSpaceReflectionGenerator", AsGenerator<CustomLightScreenSpaceReflectionGenerator>},
+    Piece{"CustomLightScreenFakeReflectionGenerator", AsGenerator<CustomLightScreenFakeReflectionGenerator>},
+    Piece{"CustomLightScreenVolumeLightGenerator", AsGenerator<CustomLightScreenVolumeLightGenerator>},
+    Piece{"LightBeam", AsBeam},
     Piece{"OutlineManager", AsGenerator<OutlineManager>},
     Piece{"VolumeTransparentController", OnMainScene<VolumeTransparentController>},
 };

@@ -7,6 +7,7 @@
 #include <string_view>
 
 class CustomLightScreenShadowGenerator;
+class CustomLightScreenSpaceReflectionGenerator;
 class CustomLightShadowMapGenerator;
 namespace engine {
 class Camera;
@@ -69,6 +70,8 @@ public:
     static Handle<engine::Component> takeGenerator(GeneratorKind kind);
     static std::vector<Handle<CustomLightShadowMapGenerator>> takeShadowMapGenerators();
     static Handle<CustomLightScreenShadowGenerator> takeScreenShadowGenerator();
+    /// For a post effect that lays screen-space reflections over its picture.
+    static Handle<CustomLightScreenSpaceReflectionGenerator> takeScreenSpaceReflectionGenerator();
     static Handle<engine::RenderTexture> takeGPassScreenDepthTexture();
 
     /// The avatar that the light cameras follow, or none.
@@ -78,6 +81,8 @@ public:
     /// The same for every image of the main view: the screen shadow, occlusion, scattering and the like. The next frame
     /// brings them back.
     static void setScreenImagesValid(bool valid);
+    /// Switches the volume light's pass, when there is one.
+    static void setScreenVolumeLightOpen(bool open);
     static void setGlobalLightIntensity(float intensity);
     static void setGlobalAvatarLightIntensity(float intensity);
 

@@ -15,6 +15,8 @@ inline constexpr int kGlowScene = 21;
 inline constexpr int kGlowAndBloom = 22;
 inline constexpr int kMainInterface = 26;
 inline constexpr int kWorldOverlay = 27;
+/// What a mirror does not show, such as the backdrop, which lies behind everything.
+inline constexpr int kUnmirrored = 29;
 /// No camera shows it.
 inline constexpr int kHiddenInterface = 30;
 

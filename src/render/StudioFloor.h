@@ -8,7 +8,8 @@ class Renderer;
 } // namespace engine
 
 /// Grounds what stands about the origin: an invisible floor at y = 0 that darkens the background with a soft shadow.
-/// The shadow is worked out from shadow map 0, which must be a directional light's, into one small texture.
+/// The shadow is worked out from shadow map 0, which must be a directional light's, into one small texture. Without
+/// that map the floor casts no shade but still shows the mirrored scene.
 class StudioFloor : public DrivenRender {
 public:
     /// Read when the floor starts.
@@ -19,6 +20,8 @@ public:
     /// The same for the shade around whatever touches the floor.
     float contactStrength = 0.8f;
     float contactReach = 0.2f;
+    /// The share of the mirrored scene that the floor adds, where a mirror pass publishes one.
+    float reflection = 0;
 
     bool DRRenderEnabled() const override;
     void DROneOffUpdate(const DRRenderParams& params) override;

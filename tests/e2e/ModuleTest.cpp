@@ -24,7 +24,10 @@ std::filesystem::path BuildFolder() {
 void WriteTinyPackage(const TempFolder& package) {
     package.Write("resources/Config/config.json", R"({"CorvantaVersion": "1"})");
     package.Write("resources/Config/heel_height.json", R"({"H0": 0})");
-    package.Write("resources/Config/scene.json", ReadFile(BuildFolder() / "e2e/scene.json"));
+    // The real scene without its optional effects, which the tests that want them name.
+    auto scene = nlohmann::ordered_json::parse(ReadFile(BuildFolder() / "e2e/scene.json"));
+    scene.erase("effects");
+    package.Write("resources/Config/scene.json", scene.dump());
     for (const char* archive : {"be", "sa", "gf"}) {
         package.Write(fmt::format("streaming/corvanta/kolmar/ad/{}_agl3.bytes", archive),
                       AsText(AModules::ResourceArchiveWriter().ToBytes()));

@@ -8,8 +8,8 @@ namespace test {
 /// The folder that holds bin/ and lib/.
 std::filesystem::path BuildFolder();
 
-/// Writes the least that the module starts with: its configuration, the real scene, three empty archives and a basic
-/// resource bundle with what the renderer asks for.
+/// Writes the least that the module starts with: its configuration, the real scene without its effects, three empty
+/// archives and a basic resource bundle with what the renderer asks for.
 void WriteTinyPackage(const TempFolder& package);
 
 /// Runs the shared library through its public interface, against the local server.

@@ -144,3 +144,26 @@ TEST_F(SceneTest, EffectsThatAreNoPieceOrHaveNoSuchFieldAreRefused) {
         }
     }
 }
+
+TEST_F(SceneTest, EachLightingEffectOfTheRealSceneChangesThePicture) {
+    const auto picture = [&](const nlohmann::ordered_json& effects) {
+        WriteSceneWithEffects(package, effects);
+        AvatarScene::Assemble()->depressAvatarApp = true;
+        const auto material = test::MakeMaterial("Corvanta/DefaultShader");
+        material->SetColor("_Color", {0.8f, 0.2f, 0.1f, 1});
+        test::Show(test::MakeCube(), material, {0, 0.5f, 0}, {0.5f, 1, 0.3f});
+        Frames(3);
+        const test::Picture shown = test::ReadScreen();
+        Restart();
+        return shown;
+    };
+    const auto all = nlohmann::ordered_json::parse(test::ReadFile(test::BuildFolder() / "e2e/scene.json"))["effects"];
+    const test::Picture full = picture(all);
+    for (const char* piece :
+         {"CustomLightScreenFakeReflectionGenerator", "CustomLightScreenVolumeLightGenerator", "LightBeam"}) {
+        ASSERT_TRUE(all.contains(piece)) << piece;
+        auto without = all;
+        without.erase(piece);
+        EXPECT_NE(picture(without).pixels, full.pixels) << piece;
+    }
+}

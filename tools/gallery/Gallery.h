@@ -66,11 +66,20 @@ void FrameShadow(Stage& stage, bool with);
 void Crowd(Stage& stage, bool with);
 void HazeVolumes(Stage& stage, bool with);
 void OutlineDepth(Stage& stage, bool with);
+void Mirror(Stage& stage, bool with);
+void ScreenSpaceReflection(Stage& stage, bool with);
+void BouncedLight(Stage& stage, bool with);
 
 /// Every scene, in the order in which they are drawn.
 inline constexpr Scene kScenes[] = {
-    {"dissolve", &Dissolve},        {"frame-shadow", &FrameShadow},   {"crowd", &Crowd},
-    {"haze-volumes", &HazeVolumes}, {"outline-depth", &OutlineDepth},
+    {"dissolve", &Dissolve},
+    {"frame-shadow", &FrameShadow},
+    {"crowd", &Crowd},
+    {"haze-volumes", &HazeVolumes},
+    {"outline-depth", &OutlineDepth},
+    {"mirror", &Mirror},
+    {"screen-space-reflection", &ScreenSpaceReflection},
+    {"bounced-light", &BouncedLight},
 };
 
 } // namespace Gallery

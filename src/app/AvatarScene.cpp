@@ -166,7 +166,7 @@ void AddEnvironment(const Handle<Node>& root, const Json& settings) {
     node->AddComponent<CustomLightEnvMapAssistor>()->envMapConfigs = {{name + ".config", *config}};
 }
 
-void AddLighting(const Json& settings) {
+void AddLighting(const Json& settings, bool effects) {
     // Inactive for now: lights and generators read their settings when they are enabled.
     const Handle<Node> root = Node::Create("CustomLightRoot");
     root->SetActive(false);
@@ -182,8 +182,8 @@ void AddLighting(const Json& settings) {
         throw engine::FormatError("The screen shadow's divisor is 1, 2 or 4.");
     screenShadow->m_resolution = static_cast<EScreenShadowRatio>(std::countr_zero(divisor));
     AddEnvironment(root, settings.at("environment"));
-    if (const auto effects = settings.find("effects"); effects != settings.end())
-        SceneEffects::Add(*effects, {.lightRoot = root, .mainScene = Node::FindInScene("MainSceneRTCamera")});
+    if (const auto named = settings.find("effects"); effects && named != settings.end())
+        SceneEffects::Add(*named, {.lightRoot = root, .mainScene = Node::FindInScene("MainSceneRTCamera")});
     root->SetActive(true);
 }
 
@@ -302,7 +302,7 @@ void ShowStrands(const Handle<AvatarEx>& avatar) {
     AimTransmittanceComputer(avatar);
 }
 
-Handle<GameInit> Assemble() {
+Handle<GameInit> Assemble(bool effects) {
     const std::optional<std::string> text = engine::Resources::LoadText(kSettingsName);
     if (!text)
         throw engine::FileNotFoundError(fmt::format("The package has no resources/{}.", kSettingsName));
@@ -313,7 +313,7 @@ Handle<GameInit> Assemble() {
     try {
         const Json settings = Json::parse(*text);
         AddCameras(*gameInit, settings.at("camera"));
-        AddLighting(settings);
+        AddLighting(settings, effects);
         AddBackground(settings.at("background"));
         AddFloor(settings.at("floor"));
     } catch (const Json::exception& error) {

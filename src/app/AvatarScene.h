@@ -13,8 +13,9 @@ inline constexpr const char* kAppName = "CorvantaAvatar";
 inline constexpr const char* kSettingsName = "Config/scene.json";
 
 /// Makes the module's one scene: the start-up component, the cameras, the lights and the background. The module
-/// starts with the next frame. Throws when the settings are missing or incomplete.
-Handle<GameInit> Assemble();
+/// starts with the next frame. Throws when the settings are missing or incomplete. Without `effects` the settings'
+/// "effects" are left out, for pictures that must stay as plain as a photograph.
+Handle<GameInit> Assemble(bool effects = true);
 
 /// The collision file that keeps shown strands out of the head, neck and shoulders.
 inline constexpr const char* kStrandCollisionName = "HairSim/sdf_collision_data";

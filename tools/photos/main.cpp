@@ -36,7 +36,9 @@ public:
                    .height = PortraitCamera::kHeight,
                    .avatarId = "",
                    .seed = 1,
-                   .still = true}) {}
+                   .still = true,
+                   // Stand-ins for photographs, which the face fit is measured against.
+                   .effects = false}) {}
 
     void Sitting(const std::string& id, const std::string& front, const std::string& side) {
         m_scene.Ask("User", "SetLoginData", {{"roleId", "demo"}, {"lastAvatarId", id}});

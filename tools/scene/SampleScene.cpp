@@ -28,7 +28,7 @@ SampleScene::SampleScene(const Setup& setup)
     if (setup.seed)
         engine::Random::Seed(*setup.seed);
     VNAnimator::setStopAtStartion(setup.still);
-    AvatarScene::Assemble();
+    AvatarScene::Assemble(setup.effects);
     Send("System", "SetAppInfoURL", {{"url", m_server.configUrl()}});
     RunUntilAnswered();
     if (setup.avatarId.empty())

@@ -39,6 +39,8 @@ public:
         std::optional<std::uint64_t> seed;
         /// Every animation holds its first pose, so that two runs draw the same frames.
         bool still = false;
+        /// With the render effects that the package's scene names.
+        bool effects = true;
     };
 
     explicit SampleScene(const Setup& setup);

@@ -1056,6 +1056,9 @@ TEST_F(SampleContent, CollisionMeshIsTheHeadAndShouldersSkinnedToBonesOfTheSkele
     }
     for (const std::int32_t index : part.m_triangles_indices)
         EXPECT_LT(index, static_cast<std::int32_t>(part.m_vertices.size()));
+    // The field's cost goes with the triangles, which are about as large as its cells.
+    EXPECT_LE(part.m_triangles_indices.size(), 3u * 1500);
+    EXPECT_GE(part.m_triangles_indices.size(), 3u * 1000);
     // The head's top and the shoulders are in it.
     const float top = std::ranges::max(part.m_vertices, {}, [](Vec3 p) { return p.y; }).y;
     const float wide = std::ranges::max(part.m_vertices, {}, [](Vec3 p) { return p.x; }).x;

@@ -7,6 +7,7 @@
 #include "hair/HairSimPartAsset.h"
 #include "tools/content/Entities.h"
 #include "tools/content/art/FacePaint.h"
+#include "tools/content/art/Simplify.h"
 #include "tools/content/art/Strands.h"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -393,7 +394,12 @@ namespace {
 Bytes CollisionFile(const Studio& studio, const Json& recipe) {
     const Rig& rig = studio.rig;
     const float lowest = recipe.at("lowest");
-    const Model body = SkinOf(studio).Where([&](const Vertex& v) { return v.position.y > lowest; });
+    const Model skin = SkinOf(studio).Where([&](const Vertex& v) { return v.position.y > lowest; });
+    // The field's cost goes with the triangles, and its cells are far coarser than the skin's.
+    Model body = Simplified(skin, recipe.at("triangles"));
+    Enclose(body, skin, recipe.at("reach"));
+    if (const float off = FarthestDistance(skin, body); off > recipe.at("tolerance").get<float>())
+        throw std::runtime_error("the collision mesh lies " + std::to_string(off * 1000) + " mm off the skin");
 
     HairSim::HairSimPartCollisionAsset part;
     part.m_num_cells_in_x_axis = recipe.at("cells");

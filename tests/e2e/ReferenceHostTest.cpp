@@ -263,6 +263,13 @@ TEST_F(SampleHost, TheBlendShapesSceneAnimatesHerFaceAndThePanelStartsTheSecondH
     EXPECT_LT(fine[0].at("rootGap").get<float>(), 1e-3f);
 }
 
+// The transmittance tables are some 1.6 million thread groups a frame, for each of which the software driver's threads
+// take and give back small blocks. Under the address sanitizer the blocks it holds back to catch late uses grow its
+// heap past the machine's memory within seconds (to 17 GB; 4 GB with a shared hold of 1 MB, or with only each thread's
+// own; 0.7 GB with none), so this scene runs without those holds; every other check of the sanitizer stays.
+constexpr std::string_view kNoQuarantine =
+    R"(ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0:thread_local_quarantine_size_kb=0")";
+
 TEST_F(SampleHost, TheStrandHairSceneKeepsHerStrandsTheirLengthOutsideHerHeadThroughATurn) {
     std::string show = kShowAvatar1;
     show.replace(show.find("avatar-1"), std::string_view("avatar-1").size(), "avatar-4");
@@ -272,7 +279,8 @@ TEST_F(SampleHost, TheStrandHairSceneKeepsHerStrandsTheirLengthOutsideHerHeadThr
 {"type":"Avatar","method":"SetProperties","instanceId":4,"body":{"id":"avatar-4","flags":2,"rotation":{"x":0,"y":90,"z":0}}}
 {"do":"frames","count":5}
 {"do":"probe","path":"after.json"})",
-                  "--headless --size 36x64 --fixed-step 0.0333 --seed 1 --scene strand-hair", {}, "avatar-scene"),
+                  "--headless --size 36x64 --fixed-step 0.0333 --seed 1 --scene strand-hair", kNoQuarantine,
+                  "avatar-scene"),
               0)
         << Read("err");
     const Json before = Json::parse(Read("before.json")), after = Json::parse(Read("after.json"));

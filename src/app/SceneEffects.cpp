@@ -98,7 +98,8 @@ constexpr std::array kPieces{
 void Add(const Json& effects, const Places& places) {
     if (!effects.is_object())
         throw engine::FormatError("\"effects\" is an object keyed by the pieces' classes.");
-    for (const auto& [name, fields] : effects.items()) {
+    for (const auto& item : effects.items()) {
+        const std::string& name = item.key();
         if (std::ranges::none_of(kPieces, [&](const Piece& piece) { return name == piece.name; }))
             throw engine::FormatError(fmt::format("\"effects\" names \"{}\", which is no piece of the scene.", name));
     }

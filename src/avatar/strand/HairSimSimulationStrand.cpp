@@ -56,16 +56,20 @@ void Collide(const std::vector<std::shared_ptr<HairSimCollisionMesh>>& meshes, f
             mesh->ApplySDF(dt, c.numTotalVertices, c.numVerticesPerStrand, positions, previous);
 }
 
-/// What the pushes out of the collision fields (and, before them, the pull towards the strand bones) have stretched,
-/// set back to the rest lengths, without blowing the wind a second time; then the followers are placed anew from their
-/// guides.
+/// Pushes the vertices out of the collision fields; then sets back to the rest lengths what the pushes (and, before
+/// them, the pull towards the strand bones) have stretched, without blowing the wind a second time, places the
+/// followers anew from their guides and pushes once more, so that followers leave the body as guides do and nothing
+/// after the last push draws a vertex back in.
 template <class RuntimeData>
-void RestoreLengths(engine::ComputeShader& shader, const HairSimStrandKernels& k, const RuntimeData& data,
-                    const HairSimStrandCounts& counts) {
+void CollideKeepingLengths(engine::ComputeShader& shader, const HairSimStrandKernels& k, const RuntimeData& data,
+                           const HairSimStrandCounts& counts,
+                           const std::vector<std::shared_ptr<HairSimCollisionMesh>>& meshes, float dt) {
+    Collide(meshes, dt, counts, data.g_HairVertexPositions, data.g_HairVertexPositionsPrev);
     for (const char* name : {"g_Wind", "g_Wind1", "g_Wind2", "g_Wind3"})
         shader.SetVector(name, Vec4(0));
     DispatchStrandKernel(shader, k.m_LengthConstriantsWindAndCollisionPSO, data, counts.numGuideVertices);
     DispatchStrandKernel(shader, k.m_UpdateFollowHairVerticesPSO, data, counts.numGuideVertices);
+    Collide(meshes, dt, counts, data.g_HairVertexPositions, data.g_HairVertexPositionsPrev);
 }
 
 HairSimStrandStep StepOf(const HairSimStrandCounts& counts, const HairSimPartAsset& asset, const HairSimData* data,
@@ -190,7 +194,6 @@ void HairSimSimulationStrand::DoUpdate(float dt,
     RunSimulation(dt, true);
     if (bSDFCollisionResponse && !collisionMeshes.empty()) {
         RunCollision(dt, collisionMeshes);
-        RestoreLengths(*m_SimulationShader, m_kernels, *m_runtime_data_strand, counts());
     }
     RunGenerateNormalsByNormalCenter();
     m_need_initialize_datas = false;
@@ -206,7 +209,6 @@ void HairSimSimulationStrand::DoUpdateForStrandWithMesh(
     RunSimulationForStrandWithMesh(dt, runtime_data);
     if (bSDFCollisionResponse && !collisionMeshes.empty()) {
         RunCollision(dt, collisionMeshes);
-        RestoreLengths(*m_SimulationShader, m_kernels, *m_runtime_data_strand, counts());
     }
     RunGenerateNormalsByNormalCenter();
     m_need_initialize_datas = false;
@@ -251,8 +253,7 @@ void HairSimSimulationStrand::RunSimulationForStrandWithMesh(float dt, const Hai
 
 void HairSimSimulationStrand::RunCollision(float dt,
                                            const std::vector<std::shared_ptr<HairSimCollisionMesh>>& collisionMeshes) {
-    Collide(collisionMeshes, dt, counts(), m_runtime_data_strand->g_HairVertexPositions,
-            m_runtime_data_strand->g_HairVertexPositionsPrev);
+    CollideKeepingLengths(*m_SimulationShader, m_kernels, *m_runtime_data_strand, counts(), collisionMeshes, dt);
 }
 
 void HairSimSimulationStrand::RunGenerateNormalsByNormalCenter() {
@@ -323,9 +324,7 @@ void HairSimSimulationStrandMesh::RunCollision(
     float dt, const std::vector<std::shared_ptr<HairSimCollisionMesh>>& collisionMeshes) {
     if (collisionMeshes.empty())
         return;
-    Collide(collisionMeshes, dt, counts(), m_runtime_data_strand_mesh->g_HairVertexPositions,
-            m_runtime_data_strand_mesh->g_HairVertexPositionsPrev);
-    RestoreLengths(*m_SimulationShader, m_kernels, *m_runtime_data_strand_mesh, counts());
+    CollideKeepingLengths(*m_SimulationShader, m_kernels, *m_runtime_data_strand_mesh, counts(), collisionMeshes, dt);
 }
 
 void HairSimSimulationStrandMesh::RunBoneSkinning(float /*dt*/) {
@@ -345,7 +344,8 @@ void HairSimSimulationStrandMesh::RunBoneSkinning(float /*dt*/) {
         const int bones = m_CalculateStrandBoneSkinningMatrixsPSO;
         d.BindBuffers(shader, bones);
         shader.SetBuffer(bones, "g_StrandBonePositions", d.g_HairVertexPositions);
-        shader.Dispatch(bones, HairSimHelper::ThreadGroupCount(c.numGuideStrands));
+        // A thread for every strand of the skeleton, followers included, whose matrices would stay unwritten else.
+        shader.Dispatch(bones, HairSimHelper::ThreadGroupCount(c.numTotalStrands));
     }
     const int mesh = m_SkinningMeshVertexsPSO;
     d.BindBuffers(shader, mesh);

@@ -57,19 +57,21 @@ void Collide(const std::vector<std::shared_ptr<HairSimCollisionMesh>>& meshes, f
 }
 
 /// Pushes the vertices out of the collision fields; then sets back to the rest lengths what the pushes (and, before
-/// them, the pull towards the strand bones) have stretched, without blowing the wind a second time, places the
-/// followers anew from their guides and pushes once more, so that followers leave the body as guides do and nothing
-/// after the last push draws a vertex back in.
+/// them, the pull towards the strand bones) have stretched, without blowing the wind a second time, and places the
+/// followers anew from their guides. With `pushLast` it pushes once more, so that followers leave the body as guides
+/// do and nothing after the last push draws a vertex back in, at the price of a segment stretched by a few per cent
+/// where the push meets it; a strand skeleton, whose segments carry a mesh, keeps its lengths instead.
 template <class RuntimeData>
 void CollideKeepingLengths(engine::ComputeShader& shader, const HairSimStrandKernels& k, const RuntimeData& data,
                            const HairSimStrandCounts& counts,
-                           const std::vector<std::shared_ptr<HairSimCollisionMesh>>& meshes, float dt) {
+                           const std::vector<std::shared_ptr<HairSimCollisionMesh>>& meshes, float dt, bool pushLast) {
     Collide(meshes, dt, counts, data.g_HairVertexPositions, data.g_HairVertexPositionsPrev);
     for (const char* name : {"g_Wind", "g_Wind1", "g_Wind2", "g_Wind3"})
         shader.SetVector(name, Vec4(0));
     DispatchStrandKernel(shader, k.m_LengthConstriantsWindAndCollisionPSO, data, counts.numGuideVertices);
     DispatchStrandKernel(shader, k.m_UpdateFollowHairVerticesPSO, data, counts.numGuideVertices);
-    Collide(meshes, dt, counts, data.g_HairVertexPositions, data.g_HairVertexPositionsPrev);
+    if (pushLast)
+        Collide(meshes, dt, counts, data.g_HairVertexPositions, data.g_HairVertexPositionsPrev);
 }
 
 HairSimStrandStep StepOf(const HairSimStrandCounts& counts, const HairSimPartAsset& asset, const HairSimData* data,
@@ -253,7 +255,7 @@ void HairSimSimulationStrand::RunSimulationForStrandWithMesh(float dt, const Hai
 
 void HairSimSimulationStrand::RunCollision(float dt,
                                            const std::vector<std::shared_ptr<HairSimCollisionMesh>>& collisionMeshes) {
-    CollideKeepingLengths(*m_SimulationShader, m_kernels, *m_runtime_data_strand, counts(), collisionMeshes, dt);
+    CollideKeepingLengths(*m_SimulationShader, m_kernels, *m_runtime_data_strand, counts(), collisionMeshes, dt, true);
 }
 
 void HairSimSimulationStrand::RunGenerateNormalsByNormalCenter() {
@@ -324,7 +326,8 @@ void HairSimSimulationStrandMesh::RunCollision(
     float dt, const std::vector<std::shared_ptr<HairSimCollisionMesh>>& collisionMeshes) {
     if (collisionMeshes.empty())
         return;
-    CollideKeepingLengths(*m_SimulationShader, m_kernels, *m_runtime_data_strand_mesh, counts(), collisionMeshes, dt);
+    CollideKeepingLengths(*m_SimulationShader, m_kernels, *m_runtime_data_strand_mesh, counts(), collisionMeshes, dt,
+                          false);
 }
 
 void HairSimSimulationStrandMesh::RunBoneSkinning(float /*dt*/) {

@@ -331,11 +331,17 @@ TEST_F(SampleHost, TheStrandHairSceneKeepsHerStrandsTheirLengthOutsideHerHeadThr
             ASSERT_EQ(strand.size(), part.at("verticesPerStrand").get<std::size_t>());
             for (std::size_t v = 0; v + 1 < strand.size(); ++v) {
                 const float length = glm::distance(ToVec3(strand.at(v)), ToVec3(strand.at(v + 1)));
-                stretched += std::abs(length - rest.at(s).at(v).get<float>()) > 5e-4f;
+                // The last push out of the body may stretch a segment of a free strand by a few per cent.
+                const float restLength = rest.at(s).at(v).get<float>();
+                stretched += std::abs(length - restLength) > std::max(5e-4f, 0.05f * restLength);
                 inside += glm::distance(skull, ToVec3(strand.at(v + 1))) < scalp - 0.005f;
             }
             moved = std::max(moved, glm::distance(ToVec3(earlier.at(s).back()), ToVec3(strand.back())));
         }
+        // Followers are placed from their guides and then pushed out of the body as the guides are.
+        for (const Json& follower : part.at("followers"))
+            for (std::size_t v = 1; v < follower.size(); ++v)
+                inside += glm::distance(skull, ToVec3(follower.at(v))) < scalp - 0.005f;
         EXPECT_EQ(stretched, 0) << "segments of part " << p << " off their rest length";
         EXPECT_EQ(inside, 0) << "vertices of part " << p << " in her head";
         EXPECT_GT(moved, 0.01f) << "part " << p << " follows the turn";

@@ -183,7 +183,8 @@ void CustomLightSSSRuntimeGenerator::BlurChain(const Handle<RenderTexture>& imag
         material.SetTexture("_SourceTexture", source);
         material.SetFloat("_BlurDirectionX", direction.x);
         material.SetFloat("_BlurDirectionY", direction.y);
-        blit(target, kBlur);
+        // Against the depth of the skin's render, which leaves every pixel that it did not draw as the clear left it.
+        engine::Graphics::DrawFullScreen(engine::RenderTarget({target}, image), m_material, kBlur);
     };
     const auto width = static_cast<float>(image->width());
     const auto height = static_cast<float>(image->height());

@@ -195,8 +195,8 @@ constexpr const char* kGenerating[] = {"_KEYWORD_CUSTOM_SSS_RUNTIME_GENERATING_R
 
 class EveryEffectTest : public SceneTest {
 protected:
-    void Assemble() {
-        WriteSceneWithEffects(package, EveryEffect());
+    void Assemble(const nlohmann::ordered_json& effects = EveryEffect()) {
+        WriteSceneWithEffects(package, effects);
         AvatarScene::Assemble()->depressAvatarApp = true;
         const auto material = test::MakeMaterial("Corvanta/DefaultShader");
         material->SetColor("_Color", {0.8f, 0.2f, 0.1f, 1});
@@ -266,6 +266,25 @@ TEST_F(EveryEffectTest, DestroyingAnyPieceMidRunIsCleanAndLeavesNoneOfItsKeyword
         EXPECT_EQ(KeywordsOn(), expected);
         Restart();
     }
+}
+
+TEST_F(EveryEffectTest, TheMirrorsImageDoesNotReadTheViewsBouncedLight) {
+    const auto mirrored = [this](bool prePass) {
+        auto effects = nlohmann::ordered_json::parse(test::ReadFile(test::BuildFolder() / "e2e/scene.json"))["effects"];
+        effects["CustomLightGIRuntimeLPVGenerator"] = nlohmann::ordered_json::object();
+        if (prePass)
+            effects["CustomLightGIRuntimeOptimizationalProcessor"] = nlohmann::ordered_json::object();
+        Assemble(effects);
+        const test::Picture image =
+            test::ReadPixels(engine::Shader::globals().GetTexture("_CustomScreenMirrorReflection"));
+        Restart();
+        return image;
+    };
+    // The pre-pass's images hold the bounced light at the view's pixels, not at the mirrored ones.
+    // The first scene that a process draws is not compared: its image holds values that the later ones do not.
+    mirrored(false);
+    const test::Picture without = mirrored(false);
+    EXPECT_TRUE(mirrored(true).pixels == without.pixels);
 }
 
 } // namespace

@@ -73,6 +73,9 @@ TEST_F(Effects, WithEveryEffectOnRebuildsUnloadsAShutdownAndAResizeAreCleanAndTh
 }
 
 TEST_F(Effects, EachOfTheSamplesEffectsChangesThePicture) {
+    // Large enough that the quarter-size mirror still holds the shoes.
+    options.width = 90;
+    options.height = 160;
     const Json effects = sampleScene["effects"];
     const corvanta::Picture full = AvatarWith(effects);
     for (const auto& [name, fields] : effects.items()) {

@@ -103,4 +103,12 @@ float scatteringSurfaceSeen() {
   float here = 1.0 / (gl_FragCoord.z * z.z + z.w);
   return step(here, seen + 0.004);
 }
+
+// In the skin's own render, skin that the view does not show is left as the clear has it, which is what its light
+// would be to the blur: none. Discarded first, it costs none of the surface's work.
+void skipUnseenScattering() {
+#if defined(_KEYWORD_CUSTOM_SSS_RUNTIME_GENERATING_RENDERING) && defined(SURFACE_SCATTERS)
+  if (scatteringSurfaceSeen() == 0.0) discard;
+#endif
+}
 #endif

@@ -116,7 +116,6 @@ void CustomLightSSSRuntimeGenerator::OnDestroy() {
 
 void CustomLightSSSRuntimeGenerator::ReleaseTextures() {
     m_SSS_texture.Reset();
-    m_temporary_texture.Reset();
     m_wide_texture.Reset();
     m_narrow_texture.Reset();
 }
@@ -136,7 +135,7 @@ void CustomLightSSSRuntimeGenerator::DRMultipleUpdate(const DRRenderParams& para
     engine::RenderTextureDesc withDepth = desc;
     withDepth.depthBits = 24;
     RenderSupport::EnsureTexture(m_SSS_texture, withDepth);
-    for (Owned<RenderTexture>* texture : {&m_temporary_texture, &m_wide_texture, &m_narrow_texture})
+    for (Owned<RenderTexture>* texture : {&m_wide_texture, &m_narrow_texture})
         RenderSupport::EnsureTexture(*texture, desc);
 }
 
@@ -172,20 +171,6 @@ void CustomLightSSSRuntimeGenerator::BlurChain(const Handle<RenderTexture>& imag
     std::optional<engine::Graphics::ScissorScope> limit;
     if (skin)
         limit.emplace(*skin);
-    const auto blit = [&](const Handle<RenderTexture>& target, ScatterPass pass) {
-        // Emptying a target is a clear, which no rectangle limits: what the blur reads beyond the skin stays empty.
-        if (pass == kPrepare)
-            engine::Graphics::Blit(nullptr, target);
-        else
-            engine::Graphics::Blit(nullptr, target, m_material, pass);
-    };
-    const auto blur = [&](const Handle<Texture>& source, const Vec2& direction, const Handle<RenderTexture>& target) {
-        material.SetTexture("_SourceTexture", source);
-        material.SetFloat("_BlurDirectionX", direction.x);
-        material.SetFloat("_BlurDirectionY", direction.y);
-        // Against the depth of the skin's render, which leaves every pixel that it did not draw as the clear left it.
-        engine::Graphics::DrawFullScreen(engine::RenderTarget({target}, image), m_material, kBlur);
-    };
     const auto width = static_cast<float>(image->width());
     const auto height = static_cast<float>(image->height());
     material.SetInt("_GaussianKernelSize", ConstMaxSampleNumber);
@@ -196,22 +181,26 @@ void CustomLightSSSRuntimeGenerator::BlurChain(const Handle<RenderTexture>& imag
     material.SetTexture("_JitterTexture", m_jitter_texture);
     material.SetFloat("_JitterUVScaleX", width / kJitterSize);
     material.SetFloat("_JitterUVScaleY", height / kJitterSize);
-
-    const std::pair<const Owned<RenderTexture>*, std::pair<float, float>> kernels[] = {
-        {&m_wide_texture, {m_kernel_range, m_distance}},
-        {&m_narrow_texture, {m_kernel_range_narrow, m_distance_narrow}},
-    };
-    for (const auto& [target, settings] : kernels) {
-        const Kernel kernel = GaussianKernel(settings.first);
-        material.SetVectorArray("_GaussianKernel", kernel);
-        material.SetFloat("_Distance", settings.second);
-        blit(m_temporary_texture, kPrepare);
-        blur(image, {1, 0}, m_temporary_texture);
-        blit(*target, kPrepare);
-        blur(m_temporary_texture, {0, 1}, *target);
-    }
-    material.SetTexture("_SourceTextureWide", m_wide_texture);
-    material.SetTexture("_SourceTextureNarrow", m_narrow_texture);
+    material.SetVectorArray("_GaussianKernel", GaussianKernel(m_kernel_range));
+    material.SetFloat("_Distance", m_distance);
+    material.SetVectorArray("_GaussianKernelNarrow", GaussianKernel(m_kernel_range_narrow));
+    material.SetFloat("_DistanceNarrow", m_distance_narrow);
     material.SetFloat("_BlendValue", m_blend_value);
-    blit(image, kBlend);
+
+    // Across with both kernels at once, then each down and the two blended, into the image. Emptying a target is a
+    // clear, which no rectangle limits: what the second blur reads beyond the skin stays empty. Both blurs are drawn
+    // against the depth of the skin's render, which leaves every pixel that it did not draw as the clear left it.
+    for (const Owned<RenderTexture>* target : {&m_wide_texture, &m_narrow_texture})
+        engine::Graphics::Blit(nullptr, *target);
+    material.SetTexture("_SourceTexture", image);
+    material.SetTexture("_SourceTextureNarrow", image);
+    material.SetFloat("_BlurDirectionX", 1);
+    material.SetFloat("_BlurDirectionY", 0);
+    engine::Graphics::DrawFullScreen(engine::RenderTarget({m_wide_texture, m_narrow_texture}, image), m_material,
+                                     kBlur);
+    material.SetTexture("_SourceTexture", m_wide_texture);
+    material.SetTexture("_SourceTextureNarrow", m_narrow_texture);
+    material.SetFloat("_BlurDirectionX", 0);
+    material.SetFloat("_BlurDirectionY", 1);
+    engine::Graphics::DrawFullScreen(engine::RenderTarget({image}, image), m_material, kBlend);
 }

@@ -53,7 +53,6 @@ private:
     void BlurChain(const Handle<engine::RenderTexture>& image, const std::optional<engine::Rect>& skin);
 
     Owned<engine::RenderTexture> m_SSS_texture;
-    Owned<engine::RenderTexture> m_temporary_texture;
     Owned<engine::RenderTexture> m_wide_texture;
     Owned<engine::RenderTexture> m_narrow_texture;
     Owned<engine::Material> m_material;

@@ -46,7 +46,6 @@ vec2 reliefUv() {
 #endif
 
 void main() {
-  skipUnseenScattering();
   vec2 uv = reliefUv();
   vec4 base = texture(_MainTex, uv);
   vec4 makeUp = texture(_MorphLayerTex, uv);

@@ -3,13 +3,15 @@
 // kernel of 17 weights per colour. Images hold the root of half the light, as the skin writes it, and in alpha whether
 // a pixel is skin. Pass 0 empties a target, pass 1 blurs across with both kernels into two targets, pass 2 blurs each
 // of those down with its kernel and blends the two. Against the depth of the skin's render, passes 1 and 2 shade only
-// the pixels that it drew.
+// the pixels that it drew. Pass 3 gives that render the depth of what the view shows, so that the depth test leaves
+// out the skin behind it before it is shaded; pass 4 puts the far plane back wherever the render drew no skin.
 @cull off
 @depthTest always
 @depthWrite off
 #define FULLSCREEN_AT_FAR_PLANE
 #include "include/fullscreen.glsl"
 #include "screen/g_pass_inputs.glsl"
+#include "screen/scattering_seen.glsl"
 
 @fragment
 uniform sampler2D _SourceTexture, _SourceTextureNarrow;
@@ -92,4 +94,27 @@ void main() {
   vec3 wideBlurred = blurred(_SourceTexture, wide, _GaussianKernel, _Distance, depth, shift);
   vec3 narrowBlurred = blurred(_SourceTextureNarrow, narrow, _GaussianKernelNarrow, _DistanceNarrow, depth, shift);
   o_Color = vec4(mix(narrowBlurred, wideBlurred, _BlendValue), wide.a);
+}
+
+@pass Seen
+@depthTest always
+@depthWrite on
+@colorMask none
+@fragment
+// The depth of what the G pass saw, as far beyond it as the skin's render still counts a surface as seen.
+void main() {
+  float seen = windowDepthAt(v_Uv);
+  vec4 z = _CustomGPassZBufferParams;
+  gl_FragDepth = seen >= 1.0 ? 1.0 : clamp((1.0 / (eyeDepth(seen) + SCATTERING_SEEN_TOLERANCE) - z.w) / z.z, 0.0, 1.0);
+  o_Color = vec4(0.0);
+}
+
+@pass Unseen
+@depthTest always
+@depthWrite on
+@colorMask none
+@fragment
+void main() {
+  if (texelFetch(_SourceTexture, ivec2(gl_FragCoord.xy), 0).a > 0.0) discard;
+  o_Color = vec4(0.0);
 }

@@ -18,7 +18,7 @@ constexpr int kJitterSize = 64;
 /// Pixels around the skin's bounds on screen, for rounding: the blur keeps every pixel that is not skin empty.
 constexpr float kSkinMargin = 2;
 
-enum ScatterPass { kPrepare, kBlur, kBlend };
+enum ScatterPass { kPrepare, kBlur, kBlend, kSeen, kUnseen };
 
 /// The six Gaussians of a skin's diffusion profile: variance in square millimetres, then red, green and blue weight.
 constexpr std::array<std::array<float, 4>, 6> kSkinProfile{{
@@ -152,17 +152,33 @@ void CustomLightSSSRuntimeGenerator::DRMultipleRender(const DRRenderParams& para
         Handle<Texture> made;
         ~Restore() { Publish(made); }
     } restore;
-    Shader::globals().EnableKeyword(kGenerating);
-    Shader::globals().DisableKeyword(kFetch);
-    camera.Render();
-    Shader::globals().DisableKeyword(kGenerating);
     // Only skin is blurred, and the render leaves every other pixel empty: the chain keeps them so within the skin's
     // rectangle of the view, and leaves out the rest.
     const std::optional<engine::Rect> skin = RenderSupport::ScreenRectangle(
         camera, RenderSupport::RendererBounds(RenderLayers::Mask(RenderLayers::kSubsurface)), kSkinMargin);
-    if (m_material && (!skin || (skin->width > 0 && skin->height > 0)))
+    const bool drawsSkin = !skin || (skin->width > 0 && skin->height > 0);
+    Shader::globals().EnableKeyword(kGenerating);
+    Shader::globals().DisableKeyword(kFetch);
+    if (m_material && drawsSkin) {
+        // Skin behind what the view shows is left out by the depth test, before it is shaded.
+        SeenDepth(skin);
+        camera.setClearFlags(engine::CameraClearFlags::Nothing);
+    }
+    camera.Render();
+    Shader::globals().DisableKeyword(kGenerating);
+    if (m_material && drawsSkin)
         BlurChain(m_SSS_texture, skin);
     restore.made = m_SSS_texture;
+}
+
+void CustomLightSSSRuntimeGenerator::SeenDepth(const std::optional<engine::Rect>& skin) {
+    const Handle<RenderTexture> image = m_SSS_texture;
+    const engine::Graphics::TargetScope active(image);
+    engine::Graphics::Clear(true, true, Color(0));
+    std::optional<engine::Graphics::ScissorScope> limit;
+    if (skin)
+        limit.emplace(*skin);
+    engine::Graphics::DrawFullScreen(image, m_material, kSeen);
 }
 
 void CustomLightSSSRuntimeGenerator::BlurChain(const Handle<RenderTexture>& image,
@@ -187,9 +203,18 @@ void CustomLightSSSRuntimeGenerator::BlurChain(const Handle<RenderTexture>& imag
     material.SetFloat("_DistanceNarrow", m_distance_narrow);
     material.SetFloat("_BlendValue", m_blend_value);
 
+    // The skin's render left the depth of what hides the skin wherever it drew none: that goes back to the far plane,
+    // so that the blurs, drawn against this depth, leave every pixel that holds no skin as the clear left it.
+    material.SetTexture("_SourceTexture", image);
+    {
+        // It reads the image's own pixels alone, and writes none of them.
+        std::optional<engine::Graphics::ScissorScope> own;
+        if (skin)
+            own.emplace(*skin, 0);
+        engine::Graphics::DrawFullScreen(image, m_material, kUnseen);
+    }
     // Across with both kernels at once, then each down and the two blended, into the image. Emptying a target is a
-    // clear, which no rectangle limits: what the second blur reads beyond the skin stays empty. Both blurs are drawn
-    // against the depth of the skin's render, which leaves every pixel that it did not draw as the clear left it.
+    // clear, which no rectangle limits: what the second blur reads beyond the skin stays empty.
     for (const Owned<RenderTexture>* target : {&m_wide_texture, &m_narrow_texture})
         engine::Graphics::Blit(nullptr, *target);
     material.SetTexture("_SourceTexture", image);

@@ -73,6 +73,9 @@ TEST_F(Effects, WithEveryEffectOnRebuildsUnloadsAShutdownAndAResizeAreCleanAndTh
 }
 
 TEST_F(Effects, EachOfTheSamplesEffectsChangesThePicture) {
+    // Large enough for the mirror at a quarter of the view to show the shoes.
+    options.width = 72;
+    options.height = 128;
     const Json effects = sampleScene["effects"];
     const corvanta::Picture full = AvatarWith(effects);
     for (const auto& [name, fields] : effects.items()) {

@@ -240,8 +240,8 @@ TEST_F(EveryEffectTest, AWarmFrameCompilesAndCreatesNothingAndAResizeRemakesTheT
     const engine::ShaderState& globals = engine::Shader::globals();
     EXPECT_EQ(globals.GetTexture("_CustomGPassScreenDepth")->width(), 50);
     EXPECT_EQ(globals.GetTexture("_CustomScreenAO")->width(), 50);
-    // The sample's mirror is at half the size.
-    EXPECT_EQ(globals.GetTexture("_CustomScreenMirrorReflection")->width(), 25);
+    // The sample's mirror is at a quarter of the size.
+    EXPECT_EQ(globals.GetTexture("_CustomScreenMirrorReflection")->width(), 12);
 }
 
 TEST_F(EveryEffectTest, DestroyingAnyPieceMidRunIsCleanAndLeavesNoneOfItsKeywordsOn) {

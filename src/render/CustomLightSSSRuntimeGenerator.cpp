@@ -14,6 +14,7 @@ namespace {
 
 constexpr const char* kGenerating = "_KEYWORD_CUSTOM_SSS_RUNTIME_GENERATING_RENDERING";
 constexpr const char* kFetch = "_KEYWORD_CUSTOM_SSS_RUNTIME_FETCH_RENDERING";
+constexpr const char* kBouncedFetch = "_KEYWORD_CUSTOM_GI_RUNTIME_OPTIMIZATIONAL_FETCH_RENDERING";
 constexpr int kJitterSize = 64;
 /// Pixels around the skin's bounds on screen, for rounding: the blur keeps every pixel that is not skin empty.
 constexpr float kSkinMargin = 2;
@@ -148,9 +149,15 @@ void CustomLightSSSRuntimeGenerator::DRMultipleRender(const DRRenderParams& para
     Shader::globals().SetTexture("_CustomSSSRuntimeTexture", m_SSS_texture);
 
     // Whatever happens in the render, the skin must not be left drawing for this pass, nor fetch a half-made image.
+    // The bounced light that the pre-pass stored is the front surface's, which here may be what hides the skin: the
+    // skin works out its own.
     struct Restore {
         Handle<Texture> made;
-        ~Restore() { Publish(made); }
+        bool bouncedFetched = Shader::globals().IsKeywordEnabled(kBouncedFetch);
+        ~Restore() {
+            Shader::globals().SetKeyword(kBouncedFetch, bouncedFetched);
+            Publish(made);
+        }
     } restore;
     // Only skin is blurred, and the render leaves every other pixel empty: the chain keeps them so within the skin's
     // rectangle of the view, and leaves out the rest.
@@ -159,6 +166,7 @@ void CustomLightSSSRuntimeGenerator::DRMultipleRender(const DRRenderParams& para
     const bool drawsSkin = !skin || (skin->width > 0 && skin->height > 0);
     Shader::globals().EnableKeyword(kGenerating);
     Shader::globals().DisableKeyword(kFetch);
+    Shader::globals().DisableKeyword(kBouncedFetch);
     if (m_material && drawsSkin) {
         // Skin behind what the view shows is left out by the depth test, before it is shaded.
         SeenDepth(skin);

@@ -1,0 +1,210 @@
+#include "engine/base/NameHash.h"
+#include "tessil/api/data.h"
+#include "tessil/api/face_motion.h"
+#include "tessil/api/shaping.h"
+#include "tessil/face/FaceTracker.h"
+#include "tests/face/Pictures.h"
+#include "tests/support/EngineTest.h"
+
+#include <numbers>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using tessil::FaceMotionResult;
+using tessil::FaceTracker;
+
+/// The sample front photograph turned counter-clockwise by `degrees` about its centre.
+tessil::RgbImage Turned(const tessil::RgbImage& photo, double degrees) {
+    const double angle = degrees * std::numbers::pi / 180;
+    const double cx = photo.width / 2.0;
+    const double cy = photo.height / 2.0;
+    // Rows run down, so a counter-clockwise turn on screen is a clockwise one in these coordinates.
+    return test::Resampled(photo, photo.width, photo.height, [&](double x, double y) {
+        const double dx = x - cx;
+        const double dy = y - cy;
+        return std::pair{cx + dx * std::cos(angle) - dy * std::sin(angle),
+                         cy + dx * std::sin(angle) + dy * std::cos(angle)};
+    });
+}
+
+tessil::RgbImage Mirrored(const tessil::RgbImage& photo) {
+    return test::Resampled(photo, photo.width, photo.height, [&](double x, double y) {
+        return std::pair{photo.width - x, y};
+    });
+}
+
+std::optional<FaceMotionResult> TrackOnce(const tessil::RgbImage& photo) {
+    FaceTracker tracker(
+        std::shared_ptr<const tessil::LandmarkModel>(std::shared_ptr<void>(), &test::SampleLandmarks()));
+    return tracker.Track(tessil::ScaleToFit(tessil::ToGrey(photo), 640, 640));
+}
+
+uint8_t Weight(const FaceMotionResult& face, std::string_view shape) {
+    return face.weights.at(
+        size_t(std::ranges::find(tessil::kFaceMotionShapes, shape) - tessil::kFaceMotionShapes.begin()));
+}
+
+} // namespace
+
+TEST(FaceTrackerTest, ReadsTheSampleFaceAtRest) {
+    const std::optional<FaceMotionResult> face = TrackOnce(test::Photo("front.png"));
+    ASSERT_TRUE(face);
+    ASSERT_TRUE(face->rotation);
+    for (const float angle : *face->rotation)
+        EXPECT_LT(std::abs(angle), 8.0f);
+    EXPECT_LT(Weight(*face, "jawOpen"), 20);
+    EXPECT_LT(Weight(*face, "eyeCloseLeft"), 20);
+    EXPECT_LT(Weight(*face, "eyeCloseRight"), 20);
+    // The in-between points lie between their neighbours: the first one between the first two of the jaw.
+    EXPECT_FLOAT_EQ(face->points[68].x, (face->points[0].x + face->points[1].x) / 2);
+    for (const tessil::FacePoint& point : face->points) {
+        EXPECT_GT(point.x, 0);
+        EXPECT_LT(point.x, 640);
+    }
+}
+
+TEST(FaceTrackerTest, RollFollowsATurnOfThePictureAndMirroringTurnsRollAndYawBack) {
+    const tessil::RgbImage front = test::Photo("front.png");
+    const auto rest = TrackOnce(front);
+    ASSERT_TRUE(rest && rest->rotation);
+    for (const double degrees : {-15.0, 12.0}) {
+        const auto turned = TrackOnce(Turned(front, degrees));
+        ASSERT_TRUE(turned && turned->rotation) << degrees;
+        // Counter-clockwise in the camera's picture is clockwise in the mirrored one.
+        EXPECT_NEAR((*turned->rotation)[0] - (*rest->rotation)[0], -degrees, 3) << degrees;
+    }
+    const auto mirrored = TrackOnce(Mirrored(Turned(front, 12)));
+    const auto turned = TrackOnce(Turned(front, 12));
+    ASSERT_TRUE(mirrored && mirrored->rotation && turned && turned->rotation);
+    EXPECT_NEAR((*mirrored->rotation)[0], -(*turned->rotation)[0], 2);
+    EXPECT_NEAR((*mirrored->rotation)[1], (*turned->rotation)[1], 2);
+    EXPECT_NEAR((*mirrored->rotation)[2], -(*turned->rotation)[2], 2);
+}
+
+TEST(FaceTrackerTest, FindsNothingWithoutAFaceAndFindsTheFaceAgainAfterwards) {
+    FaceTracker tracker(
+        std::shared_ptr<const tessil::LandmarkModel>(std::shared_ptr<void>(), &test::SampleLandmarks()));
+    const tessil::GreyImage face = tessil::ScaleToFit(tessil::ToGrey(test::Photo("front.png")), 640, 640);
+    const tessil::GreyImage none = tessil::ScaleToFit(tessil::ToGrey(test::Photo("no-face.png")), 640, 640);
+    EXPECT_TRUE(tracker.Track(face));
+    EXPECT_TRUE(tracker.Track(face)); // near the last one
+    EXPECT_FALSE(tracker.Track(none));
+    EXPECT_TRUE(tracker.Track(face));
+}
+
+TEST(FaceTrackerTest, ScalesToFitAndMapsMirroredOntoAScreenThatTheFrameFills) {
+    const tessil::GreyImage wide{1280, 720, tessil::Bytes(1280 * 720, 100)};
+    const tessil::GreyImage narrow{320, 480, tessil::Bytes(320 * 480, 7)};
+    const tessil::GreyImage scaledWide = tessil::ScaleToFit(wide, 640, 640);
+    const tessil::GreyImage scaledNarrow = tessil::ScaleToFit(narrow, 640, 640);
+    EXPECT_EQ(std::pair(scaledWide.width, scaledWide.height), std::pair(640u, 360u));
+    EXPECT_EQ(std::pair(scaledNarrow.width, scaledNarrow.height), std::pair(427u, 640u));
+    EXPECT_EQ(scaledWide.bytes.at(1000), 100);
+    EXPECT_EQ(scaledNarrow.bytes.at(1000), 7);
+
+    struct Case {
+        tessil::FacePoint point;
+        float screenWidth, screenHeight;
+        tessil::FacePoint expected;
+    };
+    // A 640 x 640 frame on a 720 x 1280 screen is scaled by 2 and cut at both sides by 280 pixels.
+    for (const Case& c : {Case{{0, 0}, 640, 640, {640, 0}}, Case{{100, 50}, 640, 640, {540, 50}},
+                          Case{{0, 0}, 720, 1280, {1000, 0}}, Case{{320, 320}, 720, 1280, {360, 640}}}) {
+        const tessil::FacePoint screen = tessil::ToScreen(c.point, 640, 640, c.screenWidth, c.screenHeight);
+        EXPECT_FLOAT_EQ(screen.x, c.expected.x);
+        EXPECT_FLOAT_EQ(screen.y, c.expected.y);
+    }
+}
+
+class FaceMotionTest : public test::EngineTest {
+protected:
+    FaceMotionTest() {
+        AvatarConfig_Initialize(
+            nullptr, 0, [](const char* name) { return engine::NameHash(name); }, 1024, 1024);
+        const fs::path models = package.path() / "streaming/corvanta/fd";
+        fs::create_directories(models);
+        fs::create_symlink(test::SamplePhoto("").parent_path().parent_path() / "package/streaming/corvanta/fd" /
+                               tessil::LandmarkModel::kFileName,
+                           models / tessil::LandmarkModel::kFileName);
+        weights = ADE_IDParameterTable_New();
+    }
+    ~FaceMotionTest() override {
+        AModules_FaceMotion_SetCameraFolder(nullptr);
+        Object_UnRef(weights);
+    }
+
+    /// Calls GetWeights, as each physics step does, until it gives fresh weights.
+    bool UntilFresh(TessilHandle motion, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            if (AModules_FaceMotion_GetWeights(motion))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+
+    TessilHandle weights = nullptr;
+    test::TempFolder camera;
+};
+
+TEST_F(FaceMotionTest, FailsForAnotherCameraOrWithoutAFolder) {
+    EXPECT_FALSE(AModules_FaceMotion_New(weights, "1", 1, 640, 640, 15));
+    AModules_FaceMotion_SetCameraFolder((camera.path() / "missing").c_str());
+    EXPECT_FALSE(AModules_FaceMotion_New(weights, "1", 1, 640, 640, 15));
+    AModules_FaceMotion_SetCameraFolder(camera.path().c_str());
+    EXPECT_FALSE(AModules_FaceMotion_New(weights, "0", 1, 640, 640, 15));
+    EXPECT_FALSE(AModules_FaceMotion_New(weights, "1", 1, 640, 640, 0));
+    TessilHandle motion = AModules_FaceMotion_New(weights, "1", 1, 640, 640, 15);
+    ASSERT_TRUE(motion);
+    // A folder without pictures blocks nobody.
+    AModules_FaceMotion_Enable(motion, nullptr);
+    EXPECT_FALSE(UntilFresh(motion, std::chrono::milliseconds(300)));
+    EXPECT_FALSE(AModules_FaceMotion_GetRotation(motion));
+    EXPECT_FALSE(AModules_FaceMotion_GetAlignmetns(motion));
+    AModules_FaceMotion_Close(motion);
+    Object_UnRef(motion);
+}
+
+TEST_F(FaceMotionTest, PublishesWeightsRotationAndScreenPointsOnlyOnTheCallingThreadAndOnlyWhileEnabled) {
+    fs::copy_file(test::SamplePhoto("front.png"), camera.path() / "b.png");
+    camera.Write("a.jpg", "not a picture");
+    camera.Write("c.txt", "not a picture either");
+    AModules_FaceMotion_SetCameraFolder(camera.path().c_str());
+    TessilHandle motion = AModules_FaceMotion_New(weights, "1", 1, 640, 640, 15);
+    ASSERT_TRUE(motion);
+    AModules_FaceMotion_SetScreenSize(motion, 720, 1280);
+
+    // Nothing arrives before it is enabled.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(AModules_FaceMotion_GetWeights(motion));
+    AModules_FaceMotion_Enable(motion, nullptr);
+    ASSERT_TRUE(UntilFresh(motion));
+    // One result is fresh once.
+    EXPECT_FALSE(AModules_FaceMotion_GetWeights(motion));
+    ASSERT_TRUE(AModules_FaceMotion_GetRotation(motion));
+    const float* points = AModules_FaceMotion_GetAlignmetns(motion);
+    ASSERT_TRUE(points);
+    for (size_t i = 0; i < 2 * tessil::kFaceMotionPoints; i += 2) {
+        EXPECT_TRUE(points[i] >= 0 && points[i] <= 720) << i;
+        EXPECT_TRUE(points[i + 1] >= 0 && points[i + 1] <= 1280) << i;
+    }
+    // Mirrored: the jaw starts on the screen's right.
+    EXPECT_GT(points[0], points[32]);
+    EXPECT_EQ(ADE_IDParameterTable_GetParamCount(weights, 0), tessil::kFaceMotionShapes.size());
+
+    // Paused, it delivers nothing more; resumed, it goes on.
+    AModules_FaceMotion_Disable(motion);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    AModules_FaceMotion_GetWeights(motion);
+    EXPECT_FALSE(UntilFresh(motion, std::chrono::milliseconds(400)));
+    AModules_FaceMotion_Enable(motion, nullptr);
+    EXPECT_TRUE(UntilFresh(motion));
+
+    AModules_FaceMotion_Close(motion);
+    AModules_FaceMotion_Close(motion);
+    EXPECT_FALSE(AModules_FaceMotion_GetWeights(motion));
+    Object_UnRef(motion);
+}

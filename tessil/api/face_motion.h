@@ -11,9 +11,13 @@
 /* The folder whose pictures camera "1" shows from the next AModules_FaceMotion_New on; null or empty for none. */
 TESSIL_API void AModules_FaceMotion_SetCameraFolder(const char* folder);
 
+/* The folder of the landmark model that every later capture reads, the one that face analysis is initialised with. */
+TESSIL_API void AModules_FaceMotion_SetModelFolder(const char* folder);
+
 /* A capture from camera `cameraId` that writes the expression weights into `weights` (a parameter table), each frame
  * scaled to fit `width` x `height`, at `framesPerSecond`. Null for another camera than "1", for a camera without a
- * folder, or for sizes or a rate of 0. It waits for AModules_FaceMotion_Enable. */
+ * folder, or for sizes or a rate of 0. It waits for AModules_FaceMotion_Enable. A capture without a model finds no
+ * face. */
 TESSIL_API TessilHandle AModules_FaceMotion_New(TessilHandle weights, const char* cameraId, int32_t frontFacing,
                                                 uint32_t width, uint32_t height, uint32_t framesPerSecond);
 /* Starts or resumes the capture at the frame where it stood. `avatarData` may be null. */

@@ -1,5 +1,4 @@
 #include "tessil/api/face_motion.h"
-#include "tessil/core/Environment.h"
 #include "tessil/core/Object.h"
 #include "tessil/data/PrimaryData.h"
 #include "tessil/face/FaceTracker.h"
@@ -24,14 +23,15 @@ using Clock = std::chrono::steady_clock;
 /// The only camera there is, the front one.
 constexpr std::string_view kCameraId = "1";
 
-struct CameraFolder {
+struct CameraSettings {
     std::mutex mutex;
     std::string folder;
+    std::string modelFolder;
 };
 
-CameraFolder& cameraFolder() {
+CameraSettings& cameraSettings() {
     // Never destroyed: a capture thread may still read it while the process exits.
-    static auto& instance = *new CameraFolder;
+    static auto& instance = *new CameraSettings;
     return instance;
 }
 
@@ -74,10 +74,10 @@ struct CaptureState {
 
 class FaceMotion final : public Object {
 public:
-    FaceMotion(Ptr<DataObject<ParameterTable>> weights, fs::path folder, uint32_t width, uint32_t height,
-               uint32_t framesPerSecond)
+    FaceMotion(Ptr<DataObject<ParameterTable>> weights, fs::path folder, std::string modelFolder, uint32_t width,
+               uint32_t height, uint32_t framesPerSecond)
         : m_weights(std::move(weights)), m_state(std::make_shared<CaptureState>()),
-          m_thread(Capture, m_state, std::move(folder), width, height, framesPerSecond) {}
+          m_thread(Capture, m_state, std::move(folder), std::move(modelFolder), width, height, framesPerSecond) {}
     ~FaceMotion() override { Close(); }
 
     void Enable() {
@@ -133,11 +133,12 @@ public:
 
 private:
     /// The capture thread: one picture each period while running, the next one in name order, looping.
-    static void Capture(std::shared_ptr<CaptureState> state, fs::path folder, uint32_t width, uint32_t height,
-                        uint32_t framesPerSecond) {
+    static void Capture(std::shared_ptr<CaptureState> state, fs::path folder, std::string modelFolder, uint32_t width,
+                        uint32_t height, uint32_t framesPerSecond) {
         const auto period =
             std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / framesPerSecond));
         std::optional<FaceTracker> tracker;
+        bool modelMissing = false;
         std::vector<fs::path> files;
         size_t next = 0;
         Clock::time_point due = Clock::now();
@@ -156,8 +157,13 @@ private:
             }
             due = std::max(due + period, Clock::now());
             try {
+                if (!tracker && !modelMissing) {
+                    // Said once: the capture goes on without finding a face.
+                    modelMissing = true;
+                    tracker.emplace(LandmarkModel::Load(modelFolder));
+                }
                 if (!tracker)
-                    tracker.emplace(LandmarkModel::Load(folders().streamingAssets + "corvanta/fd/"));
+                    continue;
                 if (next >= files.size()) {
                     files = Pictures(folder);
                     next = 0;
@@ -194,8 +200,15 @@ using namespace tessil;
 
 void AModules_FaceMotion_SetCameraFolder(const char* folder) {
     Guard([&] {
-        const std::scoped_lock lock(cameraFolder().mutex);
-        cameraFolder().folder = folder ? folder : "";
+        const std::scoped_lock lock(cameraSettings().mutex);
+        cameraSettings().folder = folder ? folder : "";
+    });
+}
+
+void AModules_FaceMotion_SetModelFolder(const char* folder) {
+    Guard([&] {
+        const std::scoped_lock lock(cameraSettings().mutex);
+        cameraSettings().modelFolder = folder ? folder : "";
     });
 }
 
@@ -205,15 +218,17 @@ TessilHandle AModules_FaceMotion_New(TessilHandle weights, const char* cameraId,
         if (!cameraId || cameraId != kCameraId || width == 0 || height == 0 || framesPerSecond == 0)
             return nullptr;
         std::string folder;
+        std::string modelFolder;
         {
-            const std::scoped_lock lock(cameraFolder().mutex);
-            folder = cameraFolder().folder;
+            const std::scoped_lock lock(cameraSettings().mutex);
+            folder = cameraSettings().folder;
+            modelFolder = cameraSettings().modelFolder;
         }
         std::error_code missing;
         if (folder.empty() || !fs::is_directory(folder, missing))
             return nullptr;
-        return New<FaceMotion>(Ptr(&Cast<DataObject<ParameterTable>>(weights)), fs::path(folder), width, height,
-                               framesPerSecond)
+        return New<FaceMotion>(Ptr(&Cast<DataObject<ParameterTable>>(weights)), fs::path(folder),
+                               std::move(modelFolder), width, height, framesPerSecond)
             .Detach();
     });
 }

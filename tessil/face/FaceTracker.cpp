@@ -87,8 +87,8 @@ std::array<uint8_t, kFaceMotionShapes.size()> Weights(const Landmarks& p) {
     const FacePoint eyeCentre = Between(p[36], p[45]);
     const float browHeight = (Distance(p[19], eyeCentre) + Distance(p[24], eyeCentre)) / (2 * eyes);
     // The eye on the picture's left is the face's own right one.
-    return {Percent(lipGap, 0.04f, 0.4f), Percent(mouthWidth, 0.58f, 0.72f), Percent(EyeOpening(p, 42), 0.3f, 0.1f),
-            Percent(EyeOpening(p, 36), 0.3f, 0.1f), Percent(browHeight, 0.45f, 0.58f)};
+    return {Percent(lipGap, 0.04f, 0.32f), Percent(mouthWidth, 0.55f, 0.62f), Percent(EyeOpening(p, 42), 0.33f, 0.17f),
+            Percent(EyeOpening(p, 36), 0.33f, 0.17f), Percent(browHeight, 0.44f, 0.49f)};
 }
 
 GreyImage Crop(const GreyImage& image, uint32_t left, uint32_t top, uint32_t width, uint32_t height) {

@@ -123,15 +123,13 @@ protected:
     FaceMotionTest() {
         AvatarConfig_Initialize(
             nullptr, 0, [](const char* name) { return engine::NameHash(name); }, 1024, 1024);
-        const fs::path models = package.path() / "streaming/corvanta/fd";
-        fs::create_directories(models);
-        fs::create_symlink(test::SamplePhoto("").parent_path().parent_path() / "package/streaming/corvanta/fd" /
-                               tessil::LandmarkModel::kFileName,
-                           models / tessil::LandmarkModel::kFileName);
+        AModules_FaceMotion_SetModelFolder(
+            (test::SamplePhoto("").parent_path().parent_path() / "package/streaming/corvanta/fd/").c_str());
         weights = ADE_IDParameterTable_New();
     }
     ~FaceMotionTest() override {
         AModules_FaceMotion_SetCameraFolder(nullptr);
+        AModules_FaceMotion_SetModelFolder(nullptr);
         Object_UnRef(weights);
     }
 

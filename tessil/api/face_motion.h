@@ -33,9 +33,10 @@ TESSIL_API void AModules_FaceMotion_SetScreenSize(TessilHandle motion, uint32_t 
 /* Publishes the newest face found since the last call: its weights go into the table, its rotation and points into
  * the buffers below. Non-null when it did; null when no face was found since, which changes nothing. Main thread. */
 TESSIL_API const void* AModules_FaceMotion_GetWeights(TessilHandle motion);
-/* Roll, pitch and yaw in degrees of the last published face, or null when it gave none. Roll turns the face in the
- * mirrored picture counter-clockwise, pitch lifts the chin and yaw turns the face towards the mirrored picture's
- * right. Valid until the next AModules_FaceMotion_GetWeights. */
+/* Roll, pitch and yaw in degrees of the last published face, or null when it gave none. Roll turns the face
+ * counter-clockwise in the camera's picture (clockwise in the mirrored one), pitch lowers the chin and yaw turns the
+ * face towards the mirrored picture's right. A head turned about z by the roll, about x by the pitch and about y by
+ * minus the yaw is the face's mirror image. Valid until the next AModules_FaceMotion_GetWeights. */
 TESSIL_API const float* AModules_FaceMotion_GetRotation(TessilHandle motion);
 /* 106 points of the last published face as (x, y) pairs in screen pixels from the top left, mirrored as a front
  * camera's picture is, or null before the first face. Valid until the next AModules_FaceMotion_GetWeights. */

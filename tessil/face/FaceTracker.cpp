@@ -239,8 +239,9 @@ std::optional<std::array<float, 3>> FitHeadRotation(const Landmarks& points) {
     const double pitch = std::asin(std::clamp(-b.z, -1.0, 1.0));
     const double yaw = std::atan2(a.z, c.z);
     const double roll = std::atan2(b.x, b.y);
-    // Mirroring the picture turns roll and yaw the other way and leaves pitch.
-    return std::array{static_cast<float>(-glm::degrees(roll)), static_cast<float>(glm::degrees(pitch)),
+    // Yaw as the mirrored picture shows it, which turns it the other way; roll as the camera's picture shows it, so
+    // that a head that follows these angles, turned about z by roll and about y by minus yaw, is the face's mirror.
+    return std::array{static_cast<float>(glm::degrees(roll)), static_cast<float>(glm::degrees(pitch)),
                       static_cast<float>(-glm::degrees(yaw))};
 }
 

@@ -18,8 +18,7 @@ inline constexpr size_t kFaceMotionPoints = 106;
 struct FaceMotionResult {
     /// The points in the frame's pixels, not mirrored.
     std::array<FacePoint, kFaceMotionPoints> points;
-    /// Roll, pitch and yaw in degrees, as the mirrored picture shows them (see tessil/api/face_motion.h); none when
-    /// the landmarks do not fit a head.
+    /// Roll, pitch and yaw in degrees, as tessil/api/face_motion.h says; none when the landmarks do not fit a head.
     std::optional<std::array<float, 3>> rotation;
     /// Percentages, for kFaceMotionShapes in turn. An eye "left" is the face's own left.
     std::array<uint8_t, kFaceMotionShapes.size()> weights{};
@@ -42,8 +41,8 @@ private:
 /// `image` scaled by one factor to fit `width` x `height`, by area averaging when it shrinks.
 GreyImage ScaleToFit(const GreyImage& image, uint32_t width, uint32_t height);
 
-/// Roll, pitch and yaw of the landmarks, fitted to a standard head seen without perspective, in the mirrored
-/// picture; none when they are degenerate or fit no head.
+/// Roll, pitch and yaw of the landmarks, fitted to a standard head seen without perspective; none when they are
+/// degenerate or fit no head.
 std::optional<std::array<float, 3>> FitHeadRotation(const Landmarks& points);
 
 /// Where a point of a frame of `frameWidth` x `frameHeight` lies on a screen that the mirrored frame fills, cut to

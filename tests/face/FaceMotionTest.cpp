@@ -72,8 +72,7 @@ TEST(FaceTrackerTest, RollFollowsATurnOfThePictureAndMirroringTurnsRollAndYawBac
     for (const double degrees : {-15.0, 12.0}) {
         const auto turned = TrackOnce(Turned(front, degrees));
         ASSERT_TRUE(turned && turned->rotation) << degrees;
-        // Counter-clockwise in the camera's picture is clockwise in the mirrored one.
-        EXPECT_NEAR((*turned->rotation)[0] - (*rest->rotation)[0], -degrees, 3) << degrees;
+        EXPECT_NEAR((*turned->rotation)[0] - (*rest->rotation)[0], degrees, 3) << degrees;
     }
     const auto mirrored = TrackOnce(Mirrored(Turned(front, 12)));
     const auto turned = TrackOnce(Turned(front, 12));
@@ -81,6 +80,47 @@ TEST(FaceTrackerTest, RollFollowsATurnOfThePictureAndMirroringTurnsRollAndYawBac
     EXPECT_NEAR((*mirrored->rotation)[0], -(*turned->rotation)[0], 2);
     EXPECT_NEAR((*mirrored->rotation)[1], (*turned->rotation)[1], 2);
     EXPECT_NEAR((*mirrored->rotation)[2], -(*turned->rotation)[2], 2);
+}
+
+TEST(FaceTrackerTest, ReadsTheTurnsTiltsAndExpressionsOfTheCameraClip) {
+    // The clip's head turns by engine angles (x, y, z); one that follows the tracked angles is its mirror image:
+    // (pitch, -yaw, roll) is (x, -y, -z).
+    struct Case {
+        const char* frame;
+        glm::vec3 turn;
+        std::vector<std::string_view> expressions;
+    };
+    const Case cases[] = {
+        {"00-front", {0, 0, 0}, {}},
+        {"01-turned-left", {0, 25, 0}, {}},
+        {"02-turned-right", {0, -25, 0}, {}},
+        {"03-tilted-left", {0, 0, 15}, {}},
+        {"04-tilted-right", {0, 0, -15}, {}},
+        {"05-nodding", {12, 0, 0}, {}},
+        {"06-jaw-open", {0, 0, 0}, {"jawOpen"}},
+        {"07-eyes-closed", {0, 0, 0}, {"eyeCloseLeft", "eyeCloseRight"}},
+        {"08-smiling", {0, 0, 0}, {"smile", "browRaise"}},
+    };
+    const fs::path clip = test::SamplePhoto("").parent_path().parent_path() / "camera";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frame);
+        const auto face =
+            TrackOnce(tessil::DecodePhoto(test::ReadBytes(clip / (std::string(c.frame) + "-0.png"))).value());
+        ASSERT_TRUE(face && face->rotation);
+        const auto [roll, pitch, yaw] = *face->rotation;
+        // Within a third of the turn and 6 degrees, as the fit has no perspective; an open mouth, whose corners drop,
+        // also reads as the chin lifted by about 10 degrees.
+        EXPECT_NEAR(pitch, c.turn.x, (c.expressions.empty() ? 6 : 12) + std::abs(c.turn.x) / 3);
+        EXPECT_NEAR(yaw, c.turn.y, 6 + std::abs(c.turn.y) / 3);
+        EXPECT_NEAR(roll, -c.turn.z, 6 + std::abs(c.turn.z) / 3);
+        for (const std::string_view shape : tessil::kFaceMotionShapes) {
+            if (std::ranges::find(c.expressions, shape) != c.expressions.end()) {
+                EXPECT_GT(Weight(*face, shape), 50) << shape;
+            } else if (c.expressions.empty()) {
+                EXPECT_LT(Weight(*face, shape), 20) << shape;
+            }
+        }
+    }
 }
 
 TEST(FaceTrackerTest, FindsNothingWithoutAFaceAndFindsTheFaceAgainAfterwards) {

@@ -1,12 +1,15 @@
 #include "avatar/TestFaceMotion.h"
 #include "avatar/parts/AvatarHeadPart.h"
+#include "engine/graphics/Image.h"
 #include "engine/graphics/Mesh.h"
 #include "engine/graphics/Screen.h"
 #include "engine/graphics/SkinnedMeshRenderer.h"
 #include "engine/scene/Node.h"
 #include "tessil/api/face_motion.h"
 #include "tests/assembly/ShownAvatarTest.h"
+#include "wardrobe/ECAvatarManager.h"
 
+#include <fstream>
 #include <thread>
 
 namespace {
@@ -32,6 +35,27 @@ protected:
         for (const fs::directory_entry& entry : fs::directory_iterator(SampleFolder() / "camera"))
             if (entry.path().filename().string().starts_with(prefix))
                 fs::copy_file(entry.path(), camera.path() / entry.path().filename());
+    }
+
+    /// The sample's front photograph squeezed to 0.6 of its width: the face is found, but its landmarks fit no head.
+    void ShowSqueezedFace() const {
+        for (const fs::directory_entry& entry : fs::directory_iterator(camera.path()))
+            fs::remove(entry.path());
+        std::ifstream file(SampleFolder() / "photos/front.png", std::ios::binary);
+        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
+        const engine::Image photo = engine::DecodePng(bytes);
+        engine::Image squeezed = photo;
+        for (int y = 0; y < photo.height; ++y) {
+            for (int x = 0; x < photo.width; ++x) {
+                const int from =
+                    std::clamp(static_cast<int>(photo.width / 2 + (x - photo.width / 2) / 0.6f), 0, photo.width - 1);
+                std::copy_n(&photo.rgba[(std::size_t(y) * photo.width + from) * 4], 4,
+                            &squeezed.rgba[(std::size_t(y) * photo.width + x) * 4]);
+            }
+        }
+        const std::vector<std::uint8_t> png = engine::EncodePng(squeezed);
+        std::ofstream(camera.path() / "squeezed.png", std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
     }
 
     Handle<TestFaceMotion> Start() {
@@ -72,6 +96,25 @@ TEST_F(FaceMotionTest, TheHeadOpensItsJawAndTurnsWithTheFaceAndTheMarksFollowIt)
     ASSERT_TRUE(FramesUntil([&] { return std::abs(motion->faceRotation()[2]) > 10; }));
     const Vec3 turn = avatar->node()->localEulerAngles();
     EXPECT_NEAR(engine::DeltaAngle(0, turn.y), -motion->faceRotation()[2], 0.01f);
+}
+
+TEST_F(FaceMotionTest, WithoutARotationTheHeadGoesBackTowardsRestByTheFactorOfAStep) {
+    Show("01-turned-left");
+    const Handle<TestFaceMotion> motion = Start();
+    ASSERT_TRUE(FramesUntil([&] { return std::abs(motion->faceRotation()[2]) > 10; }));
+    ShowSqueezedFace();
+    // Fresh weights without a rotation: the step keeps a twentieth of each angle.
+    std::array<float, 3> before = motion->faceRotation();
+    const auto decayed = [&] {
+        const std::array<float, 3> now = motion->faceRotation();
+        if (now == before)
+            return false;
+        const bool scaled = now[0] == before[0] * 0.05f && now[1] == before[1] * 0.05f && now[2] == before[2] * 0.05f;
+        before = now;
+        return scaled;
+    };
+    ASSERT_TRUE(FramesUntil(decayed));
+    EXPECT_NEAR(engine::DeltaAngle(0, avatar->node()->localEulerAngles().y), -before[2], 0.01f);
 }
 
 TEST_F(FaceMotionTest, AFrameWithoutAFaceChangesNothing) {
@@ -124,6 +167,25 @@ TEST_F(FaceMotionTest, ARebuildLeavesTheComponentWithoutAHeadUntilItIsBoundAgain
     engine::DestroyImmediate(motion);
     RunFor(std::chrono::milliseconds(200));
     EXPECT_FALSE(avatar->faceMotion());
+}
+
+TEST_F(FaceMotionTest, TenShutdownsWhileItTracksLeaveNoCaptureAndEachResumeBindsAgain) {
+    Show("0");
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        const Handle<TestFaceMotion> motion = Start();
+        ASSERT_TRUE(motion->faceMotionHandle());
+        // Some rounds shut down before the first face, some while it is being followed.
+        Frames(round % 3);
+        Ask("System", "Shutdown");
+        EXPECT_TRUE(!motion || (!motion->faceMotionHandle() && !motion->targetRenderer()));
+        runningEngine->SetPaused(false);
+        ASSERT_TRUE(FramesUntil([this] { return host.notifications.back() == "on3DInitialized"; }));
+        ASSERT_EQ(Ask("AvatarManager", "LoadAndBuildMainAvatar")["resultCode"], 0);
+        avatar = ECAvatarManager::mainAvatar();
+    }
+    const Handle<TestFaceMotion> motion = Start();
+    EXPECT_TRUE(motion->faceMotionHandle() && motion->targetRenderer());
 }
 
 TEST_F(FaceMotionTest, StartingTheFaceExpressionWithoutAComponentLogsOnceAndDoesNothing) {

@@ -123,6 +123,20 @@ TEST(FaceTrackerTest, ReadsTheTurnsTiltsAndExpressionsOfTheCameraClip) {
     }
 }
 
+TEST(FaceTrackerTest, LandmarksThatFitNoHeadGiveNoRotation) {
+    const auto face = TrackOnce(test::Photo("front.png"));
+    ASSERT_TRUE(face);
+    tessil::Landmarks landmarks;
+    std::copy_n(face->points.begin(), landmarks.size(), landmarks.begin());
+    ASSERT_TRUE(tessil::FitHeadRotation(landmarks));
+    // The eyes where the mouth's corners are.
+    std::swap(landmarks[36], landmarks[48]);
+    std::swap(landmarks[45], landmarks[54]);
+    EXPECT_FALSE(tessil::FitHeadRotation(landmarks));
+    landmarks.fill({});
+    EXPECT_FALSE(tessil::FitHeadRotation(landmarks));
+}
+
 TEST(FaceTrackerTest, FindsNothingWithoutAFaceAndFindsTheFaceAgainAfterwards) {
     FaceTracker tracker(
         std::shared_ptr<const tessil::LandmarkModel>(std::shared_ptr<void>(), &test::SampleLandmarks()));

@@ -22,7 +22,7 @@ TESSIL_API TessilHandle AModules_FaceMotion_New(TessilHandle weights, const char
                                                 uint32_t width, uint32_t height, uint32_t framesPerSecond);
 /* Starts or resumes the capture at the frame where it stood. `avatarData` may be null. */
 TESSIL_API void AModules_FaceMotion_Enable(TessilHandle motion, TessilHandle avatarData);
-/* Pauses the capture. */
+/* Pauses the capture: nothing found before the pause or while it lasts is published. */
 TESSIL_API void AModules_FaceMotion_Disable(TessilHandle motion);
 /* Stops the capture and waits for its thread. Safe to repeat; the object then delivers nothing. */
 TESSIL_API void AModules_FaceMotion_Close(TessilHandle motion);

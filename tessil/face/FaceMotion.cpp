@@ -85,9 +85,11 @@ public:
         m_state->running = true;
         m_state->wake.notify_all();
     }
+    /// What was found before the pause is dropped with what is found while the frame in hand is read.
     void Disable() {
         const std::scoped_lock lock(m_state->mutex);
         m_state->running = false;
+        m_state->found.reset();
     }
     void Close() {
         {
@@ -175,7 +177,7 @@ private:
                 if (!face)
                     continue;
                 const std::scoped_lock lock(state->mutex);
-                if (!state->closing)
+                if (state->running && !state->closing)
                     state->found = CaptureState::Found{*face, frame->width, frame->height};
             } catch (...) {
                 ReportCurrentError();

@@ -2,6 +2,8 @@
 
 #include "app/AvatarScene.h"
 #include "avatar/AvatarEx.h"
+#include "avatar/TestFaceMotion.h"
+#include "avatar/parts/AvatarHeadPart.h"
 #include "avatar/strand/HairSimEffectiveTransmittanceComputer.h"
 #include "avatar/strand/HairSimManager.h"
 #include "avatar/strand/HairSimObject.h"
@@ -15,7 +17,9 @@
 #include "engine/base/Object.h"
 #include "engine/base/Time.h"
 #include "engine/graphics/GraphicsDevice.h"
+#include "engine/graphics/Mesh.h"
 #include "engine/graphics/RenderTexture.h"
+#include "engine/graphics/SkinnedMeshRenderer.h"
 #include "engine/scene/Node.h"
 #include "render/CustomLightSSSRuntimeGenerator.h"
 #include "render/CustomLightScreenFakeReflectionGenerator.h"
@@ -31,6 +35,7 @@
 #include "states/MedicalBeautyState.h"
 #include "tessil/api/core.h"
 #include "tessil/api/face.h"
+#include "tessil/api/face_motion.h"
 #include "tools/scene/SampleScene.h"
 #include "ui/WindowManager.h"
 #include "wardrobe/AvatarClothesSuitInstance.h"
@@ -300,6 +305,38 @@ void SampleFaceEditFrame(benchmark::State& state) {
     };
     Compare(
         state, "edit/plain frame", [&] { return frame(true); }, [&] { return frame(false); });
+}
+
+/// A frame of the face scene that bakes fresh weights, turns the avatar and marks the points, against one without
+/// face motion. Before each frame the camera has had the time to take a picture and read it, on its own thread.
+void SampleFaceMotionFrame(benchmark::State& state) {
+    BenchScene scene;
+    AModules_FaceMotion_SetCameraFolder((SampleFolder() / "camera").c_str());
+    const Handle<AvatarEx> avatar = ECAvatarManager::mainAvatar();
+    const Handle<TestFaceMotion> motion = avatar->node()->AddComponent<TestFaceMotion>();
+    avatar->StartFaceExpression();
+    for (int frame = 0; frame < 300 && motion->faceAlignments()[0] == 0; ++frame) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        scene.Frame();
+    }
+    if (motion->faceAlignments()[0] == 0)
+        throw std::runtime_error("the camera shows no face");
+    const Handle<engine::Mesh> head = avatar->headPart()->mainMeshRenderer()->sharedMesh();
+    int baked = 0;
+    const auto frame = [&](bool face) {
+        motion->setEnabled(face);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const std::uint64_t before = head->revision();
+        const glm::dvec2 seconds = DrawingSeconds([&] { scene.Frame(); });
+        baked += face && head->revision() != before ? 1 : 0;
+        return seconds;
+    };
+    Compare(
+        state, "face/plain frame", [&] { return frame(true); }, [&] { return frame(false); });
+    // The share of the face scene's frames that baked fresh weights.
+    state.counters["baked"] = static_cast<double>(baked) / static_cast<double>(state.iterations() + 1);
+    engine::DestroyImmediate(motion);
+    AModules_FaceMotion_SetCameraFolder(nullptr);
 }
 
 /// One redraw of the skin editor, head and body at 1024 x 1024 each, against a frame of the scene, as both sliders
@@ -694,6 +731,7 @@ BENCHMARK(SampleStrandFrame)->Iterations(kTurns)->UseManualTime()->Unit(benchmar
 BENCHMARK(SampleCrowd)->Iterations(kTurns / 4)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleSliderChange)->Iterations(50)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleFaceEditFrame)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SampleFaceMotionFrame)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleSkinRedraw)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleWarmLoad)->Iterations(kTurns / 2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleLoadFrames)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -5,6 +5,7 @@
 #include "app/SystemCapabilities.h"
 #include "app/TessilEnvironment.h"
 #include "avatar/AvatarHelper.h"
+#include "avatar/TestFaceMotion.h"
 #include "content/assets/AssetManager.h"
 #include "core/AppConfig.h"
 #include "core/AsyncRequestBase.h"
@@ -140,6 +141,7 @@ void GameInit::DoShutdown() {
     const bool clearEverything = state().IsShutdownClearEverything;
     const Action steps[] = {
         AppMain::Shutdown,
+        TestFaceMotion::Shutdown,
         AAsyncRequest::AsyncRequestBase::Shutdown,
         ANet::WebRequest::Shutdown,
         AModules::TextureFamily::Shutdown,

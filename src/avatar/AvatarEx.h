@@ -14,6 +14,7 @@ class AvatarData;
 class AvatarHeadPart;
 class AvatarPart;
 class BodilyFormAdjuster;
+class TestFaceMotion;
 class ECAnimationManagerBase;
 class VNRuntimeAnimatorController;
 
@@ -148,6 +149,16 @@ public:
     void UpdateBodyMeshWithHeadMesh(ADE::MeshDataEntity& bodyMesh, const ADE::MeshDiffDataEntity& matchedHeadDiff);
     void ClearBakedMeshes();
 
+    // Live face motion
+
+    /// At most one; a destroyed component counts as none.
+    const Handle<TestFaceMotion>& faceMotion() const { return _FaceMotion; }
+    /// Disables the one held before and enables the new one with this avatar's document.
+    void setFaceMotion(const Handle<TestFaceMotion>& faceMotion);
+    /// Binds the held face motion, or else the one on this avatar's node, to the head and enables it. Without a
+    /// component it logs that and does nothing; without a head it does nothing.
+    void StartFaceExpression();
+
 private:
     using Parts = std::array<std::shared_ptr<AvatarPart>, static_cast<std::size_t>(AvatarPartType::Num)>;
 
@@ -191,4 +202,5 @@ private:
     std::shared_ptr<BodilyFormAdjuster> _BodilyFormAdjuster;
     bool _AnimationPaused = false;
     AvatarAOMaker _AvatarAOMaker;
+    Handle<TestFaceMotion> _FaceMotion;
 };

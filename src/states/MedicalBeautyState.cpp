@@ -2,6 +2,7 @@
 
 #include "avatar/AvatarEx.h"
 #include "avatar/AvatarHelper.h"
+#include "avatar/TestFaceMotion.h"
 #include "avatar/animation/ECAnimationManager.h"
 #include "avatar/parts/AvatarBodySkinPart.h"
 #include "avatar/parts/AvatarHairPart.h"
@@ -171,6 +172,8 @@ void MedicalBeautyState::OnShow() {
     _CurGenFaceHeadDiffMeshData->CopyFrom(*origin);
     _CurMatchedHeadDiffMeshData = MakeRef<ADE::MeshDiffDataEntity>();
     UpdateMesh(true);
+    // The face is edited at rest: live face motion would bake over the edits.
+    TestFaceMotion::Shutdown();
 }
 
 void MedicalBeautyState::OnUpdate() {

@@ -222,6 +222,31 @@ TEST_F(SampleHost, TheBlendShapesSceneAnimatesHerFaceAndThePanelStartsTheSecondH
     EXPECT_LT(fine[0].at("rootGap").get<float>(), 1e-3f);
 }
 
+TEST_F(SampleHost, TheFaceSceneTurnsHerWithTheFaceInTheCameraAndMarksItOnTheScreen) {
+    const std::string camera = fmt::format(" --camera '{}'", (sample / "camera").string());
+    ASSERT_EQ(Run(kShowAvatar1 + R"({"do":"frames","count":60}
+{"do":"probe","path":"probe.json"})",
+                  "--headless --size 360x640 --fixed-step 0.0333 --seed 1 --scene face" + camera, {}, "avatar-scene"),
+              0)
+        << Read("err");
+    const Json motion = Json::parse(Read("probe.json")).at("faceMotion");
+    ASSERT_TRUE(motion.is_object()) << motion;
+    EXPECT_TRUE(motion.at("capturing").get<bool>());
+    EXPECT_TRUE(motion.at("bound").get<bool>());
+    // The marks lie round a face on the screen.
+    const Json& marks = motion.at("marks");
+    EXPECT_GT(marks[0].get<float>(), 0);
+    EXPECT_GT(marks[1].get<float>(), 0);
+    EXPECT_LT(marks[2].get<float>(), 360);
+    EXPECT_LT(marks[3].get<float>(), 640);
+    EXPECT_GT(marks[2].get<float>() - marks[0].get<float>(), 50);
+    // The node turns by the rotation: about y by minus the yaw.
+    const Json& rotation = motion.at("rotation");
+    const engine::Vec3 turn = ToVec3(motion.at("turn"));
+    EXPECT_NEAR(engine::DeltaAngle(0, turn.y), -rotation[2].get<float>(), 0.01f);
+    EXPECT_NEAR(engine::DeltaAngle(0, turn.z), rotation[0].get<float>(), 0.01f);
+}
+
 // The transmittance tables are some 1.6 million thread groups a frame, for each of which the software driver's threads
 // take and give back small blocks. Under the address sanitizer the blocks it holds back to catch late uses grow its
 // heap past the machine's memory within seconds (to 17 GB; 4 GB with a shared hold of 1 MB, or with only each thread's

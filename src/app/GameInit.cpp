@@ -22,6 +22,7 @@
 #include "net/WebRequest.h"
 #include "render/MainSceneRTCamera.h"
 #include "render/OITManager.h"
+#include "states/AvatarCloudStation.h"
 #include "ui/BootStringTable.h"
 #include "ui/InstallHostBoxes.h"
 #include "ui/TipCriticalErrorWindow.h"
@@ -140,6 +141,7 @@ void GameInit::DoShutdown() {
     const bool clearEverything = state().IsShutdownClearEverything;
     const Action steps[] = {
         AppMain::Shutdown,
+        [] { SdkApp::AvatarCloudStation::instance().Shutdown(); },
         AAsyncRequest::AsyncRequestBase::Shutdown,
         ANet::WebRequest::Shutdown,
         AModules::TextureFamily::Shutdown,

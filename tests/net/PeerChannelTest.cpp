@@ -5,8 +5,6 @@
 #include "tests/support/Broker.h"
 #include "tests/support/EngineTest.h"
 
-#include <mosquitto.h>
-
 #include <thread>
 
 namespace {
@@ -18,6 +16,7 @@ struct Arrival {
     std::string peerName;
     std::string bytes;
 };
+using Published = test::BrokerClient::Message;
 
 /// What the channel delivered, which must all come on the main thread.
 struct Delivered {
@@ -41,63 +40,9 @@ void OnStatus(uint32_t /*eventId*/, uint32_t status) {
     g_delivered.statuses.push_back(status);
 }
 
-/// A user of the broker with its own client, which subscribes to its inbox as the channel does, or to another topic.
-class PlainClient {
-public:
-    PlainClient(const test::Broker& broker, const std::string& user, const std::string& clientId,
-                const std::string& inbox = {})
-        : m_client(mosquitto_new(clientId.c_str(), true, this)), m_inbox(inbox) {
-        mosquitto_username_pw_set(m_client, user.c_str(), broker.password(user).c_str());
-        mosquitto_connect_callback_set(m_client, [](mosquitto* client, void* self, int code) {
-            if (code == 0)
-                mosquitto_subscribe(client, nullptr, static_cast<PlainClient*>(self)->m_inbox.c_str(), 1);
-        });
-        mosquitto_subscribe_callback_set(m_client, [](mosquitto*, void* self, int, int, const int*) {
-            static_cast<PlainClient*>(self)->m_subscribed = true;
-        });
-        mosquitto_message_callback_set(m_client, [](mosquitto*, void* self, const mosquitto_message* message) {
-            auto& client = *static_cast<PlainClient*>(self);
-            const std::scoped_lock lock(client.m_mutex);
-            client.m_received.push_back({message->topic, std::string(static_cast<const char*>(message->payload),
-                                                                     static_cast<size_t>(message->payloadlen))});
-        });
-        if (m_inbox.empty())
-            m_inbox = "corvanta/peer/" + user + "/#";
-        mosquitto_connect(m_client, "127.0.0.1", broker.port(), 10);
-        mosquitto_loop_start(m_client);
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!m_subscribed && std::chrono::steady_clock::now() < limit)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        EXPECT_TRUE(m_subscribed) << "the plain client did not log in";
-    }
-    ~PlainClient() {
-        mosquitto_disconnect(m_client);
-        mosquitto_loop_stop(m_client, false);
-        mosquitto_destroy(m_client);
-    }
-
-    void Publish(const std::string& topic, const std::string& bytes) {
-        mosquitto_publish(m_client, nullptr, topic.c_str(), static_cast<int>(bytes.size()), bytes.data(), 1, false);
-    }
-    /// Topics and payloads, as (topic, bytes) in the fields of an Arrival.
-    std::vector<Arrival> Received() {
-        const std::scoped_lock lock(m_mutex);
-        return m_received;
-    }
-
-private:
-    mosquitto* m_client;
-    std::string m_inbox;
-    std::atomic<bool> m_subscribed = false;
-    std::mutex m_mutex;
-    std::vector<Arrival> m_received;
-};
-
 class PeerChannel : public test::EngineTest {
 protected:
     PeerChannel() {
-        static const int initialized = mosquitto_lib_init();
-        (void)initialized;
         g_delivered = {};
         g_delivered.mainThread = std::this_thread::get_id();
     }
@@ -143,7 +88,7 @@ protected:
 };
 
 TEST_F(PeerChannel, CarriesBytesBothWaysUnderNamesThatTheBrokerVouchesFor) {
-    PlainClient bob(broker, "bob", "bob-1");
+    test::BrokerClient bob(broker, "bob", "bob-1");
     EXPECT_EQ(StartAs("alice"), 0);
     // A send right after the start waits for the login, and the stream's bytes are copied at once.
     const std::string binary("\x01\x00\x00\xff tail", 8);
@@ -151,8 +96,8 @@ TEST_F(PeerChannel, CarriesBytesBothWaysUnderNamesThatTheBrokerVouchesFor) {
     ASSERT_TRUE(WaitForStatuses(1));
     EXPECT_THAT(g_delivered.statuses, ElementsAre(1));
     ASSERT_TRUE(FramesUntil([&] { return !bob.Received().empty(); }));
-    const Arrival sent = bob.Received().front();
-    EXPECT_THAT(sent.peerName, testing::MatchesRegex("corvanta/peer/bob/alice/alice-[0-9a-f]+"));
+    const Published sent = bob.Received().front();
+    EXPECT_THAT(sent.topic, testing::MatchesRegex("corvanta/peer/bob/alice/alice-[0-9a-f]+"));
     EXPECT_EQ(sent.bytes, binary);
 
     bob.Publish("corvanta/peer/alice/bob/bob-1", "answer");
@@ -163,7 +108,7 @@ TEST_F(PeerChannel, CarriesBytesBothWaysUnderNamesThatTheBrokerVouchesFor) {
 }
 
 TEST_F(PeerChannel, NobodyCanSendUnderAnotherNameOrReadAnotherInbox) {
-    PlainClient bob(broker, "bob", "bob-1");
+    test::BrokerClient bob(broker, "bob", "bob-1");
     ASSERT_EQ(StartAs("alice"), 0);
     ASSERT_TRUE(WaitForStatuses(1));
     // Another user's id, another client's id, and a subscription to alice's inbox by bob: the broker lets none through.
@@ -175,7 +120,7 @@ TEST_F(PeerChannel, NobodyCanSendUnderAnotherNameOrReadAnotherInbox) {
     ASSERT_EQ(g_delivered.messages.size(), 1);
     EXPECT_EQ(g_delivered.messages[0].bytes, "genuine");
 
-    PlainClient eavesdropper(broker, "bob", "bob-3", "corvanta/peer/alice/#");
+    test::BrokerClient eavesdropper(broker, "bob", "bob-3", "corvanta/peer/alice/#");
     EXPECT_EQ(Send("alice", "to herself"), 0);
     ASSERT_TRUE(WaitForMessages(2));
     EXPECT_THAT(g_delivered.messages[1].peerName, testing::StartsWith("alice@alice-"));
@@ -214,7 +159,7 @@ TEST_F(PeerChannel, AStartThatCannotLogInReportsNotConnectedOnce) {
 }
 
 TEST_F(PeerChannel, ALostBrokerIsReportedOnceAndTheChannelComesBackByItself) {
-    PlainClient bob(broker, "bob", "bob-1");
+    test::BrokerClient bob(broker, "bob", "bob-1");
     ASSERT_EQ(StartAs("alice"), 0);
     ASSERT_TRUE(WaitForStatuses(1));
     broker.Stop();
@@ -225,14 +170,14 @@ TEST_F(PeerChannel, ALostBrokerIsReportedOnceAndTheChannelComesBackByItself) {
     broker.Start();
     ASSERT_TRUE(WaitForStatuses(3));
     EXPECT_THAT(g_delivered.statuses, ElementsAre(1, 2, 1));
-    PlainClient bobAgain(broker, "bob", "bob-2");
+    test::BrokerClient bobAgain(broker, "bob", "bob-2");
     bobAgain.Publish("corvanta/peer/alice/bob/bob-2", "after the restart");
     ASSERT_TRUE(WaitForMessages(1));
     EXPECT_EQ(g_delivered.messages[0].bytes, "after the restart");
 }
 
 TEST_F(PeerChannel, NoCallbackComesAfterAShutdownAndAStartAfterAResumeConnects) {
-    PlainClient bob(broker, "bob", "bob-1");
+    test::BrokerClient bob(broker, "bob", "bob-1");
     ASSERT_EQ(StartAs("alice"), 0);
     ASSERT_TRUE(WaitForStatuses(1));
     bob.Publish("corvanta/peer/alice/bob/bob-1", "in flight");

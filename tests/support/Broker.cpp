@@ -3,6 +3,8 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <mosquitto.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
@@ -132,6 +134,54 @@ void Broker::Stop() {
 std::string Broker::Log() const {
     std::error_code missing;
     return std::filesystem::exists(m_folder.path() / "log", missing) ? ReadFile(m_folder.path() / "log") : "";
+}
+
+BrokerClient::BrokerClient(const Broker& broker, const std::string& user, const std::string& clientId,
+                           const std::string& subscription)
+    : m_client(nullptr), m_user(user), m_clientId(clientId),
+      m_subscription(subscription.empty() ? "corvanta/peer/" + user + "/#" : subscription) {
+    static const int initialized = mosquitto_lib_init();
+    (void)initialized;
+    m_client = mosquitto_new(clientId.c_str(), true, this);
+    mosquitto_username_pw_set(m_client, user.c_str(), broker.password(user).c_str());
+    mosquitto_connect_callback_set(m_client, [](mosquitto* client, void* self, int code) {
+        if (code == 0)
+            mosquitto_subscribe(client, nullptr, static_cast<BrokerClient*>(self)->m_subscription.c_str(), 1);
+    });
+    mosquitto_subscribe_callback_set(m_client, [](mosquitto*, void* self, int, int, const int*) {
+        static_cast<BrokerClient*>(self)->m_subscribed = true;
+    });
+    mosquitto_message_callback_set(m_client, [](mosquitto*, void* self, const mosquitto_message* message) {
+        auto& client = *static_cast<BrokerClient*>(self);
+        const std::scoped_lock lock(client.m_mutex);
+        client.m_received.push_back({message->topic, std::string(static_cast<const char*>(message->payload),
+                                                                 static_cast<size_t>(message->payloadlen))});
+    });
+    mosquitto_connect(m_client, "127.0.0.1", broker.port(), 10);
+    mosquitto_loop_start(m_client);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!m_subscribed && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(m_subscribed) << "the plain client " << clientId << " did not log in";
+}
+
+BrokerClient::~BrokerClient() {
+    mosquitto_disconnect(m_client);
+    mosquitto_loop_stop(m_client, false);
+    mosquitto_destroy(m_client);
+}
+
+void BrokerClient::Publish(const std::string& topic, const std::string& bytes) {
+    mosquitto_publish(m_client, nullptr, topic.c_str(), static_cast<int>(bytes.size()), bytes.data(), 1, false);
+}
+
+void BrokerClient::SendTo(const std::string& user, const std::string& bytes) {
+    Publish(fmt::format("corvanta/peer/{}/{}/{}", user, m_user, m_clientId), bytes);
+}
+
+std::vector<BrokerClient::Message> BrokerClient::Received() {
+    const std::scoped_lock lock(m_mutex);
+    return m_received;
 }
 
 } // namespace test

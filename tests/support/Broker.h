@@ -2,9 +2,13 @@
 
 #include "tests/support/EngineTest.h"
 
+#include <atomic>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
+
+struct mosquitto;
 
 namespace test {
 
@@ -33,6 +37,38 @@ private:
     std::map<std::string, std::string> m_passwords;
     int m_port = 0;
     int m_pid = 0;
+};
+
+/// A plain client of the broker under one user, which subscribes to its inbox as the peer channel does, or to another
+/// topic. It speaks the channel's wire by hand, so it can also try what a well-behaved channel never sends. Its
+/// callbacks run on libmosquitto's thread; the constructor fails the test when it cannot subscribe.
+class BrokerClient {
+public:
+    struct Message {
+        std::string topic;
+        std::string bytes;
+    };
+
+    BrokerClient(const Broker& broker, const std::string& user, const std::string& clientId,
+                 const std::string& subscription = {});
+    BrokerClient(const BrokerClient&) = delete;
+    BrokerClient& operator=(const BrokerClient&) = delete;
+    ~BrokerClient();
+
+    /// At quality of service 1.
+    void Publish(const std::string& topic, const std::string& bytes);
+    /// Sends to a user as the channel does: under this client's own user and client ids.
+    void SendTo(const std::string& user, const std::string& bytes);
+    std::vector<Message> Received();
+
+private:
+    mosquitto* m_client;
+    std::string m_user;
+    std::string m_clientId;
+    std::string m_subscription;
+    std::atomic<bool> m_subscribed = false;
+    std::mutex m_mutex;
+    std::vector<Message> m_received;
 };
 
 } // namespace test

@@ -345,7 +345,9 @@ void AvatarCloudStation::ProcessCloudMessage(std::string_view peerName, AIO::Str
             break;
         }
         default:
-            // Answers that need no handling, and types of a later protocol.
+            // The answers need no handling; any other type is of no protocol that this side speaks.
+            if (type > static_cast<std::uint32_t>(Type::BroadcastCameraAndAvatarXForm_Req))
+                throw DroppedMessage("the type is unknown");
             break;
         }
     } catch (const DroppedMessage& dropped) {

@@ -89,9 +89,11 @@ Broker::Broker(const std::vector<std::string>& users) : m_port(FreeLoopbackPort(
     if (waitpid(hashing, &status, 0) != hashing || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw std::runtime_error("mosquitto_passwd failed:\n" + Log());
     m_folder.Write("acl", "pattern read corvanta/peer/%u/#\npattern write corvanta/peer/+/%u/%c\n");
-    std::string conf = fmt::format("listener {} 127.0.0.1\nallow_anonymous false\npassword_file {}\nacl_file {}\n"
-                                   "persistence false\n",
-                                   m_port, passwd, (m_folder.path() / "acl").string());
+    std::string conf =
+        fmt::format("listener {} 127.0.0.1\nallow_anonymous false\npassword_file {}\nacl_file {}\n"
+                    "persistence false\nlog_type error\nlog_type warning\nlog_type notice\nlog_type information\n"
+                    "log_type subscribe\n",
+                    m_port, passwd, (m_folder.path() / "acl").string());
     // As root the broker would become another user, who cannot read the folder.
     if (geteuid() == 0)
         conf += "user root\n";
@@ -129,6 +131,21 @@ void Broker::Stop() {
     kill(m_pid, SIGTERM);
     waitpid(m_pid, nullptr, 0);
     m_pid = 0;
+}
+
+bool Broker::WaitForInbox(const std::string& user, int count) const {
+    const std::string line = fmt::format(" corvanta/peer/{}/#", user);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < limit) {
+        const std::string log = Log();
+        int found = 0;
+        for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
+            ++found;
+        if (found >= count)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
 }
 
 std::string Broker::Log() const {

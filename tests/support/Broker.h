@@ -31,6 +31,9 @@ public:
     void Start();
     /// What it wrote to its standard output and error.
     std::string Log() const;
+    /// Waits until a client of `user` has subscribed to its inbox `count` times since the broker started; false
+    /// after ten seconds.
+    [[nodiscard]] bool WaitForInbox(const std::string& user, int count = 1) const;
 
 private:
     TempFolder m_folder;

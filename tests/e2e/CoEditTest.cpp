@@ -16,6 +16,7 @@ constexpr const char* kEnter = "MedicalBeautyState+Enter";
 constexpr const char* kEditMode = "MedicalBeautyState+EnterParamEditMode";
 constexpr const char* kSet = "MedicalBeautyState+SetFaceShapeParam";
 constexpr const char* kReset = "MedicalBeautyState+ResetFaceShapeParam";
+constexpr const char* kGet = "MedicalBeautyState+GetFaceShapeParams";
 constexpr const char* kStart = "CloudStationState+Start";
 constexpr const char* kModify = "CloudStationState+ModifyOtherAvatar";
 constexpr const char* kBroadcastShape = "CloudStationState+BroadcastShapeParams";
@@ -154,6 +155,58 @@ TEST_F(CoEdit, TheOwnerIsToldAndFollowsOnlyItsEditorAndOnlyWhatCanBeRead) {
     EXPECT_EQ(Chin(), 0);
     EXPECT_THAT(carol.Received(), ElementsAre(Field(&test::BrokerClient::Message::bytes, Message(3, Text("")))))
         << "a stranger's exit is still answered";
+}
+
+TEST_F(CoEdit, ASmoothShapeBlendsOnlyTheSlidersLinearlyAndLeavesAComparisonItsOwnStart) {
+    EnterAsAlice();
+    test::BrokerClient bob(broker, "bob", "bob-1");
+    bob.SendTo("alice", Message(0, Text("avatar-1")));
+    UntilSaid(kNotice);
+    // Alice edits bob's avatar too, and so gets the table that bob will send back: the chin at 0.5, the hairline moved.
+    Send(kModify, NextId(), {{"userId", "bob"}, {"needRemoteAccept", false}});
+    const auto hairline = [&] { return Json::parse(Call(kGet, {{"paramKind", 4}})).at("hairLineBaseVal"); };
+    const Json ownHairline = hairline();
+    Call(kEditMode, {{"paramKind", 4}, {"paramID", 0}});
+    Call(kSet, {{"paramKind", 4}, {"paramID", 0}, {"val", 0.5}});
+    Call(kEditMode, {{"paramKind", 0}, {"paramID", kChinSlot}});
+    Call(kSet, {{"paramKind", 0}, {"paramID", kChinSlot}, {"val", 0.5}});
+    ASSERT_EQ(Call(kBroadcastShape, {{"isDiscrete", false}}), "{}");
+    std::string smooth;
+    ASSERT_TRUE(Until(
+                    [&](const Lines&) {
+                        for (const auto& message : bob.Received())
+                            if (TypeOf(message.bytes) == 6)
+                                smooth = message.bytes;
+                        return !smooth.empty();
+                    },
+                    "the smooth table")
+                    .empty());
+    ASSERT_EQ(smooth[8], '\0') << "sent as a smooth change";
+    Call(kReset, {{"paramKind", 0}, {"paramID", kChinSlot}});
+    Call(kReset, {{"paramKind", 4}, {"paramID", 0}});
+    ASSERT_EQ(hairline(), ownHairline);
+
+    // At a fixed step of 1/30 s the blend takes 24 frames, each a 24th of the way.
+    bob.SendTo("alice", smooth);
+    std::vector<float> steps;
+    for (int frame = 0; frame < 600 && (steps.empty() || steps.back() < 0.5f); ++frame) {
+        const float chin = Chin();
+        if (chin > 0)
+            steps.push_back(chin);
+    }
+    ASSERT_THAT(steps, SizeIs(AllOf(Ge(20), Le(26))));
+    EXPECT_NEAR(steps[steps.size() / 2], 0.25, 0.05);
+    EXPECT_TRUE(std::ranges::is_sorted(steps));
+    EXPECT_EQ(hairline(), ownHairline) << "the blend keeps this side's hairline";
+
+    // A comparison that a takeover runs through ends on the shape that it began with.
+    Call(kSet, {{"paramKind", 0}, {"paramID", kChinSlot}, {"val", 0.3}});
+    Call("MedicalBeautyState+StartCompareBlendShape", {{"blendShapeGroup", {kChinSlot}}});
+    bob.SendTo("alice", smooth);
+    for (int frame = 0; frame < 600 && Chin() < 0.5f; ++frame) {
+    }
+    Call("MedicalBeautyState+EndCompareBlendShape");
+    EXPECT_NEAR(Chin(), 0.3, 0.005);
 }
 
 TEST_F(CoEdit, TheEditorGetsOneResultForEachRequestAndSendsItsCameraWhileItControls) {

@@ -261,6 +261,56 @@ TEST_F(CoEdit, TheEditorGetsOneResultForEachRequestAndSendsItsCameraWhileItContr
     EXPECT_THAT(ReceivedBy(bob, 0), SizeIs(5));
 }
 
+TEST_F(CoEdit, AClosedStateOrAShutdownInTheMiddleOfAJointEditLeavesNothingBehind) {
+    EnterAsAlice();
+    test::BrokerClient bob(broker, "bob", "bob-1");
+
+    // The editor's state closes before the owner answers: the request still gets its one result.
+    const int asked = NextId();
+    Send(kModify, asked, {{"userId", "bob"}, {"avatarId", "avatar-1"}, {"needRemoteAccept", true}});
+    ASSERT_THAT(ReceivedBy(bob, 1), SizeIs(1));
+    Send("CosmetState+Enter", NextId());
+    Settle();
+    bob.SendTo("alice", Message(1, Text("avatar-1") + std::string(1, '\1')));
+    EXPECT_THAT(Settle(), Contains(fmt::format(R"({}#{} {{"result":-1}})", kModify, asked)));
+
+    // Back in the face-shape state, alice is controlled by bob, who sends a smooth shape and a placement; the module
+    // shuts down while the blend and the glides run.
+    ASSERT_EQ(Call(kEnter), "{}");
+    bob.SendTo("alice", Message(0, Text("avatar-1")));
+    UntilSaid(kNotice);
+    Send(kModify, NextId(), {{"userId", "bob"}, {"needRemoteAccept", false}});
+    ASSERT_EQ(Call(kBroadcastShape, {{"isDiscrete", false}}), "{}");
+    std::string smooth;
+    Until(
+        [&](const Lines&) {
+            for (const auto& message : bob.Received())
+                if (TypeOf(message.bytes) == 6)
+                    smooth = message.bytes;
+            return !smooth.empty();
+        },
+        "the smooth table");
+    bob.SendTo("alice", smooth);
+    bob.SendTo("alice", Placement(0.2f));
+    Settle(std::chrono::milliseconds(100));
+    ShutDownAndResume();
+    bob.SendTo("alice", Placement(0.4f));
+    bob.SendTo("alice", smooth);
+    Settle();
+
+    // After the resume the host starts the channel again, and a joint edit works as before.
+    LogIn("avatar-1");
+    ASSERT_TRUE(Loads());
+    ASSERT_EQ(Call(kEnter), "{}");
+    ASSERT_EQ(
+        Call(kStart,
+             {{"host", "127.0.0.1"}, {"port", broker.port()}, {"user", "alice"}, {"passwd", broker.password("alice")}}),
+        "{}");
+    ASSERT_TRUE(broker.WaitForInbox("alice", 2));
+    bob.SendTo("alice", Message(0, Text("avatar-1")));
+    EXPECT_THAT(UntilSaid(kNotice), Contains(HasSubstr(R"({"resultCode":0,"formUserId":"bob"})")));
+}
+
 TEST_F(CoEdit, ALostBrokerIsOneNoticeAndTheChannelComesBackWithoutANewStart) {
     EnterAsAlice();
     broker.Stop();

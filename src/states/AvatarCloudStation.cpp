@@ -56,6 +56,11 @@ template <class Body>
 void SendMessage(const std::string& peer, Type type, Body&& body) {
     if (peer.empty())
         return;
+    // The channel takes a C string, which would end at the NUL and name somebody else.
+    if (peer.find('\0') != std::string::npos) {
+        Log::Warning("AvatarCloudStation: a message to an id with a NUL was dropped");
+        return;
+    }
     const auto stream = MakeRef<AIO::Stream>(kMessageCapacity);
     {
         AIO::ABinaryWriter writer(*stream, true, AIO::ResourcePlatform::Any, true);
@@ -128,8 +133,9 @@ void OnConnection(std::uint32_t /*eventId*/, std::uint32_t statusCode) {
         Notify("", kNoticeReleased);
 }
 
+/// Null also for a text with a NUL, which the channel would cut short: it then refuses the start.
 const char* TextOrNull(const std::optional<std::string>& text) {
-    return text ? text->c_str() : nullptr;
+    return text && text->find('\0') == std::string::npos ? text->c_str() : nullptr;
 }
 
 } // namespace
@@ -193,8 +199,9 @@ void AvatarCloudStation::Req_BroadcastMessage_CameraAndAvatarXForm(const Handle<
         writer.Write(placed.localPosition());
         writer.Write(placed.localRotation());
         writer.Write(placed.localScale());
-        writer.Write(eye.localPosition());
-        writer.Write(eye.localRotation());
+        // In the scene: the clip player moves a rig above the camera, which the camera's own placement leaves out.
+        writer.Write(eye.position());
+        writer.Write(eye.rotation());
         writer.Write(camera->fieldOfView());
         writer.Write(camera->nearClipPlane());
         writer.Write(camera->farClipPlane());

@@ -187,7 +187,8 @@ public:
     void SyncFaceShapeWithPeer(const Ref<ADE::IDParameterTable>& peerFaceShape, bool isDiscrete);
     /// Rebuilds no head; the next rebuild shows it.
     void SyncPrimaryDataWithPeer(const ADE::AvatarPrimaryDataEntity& primaryData, bool isDiscrete);
-    /// Glide in 0.6 s from where they are; a new placement starts them again from there.
+    /// Glide in 0.6 s from where they are; a new placement starts them again from there. The camera's placement is
+    /// its pose in the scene, the avatar's its local one.
     void SyncCameraXFormWithPeer(Vec3 pos, Quat rot, float fieldOfView, float nearClipPlane, float farClipPlane);
     void SyncAvatarXFormWithPeer(Vec3 pos, Quat rot, Vec3 scale);
 

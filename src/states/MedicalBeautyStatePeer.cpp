@@ -132,9 +132,10 @@ void MedicalBeautyState::SyncCameraXFormWithPeer(Vec3 pos, Quat rot, float field
     const Handle<engine::Camera> camera = GetMainCamera();
     if (!_IsControlledByOther || !isBuilt() || !_Avatar->avatarData() || !camera)
         return;
+    // The placement is the camera's in the scene, whatever rig the clip player moves above it.
     const Node& eye = *camera->node();
-    const Vec3 fromPosition = eye.localPosition();
-    const Quat fromRotation = eye.localRotation();
+    const Vec3 fromPosition = eye.position();
+    const Quat fromRotation = eye.rotation();
     const Vec3 fromLens(camera->fieldOfView(), camera->nearClipPlane(), camera->farClipPlane());
     const Vec3 toLens(fieldOfView, nearClipPlane, farClipPlane);
     // The camera is held weakly: the next state or a rebuild of the scene may have replaced it.
@@ -142,8 +143,8 @@ void MedicalBeautyState::SyncCameraXFormWithPeer(Vec3 pos, Quat rot, float field
         if (!camera)
             return;
         const float t = std::clamp(value, 0.0f, 1.0f);
-        camera->node()->setLocalPosition(glm::mix(fromPosition, pos, t));
-        camera->node()->setLocalRotation(Nlerp(fromRotation, rot, t));
+        camera->node()->setPosition(glm::mix(fromPosition, pos, t));
+        camera->node()->setRotation(Nlerp(fromRotation, rot, t));
         const Vec3 lens = glm::mix(fromLens, toLens, t);
         camera->setFieldOfView(lens.x);
         camera->setNearClipPlane(lens.y);

@@ -340,7 +340,11 @@ void AvatarCloudStation::ProcessCloudMessage(std::string_view peerName, AIO::Str
             const Vec3 avatarScale = reader->ReadVector3();
             const Vec3 cameraPosition = reader->ReadVector3();
             const Quat cameraRotation = reader->ReadQuaternion();
-            const Vec3 lens(reader->ReadSingle(), reader->ReadSingle(), reader->ReadSingle());
+            // One after the other: the arguments of a call may be read in any order.
+            const float fieldOfView = reader->ReadSingle();
+            const float nearClipPlane = reader->ReadSingle();
+            const float farClipPlane = reader->ReadSingle();
+            const Vec3 lens(fieldOfView, nearClipPlane, farClipPlane);
             reader.CheckWhole();
             // Every later glide starts from the placement reached, so one bad number would stay for good.
             if (!Finite(avatarPosition) || !Finite(avatarRotation) || !Finite(avatarScale) || !Finite(cameraPosition) ||

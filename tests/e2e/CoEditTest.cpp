@@ -209,6 +209,18 @@ TEST_F(CoEdit, ASmoothShapeBlendsOnlyTheSlidersLinearlyAndLeavesAComparisonItsOw
     EXPECT_NEAR(Chin(), 0.3, 0.005);
 }
 
+TEST_F(CoEdit, APlacementMovesTheOwnersViewInAGlide) {
+    EnterAsAlice();
+    test::BrokerClient bob(broker, "bob", "bob-1");
+    bob.SendTo("alice", Message(0, Text("avatar-1")));
+    UntilSaid(kNotice);
+    const corvanta::Picture before = Look();
+    bob.SendTo("alice", Placement(0.6f));
+    Settle();
+    Frames(30);
+    EXPECT_GT(Difference(Look(), before), 0.2) << "the camera moved far to one side";
+}
+
 TEST_F(CoEdit, TheEditorGetsOneResultForEachRequestAndSendsItsCameraWhileItControls) {
     EnterAsAlice();
     test::BrokerClient bob(broker, "bob", "bob-1");

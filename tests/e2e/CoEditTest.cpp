@@ -221,6 +221,29 @@ TEST_F(CoEdit, APlacementMovesTheOwnersViewInAGlide) {
     EXPECT_GT(Difference(Look(), before), 0.2) << "the camera moved far to one side";
 }
 
+TEST_F(CoEdit, AnEyelidFadeThatCutsAGlideShortPutsTheCameraWhereItWasGoing) {
+    EnterAsAlice();
+    test::BrokerClient bob(broker, "bob", "bob-1");
+    bob.SendTo("alice", Message(0, Text("avatar-1")));
+    UntilSaid(kNotice);
+    // The fade and the glide share the avatar's tween of one kind; the fade starts a few frames into the glide.
+    const corvanta::Picture before = Look();
+    bob.SendTo("alice", Placement(0.6f));
+    for (int frame = 0; frame < 600 && Difference(Look(), before) < 0.01; ++frame) {
+    }
+    Call(kSet, {{"paramKind", 3}, {"val", 1}});
+    Frames(40);
+    const corvanta::Picture cut = Look();
+
+    // The same glide, undisturbed.
+    bob.SendTo("alice", Placement(0));
+    Settle();
+    bob.SendTo("alice", Placement(0.6f));
+    Settle();
+    Frames(40);
+    EXPECT_LT(Difference(Look(), cut), 0.01);
+}
+
 TEST_F(CoEdit, TheEditorGetsOneResultForEachRequestAndSendsItsCameraWhileItControls) {
     EnterAsAlice();
     test::BrokerClient bob(broker, "bob", "bob-1");

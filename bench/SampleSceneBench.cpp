@@ -46,6 +46,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <ctime>
 #include <fstream>
 #include <numeric>
@@ -337,6 +338,44 @@ void SampleFaceMotionFrame(benchmark::State& state) {
     state.counters["baked"] = static_cast<double>(baked) / static_cast<double>(state.iterations() + 1);
     engine::DestroyImmediate(motion);
     AModules_FaceMotion_SetCameraFolder(nullptr);
+}
+
+/// A frame that takes one step of a peer's smooth face shape (the two mixes, the head bake, the hairline refit and the
+/// upload), against a frame of the same scene without it, both with the camera on the chin.
+void SampleSmoothTakeoverFrame(benchmark::State& state) {
+    using namespace AModules::AvatarFaceShape;
+    BenchScene scene;
+    scene.Ask("MedicalBeautyState", "Enter", Json::object());
+    scene.Ask("MedicalBeautyState", "EnterParamEditMode", {{"paramKind", 0}, {"paramID", 3}});
+    const auto editing = WindowManager::instance().forgroundMainWindowAs<SdkApp::MedicalBeautyState>();
+    if (!editing || !editing->isBuilt())
+        throw std::runtime_error("The face-shape state has nothing to edit");
+    editing->SetControlledByOther("peer");
+    // Two shapes of the peer that differ in the chin and the forehead, so that every step moves the head and, as the
+    // forehead is one of the hairline's slots, refits the hairline too.
+    std::array<Ref<ADE::IDParameterTable>, 2> peers;
+    for (std::size_t side = 0; side < peers.size(); ++side) {
+        peers[side] = MakeRef<ADE::IDParameterTable>();
+        peers[side]->CopyFrom(*editing->shapeParams());
+        const float value = side == 0 ? 0.8f : -0.8f;
+        SetSliderValue(*peers[side], BlendShapeParam::XiaHe_C_10, value);
+        SetSliderValue(*peers[side], BlendShapeParam::ETou_C_10, value);
+    }
+    const float before = GetSliderValue(*editing->shapeParams(), BlendShapeParam::XiaHe_C_10);
+    std::size_t turn = 0;
+    const auto frame = [&](bool takeover) {
+        // Each takeover starts the blend again, so that the next frame takes its first step.
+        if (takeover)
+            editing->SyncFaceShapeWithPeer(peers[++turn % peers.size()], false);
+        return DrawingSeconds([&] { scene.Frame(); });
+    };
+    Compare(
+        state, "takeover/plain frame", [&] { return frame(true); }, [&] { return frame(false); });
+    // The blend's steps reached the live table.
+    const float chin = GetSliderValue(*editing->shapeParams(), BlendShapeParam::XiaHe_C_10);
+    if (chin == before)
+        throw std::runtime_error("The smooth takeover took no step");
+    state.counters["chin reached"] = chin;
 }
 
 /// One redraw of the skin editor, head and body at 1024 x 1024 each, against a frame of the scene, as both sliders
@@ -732,6 +771,9 @@ BENCHMARK(SampleCrowd)->Iterations(kTurns / 4)->UseManualTime()->Unit(benchmark:
 BENCHMARK(SampleSliderChange)->Iterations(50)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleFaceEditFrame)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleFaceMotionFrame)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(SampleSmoothTakeoverFrame)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleSkinRedraw)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleWarmLoad)->Iterations(kTurns / 2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleLoadFrames)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -23,6 +23,7 @@
 #include "net/WebRequest.h"
 #include "render/MainSceneRTCamera.h"
 #include "render/OITManager.h"
+#include "states/AvatarCloudStation.h"
 #include "ui/BootStringTable.h"
 #include "ui/InstallHostBoxes.h"
 #include "ui/TipCriticalErrorWindow.h"
@@ -142,6 +143,7 @@ void GameInit::DoShutdown() {
     const Action steps[] = {
         AppMain::Shutdown,
         TestFaceMotion::Shutdown,
+        [] { SdkApp::AvatarCloudStation::instance().Shutdown(); },
         AAsyncRequest::AsyncRequestBase::Shutdown,
         ANet::WebRequest::Shutdown,
         AModules::TextureFamily::Shutdown,

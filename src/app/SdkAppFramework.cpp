@@ -13,6 +13,7 @@
 #include "host/SdkClient.h"
 #include "host/commands/AvatarCommands.h"
 #include "host/commands/CaptureCommand.h"
+#include "host/commands/CloudStationCommands.h"
 #include "host/commands/CosmetCommands.h"
 #include "host/commands/MedicalBeautyCommands.h"
 #include "host/commands/StateCommands.h"
@@ -115,6 +116,9 @@ void SdkAppFramework::RegisterSdkInvokees() {
                      MedicalBeautyState_StartCompareCurveLineWithBlendShape,
                      MedicalBeautyState_EndCompareCurveLineWithBlendShape, MedicalBeautyState_StartCompareAll,
                      MedicalBeautyState_EndCompareAll>();
+    RegisterCommands<CloudStationState_Start, CloudStationState_BroadcastShapeParams,
+                     CloudStationState_BroadcastPrimaryData, CloudStationState_ModifyOtherAvatar,
+                     CloudStationState_ExitOtherModifyMyAvatar, CloudStationState_ExitModifyOtherAvatar>();
     RegisterCommands<System_Quit>();
 }
 

@@ -192,6 +192,10 @@ void MedicalBeautyState::OnClose() {
         StoreWorkingHeadInDocument();
         _BlendShape->Clear();
     }
+    // The blend runs on the avatar, which outlives the state; the glides only move what still exists.
+    StopShapeBlend();
+    _LastTargetShapeParams = nullptr;
+    _BlendStartShapeParams = nullptr;
     m_closed = true;
     m_comparing = false;
     m_comparingAll = false;
@@ -323,9 +327,13 @@ void MedicalBeautyState::SetParamCamera(ParamCameraType paramCameraType, Finishe
         if (const auto* info = player->FindClipAdjustInfo(clip))
             viewDistance = glm::length(info->endPosition - info->endLookAtPosition);
         // A refused move has called back already; recording the preset then would make the next entry a no-op.
-        if (player->PlayCameraSimpleTransition(
-                clip, player->lastLookAtPosition(), false, false,
-                Guarded([](MedicalBeautyState& state) { state.BakeHeadMeshVertPosition(); }, finishedCallback))) {
+        if (player->PlayCameraSimpleTransition(clip, player->lastLookAtPosition(), false, false,
+                                               Guarded(
+                                                   [](MedicalBeautyState& state) {
+                                                       state.BakeHeadMeshVertPosition();
+                                                       state.BroadcastPlacementToPeer();
+                                                   },
+                                                   finishedCallback))) {
             _CurEditParamCameraType = paramCameraType;
             _DesiredViewDistance = viewDistance;
         }

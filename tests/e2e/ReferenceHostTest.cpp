@@ -282,20 +282,25 @@ TEST_F(SampleHost, TheBlendShapesSceneAnimatesHerFaceAndThePanelStartsAndPausesT
 // take and give back small blocks. Under the address sanitizer the blocks it holds back to catch late uses grow its
 // heap past the machine's memory within seconds (to 17 GB; 4 GB with a shared hold of 1 MB, or with only each thread's
 // own; 0.7 GB with none), so this scene runs without those holds; every other check of the sanitizer stays.
+/// "avatar-4" in her strand style turned to her side, with probes before.json, written after the next frame (one
+/// frame before the turn), and after.json `frames` frames after it.
+std::string Avatar4Turns(int frames) {
+    std::string show = kShowAvatar1;
+    show.replace(show.find("avatar-1"), std::string_view("avatar-1").size(), "avatar-4");
+    return show + fmt::format(R"({{"do":"probe","path":"before.json"}}
+{{"do":"frames","count":1}}
+{{"type":"Avatar","method":"SetProperties","instanceId":4,"body":{{"id":"avatar-4","flags":2,"rotation":{{"x":0,"y":90,"z":0}}}}}}
+{{"do":"frames","count":{}}}
+{{"do":"probe","path":"after.json"}})",
+                              frames);
+}
+
 constexpr std::string_view kNoQuarantine =
     R"(ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0:thread_local_quarantine_size_kb=0")";
 
 TEST_F(SampleHost, TheStrandHairSceneKeepsHerStrandsTheirLengthOutsideHerHeadThroughATurn) {
-    std::string show = kShowAvatar1;
-    show.replace(show.find("avatar-1"), std::string_view("avatar-1").size(), "avatar-4");
-    // A probe is written after the next frame: one frame before the turn.
-    ASSERT_EQ(Run(show + R"({"do":"probe","path":"before.json"}
-{"do":"frames","count":1}
-{"type":"Avatar","method":"SetProperties","instanceId":4,"body":{"id":"avatar-4","flags":2,"rotation":{"x":0,"y":90,"z":0}}}
-{"do":"frames","count":5}
-{"do":"probe","path":"after.json"})",
-                  "--headless --size 36x64 --fixed-step 0.0333 --seed 1 --scene strand-hair", kNoQuarantine,
-                  "avatar-scene"),
+    ASSERT_EQ(Run(Avatar4Turns(5), "--headless --size 36x64 --fixed-step 0.0333 --seed 1 --scene strand-hair",
+                  kNoQuarantine, "avatar-scene"),
               0)
         << Read("err");
     const Json before = Json::parse(Read("before.json")), after = Json::parse(Read("after.json"));
@@ -372,15 +377,7 @@ TEST_F(SampleHost, TheStrandHairSceneKeepsHerStrandsTheirLengthOutsideHerHeadThr
 TEST_F(SampleHost, AHostShowsTheMeshBoundPartsOfHerStrandStyleTrailingATurn) {
     // As a host shows her, without the strand scene: her strands are switched off, but the locks on strand skeletons
     // are simulated. Seen from her head, whose turn a rigid part would follow exactly, their tips lag behind it.
-    std::string show = kShowAvatar1;
-    show.replace(show.find("avatar-1"), std::string_view("avatar-1").size(), "avatar-4");
-    ASSERT_EQ(Run(show + R"({"do":"probe","path":"before.json"}
-{"do":"frames","count":1}
-{"type":"Avatar","method":"SetProperties","instanceId":4,"body":{"id":"avatar-4","flags":2,"rotation":{"x":0,"y":90,"z":0}}}
-{"do":"frames","count":3}
-{"do":"probe","path":"after.json"})",
-                  "--headless --size 36x64 --fixed-step 0.0333 --seed 1", {}, "avatar-scene"),
-              0)
+    ASSERT_EQ(Run(Avatar4Turns(3), "--headless --size 36x64 --fixed-step 0.0333 --seed 1", {}, "avatar-scene"), 0)
         << Read("err");
     const Json before = Json::parse(Read("before.json")), after = Json::parse(Read("after.json"));
     const auto head = [](const Json& probe) {

@@ -181,8 +181,9 @@ TEST_F(SampleHost, TheSpringHairSceneShowsTheGpuPonytailBesideTheSteppedOneAndSi
     EXPECT_EQ(capsules, 1);
 }
 
-TEST_F(SampleHost, TheBlendShapesSceneAnimatesHerFaceAndThePanelStartsTheSecondHead) {
-    // At 360 x 640 the panel's first button spans x 8 to 68 and, from the bottom, y 379 to 432.
+TEST_F(SampleHost, TheBlendShapesSceneAnimatesHerFaceAndThePanelStartsAndPausesTheSecondHead) {
+    // At 360 x 640 the panel's first button spans x 8 to 68 and, from the bottom, y 379 to 432; once the head acts, the
+    // pause button lies a button's height and a gap below it.
     ASSERT_EQ(Run(test::kShowAvatar1 + R"({"do":"probe","path":"before.json"}
 {"do":"touch","finger":0,"phase":"began","x":38,"y":405}
 {"do":"touch","finger":0,"phase":"ended","x":38,"y":405}
@@ -191,7 +192,15 @@ TEST_F(SampleHost, TheBlendShapesSceneAnimatesHerFaceAndThePanelStartsTheSecondH
 {"do":"touch","finger":0,"phase":"began","x":38,"y":405}
 {"do":"touch","finger":0,"phase":"ended","x":38,"y":405}
 {"do":"frames","count":2}
-{"do":"probe","path":"after.json"})",
+{"do":"probe","path":"after.json"}
+{"do":"touch","finger":0,"phase":"began","x":38,"y":350}
+{"do":"touch","finger":0,"phase":"ended","x":38,"y":350}
+{"do":"frames","count":2}
+{"do":"probe","path":"paused.json"}
+{"do":"touch","finger":0,"phase":"began","x":38,"y":350}
+{"do":"touch","finger":0,"phase":"ended","x":38,"y":350}
+{"do":"frames","count":2}
+{"do":"probe","path":"resumed.json"})",
                   "--headless --size 360x640 --fixed-step 0.0333 --seed 1 --scene blend-shapes", {}, "avatar-scene"),
               0)
         << Read("err");
@@ -213,6 +222,12 @@ TEST_F(SampleHost, TheBlendShapesSceneAnimatesHerFaceAndThePanelStartsTheSecondH
     const Json after = Json::parse(Read("after.json")).at("blendShapes").at("secondHead");
     EXPECT_EQ(after.at("action"), 1);
     EXPECT_FALSE(after.at("paused").get<bool>());
+    const Json paused = Json::parse(Read("paused.json")).at("blendShapes").at("secondHead");
+    EXPECT_EQ(paused.at("action"), 1);
+    EXPECT_TRUE(paused.at("paused").get<bool>());
+    const Json resumed = Json::parse(Read("resumed.json")).at("blendShapes").at("secondHead");
+    EXPECT_EQ(resumed.at("action"), 1);
+    EXPECT_FALSE(resumed.at("paused").get<bool>());
 
     // The fine hair of her brows stands on the triangles that her shapes move, a frame behind them at most.
     const Json fine = Json::parse(Read("after.json")).at("fineHair");
@@ -224,7 +239,7 @@ TEST_F(SampleHost, TheBlendShapesSceneAnimatesHerFaceAndThePanelStartsTheSecondH
 
 TEST_F(SampleHost, TheFaceSceneTurnsHerWithTheFaceInTheCameraAndMarksItOnTheScreen) {
     const std::string camera = fmt::format(" --camera '{}'", (sample / "camera").string());
-    ASSERT_EQ(Run(kShowAvatar1 + R"({"do":"frames","count":60}
+    ASSERT_EQ(Run(test::kShowAvatar1 + R"({"do":"frames","count":60}
 {"do":"probe","path":"probe.json"})",
                   "--headless --size 360x640 --fixed-step 0.0333 --seed 1 --scene face" + camera, {}, "avatar-scene"),
               0)
@@ -251,20 +266,25 @@ TEST_F(SampleHost, TheFaceSceneTurnsHerWithTheFaceInTheCameraAndMarksItOnTheScre
 // take and give back small blocks. Under the address sanitizer the blocks it holds back to catch late uses grow its
 // heap past the machine's memory within seconds (to 17 GB; 4 GB with a shared hold of 1 MB, or with only each thread's
 // own; 0.7 GB with none), so this scene runs without those holds; every other check of the sanitizer stays.
+/// "avatar-4" in her strand style turned to her side, with probes before.json, written after the next frame (one
+/// frame before the turn), and after.json `frames` frames after it.
+std::string Avatar4Turns(int frames) {
+    std::string show = test::kShowAvatar1;
+    show.replace(show.find("avatar-1"), std::string_view("avatar-1").size(), "avatar-4");
+    return show + fmt::format(R"({{"do":"probe","path":"before.json"}}
+{{"do":"frames","count":1}}
+{{"type":"Avatar","method":"SetProperties","instanceId":4,"body":{{"id":"avatar-4","flags":2,"rotation":{{"x":0,"y":90,"z":0}}}}}}
+{{"do":"frames","count":{}}}
+{{"do":"probe","path":"after.json"}})",
+                              frames);
+}
+
 constexpr std::string_view kNoQuarantine =
     R"(ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0:thread_local_quarantine_size_kb=0")";
 
 TEST_F(SampleHost, TheStrandHairSceneKeepsHerStrandsTheirLengthOutsideHerHeadThroughATurn) {
-    std::string show = test::kShowAvatar1;
-    show.replace(show.find("avatar-1"), std::string_view("avatar-1").size(), "avatar-4");
-    // A probe is written after the next frame: one frame before the turn.
-    ASSERT_EQ(Run(show + R"({"do":"probe","path":"before.json"}
-{"do":"frames","count":1}
-{"type":"Avatar","method":"SetProperties","instanceId":4,"body":{"id":"avatar-4","flags":2,"rotation":{"x":0,"y":90,"z":0}}}
-{"do":"frames","count":5}
-{"do":"probe","path":"after.json"})",
-                  "--headless --size 36x64 --fixed-step 0.0333 --seed 1 --scene strand-hair", kNoQuarantine,
-                  "avatar-scene"),
+    ASSERT_EQ(Run(Avatar4Turns(5), "--headless --size 36x64 --fixed-step 0.0333 --seed 1 --scene strand-hair",
+                  kNoQuarantine, "avatar-scene"),
               0)
         << Read("err");
     const Json before = Json::parse(Read("before.json")), after = Json::parse(Read("after.json"));
@@ -336,6 +356,43 @@ TEST_F(SampleHost, TheStrandHairSceneKeepsHerStrandsTheirLengthOutsideHerHeadThr
     const Json& wind = after.at("wind");
     ASSERT_EQ(wind.size(), 1);
     EXPECT_EQ(wind.at(0).at("vectors").size(), 4);
+}
+
+TEST_F(SampleHost, AHostShowsTheMeshBoundPartsOfHerStrandStyleTrailingATurn) {
+    // As a host shows her, without the strand scene: her strands are switched off, but the locks on strand skeletons
+    // are simulated. Seen from her head, whose turn a rigid part would follow exactly, their tips lag behind it.
+    ASSERT_EQ(Run(Avatar4Turns(3), "--headless --size 36x64 --fixed-step 0.0333 --seed 1", {}, "avatar-scene"), 0)
+        << Read("err");
+    const Json before = Json::parse(Read("before.json")), after = Json::parse(Read("after.json"));
+    const auto head = [](const Json& probe) {
+        engine::Mat4 m(1);
+        for (int i = 0; i < 16; ++i)
+            m[i / 4][i % 4] = probe.at("headLine").at(i).get<float>();
+        return glm::inverse(m);
+    };
+    const Json& parts = after.at("strandParts");
+    ASSERT_EQ(parts.size(), 5) << parts;
+    int trailing = 0;
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+        const int kind = parts.at(p).at("kind");
+        if (kind != 1 && kind != 2)
+            continue;
+        const Json &strands = parts.at(p).at("strands"), &earlier = before.at("strandParts").at(p).at("strands");
+        ASSERT_FALSE(strands.empty()) << "part " << p;
+        ASSERT_EQ(strands.size(), earlier.size());
+        float lag = 0, slip = 0;
+        const auto seen = [&](const Json& probe, const Json& point) {
+            return engine::Vec3(head(probe) * engine::Vec4(ToVec3(point), 1));
+        };
+        for (std::size_t s = 0; s < strands.size(); ++s) {
+            lag = std::max(lag, glm::distance(seen(before, earlier.at(s).back()), seen(after, strands.at(s).back())));
+            slip = std::max(slip, glm::distance(seen(before, earlier.at(s).at(0)), seen(after, strands.at(s).at(0))));
+        }
+        EXPECT_LT(slip, 2e-3f) << "the roots of part " << p << " turn with her head";
+        EXPECT_GT(lag, 0.01f) << "part " << p << " moves against her head";
+        ++trailing;
+    }
+    EXPECT_EQ(trailing, 2);
 }
 
 TEST_F(ReferenceHost, WithoutOpenGLItSaysSo) {

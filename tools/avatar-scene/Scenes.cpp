@@ -33,6 +33,7 @@
 #include "hair/HairSimRandomWind.h"
 #include "hair/SpringBone.h"
 #include "hair/SpringColliders.h"
+#include "tools/avatar-scene/ViewerScene.h"
 
 #include <fmt/format.h>
 
@@ -358,6 +359,7 @@ const std::map<std::string, std::function<void(const Handle<AvatarEx>&, const Js
             {"spring-hair", SpringHairScene},
             {"blend-shapes", BlendShapesScene},
             {"strand-hair", StrandHairScene},
+            {"viewer", ViewerScene},
         };
     return kScenes;
 }
@@ -600,6 +602,7 @@ Json Probe(const Handle<AvatarEx>& avatar) {
     probe["fineHair"] = FineHair(avatar);
     probe["strandParts"] = StrandParts(avatar);
     probe["wind"] = Wind(avatar);
+    probe["viewer"] = ViewerProbe();
     return probe;
 }
 

@@ -90,7 +90,7 @@ void ViewController::Start() {
     Log::Guard("ViewController.Start", UseFont);
     const Handle<ViewController> self(this);
     engine::Gui::AddWindow(self, [self] {
-        if (self)
+        if (self && self->isActiveAndEnabled())
             self->DrawPanel();
     });
 }

@@ -317,6 +317,33 @@ TEST_F(SampleHost, TheViewerTurnsHerWithTheCameraAndItsPanelSwitchesWhatItShows)
     EXPECT_EQ(chosen.at("targetFrameRate"), -1);
 }
 
+TEST_F(SampleHost, TheViewerIsBuiltAgainWithItsPanelAfterEachOfTenShutdowns) {
+    std::string script = kShowAvatar1;
+    for (int round = 0; round < 10; ++round)
+        script += fmt::format(R"([{{"type":"System","method":"Shutdown","instanceId":{0},"body":{{}}}}]
+{{"do":"frames","count":2}}
+{{"do":"wait","for":{{"instanceId":{0}}}}}
+{{"do":"pause","value":true}}
+{{"do":"pause","value":false}}
+{{"do":"wait","for":{{"event":"on3DInitialized"}},"seconds":120}}
+{{"type":"User","method":"SetLoginData","instanceId":{1},"body":{{"accountId":"demo","roleId":"demo","lastAvatarId":"avatar-1"}}}}
+{{"type":"AvatarManager","method":"LoadAndBuildMainAvatar","instanceId":{2},"body":{{}}}}
+{{"do":"wait","for":{{"instanceId":{2},"body":{{"resultCode":0}}}},"seconds":120}}
+{{"do":"frames","count":3}}
+)",
+                              100 + 3 * round, 101 + 3 * round, 102 + 3 * round);
+    ASSERT_EQ(Run(script + R"({"do":"probe","path":"resumed.json"})",
+                  "--headless --size 360x640 --fixed-step 0.033 --seed 1 --scene viewer", {}, "avatar-scene"),
+              0)
+        << Read("err");
+    const Json viewer = Json::parse(Read("resumed.json")).at("viewer");
+    ASSERT_TRUE(viewer.is_object());
+    EXPECT_TRUE(viewer.at("panelFont").get<bool>());
+    EXPECT_GT(viewer.at("panelTriangles").get<int>(), 100);
+    EXPECT_EQ(viewer.at("hairModels").size(), 2u);
+    EXPECT_EQ(viewer.at("garments").size(), 3u);
+}
+
 // The transmittance tables are some 1.6 million thread groups a frame, for each of which the software driver's threads
 // take and give back small blocks. Under the address sanitizer the blocks it holds back to catch late uses grow its
 // heap past the machine's memory within seconds (to 17 GB; 4 GB with a shared hold of 1 MB, or with only each thread's

@@ -6,6 +6,7 @@
 #include "engine/graphics/Material.h"
 #include "engine/graphics/Screen.h"
 #include "engine/graphics/SkinnedMeshRenderer.h"
+#include "engine/gui/Gui.h"
 #include "engine/scene/Node.h"
 #include "render/CustomLightManager.h"
 #include "render/PlatformRenderDriver.h"
@@ -142,7 +143,9 @@ Json ViewerProbe() {
             {"hairIndex", viewer->hairSelectedIndex()},
             {"hairMaterialsIndex", viewer->hairMaterialsSelectedIndex()},
             {"garments", garments},
-            {"detailScale", detail ? Json(detail->GetFloat("_DetailUVScale")) : Json(nullptr)}};
+            {"detailScale", detail ? Json(detail->GetFloat("_DetailUVScale")) : Json(nullptr)},
+            {"panelTriangles", engine::Gui::lastTriangleCount()},
+            {"panelFont", engine::Gui::hasFont()}};
 }
 
 } // namespace Scenes

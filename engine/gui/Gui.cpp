@@ -230,6 +230,23 @@ std::string IdOf(std::string_view text, std::string_view id = {}) {
     return fmt::format("{}##{}", text, id);
 }
 
+/// TrueType, OpenType and collections of them; the font reader trusts what it is given.
+bool LooksLikeFont(std::span<const std::uint8_t> file) {
+    if (file.size() < 12)
+        return false;
+    const std::string_view tag(reinterpret_cast<const char*>(file.data()), 4);
+    return tag == std::string_view("\0\1\0\0", 4) || tag == "true" || tag == "ttcf" || tag == "OTTO";
+}
+
+/// Adds a request unless the same is there: components ask again at every start, and requests last across restarts.
+void Request(State& state, float pixels, std::string_view glyphs) {
+    if (std::ranges::any_of(state.requests,
+                            [&](const FontRequest& r) { return r.pixels == pixels && r.glyphs == glyphs; }))
+        return;
+    state.requests.push_back({pixels, std::string(glyphs)});
+    state.fontsChanged = true;
+}
+
 } // namespace
 
 void DrawPass() {
@@ -267,23 +284,17 @@ void AddWindow(const Handle<Object>& owner, std::function<void()> draw) {
     Ready().windows.push_back({owner, std::move(draw)});
 }
 
-/// TrueType, OpenType and collections of them; the font reader trusts what it is given.
-bool LooksLikeFont(std::span<const std::uint8_t> file) {
-    if (file.size() < 12)
-        return false;
-    const std::string_view tag(reinterpret_cast<const char*>(file.data()), 4);
-    return tag == std::string_view("\0\1\0\0", 4) || tag == "true" || tag == "ttcf" || tag == "OTTO";
-}
-
 void SetFont(std::vector<std::uint8_t> file, float pixels, std::string_view glyphs) {
     if (!LooksLikeFont(file) || !(pixels > 0))
         throw FormatError("The interface's font cannot be read.");
     State& state = Ready();
-    state.fontFile = std::move(file);
-    state.requests = {{pixels, std::string(glyphs)}};
+    std::vector<std::uint8_t> previousFile = std::exchange(state.fontFile, std::move(file));
+    const std::vector<FontRequest> previousRequests = state.requests;
+    Request(state, pixels, glyphs);
     if (!BuildFonts(state)) {
-        state.fontFile.clear();
-        state.requests.clear();
+        state.fontFile = std::move(previousFile);
+        state.requests = previousRequests;
+        state.fontsChanged = !state.fontFile.empty();
         throw FormatError("The interface's font cannot be read.");
     }
 }
@@ -294,12 +305,7 @@ void AddGlyphs(float pixels, std::string_view glyphs) {
         throw KeyNotFoundError("The interface has no font.");
     if (!(pixels > 0))
         throw std::invalid_argument("A font's height must be positive.");
-    // Asked again at every start of a component, and kept across restarts.
-    if (std::ranges::any_of(state.requests,
-                            [&](const FontRequest& r) { return r.pixels == pixels && r.glyphs == glyphs; }))
-        return;
-    state.requests.push_back({pixels, std::string(glyphs)});
-    state.fontsChanged = true;
+    Request(state, pixels, glyphs);
 }
 
 bool hasFont() {

@@ -198,6 +198,23 @@ TEST_F(GuiTest, AShutdownDropsTheWindowsAndAStartDrawsWithTheFontGivenBefore) {
     EXPECT_GT(Lit(test::ReadScreen(), 8, 32, 56, 56), 100);
 }
 
+TEST_F(GuiTest, CharactersAskedForLaterAreDrawnAtEveryHeightAskedFor) {
+    engine::Gui::SetFont(SystemFont(), 14, "播");
+    engine::Gui::AddGlyphs(28, "放");
+    const Handle<Node> owner = Node::Create("Panel");
+    engine::Gui::AddWindow(owner, [] {});
+    Frame();
+    const ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+    ASSERT_EQ(atlas.Fonts.Size, 2);
+    for (ImFont* font : atlas.Fonts) {
+        EXPECT_TRUE(font->FindGlyphNoFallback(0x64AD)) << font->FontSize;
+        EXPECT_TRUE(font->FindGlyphNoFallback(0x653E)) << font->FontSize;
+        EXPECT_FALSE(font->FindGlyphNoFallback(0x6587)) << font->FontSize;
+    }
+    EXPECT_EQ(atlas.Fonts[0]->FontSize, 14);
+    EXPECT_EQ(atlas.Fonts[1]->FontSize, 28);
+}
+
 TEST_F(GuiTest, BytesThatAreNoFontAreRefused) {
     EXPECT_THROW(engine::Gui::SetFont({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}, 14, "x"), engine::FormatError);
     EXPECT_FALSE(engine::Gui::hasFont());

@@ -141,14 +141,14 @@ void AddLighting(Level level) {
     if (level >= ScreenPass) {
         // As the sample has it.
         const auto pass = AddPass<CustomLightScreenPassGenerator>(root);
-        pass->m_select_AO_resolution = ESPR_Half;
+        pass->m_select_AO_resolution = ESPR_Quarter;
         pass->m_AO_blur_filter_distance = 1.5f;
         pass->m_AO_radius_shadow = 0.03f;
         pass->m_AO_radius1 = 0.1f;
         pass->m_AO_radius2 = 0.25f;
         pass->m_select_VL_shadow_resolution = ESPR_Quarter;
-        pass->m_select_VL_resolution = ESPR_Half;
-        pass->m_VLShadowBlurIterations = 2;
+        pass->m_select_VL_resolution = ESPR_Quarter;
+        pass->m_VLShadowBlurIterations = 1;
         pass->m_VLDistance = 6;
     }
     if (level >= ScreenAO)
@@ -160,7 +160,7 @@ void AddLighting(Level level) {
     // The sample's settings.
     if (level >= Mirror) {
         const auto mirror = AddPass<CustomLightScreenFakeReflectionGenerator>(root);
-        mirror->m_resolution = ESFRR_Half;
+        mirror->m_resolution = ESFRR_Quarter;
         mirror->m_mirror_reflection_max_distance = 0.3f;
         mirror->m_blur_mirror_reflection = true;
         mirror->m_white_background = false;

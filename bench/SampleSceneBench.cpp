@@ -19,7 +19,11 @@
 #include "engine/gui/Gui.h"
 #include "engine/platform/Resources.h"
 #include "engine/scene/Node.h"
+#include "render/CustomLightSSSRuntimeGenerator.h"
+#include "render/CustomLightScreenFakeReflectionGenerator.h"
+#include "render/CustomLightScreenPassGenerator.h"
 #include "render/CustomLightScreenShadowGenerator.h"
+#include "render/CustomLightScreenVolumeLightGenerator.h"
 #include "render/CustomLightShadowMapGenerator.h"
 #include "render/PlatformRenderDriver.h"
 #include "render/RenderLayers.h"
@@ -611,13 +615,28 @@ void SampleFrameParts(benchmark::State& state) {
     const auto switchOf = [](Handle<engine::Component> component) {
         return [component](bool on) { component->setEnabled(on); };
     };
-    const std::vector<std::pair<std::string, std::function<void(bool)>>> parts = {
+    std::vector<std::pair<std::string, std::function<void(bool)>>> parts = {
         {"edge smoothing", switchOf(effects->GetComponent<ScreenPostprocessSmoothEdges>())},
         {"screen shadow", switchOf(Node::FindComponentInScene<CustomLightScreenShadowGenerator>())},
         {"shadow map", switchOf(Node::FindComponentInScene<CustomLightShadowMapGenerator>())},
         {"background", [background](bool on) { background->SetActive(on); }},
         {"floor", [floor](bool on) { floor->SetActive(on); }},
     };
+    // The effects that the sample's scene carries.
+    const std::pair<std::string, Handle<engine::Component>> effectParts[] = {
+        {"screen pass", Node::FindComponentInScene<CustomLightScreenPassGenerator>()},
+        {"scattering", Node::FindComponentInScene<CustomLightSSSRuntimeGenerator>()},
+        {"mirror", Node::FindComponentInScene<CustomLightScreenFakeReflectionGenerator>()},
+        {"volume light", Node::FindComponentInScene<CustomLightScreenVolumeLightGenerator>()},
+    };
+    for (const auto& [name, component] : effectParts) {
+        if (component)
+            parts.emplace_back(name, switchOf(component));
+    }
+    if (const auto screenPass = Node::FindComponentInScene<CustomLightScreenPassGenerator>()) {
+        parts.emplace_back("screen pass occlusion", [screenPass](bool on) { screenPass->m_make_AO = on; });
+        parts.emplace_back("screen pass haze", [screenPass](bool on) { screenPass->m_make_VL = on; });
+    }
     const auto inPlainDraws = [&] {
         scene.Frame();
         glm::dvec2 frames(0), plains(0);

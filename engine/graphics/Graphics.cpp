@@ -111,6 +111,13 @@ void Blit(const Handle<Texture>& source, const Handle<RenderTexture>& destinatio
         draw(index);
 }
 
+void DrawFullScreen(const RenderTarget& target, const Handle<Material>& material, int pass) {
+    if (!material->effect())
+        return;
+    const TargetScope scope(target);
+    Pipeline::instance().DrawFullScreen({*material->effect(), pass, *material});
+}
+
 void DrawMeshNow(const Handle<Mesh>& mesh, const Mat4& matrix, const Handle<Material>& material, int pass,
                  int subMesh) {
     if (material->effect())

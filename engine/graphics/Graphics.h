@@ -60,6 +60,10 @@ void Blit(const Handle<Texture>& source, const Handle<RenderTexture>& destinatio
 void Blit(const Handle<Texture>& source, const Handle<RenderTexture>& destination, const Handle<Material>& material,
           int pass = kAllPasses);
 
+/// Draws one full-screen pass into `target`, whose depth buffer may be another texture's: the pass's depth test then
+/// picks the pixels that it shades.
+void DrawFullScreen(const RenderTarget& target, const Handle<Material>& material, int pass);
+
 /// Draw at once into the active target, with the view of the camera that is rendering (identity matrices outside any).
 void DrawMeshNow(const Handle<Mesh>& mesh, const Mat4& matrix, const Handle<Material>& material, int pass,
                  int subMesh = 0);

@@ -1,10 +1,12 @@
 @shader "vaneth/Global/ShaderCustomSSSRuntimeGenerator"
 // Spreads the diffuse light of the skin as light under the skin does, one axis at a time, with a kernel of 17 weights
 // per colour. Images hold the root of half the light, as the skin writes it, and in alpha whether a pixel is skin.
-// Pass 0 empties a target, pass 1 blurs along a direction, pass 2 blends the wide and the narrow blur.
+// Pass 0 empties a target, pass 1 blurs along a direction, pass 2 blends the wide and the narrow blur. Against the
+// depth of the skin's render, passes 1 and 2 shade only the pixels that it drew.
 @cull off
 @depthTest always
 @depthWrite off
+#define FULLSCREEN_AT_FAR_PLANE
 #include "include/fullscreen.glsl"
 #include "screen/g_pass_inputs.glsl"
 
@@ -15,6 +17,7 @@ void main() {
 }
 
 @pass Blur
+@depthTest greater
 @fragment
 uniform sampler2D _SourceTexture;
 uniform sampler2D _JitterTexture;
@@ -59,6 +62,7 @@ void main() {
 }
 
 @pass Blend
+@depthTest greater
 @fragment
 uniform sampler2D _SourceTextureWide, _SourceTextureNarrow;
 uniform float _BlendValue;

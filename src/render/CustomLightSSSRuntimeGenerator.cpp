@@ -15,6 +15,8 @@ namespace {
 constexpr const char* kGenerating = "_KEYWORD_CUSTOM_SSS_RUNTIME_GENERATING_RENDERING";
 constexpr const char* kFetch = "_KEYWORD_CUSTOM_SSS_RUNTIME_FETCH_RENDERING";
 constexpr int kJitterSize = 64;
+/// Pixels around the skin's bounds on screen, for rounding: the blur keeps every pixel that is not skin empty.
+constexpr float kSkinMargin = 2;
 
 enum ScatterPass { kPrepare, kBlur, kBlend };
 
@@ -155,21 +157,34 @@ void CustomLightSSSRuntimeGenerator::DRMultipleRender(const DRRenderParams& para
     Shader::globals().DisableKeyword(kFetch);
     camera.Render();
     Shader::globals().DisableKeyword(kGenerating);
-    if (m_material)
-        BlurChain(m_SSS_texture);
+    // Only skin is blurred, and the render leaves every other pixel empty: the chain keeps them so within the skin's
+    // rectangle of the view, and leaves out the rest.
+    const std::optional<engine::Rect> skin = RenderSupport::ScreenRectangle(
+        camera, RenderSupport::RendererBounds(RenderLayers::Mask(RenderLayers::kSubsurface)), kSkinMargin);
+    if (m_material && (!skin || (skin->width > 0 && skin->height > 0)))
+        BlurChain(m_SSS_texture, skin);
     restore.made = m_SSS_texture;
 }
 
-void CustomLightSSSRuntimeGenerator::BlurChain(const Handle<RenderTexture>& image) {
+void CustomLightSSSRuntimeGenerator::BlurChain(const Handle<RenderTexture>& image,
+                                               const std::optional<engine::Rect>& skin) {
     engine::Material& material = *m_material;
+    std::optional<engine::Graphics::ScissorScope> limit;
+    if (skin)
+        limit.emplace(*skin);
     const auto blit = [&](const Handle<RenderTexture>& target, ScatterPass pass) {
-        engine::Graphics::Blit(nullptr, target, m_material, pass);
+        // Emptying a target is a clear, which no rectangle limits: what the blur reads beyond the skin stays empty.
+        if (pass == kPrepare)
+            engine::Graphics::Blit(nullptr, target);
+        else
+            engine::Graphics::Blit(nullptr, target, m_material, pass);
     };
     const auto blur = [&](const Handle<Texture>& source, const Vec2& direction, const Handle<RenderTexture>& target) {
         material.SetTexture("_SourceTexture", source);
         material.SetFloat("_BlurDirectionX", direction.x);
         material.SetFloat("_BlurDirectionY", direction.y);
-        blit(target, kBlur);
+        // Against the depth of the skin's render, which leaves every pixel that it did not draw as the clear left it.
+        engine::Graphics::DrawFullScreen(engine::RenderTarget({target}, image), m_material, kBlur);
     };
     const auto width = static_cast<float>(image->width());
     const auto height = static_cast<float>(image->height());

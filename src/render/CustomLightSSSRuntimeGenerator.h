@@ -4,6 +4,7 @@
 #include "render/CustomLightPass.h"
 
 #include <array>
+#include <optional>
 
 /// Light under the skin: draws the surfaces of layer 17 with their diffuse light into "_CustomSSSRuntimeTexture",
 /// blurs that with a wide and a narrow kernel of a six-Gaussian skin profile and blends the two. Skin materials then
@@ -48,7 +49,8 @@ private:
     void OnDestroy() override;
 
     void ReleaseTextures();
-    void BlurChain(const Handle<engine::RenderTexture>& image);
+    /// Over the rectangle of the view that holds the skin, or the whole view for none.
+    void BlurChain(const Handle<engine::RenderTexture>& image, const std::optional<engine::Rect>& skin);
 
     Owned<engine::RenderTexture> m_SSS_texture;
     Owned<engine::RenderTexture> m_temporary_texture;

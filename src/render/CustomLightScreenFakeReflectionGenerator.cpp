@@ -7,28 +7,41 @@
 #include "render/RenderLayers.h"
 #include "render/RenderSupport.h"
 
+#include <array>
+
 using engine::Camera, engine::RenderTexture, engine::Shader;
 
 namespace {
 
 constexpr const char* kKeyword = "_KEYWORD_CUSTOM_MIRROR_REFLECTION";
 
-/// Around the mirrored renders: they see no screen shadow, since it belongs to the view's own pixels, and no mirror.
+/// Around the mirrored renders: they see no screen shadow, occlusion, scattering or bounced light of the screen, since
+/// those belong to the view's own pixels, and no mirror.
 class MirroredRenders {
 public:
     explicit MirroredRenders(Camera& camera) : m_camera(camera) {
         Shader::globals().SetKeyword(kKeyword, false);
         CustomLightManager::setScreenShadowValid(false);
+        for (std::size_t i = 0; i < kScreenImages.size(); ++i) {
+            m_wereOn[i] = Shader::globals().IsKeywordEnabled(kScreenImages[i]);
+            Shader::globals().DisableKeyword(kScreenImages[i]);
+        }
     }
     MirroredRenders(const MirroredRenders&) = delete;
     MirroredRenders& operator=(const MirroredRenders&) = delete;
     ~MirroredRenders() {
         m_camera.ResetReplacementShader();
         CustomLightManager::setScreenShadowValid(true);
+        for (std::size_t i = 0; i < kScreenImages.size(); ++i)
+            Shader::globals().SetKeyword(kScreenImages[i], m_wereOn[i]);
     }
 
 private:
+    static constexpr std::array kScreenImages{"_KEYWORD_CUSTOM_SCREEN_AO",
+                                              "_KEYWORD_CUSTOM_SSS_RUNTIME_FETCH_RENDERING",
+                                              "_KEYWORD_CUSTOM_GI_RUNTIME_OPTIMIZATIONAL_FETCH_RENDERING"};
     Camera& m_camera;
+    std::array<bool, kScreenImages.size()> m_wereOn{};
 };
 
 } // namespace

@@ -19,6 +19,10 @@ constexpr int kNoiseSize = 4;
 constexpr std::uint64_t kNoiseSeed = 12345;
 
 enum AOPass { kOcclusion, kResolve, kBlur };
+
+constexpr const char* kAOKeyword = "_KEYWORD_CUSTOM_SCREEN_AO";
+/// Pixels around the readers' bounds on screen, for rounding.
+constexpr float kRegionMargin = 2;
 enum VLPass { kVLShadow, kVLBlur, kVLLight };
 
 struct DetailState {
@@ -112,7 +116,7 @@ const SettingFields<CustomLightScreenPassGenerator>& CustomLightScreenPassGenera
 }
 
 void CustomLightScreenPassGenerator::PublishAO(Handle<Texture> occlusion) {
-    Shader::globals().SetKeyword("_KEYWORD_CUSTOM_SCREEN_AO", static_cast<bool>(occlusion));
+    Shader::globals().SetKeyword(kAOKeyword, static_cast<bool>(occlusion));
     Shader::globals().SetTexture("_CustomScreenAO",
                                  occlusion ? occlusion : CustomLightDefaultTextureProvider::takeARGB32Black());
 }
@@ -195,13 +199,14 @@ void CustomLightScreenPassGenerator::DRMultipleUpdate(const DRRenderParams& para
 
 void CustomLightScreenPassGenerator::DRMultipleRender(const DRRenderParams& params) {
     engine::Camera& camera = ViewCamera(params, {0, 0, 0, 1});
+    const auto shown = static_cast<unsigned>(camera.cullingMask());
     camera.setCullingMask(0);
     camera.setTargetTexture(nullptr);
     // Nothing is drawn through the camera: its view is all that the images need.
     const bool depth = static_cast<bool>(CustomLightManager::takeGPassScreenDepthTexture());
     if (m_make_AO && m_AO_material) {
         if (depth)
-            MakeAO(camera);
+            MakeAO(camera, shown);
         else
             PublishAO({});
     }
@@ -214,7 +219,22 @@ void CustomLightScreenPassGenerator::DRMultipleRender(const DRRenderParams& para
     }
 }
 
-void CustomLightScreenPassGenerator::MakeAO(const engine::Camera& camera) {
+std::optional<engine::Rect> CustomLightScreenPassGenerator::OcclusionRegion(const engine::Camera& camera,
+                                                                            unsigned shown) const {
+    // Each blur pass carries what lies beyond the rectangle a few steps further in.
+    const float reach =
+        kRegionMargin + 8 * std::abs(m_AO_blur_filter_distance) * static_cast<float>(std::max(m_AO_blur_iterations, 0));
+    std::optional<engine::Rect> region =
+        RenderSupport::ScreenRectangle(camera, RenderSupport::ReaderBounds(shown, kAOKeyword), reach);
+    if (region) {
+        const engine::Rect view = camera.pixelRect();
+        region->x -= view.x;
+        region->y -= view.y;
+    }
+    return region;
+}
+
+void CustomLightScreenPassGenerator::MakeAO(const engine::Camera& camera, unsigned shown) {
     engine::Material& material = *m_AO_material;
     const std::pair<const char*, float> sets[] = {
         {"_AORadiusShadow", m_AO_radius_shadow},
@@ -235,8 +255,28 @@ void CustomLightScreenPassGenerator::MakeAO(const engine::Camera& camera) {
     material.SetVector("_AOProjInfo", ProjectionInfo(camera.projectionMatrix()));
     material.SetTexture("_AONoise", m_AO_noise);
 
-    engine::Graphics::Blit(nullptr, m_AO_texture, m_AO_material, kOcclusion);
+    // Only the surfaces whose materials read the occlusion need it: the passes are cut to their rectangle, and the
+    // rest of the image holds none.
+    const std::optional<engine::Rect> region = OcclusionRegion(camera, shown);
+    if (region)
+        engine::Graphics::Blit(nullptr, m_AO_final_texture);
+    if (region && (region->width <= 0 || region->height <= 0))
+        return PublishAO(m_AO_final_texture);
+    {
+        std::optional<engine::Graphics::ScissorScope> limit;
+        if (region) {
+            const Vec2 scale = Vec2(m_AO_texture->width(), m_AO_texture->height()) /
+                               Vec2(m_AO_final_texture->width(), m_AO_final_texture->height());
+            // The resolve reads the raw texels next to each pixel's own.
+            limit.emplace(engine::Rect{region->x * scale.x - 2, region->y * scale.y - 2, region->width * scale.x + 4,
+                                       region->height * scale.y + 4});
+        }
+        engine::Graphics::Blit(nullptr, m_AO_texture, m_AO_material, kOcclusion);
+    }
     material.SetTexture("_AOBlitSource", m_AO_texture);
+    std::optional<engine::Graphics::ScissorScope> limit;
+    if (region)
+        limit.emplace(*region);
     engine::Graphics::Blit(nullptr, m_AO_final_texture, m_AO_material, kResolve);
     SeparableBlur(m_AO_final_texture, m_AO_material, kBlur, m_AO_blur_iterations, m_AO_blur_filter_distance,
                   "_AOBlurSource", "_AOBlurStepX", "_AOBlurStepY");

@@ -3,6 +3,8 @@
 #include "core/SettingFields.h"
 #include "render/CustomLightPass.h"
 
+#include <optional>
+
 /// The size of a screen-pass image as a share of the view's, by integer division.
 enum EScreenPassRatio : int { ESPR_Full, ESPR_Half, ESPR_Quarter, ESPR_Eighth, ESPR_OneSixteenth };
 
@@ -75,7 +77,9 @@ private:
 
     void ReleaseAO();
     void ReleaseVL();
-    void MakeAO(const engine::Camera& camera);
+    /// The rectangle of the view, in pixels of the full-size image, over which the occlusion is made; none for all.
+    std::optional<engine::Rect> OcclusionRegion(const engine::Camera& camera, unsigned shown) const;
+    void MakeAO(const engine::Camera& camera, unsigned shown);
     void MakeVL(const engine::Camera& camera);
 
     Owned<engine::RenderTexture> m_AO_texture;

@@ -2,7 +2,6 @@
 
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/Material.h"
-#include "engine/graphics/Renderer.h"
 #include "engine/scene/Node.h"
 #include "render/MainSceneRTCamera.h"
 #include "render/RenderLayers.h"
@@ -153,15 +152,9 @@ std::optional<engine::Rect> ScreenPostprocessSmoothEdges::Region() const {
     // See-through things are drawn after the scene, by a camera of their own.
     const auto shown =
         static_cast<unsigned>(camera->cullingMask() | RenderLayers::Mask(RenderLayers::kOrderIndependent));
-    std::vector<engine::Bounds> boxes;
-    for (const Handle<Node>& root : Node::roots()) {
-        if (!root->activeInHierarchy() || root->GetComponent<ScreenBackground>() || root->GetComponent<StudioFloor>())
-            continue;
-        for (const Handle<engine::Renderer>& renderer : root->GetComponentsInChildren<engine::Renderer>()) {
-            if (renderer->isActiveAndEnabled() && renderer->sharedMesh() && (shown >> renderer->node()->layer() & 1))
-                boxes.push_back(renderer->bounds());
-        }
-    }
+    const std::vector<engine::Bounds> boxes = RenderSupport::RendererBounds(shown, [](const Node& root) {
+        return !root.GetComponent<ScreenBackground>() && !root.GetComponent<StudioFloor>();
+    });
     return RenderSupport::ScreenRectangle(*camera, boxes, kSmoothingReach);
 }
 

@@ -65,6 +65,12 @@ TEST(StrandLevelOfDetailTest, TheFadeEndsAtItsWidthBeyondTheNearDistance) {
     EXPECT_FLOAT_EQ(CalculateDistanceFade(9, 2, 0.5f), 0);
 }
 
+TEST(StrandLevelOfDetailTest, AFadeWithoutWidthLeavesTheStrandsWhole) {
+    for (const float width : {0.0f, -1.0f})
+        for (const float depth : {0.0f, 2.0f, 9.0f})
+            EXPECT_EQ(CalculateDistanceFade(depth, 2, width), 1) << depth << " at width " << width;
+}
+
 TEST(StrandNoticeTest, StrandsDrawOnlyBeforeTheLastRenderOfTheirKindAndMeshesByTheirTag) {
     HairSimCameraRenderNotifyRecognizer recognizer;
     const Handle<engine::Material> clip = test::MakeMaterial("vaneth/Global/ShadowMapGenerator");

@@ -1,6 +1,7 @@
 #include "tests/e2e/ModuleTest.h"
 
 #include "app/AvatarScene.h"
+#include "app/SceneEffects.h"
 #include "content/assets/BasicResourceBundle.h"
 #include "engine/assets/AssetBundleWriter.h"
 #include "io/ResourceArchiveWriter.h"
@@ -37,6 +38,16 @@ void WriteTinyPackage(const TempFolder& package) {
     BasicResourceBundle::Write(bundle, AvatarScene::kAppName, items);
     bundle.AddComputeShader("OITClear", "OITClear");
     package.Write("streaming/corvanta/kolmar/basic_resources.kolmar3d", AsText(bundle.ToBytes()));
+}
+
+nlohmann::ordered_json WithEveryEffect(nlohmann::ordered_json effects) {
+    for (const std::string_view name : SceneEffects::Names()) {
+        if (!effects.contains(name))
+            effects[std::string(name)] = nlohmann::ordered_json::object();
+    }
+    // The only piece that is off by default.
+    effects["CustomLightScreenAOGenerator"]["m_SSAO_do"] = true;
+    return effects;
 }
 
 ModuleTest::ModuleTest()

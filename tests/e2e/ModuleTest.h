@@ -12,6 +12,9 @@ std::filesystem::path BuildFolder();
 /// archives and a basic resource bundle with what the renderer asks for.
 void WriteTinyPackage(const TempFolder& package);
 
+/// `effects` with every piece of the scene that it leaves out added, switched on.
+nlohmann::ordered_json WithEveryEffect(nlohmann::ordered_json effects);
+
 /// Runs the shared library through its public interface, against the local server.
 ///
 /// What the module says is kept as a transcript: a notification by its name, an envelope as "Type+Method#id body".

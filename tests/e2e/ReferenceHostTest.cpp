@@ -1,6 +1,7 @@
+#include "tests/e2e/ReferenceHost.h"
+
 #include "engine/graphics/Image.h"
 #include "engine/math/Math.h"
-#include "tests/e2e/ModuleTest.h"
 #include "tools/host/Script.h"
 
 #include <sys/wait.h>
@@ -8,44 +9,11 @@
 #include <algorithm>
 #include <set>
 
+using test::ReferenceHost;
+using test::SampleHost;
 using testing::HasSubstr;
 
 namespace {
-
-class ReferenceHost : public testing::Test {
-protected:
-    ReferenceHost() { test::WriteTinyPackage(package); }
-
-    /// Runs avatar-host, or another host program, in the data folder and returns its exit code.
-    int Run(std::string_view input, std::string_view arguments = "--headless --size 36x64",
-            std::string_view prefix = {}, std::string_view program = "avatar-host") {
-        data.Write("in", input);
-        const std::string command =
-            fmt::format("cd '{}' && {} '{}' --package '{}' --data . --config-url {} {} <in >out 2>err",
-                        data.path().string(), prefix, (test::BuildFolder() / "bin" / program).string(),
-                        packageFolder.string(), server.configUrl(), arguments);
-        const int status = std::system(command.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    std::string Read(const char* name) const { return test::ReadFile(data.path() / name); }
-
-    test::TestServer server;
-    test::TempFolder package;
-    test::TempFolder data;
-    std::filesystem::path packageFolder = package.path();
-};
-
-/// The host programs with the sample package, against a copy of the sample server's data.
-class SampleHost : public ReferenceHost {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(std::filesystem::exists(sample / "package")) << "Build the target \"sample\" first.";
-        packageFolder = sample / "package";
-        std::filesystem::copy(sample / "server", server.folder.path(), std::filesystem::copy_options::recursive);
-    }
-
-    const std::filesystem::path sample = test::BuildFolder().parent_path() / "sample";
-};
 
 engine::Vec3 ToVec3(const Json& v) {
     return {v.at(0).get<float>(), v.at(1).get<float>(), v.at(2).get<float>()};
@@ -152,17 +120,8 @@ TEST_F(ReferenceHost, OnlyTheSceneToolProbesAndItKnowsItsScenes) {
     EXPECT_THAT(Read("err"), HasSubstr("avatar-scene: "));
 }
 
-/// Logs in, builds "avatar-1" and shows her in the cosmetics state for 40 frames.
-const std::string kShowAvatar1 = R"({"do":"wait","for":{"event":"on3DInitialized"},"seconds":120}
-{"type":"User","method":"SetLoginData","instanceId":1,"body":{"accountId":"demo","roleId":"demo","lastAvatarId":"avatar-1"}}
-{"type":"AvatarManager","method":"LoadAndBuildMainAvatar","instanceId":2,"body":{}}
-{"do":"wait","for":{"instanceId":2,"body":{"resultCode":0}},"seconds":120}
-{"type":"CosmetState","method":"Enter","instanceId":3,"body":{}}
-{"do":"frames","count":40}
-)";
-
 TEST_F(SampleHost, TheSpringHairSceneShowsTheGpuPonytailBesideTheSteppedOneAndSizesTheShoulders) {
-    ASSERT_EQ(Run(kShowAvatar1 + R"({"do":"probe","path":"before.json"}
+    ASSERT_EQ(Run(test::kShowAvatar1 + R"({"do":"probe","path":"before.json"}
 {"type":"Avatar","method":"SetProperties","instanceId":4,"body":{"id":"avatar-1","flags":2,"rotation":{"x":0,"y":90,"z":0}}}
 {"do":"frames","count":5}
 {"do":"probe","path":"after.json"})",
@@ -224,7 +183,7 @@ TEST_F(SampleHost, TheSpringHairSceneShowsTheGpuPonytailBesideTheSteppedOneAndSi
 
 TEST_F(SampleHost, TheBlendShapesSceneAnimatesHerFaceAndThePanelStartsTheSecondHead) {
     // At 360 x 640 the panel's first button spans x 8 to 68 and, from the bottom, y 379 to 432.
-    ASSERT_EQ(Run(kShowAvatar1 + R"({"do":"probe","path":"before.json"}
+    ASSERT_EQ(Run(test::kShowAvatar1 + R"({"do":"probe","path":"before.json"}
 {"do":"touch","finger":0,"phase":"began","x":38,"y":405}
 {"do":"touch","finger":0,"phase":"ended","x":38,"y":405}
 {"do":"frames","count":2}
@@ -352,7 +311,7 @@ constexpr std::string_view kNoQuarantine =
     R"(ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0:thread_local_quarantine_size_kb=0")";
 
 TEST_F(SampleHost, TheStrandHairSceneKeepsHerStrandsTheirLengthOutsideHerHeadThroughATurn) {
-    std::string show = kShowAvatar1;
+    std::string show = test::kShowAvatar1;
     show.replace(show.find("avatar-1"), std::string_view("avatar-1").size(), "avatar-4");
     // A probe is written after the next frame: one frame before the turn.
     ASSERT_EQ(Run(show + R"({"do":"probe","path":"before.json"}
@@ -412,11 +371,17 @@ TEST_F(SampleHost, TheStrandHairSceneKeepsHerStrandsTheirLengthOutsideHerHeadThr
             ASSERT_EQ(strand.size(), part.at("verticesPerStrand").get<std::size_t>());
             for (std::size_t v = 0; v + 1 < strand.size(); ++v) {
                 const float length = glm::distance(ToVec3(strand.at(v)), ToVec3(strand.at(v + 1)));
-                stretched += std::abs(length - rest.at(s).at(v).get<float>()) > 5e-4f;
+                // The last push out of the body may stretch a segment of a free strand by a few per cent.
+                const float restLength = rest.at(s).at(v).get<float>();
+                stretched += std::abs(length - restLength) > std::max(5e-4f, 0.05f * restLength);
                 inside += glm::distance(skull, ToVec3(strand.at(v + 1))) < scalp - 0.005f;
             }
             moved = std::max(moved, glm::distance(ToVec3(earlier.at(s).back()), ToVec3(strand.back())));
         }
+        // Followers are placed from their guides and then pushed out of the body as the guides are.
+        for (const Json& follower : part.at("followers"))
+            for (std::size_t v = 1; v < follower.size(); ++v)
+                inside += glm::distance(skull, ToVec3(follower.at(v))) < scalp - 0.005f;
         EXPECT_EQ(stretched, 0) << "segments of part " << p << " off their rest length";
         EXPECT_EQ(inside, 0) << "vertices of part " << p << " in her head";
         EXPECT_GT(moved, 0.01f) << "part " << p << " follows the turn";

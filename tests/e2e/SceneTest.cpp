@@ -1,5 +1,6 @@
 #include "app/AvatarScene.h"
 #include "app/GameInit.h"
+#include "app/SceneEffects.h"
 #include "content/assets/AssetManager.h"
 #include "content/assets/BasicResourceBundle.h"
 #include "render/AvatarAOMaker.h"
@@ -10,6 +11,9 @@
 #include "render/VolumeTransparency.h"
 #include "tests/e2e/ModuleTest.h"
 #include "tests/support/GraphicsTest.h"
+
+#include <map>
+#include <set>
 
 using SceneTest = test::GraphicsTest;
 
@@ -167,3 +171,120 @@ TEST_F(SceneTest, EachLightingEffectOfTheRealSceneChangesThePicture) {
         EXPECT_NE(picture(without).pixels, full.pixels) << piece;
     }
 }
+
+namespace {
+
+nlohmann::ordered_json EveryEffect() {
+    return test::WithEveryEffect(
+        nlohmann::ordered_json::parse(test::ReadFile(test::BuildFolder() / "e2e/scene.json"))["effects"]);
+}
+
+/// The keywords by which pieces tell the lighting include that their textures are valid, by the piece without which
+/// they go off. Either occlusion generator makes the occlusion; it and the skin's blur need the G pass's depth.
+const std::map<std::string_view, std::vector<std::string>> kPublished = {
+    {"CustomLightGPassGenerator", {"_KEYWORD_CUSTOM_SCREEN_AO", "_KEYWORD_CUSTOM_SSS_RUNTIME_FETCH_RENDERING"}},
+    {"CustomLightSSSRuntimeGenerator", {"_KEYWORD_CUSTOM_SSS_RUNTIME_FETCH_RENDERING"}},
+    {"CustomLightScreenFakeReflectionGenerator", {"_KEYWORD_CUSTOM_MIRROR_REFLECTION"}},
+    {"CustomLightScreenVolumeLightGenerator", {"_KEYWORD_CUSTOM_SCREEN_VOLUME_LIGHT"}},
+    {"CustomLightGIRuntimeLPVGenerator", {"_KEYWORD_CUSTOM_GI_LPV"}},
+    {"CustomLightGIRuntimeOptimizationalProcessor", {"_KEYWORD_CUSTOM_GI_RUNTIME_OPTIMIZATIONAL_FETCH_RENDERING"}},
+};
+/// Those that are on only around a piece's own render.
+constexpr const char* kGenerating[] = {"_KEYWORD_CUSTOM_SSS_RUNTIME_GENERATING_RENDERING",
+                                       "_KEYWORD_CUSTOM_GI_RUNTIME_OPTIMIZATIONAL_GENERATING_RENDERING"};
+
+class EveryEffectTest : public SceneTest {
+protected:
+    void Assemble(const nlohmann::ordered_json& effects = EveryEffect()) {
+        WriteSceneWithEffects(package, effects);
+        AvatarScene::Assemble()->depressAvatarApp = true;
+        const auto material = test::MakeMaterial("Corvanta/DefaultShader");
+        material->SetColor("_Color", {0.8f, 0.2f, 0.1f, 1});
+        test::Show(test::MakeCube(), material, {0, 0.5f, 0}, {0.5f, 1, 0.3f});
+        Frames(3);
+    }
+    /// The effects' keywords that are on, the generating ones included.
+    static std::set<std::string> KeywordsOn() {
+        std::set<std::string> on;
+        const auto note = [&on](const std::string& keyword) {
+            if (engine::Shader::globals().IsKeywordEnabled(keyword))
+                on.insert(keyword);
+        };
+        for (const auto& [piece, keywords] : kPublished)
+            std::ranges::for_each(keywords, note);
+        std::ranges::for_each(kGenerating, note);
+        return on;
+    }
+    static std::set<std::string> AllPublished() {
+        std::set<std::string> all;
+        for (const auto& [piece, keywords] : kPublished)
+            all.insert(keywords.begin(), keywords.end());
+        return all;
+    }
+};
+
+TEST_F(EveryEffectTest, AWarmFrameCompilesAndCreatesNothingAndAResizeRemakesTheTargetsOnce) {
+    Assemble();
+    const engine::GraphicsCounters warm = Count([this] { Frame(); });
+    EXPECT_EQ(warm.programsCompiled, 0U);
+    EXPECT_EQ(warm.objectsCreated, 0U);
+    // Every texture that a piece publishes is valid, and no generating keyword stays on.
+    EXPECT_EQ(KeywordsOn(), AllPublished());
+
+    engine::Screen::Resize(50, 40);
+    const engine::GraphicsCounters resized = Count([this] { Frame(); });
+    EXPECT_EQ(resized.programsCompiled, 0U);
+    EXPECT_GT(resized.objectsCreated, 0U);
+    const engine::GraphicsCounters after = Count([this] { Frames(2); });
+    EXPECT_EQ(after.objectsCreated, 0U);
+    const engine::ShaderState& globals = engine::Shader::globals();
+    EXPECT_EQ(globals.GetTexture("_CustomGPassScreenDepth")->width(), 50);
+    EXPECT_EQ(globals.GetTexture("_CustomScreenAO")->width(), 50);
+    // The sample's mirror is at a quarter of the size.
+    EXPECT_EQ(globals.GetTexture("_CustomScreenMirrorReflection")->width(), 50 / 4);
+}
+
+TEST_F(EveryEffectTest, DestroyingAnyPieceMidRunIsCleanAndLeavesNoneOfItsKeywordsOn) {
+    const auto pieceOf = [](std::string_view name) -> engine::AnyHandle {
+        if (name == "VolumeTransparentController")
+            return MainSceneRTCamera::instance()->node()->GetComponent<VolumeTransparentController>();
+        return Node::FindInScene(fmt::format("CustomLightRoot/{}", name));
+    };
+    for (const std::string_view name : SceneEffects::Names()) {
+        SCOPED_TRACE(name);
+        Assemble();
+        ASSERT_EQ(KeywordsOn(), AllPublished());
+        const engine::AnyHandle piece = pieceOf(name);
+        ASSERT_TRUE(piece);
+        engine::Destroy(piece);
+        Frames(3);
+        std::set<std::string> expected = AllPublished();
+        if (const auto own = kPublished.find(name); own != kPublished.end()) {
+            for (const std::string& keyword : own->second)
+                expected.erase(keyword);
+        }
+        EXPECT_EQ(KeywordsOn(), expected);
+        Restart();
+    }
+}
+
+TEST_F(EveryEffectTest, TheMirrorsImageDoesNotReadTheViewsBouncedLight) {
+    const auto mirrored = [this](bool prePass) {
+        auto effects = nlohmann::ordered_json::parse(test::ReadFile(test::BuildFolder() / "e2e/scene.json"))["effects"];
+        effects["CustomLightGIRuntimeLPVGenerator"] = nlohmann::ordered_json::object();
+        if (prePass)
+            effects["CustomLightGIRuntimeOptimizationalProcessor"] = nlohmann::ordered_json::object();
+        Assemble(effects);
+        const test::Picture image =
+            test::ReadPixels(engine::Shader::globals().GetTexture("_CustomScreenMirrorReflection"));
+        Restart();
+        return image;
+    };
+    // The pre-pass's images hold the bounced light at the view's pixels, not at the mirrored ones.
+    // The first scene that a process draws is not compared: its image holds values that the later ones do not.
+    mirrored(false);
+    const test::Picture without = mirrored(false);
+    EXPECT_TRUE(mirrored(true).pixels == without.pixels);
+}
+
+} // namespace

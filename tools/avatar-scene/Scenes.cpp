@@ -469,26 +469,34 @@ Json FineHair(const Handle<AvatarEx>& avatar) {
     return parts;
 }
 
-/// A part's guide strands as the GPU has them, and their rest lengths, strand by strand, root first.
+/// A part's guide strands as the GPU has them, and their rest lengths, strand by strand, root first; then its
+/// follow strands.
 struct StrandLayout {
     const engine::ComputeBuffer* positions = nullptr;
     const std::vector<float>* restLengths = nullptr;
     int guides = 0;
     int verticesPerStrand = 0;
+    int strands = 0;
 };
 
 void AddStrands(Json& entry, const StrandLayout& layout) {
     entry["verticesPerStrand"] = layout.verticesPerStrand;
-    Json strands = Json::array(), lengths = Json::array();
+    Json strands = Json::array(), lengths = Json::array(), followers = Json::array();
     const int vertices = layout.guides * layout.verticesPerStrand;
     if (layout.positions && vertices > 0 && layout.positions->count() >= vertices &&
         std::ssize(*layout.restLengths) >= vertices) {
         const std::vector<Vec4> points = layout.positions->GetData<Vec4>();
-        for (int s = 0; s < layout.guides; ++s) {
+        const int all = std::min<int>(layout.strands, static_cast<int>(points.size()) / layout.verticesPerStrand);
+        for (int s = 0; s < std::max(layout.guides, all); ++s) {
             Json strand = Json::array(), strandLengths = Json::array();
             for (int v = s * layout.verticesPerStrand; v < (s + 1) * layout.verticesPerStrand; ++v) {
                 strand.push_back(ToJson(Vec3(points[v])));
-                strandLengths.push_back((*layout.restLengths)[v]);
+                if (s < layout.guides)
+                    strandLengths.push_back((*layout.restLengths)[v]);
+            }
+            if (s >= layout.guides) {
+                followers.push_back(std::move(strand));
+                continue;
             }
             strands.push_back(std::move(strand));
             lengths.push_back(std::move(strandLengths));
@@ -496,11 +504,13 @@ void AddStrands(Json& entry, const StrandLayout& layout) {
     }
     entry["strands"] = std::move(strands);
     entry["restLengths"] = std::move(lengths);
+    entry["followers"] = std::move(followers);
 }
 
 StrandLayout LayoutOf(const HairSim::HairSimObjectPart& part) {
     const HairSim::HairSimPartAsset& asset = *part.partAsset();
-    StrandLayout layout{nullptr, &asset.m_restLengths, asset.m_numGuideStrands, asset.m_numVerticesPerStrand};
+    StrandLayout layout{nullptr, &asset.m_restLengths, asset.m_numGuideStrands, asset.m_numVerticesPerStrand,
+                        asset.m_numTotalStrands};
     if (const auto* strands = dynamic_cast<const HairSim::HairSimObjectPartStrand*>(&part);
         strands && strands->runtimeData())
         layout.positions = strands->runtimeData()->g_HairVertexPositions.get();
@@ -512,7 +522,7 @@ StrandLayout LayoutOf(const HairSim::HairSimObjectPart& part) {
              asset.m_mesh_skinning_data->m_strandSkeletonData) {
         const HairSim::HairSimAssetStrandData& skeleton = *asset.m_mesh_skinning_data->m_strandSkeletonData;
         layout = {mesh->runtimeData()->g_HairVertexPositions.get(), &skeleton.m_restLengths, skeleton.m_numGuideStrands,
-                  skeleton.m_numVerticesPerStrand};
+                  skeleton.m_numVerticesPerStrand, skeleton.m_numTotalStrands};
     }
     return layout;
 }

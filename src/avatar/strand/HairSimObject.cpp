@@ -1,5 +1,6 @@
 #include "avatar/strand/HairSimObject.h"
 
+#include "avatar/AvatarEx.h"
 #include "avatar/blendshape/BlendShapeAnimator.h"
 #include "avatar/strand/HairSimCollisionMesh.h"
 #include "avatar/strand/HairSimData.h"
@@ -16,6 +17,17 @@
 namespace HairSim {
 
 namespace {
+
+/// The hair manager updates before the avatar's own late update has put its body form and the parts' bone placements
+/// over the animator's pose; the skinned skin shows them, so the hair's bones are read with them.
+void FinishWearersPose(Handle<Node> node) {
+    for (; node; node = node->parent()) {
+        if (const Handle<::AvatarEx> avatar = node->GetComponent<::AvatarEx>()) {
+            avatar->FinishPose();
+            return;
+        }
+    }
+}
 
 /// The animator's buffers of this frame, fetched through a weak hold: it releases them when cleared, rebuilt or
 /// destroyed.
@@ -167,6 +179,7 @@ void HairSimObject::setupTransform() {
 void HairSimObject::updateObject(float dt) {
     if (!m_data)
         return;
+    FinishWearersPose(node());
     m_data->updateData(dt);
     if (m_random_wind)
         m_random_wind->DoUpdate(dt);

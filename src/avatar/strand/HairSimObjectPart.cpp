@@ -51,6 +51,9 @@ HairSimInstanceLOD CalculateInstanceLOD(float lodValue, int instanceCount) {
 }
 
 float CalculateDistanceFade(float depth, float nearDistance, float width) {
+    // A width of nothing (or less) stands for no fade at all.
+    if (!(width > 0))
+        return 1;
     return std::clamp((nearDistance + width - depth) / width, 0.0f, 1.0f);
 }
 

@@ -56,16 +56,22 @@ void Collide(const std::vector<std::shared_ptr<HairSimCollisionMesh>>& meshes, f
             mesh->ApplySDF(dt, c.numTotalVertices, c.numVerticesPerStrand, positions, previous);
 }
 
-/// What the pushes out of the collision fields (and, before them, the pull towards the strand bones) have stretched,
-/// set back to the rest lengths, without blowing the wind a second time; then the followers are placed anew from their
-/// guides.
+/// Pushes the vertices out of the collision fields; then sets back to the rest lengths what the pushes (and, before
+/// them, the pull towards the strand bones) have stretched, without blowing the wind a second time, and places the
+/// followers anew from their guides. With `pushLast` it pushes once more, so that followers leave the body as guides
+/// do and nothing after the last push draws a vertex back in, at the price of a segment stretched by a few per cent
+/// where the push meets it; a strand skeleton, whose segments carry a mesh, keeps its lengths instead.
 template <class RuntimeData>
-void RestoreLengths(engine::ComputeShader& shader, const HairSimStrandKernels& k, const RuntimeData& data,
-                    const HairSimStrandCounts& counts) {
+void CollideKeepingLengths(engine::ComputeShader& shader, const HairSimStrandKernels& k, const RuntimeData& data,
+                           const HairSimStrandCounts& counts,
+                           const std::vector<std::shared_ptr<HairSimCollisionMesh>>& meshes, float dt, bool pushLast) {
+    Collide(meshes, dt, counts, data.g_HairVertexPositions, data.g_HairVertexPositionsPrev);
     for (const char* name : {"g_Wind", "g_Wind1", "g_Wind2", "g_Wind3"})
         shader.SetVector(name, Vec4(0));
     DispatchStrandKernel(shader, k.m_LengthConstriantsWindAndCollisionPSO, data, counts.numGuideVertices);
     DispatchStrandKernel(shader, k.m_UpdateFollowHairVerticesPSO, data, counts.numGuideVertices);
+    if (pushLast)
+        Collide(meshes, dt, counts, data.g_HairVertexPositions, data.g_HairVertexPositionsPrev);
 }
 
 HairSimStrandStep StepOf(const HairSimStrandCounts& counts, const HairSimPartAsset& asset, const HairSimData* data,
@@ -190,7 +196,6 @@ void HairSimSimulationStrand::DoUpdate(float dt,
     RunSimulation(dt, true);
     if (bSDFCollisionResponse && !collisionMeshes.empty()) {
         RunCollision(dt, collisionMeshes);
-        RestoreLengths(*m_SimulationShader, m_kernels, *m_runtime_data_strand, counts());
     }
     RunGenerateNormalsByNormalCenter();
     m_need_initialize_datas = false;
@@ -206,7 +211,6 @@ void HairSimSimulationStrand::DoUpdateForStrandWithMesh(
     RunSimulationForStrandWithMesh(dt, runtime_data);
     if (bSDFCollisionResponse && !collisionMeshes.empty()) {
         RunCollision(dt, collisionMeshes);
-        RestoreLengths(*m_SimulationShader, m_kernels, *m_runtime_data_strand, counts());
     }
     RunGenerateNormalsByNormalCenter();
     m_need_initialize_datas = false;
@@ -251,8 +255,7 @@ void HairSimSimulationStrand::RunSimulationForStrandWithMesh(float dt, const Hai
 
 void HairSimSimulationStrand::RunCollision(float dt,
                                            const std::vector<std::shared_ptr<HairSimCollisionMesh>>& collisionMeshes) {
-    Collide(collisionMeshes, dt, counts(), m_runtime_data_strand->g_HairVertexPositions,
-            m_runtime_data_strand->g_HairVertexPositionsPrev);
+    CollideKeepingLengths(*m_SimulationShader, m_kernels, *m_runtime_data_strand, counts(), collisionMeshes, dt, true);
 }
 
 void HairSimSimulationStrand::RunGenerateNormalsByNormalCenter() {
@@ -323,9 +326,8 @@ void HairSimSimulationStrandMesh::RunCollision(
     float dt, const std::vector<std::shared_ptr<HairSimCollisionMesh>>& collisionMeshes) {
     if (collisionMeshes.empty())
         return;
-    Collide(collisionMeshes, dt, counts(), m_runtime_data_strand_mesh->g_HairVertexPositions,
-            m_runtime_data_strand_mesh->g_HairVertexPositionsPrev);
-    RestoreLengths(*m_SimulationShader, m_kernels, *m_runtime_data_strand_mesh, counts());
+    CollideKeepingLengths(*m_SimulationShader, m_kernels, *m_runtime_data_strand_mesh, counts(), collisionMeshes, dt,
+                          false);
 }
 
 void HairSimSimulationStrandMesh::RunBoneSkinning(float /*dt*/) {
@@ -345,7 +347,8 @@ void HairSimSimulationStrandMesh::RunBoneSkinning(float /*dt*/) {
         const int bones = m_CalculateStrandBoneSkinningMatrixsPSO;
         d.BindBuffers(shader, bones);
         shader.SetBuffer(bones, "g_StrandBonePositions", d.g_HairVertexPositions);
-        shader.Dispatch(bones, HairSimHelper::ThreadGroupCount(c.numGuideStrands));
+        // A thread for every strand of the skeleton, followers included, whose matrices would stay unwritten else.
+        shader.Dispatch(bones, HairSimHelper::ThreadGroupCount(c.numTotalStrands));
     }
     const int mesh = m_SkinningMeshVertexsPSO;
     d.BindBuffers(shader, mesh);

@@ -231,7 +231,7 @@ TEST_F(SampleHost, TheViewerTurnsHerWithTheCameraAndItsPanelSwitchesWhatItShows)
                            "{{\"do\":\"touch\",\"finger\":0,\"phase\":\"ended\",\"x\":{0},\"y\":{1}}}\n",
                            x, y);
     };
-    ASSERT_EQ(Run(kShowAvatar1 + R"({"do":"probe","path":"turning.json"}
+    ASSERT_EQ(Run(test::kShowAvatar1 + R"({"do":"probe","path":"turning.json"}
 {"do":"frames","count":20}
 {"do":"probe","path":"turned.json"}
 {"do":"frames","count":1}
@@ -277,7 +277,7 @@ TEST_F(SampleHost, TheViewerTurnsHerWithTheCameraAndItsPanelSwitchesWhatItShows)
 }
 
 TEST_F(SampleHost, TheViewerIsBuiltAgainWithItsPanelAfterEachOfTenShutdowns) {
-    std::string script = kShowAvatar1;
+    std::string script = test::kShowAvatar1;
     for (int round = 0; round < 10; ++round)
         script += fmt::format(R"([{{"type":"System","method":"Shutdown","instanceId":{0},"body":{{}}}}]
 {{"do":"frames","count":2}}

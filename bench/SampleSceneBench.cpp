@@ -20,6 +20,8 @@
 #include "engine/graphics/Mesh.h"
 #include "engine/graphics/RenderTexture.h"
 #include "engine/graphics/SkinnedMeshRenderer.h"
+#include "engine/gui/Gui.h"
+#include "engine/platform/Resources.h"
 #include "engine/scene/Node.h"
 #include "render/CustomLightSSSRuntimeGenerator.h"
 #include "render/CustomLightScreenFakeReflectionGenerator.h"
@@ -33,9 +35,11 @@
 #include "shaping/AvatarFaceShape.h"
 #include "shaping/PiFuEditor.h"
 #include "states/MedicalBeautyState.h"
+#include "states/ViewController.h"
 #include "tessil/api/core.h"
 #include "tessil/api/face.h"
 #include "tessil/api/face_motion.h"
+#include "tools/avatar-scene/ViewerScene.h"
 #include "tools/scene/SampleScene.h"
 #include "ui/WindowManager.h"
 #include "wardrobe/AvatarClothesSuitInstance.h"
@@ -763,10 +767,35 @@ void SampleStrandFrame(benchmark::State& state) {
     show(true, true);
 }
 
+/// The frame of the viewer scene, her turning under its panel, against her frame as a host shows her: turn by turn, the
+/// viewer's node on and off.
+void SampleViewerFrame(benchmark::State& state) {
+    BenchScene scene;
+    const std::optional<std::string> numbers = engine::Resources::LoadText("Config/scenes.json");
+    if (!numbers)
+        throw std::runtime_error("the package has no scene numbers");
+    Scenes::ViewerScene(ECAvatarManager::mainAvatar(), Json::parse(*numbers, nullptr, true, true).at("viewer"));
+    const Handle<Node> viewer = Node::FindComponentInScene<ViewController>()->node();
+    int panelTriangles = 0;
+    const auto frameWith = [&](bool shown) -> Rival {
+        return [&, shown] {
+            viewer->SetActive(shown);
+            const glm::dvec2 seconds = DrawingSeconds([&] { scene.Frame(); });
+            if (shown)
+                panelTriangles = engine::Gui::lastTriangleCount();
+            return seconds;
+        };
+    };
+    Compare(state, "viewer/host", frameWith(true), frameWith(false));
+    state.counters["panel triangles"] = panelTriangles;
+    viewer->SetActive(true);
+}
+
 BENCHMARK(SampleMemory)->Iterations(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleFrame)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleFrameParts)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleStrandFrame)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SampleViewerFrame)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleCrowd)->Iterations(kTurns / 4)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleSliderChange)->Iterations(50)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleFaceEditFrame)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);

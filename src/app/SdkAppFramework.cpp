@@ -9,6 +9,7 @@
 #include "content/assets/BasicResourceBundle.h"
 #include "core/WaitCounter.h"
 #include "document/AvatarServerFieldHelper.h"
+#include "engine/gui/Gui.h"
 #include "engine/scene/Node.h"
 #include "host/SdkClient.h"
 #include "host/commands/AvatarCommands.h"
@@ -133,6 +134,7 @@ void SdkAppFramework::RegisterWindows() {
 }
 
 void SdkAppFramework::Start() {
+    engine::Gui::Start();
     ContentManager::instance().Initialize();
     StartCameraController();
 
@@ -225,6 +227,7 @@ void SdkAppFramework::Shutdown() {
     BasicResourceBundle::Shutdown();
     ContentManager::instance().Shutdown();
     ScreenGestureCallback::defaultCallback() = nullptr;
+    engine::Gui::Shutdown();
 }
 
 } // namespace SdkApp

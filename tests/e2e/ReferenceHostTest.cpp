@@ -262,6 +262,87 @@ TEST_F(SampleHost, TheFaceSceneTurnsHerWithTheFaceInTheCameraAndMarksItOnTheScre
     EXPECT_NEAR(engine::DeltaAngle(0, turn.z), rotation[0].get<float>(), 0.01f);
 }
 
+TEST_F(SampleHost, TheViewerTurnsHerWithTheCameraAndItsPanelSwitchesWhatItShows) {
+    // At 360 x 640 the panel's rows are 640 / 24 high; from the bottom, "自动旋转" stands at (34, 588), "关阴影" at
+    // (149, 533), "to FPS Infinite" at (61, 533), the hair's part button at (218, 479), the right end of the hair
+    // slider at (165, 431) and the second garment of three at (122, 304).
+    const auto tap = [](int x, int y) {
+        return fmt::format("{{\"do\":\"touch\",\"finger\":0,\"phase\":\"began\",\"x\":{0},\"y\":{1}}}\n"
+                           "{{\"do\":\"touch\",\"finger\":0,\"phase\":\"ended\",\"x\":{0},\"y\":{1}}}\n",
+                           x, y);
+    };
+    ASSERT_EQ(Run(test::kShowAvatar1 + R"({"do":"probe","path":"turning.json"}
+{"do":"frames","count":20}
+{"do":"probe","path":"turned.json"}
+{"do":"frames","count":1}
+)" + tap(34, 588) + tap(149, 533) +
+                      tap(218, 479) +
+                      R"({"do":"probe","path":"switched.json"}
+{"do":"frames","count":1}
+)" + tap(122, 304) + tap(165, 431) +
+                      tap(61, 533) + R"({"do":"frames","count":3}
+{"do":"probe","path":"chosen.json"})",
+                  "--headless --size 360x640 --fixed-step 0.033 --seed 1 --scene viewer", {}, "avatar-scene"),
+              0)
+        << Read("err");
+    const Json turning = Json::parse(Read("turning.json")), turned = Json::parse(Read("turned.json"));
+    const Json& before = turning.at("viewer");
+    ASSERT_TRUE(before.is_object()) << turning;
+    EXPECT_EQ(before.at("fps"), 29);
+    EXPECT_EQ(before.at("targetFrameRate"), 30);
+    EXPECT_TRUE(before.at("autoRotate").get<bool>());
+    // 60 degrees a second at 0.033 s a frame, the camera keeping its angle to her.
+    const int frames = turned.at("frame").get<int>() - turning.at("frame").get<int>();
+    const auto turnedBy = [](const Json& from, const Json& to, const char* key) {
+        return std::fmod(to.at(key).get<float>() - from.at(key).get<float>() + 360, 360.0f);
+    };
+    const Json& after = turned.at("viewer");
+    EXPECT_NEAR(turnedBy(before, after, "modelYaw"), frames * 0.033f * 60, 0.01f);
+    EXPECT_NEAR(turnedBy(before, after, "cameraYaw"), frames * 0.033f * 60, 0.01f);
+
+    const Json switched = Json::parse(Read("switched.json")).at("viewer");
+    EXPECT_FALSE(switched.at("autoRotate").get<bool>());
+    EXPECT_FALSE(switched.at("shadows").get<bool>());
+    EXPECT_FALSE(switched.at("hair").get<bool>());
+
+    const Json chosen = Json::parse(Read("chosen.json")).at("viewer");
+    const Json& garments = chosen.at("garments");
+    ASSERT_EQ(garments.size(), 3u) << garments;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(garments[i].at("active").get<bool>(), i == 1) << garments;
+    EXPECT_EQ(chosen.at("hairIndex"), 1);
+    EXPECT_EQ(chosen.at("hairModels"), Json::array({false, true}));
+    // As fast as the host likes, which it survives.
+    EXPECT_EQ(chosen.at("targetFrameRate"), -1);
+}
+
+TEST_F(SampleHost, TheViewerIsBuiltAgainWithItsPanelAfterEachOfTenShutdowns) {
+    std::string script = test::kShowAvatar1;
+    for (int round = 0; round < 10; ++round)
+        script += fmt::format(R"([{{"type":"System","method":"Shutdown","instanceId":{0},"body":{{}}}}]
+{{"do":"frames","count":2}}
+{{"do":"wait","for":{{"instanceId":{0}}}}}
+{{"do":"pause","value":true}}
+{{"do":"pause","value":false}}
+{{"do":"wait","for":{{"event":"on3DInitialized"}},"seconds":120}}
+{{"type":"User","method":"SetLoginData","instanceId":{1},"body":{{"accountId":"demo","roleId":"demo","lastAvatarId":"avatar-1"}}}}
+{{"type":"AvatarManager","method":"LoadAndBuildMainAvatar","instanceId":{2},"body":{{}}}}
+{{"do":"wait","for":{{"instanceId":{2},"body":{{"resultCode":0}}}},"seconds":120}}
+{{"do":"frames","count":3}}
+)",
+                              100 + 3 * round, 101 + 3 * round, 102 + 3 * round);
+    ASSERT_EQ(Run(script + R"({"do":"probe","path":"resumed.json"})",
+                  "--headless --size 360x640 --fixed-step 0.033 --seed 1 --scene viewer", {}, "avatar-scene"),
+              0)
+        << Read("err");
+    const Json viewer = Json::parse(Read("resumed.json")).at("viewer");
+    ASSERT_TRUE(viewer.is_object());
+    EXPECT_TRUE(viewer.at("panelFont").get<bool>());
+    EXPECT_GT(viewer.at("panelTriangles").get<int>(), 100);
+    EXPECT_EQ(viewer.at("hairModels").size(), 2u);
+    EXPECT_EQ(viewer.at("garments").size(), 3u);
+}
+
 // The transmittance tables are some 1.6 million thread groups a frame, for each of which the software driver's threads
 // take and give back small blocks. Under the address sanitizer the blocks it holds back to catch late uses grow its
 // heap past the machine's memory within seconds (to 17 GB; 4 GB with a shared hold of 1 MB, or with only each thread's

@@ -34,6 +34,7 @@
 #include "hair/HairSimRandomWind.h"
 #include "hair/SpringBone.h"
 #include "hair/SpringColliders.h"
+#include "tools/avatar-scene/ViewerScene.h"
 
 #include <fmt/format.h>
 
@@ -387,6 +388,7 @@ const std::map<std::string, std::function<void(const Handle<AvatarEx>&, const Js
             {"blend-shapes", BlendShapesScene},
             {"strand-hair", StrandHairScene},
             {"face", FaceScene},
+            {"viewer", ViewerScene},
         };
     return kScenes;
 }
@@ -640,6 +642,7 @@ Json Probe(const Handle<AvatarEx>& avatar) {
     probe["strandParts"] = StrandParts(avatar);
     probe["wind"] = Wind(avatar);
     probe["faceMotion"] = FaceMotion(avatar);
+    probe["viewer"] = ViewerProbe();
     return probe;
 }
 

@@ -1,0 +1,140 @@
+#include "avatar/animation/VNAnimator.h"
+#include "avatar/animation/VNAnimatorStateMachine.h"
+#include "engine/scene/Node.h"
+#include "states/video/VNVideoController.h"
+#include "states/video/VNVideoPlayer.h"
+#include "tests/assembly/HandMadeDecoration.h"
+#include "tests/assembly/ShownAvatarTest.h"
+#include "tests/support/GreyClip.h"
+
+#include <fstream>
+
+namespace {
+
+using engine::VideoPlayer;
+
+/// The main avatar with states of the shadow video's names, and a node "Scene" whose player shows a grey clip of two
+/// frames a second, so that each half second of video time has a grey of its own.
+class ShadowVideoTest : public ShownAvatarTest {
+protected:
+    static constexpr int kRate = 2;
+
+    void SetUp() override {
+        ShownAvatarTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        clipPath = (data.path() / "grey.mp4").string();
+        test::WriteGreyClip(clipPath, 25, kRate);
+        avatar->SetAnimationManager(nullptr);
+        for (const char* name : {"tiao_shen_ti", "biao_zhun_zhan_li", "qing_qu_zhan_li", "elsewhere"})
+            AddState(name);
+    }
+
+    void AddState(const std::string& name) {
+        const Ref<VNAnimationClip> clip = test::MakeDecoration({"Hips"}, {name})->clipSet()->clips[0];
+        m_clips.push_back(clip);
+        avatar->animator()->GetLayer(0)->stateMachine->AddState(
+            std::make_shared<VNAnimatorState>(VNAnimatorState{clip.shared(), name}));
+    }
+
+    /// The "Scene" node with its player, and the example that finds it.
+    Handle<VNVideoPlayer> MakeScene(const std::function<void(VideoPlayer&)>& source) {
+        const Handle<Node> scene = Node::Create("Scene");
+        const auto player = Node::Create("Shadow", scene)->AddComponent<VideoPlayer>();
+        source(*player);
+        const Handle<VNVideoPlayer> shown = player->node()->AddComponent<VNVideoPlayer>();
+        example = Node::Create("Example")->AddComponent<VNVideoControllerExample>();
+        return shown;
+    }
+
+    /// Runs frames until the shown frame is the one at that video time.
+    [[nodiscard]] bool ShowsTime(const Handle<VNVideoPlayer>& player, double seconds) {
+        const auto frame = static_cast<std::int64_t>(seconds * kRate);
+        return FramesUntil([&] { return player->videoPlayer()->shownFrame() == frame; }) &&
+               test::GreyClipFrame(test::ReadPixels(player->videoPlayer()->texture()).center().r) == frame;
+    }
+
+    std::string clipPath;
+    Handle<VNVideoControllerExample> example;
+
+private:
+    std::vector<Ref<VNAnimationClip>> m_clips;
+};
+
+TEST_F(ShadowVideoTest, FollowsTheStateBeingFadedInto) {
+    const auto player = MakeScene([&](VideoPlayer& p) { p.setUrl(clipPath); });
+    avatar->animator()->Play("tiao_shen_ti", 0, 0, 0);
+    Frames(4, 0.25f);
+    ASSERT_TRUE(example->controller());
+    EXPECT_EQ(example->controller()->videoPlayer(), player);
+    // 1 s into the state whose section starts at 121/12 s.
+    EXPECT_NEAR(*example->controller()->shadowTime(), 121.0 / 12 + 1, 1e-5);
+    ASSERT_TRUE(ShowsTime(player, 121.0 / 12 + 1));
+    EXPECT_TRUE(player->videoPlayer()->isPlaying());
+    EXPECT_FALSE(player->isSelfCreated());
+
+    // Halfway through a fade of 2 s, 1 s into the state faded into.
+    avatar->animator()->Play("qing_qu_zhan_li", 0, 0, 2);
+    Frames(4, 0.25f);
+    ASSERT_NE(avatar->animator()->GetNextAnimatorStateInfo(0).shortNameHash, 0);
+    EXPECT_NEAR(*example->controller()->shadowTime(), 50.0 / 12 + 1, 1e-5);
+    ASSERT_TRUE(ShowsTime(player, 50.0 / 12 + 1));
+
+    // Past its section's length of 50/12 s the state holds the frame after its section.
+    avatar->animator()->Play("biao_zhun_zhan_li", 0, 0, 0);
+    Frames(20, 0.25f);
+    EXPECT_NEAR(*example->controller()->shadowTime(), 50.0 / 12, 1e-5);
+
+    avatar->animator()->Play("elsewhere", 0, 0, 0);
+    Frames(2);
+    EXPECT_FALSE(example->controller()->shadowTime());
+    EXPECT_FALSE(player->videoPlayer()->isPlaying());
+}
+
+TEST_F(ShadowVideoTest, AGoneAnimatorOrAvatarStopsTheVideo) {
+    const auto player = MakeScene([&](VideoPlayer& p) { p.setUrl(clipPath); });
+    avatar->animator()->Play("tiao_shen_ti", 0, 0, 0);
+    Frames(3, 0.25f);
+    ASSERT_TRUE(FramesUntil([&] { return player->videoPlayer()->shownFrame() >= 0; }));
+    ASSERT_TRUE(player->videoPlayer()->isPlaying());
+
+    avatar->ClearAnimation();
+    Frames(30);
+    EXPECT_FALSE(example->controller()->shadowTime());
+    EXPECT_FALSE(player->videoPlayer()->isPlaying());
+
+    engine::DestroyImmediate(avatar->node());
+    Frames(3);
+    EXPECT_FALSE(example->controller()->shadowTime());
+
+    // The example's end gives its player back, stopped and without delegates.
+    engine::DestroyImmediate(example->node());
+    EXPECT_FALSE(player->videoPlayer());
+    EXPECT_FALSE(player->OnVNVPFrameReady || player->OnVNVPErrorReceived);
+}
+
+TEST_F(ShadowVideoTest, AVideoThatCannotBeReadIsOneWarningAndNoShadow) {
+    const std::string garbage = (data.path() / "garbage.mp4").string();
+    std::ofstream(garbage) << "no video at all";
+    for (const std::string& path : {garbage, (data.path() / "missing.mp4").string()}) {
+        const std::size_t warnings = CountLogged("VNVideoController message: ");
+        const auto player = MakeScene([&](VideoPlayer& p) { p.setUrl(path); });
+        avatar->animator()->Play("tiao_shen_ti", 0, 0, 0);
+        Frames(30);
+        EXPECT_EQ(CountLogged("VNVideoController message: "), warnings + 1) << path;
+        EXPECT_FALSE(player->videoPlayer()->texture());
+        engine::DestroyImmediate(example->node());
+        engine::DestroyImmediate(player->node()->parent());
+    }
+}
+
+TEST_F(ShadowVideoTest, WithoutASceneTheControllerHasNoPlayer) {
+    example = Node::Create("Example")->AddComponent<VNVideoControllerExample>();
+    avatar->animator()->Play("tiao_shen_ti", 0, 0, 0);
+    Frames(3);
+    ASSERT_TRUE(example->controller());
+    EXPECT_FALSE(example->controller()->videoPlayer());
+    EXPECT_TRUE(example->controller()->shadowTime());
+}
+
+} // namespace

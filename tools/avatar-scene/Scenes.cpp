@@ -26,13 +26,18 @@
 #include "engine/graphics/Material.h"
 #include "engine/graphics/Mesh.h"
 #include "engine/graphics/SkinnedMeshRenderer.h"
+#include "engine/graphics/Texture.h"
 #include "engine/math/Random.h"
 #include "engine/platform/Resources.h"
 #include "engine/scene/Node.h"
+#include "engine/video/VideoPlayer.h"
 #include "hair/HairSimPartAsset.h"
 #include "hair/HairSimRandomWind.h"
 #include "hair/SpringBone.h"
 #include "hair/SpringColliders.h"
+#include "render/StudioFloor.h"
+#include "states/video/VNVideoController.h"
+#include "states/video/VNVideoPlayer.h"
 
 #include <fmt/format.h>
 
@@ -351,6 +356,41 @@ void StrandHairScene(const Handle<AvatarEx>& avatar, const Json&) {
     AvatarScene::ShowStrands(avatar);
 }
 
+constexpr const char* kShadowSceneNode = "Scene";
+
+/// The pre-rendered shadow in place of the one that the floor works out: the node "Scene" plays the video into the
+/// floor's shade, and the example keeps it in step with the main avatar. Made once, as the example's controller is.
+void ShadowScene(const Handle<AvatarEx>&, const Json& numbers) {
+    if (Node::FindInScene(kShadowSceneNode))
+        return;
+    const Handle<Node> scene = Node::Create(kShadowSceneNode);
+    const auto assets = scene->AddComponent<SceneAssets>();
+    const auto player = scene->AddComponent<engine::VideoPlayer>();
+    player->setClip(assets->Keep(Owned<engine::VideoClip>(
+        engine::Create<engine::VideoClip>(numbers.value("video", std::string("Video/shadow"))))));
+    if (const Handle<StudioFloor> floor = Node::FindComponentInScene<StudioFloor>(); floor && floor->floorMaterial()) {
+        floor->shadeGiven = true;
+        // No shadow until the first frame, nor when the video cannot be read.
+        floor->floorMaterial()->SetTexture("_MainTex", engine::Texture2D::whiteTexture());
+        player->setTargetMaterial(floor->floorMaterial(), "_MainTex");
+    }
+    scene->AddComponent<VNVideoPlayer>();
+    scene->AddComponent<VNVideoControllerExample>();
+}
+
+/// The shadow video's time and frame, where the shadow scene plays it.
+Json ShadowVideo() {
+    const Handle<VNVideoControllerExample> example = Node::FindComponentInScene<VNVideoControllerExample>();
+    if (!example || !example->controller())
+        return nullptr;
+    const std::optional<double> time = example->controller()->shadowTime();
+    const Handle<VNVideoPlayer> player = example->controller()->videoPlayer();
+    const Handle<engine::VideoPlayer> video = player ? player->videoPlayer() : nullptr;
+    return {{"time", time ? Json(*time) : Json(nullptr)},
+            {"playing", video && video->isPlaying()},
+            {"shownFrame", video ? video->shownFrame() : -1}};
+}
+
 const std::map<std::string, std::function<void(const Handle<AvatarEx>&, const Json&)>, std::less<>>& Table() {
     static const auto& kScenes =
         *new std::map<std::string, std::function<void(const Handle<AvatarEx>&, const Json&)>, std::less<>>{
@@ -358,6 +398,7 @@ const std::map<std::string, std::function<void(const Handle<AvatarEx>&, const Js
             {"spring-hair", SpringHairScene},
             {"blend-shapes", BlendShapesScene},
             {"strand-hair", StrandHairScene},
+            {"shadow", ShadowScene},
         };
     return kScenes;
 }
@@ -600,6 +641,7 @@ Json Probe(const Handle<AvatarEx>& avatar) {
     probe["fineHair"] = FineHair(avatar);
     probe["strandParts"] = StrandParts(avatar);
     probe["wind"] = Wind(avatar);
+    probe["shadowVideo"] = ShadowVideo();
     return probe;
 }
 

@@ -1,6 +1,8 @@
 #include "avatar/animation/VNAnimator.h"
 #include "avatar/animation/VNAnimatorStateMachine.h"
 #include "engine/scene/Node.h"
+#include "render/StudioFloor.h"
+#include "states/video/ShadowVideoScene.h"
 #include "states/video/VNVideoController.h"
 #include "states/video/VNVideoPlayer.h"
 #include "tests/assembly/HandMadeDecoration.h"
@@ -135,6 +137,28 @@ TEST_F(ShadowVideoTest, WithoutASceneTheControllerHasNoPlayer) {
     ASSERT_TRUE(example->controller());
     EXPECT_FALSE(example->controller()->videoPlayer());
     EXPECT_TRUE(example->controller()->shadowTime());
+}
+
+TEST_F(ShadowVideoTest, TheSceneShadesTheFloorWithThePackagesVideoOrNotAtAll) {
+    const Handle<StudioFloor> floor = Node::FindComponentInScene<StudioFloor>();
+    ASSERT_TRUE(floor);
+    const std::size_t warnings = CountLogged("VNVideoController message: ");
+    const Handle<Node> missing = ShadowVideoScene::Show("Video/none");
+    avatar->animator()->Play("tiao_shen_ti", 0, 0, 0);
+    Frames(30);
+    EXPECT_EQ(CountLogged("VNVideoController message: "), warnings + 1);
+    EXPECT_TRUE(floor->shadeGiven);
+    EXPECT_EQ(floor->floorMaterial()->GetTexture("_MainTex"),
+              Handle<engine::Texture>(engine::Texture2D::whiteTexture()));
+    engine::DestroyImmediate(missing);
+
+    const Handle<Node> scene = ShadowVideoScene::Show("Video/shadow");
+    const Handle<VideoPlayer> player = scene->GetComponent<VideoPlayer>();
+    ASSERT_TRUE(FramesUntil([&] { return player->shownFrame() >= 121; }));
+    EXPECT_EQ(player->frameCount(), 399u);
+    EXPECT_EQ(player->frameRate(), 12.0f);
+    EXPECT_EQ(floor->floorMaterial()->GetTexture("_MainTex"), Handle<engine::Texture>(player->texture()));
+    EXPECT_EQ(CountLogged("VNVideoController message: "), warnings + 1);
 }
 
 } // namespace

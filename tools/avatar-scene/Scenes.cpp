@@ -26,7 +26,6 @@
 #include "engine/graphics/Material.h"
 #include "engine/graphics/Mesh.h"
 #include "engine/graphics/SkinnedMeshRenderer.h"
-#include "engine/graphics/Texture.h"
 #include "engine/math/Random.h"
 #include "engine/platform/Resources.h"
 #include "engine/scene/Node.h"
@@ -35,7 +34,7 @@
 #include "hair/HairSimRandomWind.h"
 #include "hair/SpringBone.h"
 #include "hair/SpringColliders.h"
-#include "render/StudioFloor.h"
+#include "states/video/ShadowVideoScene.h"
 #include "states/video/VNVideoController.h"
 #include "states/video/VNVideoPlayer.h"
 
@@ -356,26 +355,9 @@ void StrandHairScene(const Handle<AvatarEx>& avatar, const Json&) {
     AvatarScene::ShowStrands(avatar);
 }
 
-constexpr const char* kShadowSceneNode = "Scene";
-
-/// The pre-rendered shadow in place of the one that the floor works out: the node "Scene" plays the video into the
-/// floor's shade, and the example keeps it in step with the main avatar. Made once, as the example's controller is.
+/// The floor's shadow from the package's pre-rendered video, in step with the main avatar.
 void ShadowScene(const Handle<AvatarEx>&, const Json& numbers) {
-    if (Node::FindInScene(kShadowSceneNode))
-        return;
-    const Handle<Node> scene = Node::Create(kShadowSceneNode);
-    const auto assets = scene->AddComponent<SceneAssets>();
-    const auto player = scene->AddComponent<engine::VideoPlayer>();
-    player->setClip(assets->Keep(Owned<engine::VideoClip>(
-        engine::Create<engine::VideoClip>(numbers.value("video", std::string("Video/shadow"))))));
-    if (const Handle<StudioFloor> floor = Node::FindComponentInScene<StudioFloor>(); floor && floor->floorMaterial()) {
-        floor->shadeGiven = true;
-        // No shadow until the first frame, nor when the video cannot be read.
-        floor->floorMaterial()->SetTexture("_MainTex", engine::Texture2D::whiteTexture());
-        player->setTargetMaterial(floor->floorMaterial(), "_MainTex");
-    }
-    scene->AddComponent<VNVideoPlayer>();
-    scene->AddComponent<VNVideoControllerExample>();
+    ShadowVideoScene::Show(numbers.value("video", std::string("Video/shadow")));
 }
 
 /// The shadow video's time and frame, where the shadow scene plays it.

@@ -8,6 +8,7 @@
 #include "tests/assembly/HandMadeDecoration.h"
 #include "tests/assembly/ShownAvatarTest.h"
 #include "tests/support/GreyClip.h"
+#include "wardrobe/ECAvatarManager.h"
 
 #include <fstream>
 
@@ -159,6 +160,22 @@ TEST_F(ShadowVideoTest, TheSceneShadesTheFloorWithThePackagesVideoOrNotAtAll) {
     EXPECT_EQ(player->frameRate(), 12.0f);
     EXPECT_EQ(floor->floorMaterial()->GetTexture("_MainTex"), Handle<engine::Texture>(player->texture()));
     EXPECT_EQ(CountLogged("VNVideoController message: "), warnings + 1);
+}
+
+TEST_F(ShadowVideoTest, TenShutdownsAndResumesEachDuringASeek) {
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        const Handle<VideoPlayer> player = ShadowVideoScene::Show("Video/shadow")->GetComponent<VideoPlayer>();
+        ASSERT_TRUE(FramesUntil([&] { return player && player->shownFrame() >= 0; }));
+        player->setTime(round * 3.0);
+        Frames(round % 3);
+        Ask("System", "Shutdown");
+        runningEngine->SetPaused(false);
+        ASSERT_TRUE(FramesUntil([this] { return host.notifications.back() == "on3DInitialized"; }));
+        ASSERT_EQ(Ask("AvatarManager", "LoadAndBuildMainAvatar")["resultCode"], 0);
+        avatar = ECAvatarManager::mainAvatar();
+    }
+    EXPECT_FALSE(Logged("VNVideoController message: "));
 }
 
 } // namespace

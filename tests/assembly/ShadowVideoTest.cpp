@@ -162,6 +162,48 @@ TEST_F(ShadowVideoTest, TheSceneShadesTheFloorWithThePackagesVideoOrNotAtAll) {
     EXPECT_EQ(CountLogged("VNVideoController message: "), warnings + 1);
 }
 
+TEST_F(ShadowVideoTest, APlayerOfItsOwnSeeksAsAskedAndGoesWithItsDetachment) {
+    const Handle<VNVideoPlayer> shown = Node::Create("Own")->AddComponent<VNVideoPlayer>();
+    EXPECT_FALSE(shown->seekVideo(1.0));
+    shown->initVNPlayer(clipPath, {});
+    const Handle<VideoPlayer> player = shown->videoPlayer();
+    ASSERT_TRUE(player && shown->isSelfCreated());
+    EXPECT_EQ(player->controlledAudioTrackCount(), 0);
+    shown->initVNPlayer(clipPath, {}); // attached already
+    EXPECT_EQ(shown->videoPlayer(), player);
+    shown->prepareVideo();
+    ASSERT_TRUE(FramesUntil([&] { return player->isPrepared(); }));
+
+    // 25 frames at 2 a second: the frame count itself is allowed, the ratio is not clamped.
+    const struct {
+        std::function<bool()> seek;
+        double time;
+    } seeks[] = {
+        {[&] { return shown->seekVideo(std::int64_t{100}); }, 12.5},
+        {[&] { return shown->seekVideo(std::int64_t{-5}); }, 0},
+        {[&] { return shown->seekVideo(std::int64_t{7}); }, 3.5},
+        {[&] { return shown->seekVideo01(0.5f); }, 6.25},
+        {[&] { return shown->seekVideo01(2.0f); }, 12.5},
+        {[&] { return shown->seekVideo(4.0); }, 4},
+    };
+    for (const auto& [seek, time] : seeks) {
+        EXPECT_TRUE(seek());
+        EXPECT_DOUBLE_EQ(player->time(), time);
+    }
+
+    // Playing the clip that is set does nothing, not even a restart.
+    const auto clip = engine::Create<engine::VideoClip>("Video/shadow");
+    shown->playVideo(clip);
+    ASSERT_EQ(player->clip(), clip);
+    player->Pause();
+    shown->playVideo(clip);
+    EXPECT_FALSE(player->isPlaying());
+
+    shown->uninitVNPlayer();
+    EXPECT_FALSE(player || shown->videoPlayer() || shown->isSelfCreated());
+    engine::DestroyImmediate(clip);
+}
+
 TEST_F(ShadowVideoTest, TenShutdownsAndResumesEachDuringASeek) {
     for (int round = 0; round < 10; ++round) {
         SCOPED_TRACE(round);

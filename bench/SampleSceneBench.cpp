@@ -36,6 +36,7 @@
 #include "shaping/PiFuEditor.h"
 #include "states/MedicalBeautyState.h"
 #include "states/ViewController.h"
+#include "states/video/ShadowVideoScene.h"
 #include "tessil/api/core.h"
 #include "tessil/api/face.h"
 #include "tessil/api/face_motion.h"
@@ -791,11 +792,31 @@ void SampleViewerFrame(benchmark::State& state) {
     viewer->SetActive(true);
 }
 
+/// A frame of the shadow scene, whose floor shows the shadow video in step with her, against her frame as a host shows
+/// her, with the shadow that the floor works out, turn by turn in one scene.
+void SampleShadowFrame(benchmark::State& state) {
+    BenchScene scene;
+    ShadowVideoScene::Show("Video/shadow");
+    const Handle<Node> shadow = Node::FindInScene("Scene");
+    const auto frameWith = [&](bool video) -> Rival {
+        return [&, video] {
+            shadow->SetActive(video);
+            ShadowVideoScene::SetShown(video);
+            return DrawingSeconds([&] { scene.Frame(); });
+        };
+    };
+    // Until the video plays, so that its first frames' opening and seeks are not timed.
+    for (int frame = 0; frame < 30; ++frame)
+        scene.Frame();
+    Compare(state, "shadow/product", frameWith(true), frameWith(false));
+}
+
 BENCHMARK(SampleMemory)->Iterations(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleFrame)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleFrameParts)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleStrandFrame)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleViewerFrame)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SampleShadowFrame)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleCrowd)->Iterations(kTurns / 4)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleSliderChange)->Iterations(50)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleFaceEditFrame)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);

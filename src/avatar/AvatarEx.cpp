@@ -138,6 +138,10 @@ void AvatarEx::OnDestroy() {
 void AvatarEx::Clear() {
     setIsMainAvatar(false);
     RemoveAvatarParts();
+    if (_PoseStack) {
+        _PoseStack->clear();
+        _AvatarPosStack->clear();
+    }
     _AvatarData = nullptr;
     _SkeletonData = nullptr;
     _NativeTextureFamily = nullptr;

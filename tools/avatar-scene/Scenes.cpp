@@ -30,10 +30,14 @@
 #include "engine/math/Random.h"
 #include "engine/platform/Resources.h"
 #include "engine/scene/Node.h"
+#include "engine/video/VideoPlayer.h"
 #include "hair/HairSimPartAsset.h"
 #include "hair/HairSimRandomWind.h"
 #include "hair/SpringBone.h"
 #include "hair/SpringColliders.h"
+#include "states/video/ShadowVideoScene.h"
+#include "states/video/VNVideoController.h"
+#include "states/video/VNVideoPlayer.h"
 #include "tools/avatar-scene/ViewerScene.h"
 
 #include <fmt/format.h>
@@ -380,6 +384,24 @@ void StrandHairScene(const Handle<AvatarEx>& avatar, const Json&) {
     AvatarScene::ShowStrands(avatar);
 }
 
+/// The floor's shadow from the package's pre-rendered video, in step with the main avatar.
+void ShadowScene(const Handle<AvatarEx>&, const Json& numbers) {
+    ShadowVideoScene::Show(numbers.value("video", std::string("Video/shadow")));
+}
+
+/// The shadow video's time and frame, where the shadow scene plays it.
+Json ShadowVideo() {
+    const Handle<VNVideoControllerExample> example = Node::FindComponentInScene<VNVideoControllerExample>();
+    if (!example || !example->controller())
+        return nullptr;
+    const std::optional<double> time = example->controller()->shadowTime();
+    const Handle<VNVideoPlayer> player = example->controller()->videoPlayer();
+    const Handle<engine::VideoPlayer> video = player ? player->videoPlayer() : nullptr;
+    return {{"time", time ? Json(*time) : Json(nullptr)},
+            {"playing", video && video->isPlaying()},
+            {"shownFrame", video ? video->shownFrame() : -1}};
+}
+
 const std::map<std::string, std::function<void(const Handle<AvatarEx>&, const Json&)>, std::less<>>& Table() {
     static const auto& kScenes =
         *new std::map<std::string, std::function<void(const Handle<AvatarEx>&, const Json&)>, std::less<>>{
@@ -389,6 +411,7 @@ const std::map<std::string, std::function<void(const Handle<AvatarEx>&, const Js
             {"strand-hair", StrandHairScene},
             {"face", FaceScene},
             {"viewer", ViewerScene},
+            {"shadow", ShadowScene},
         };
     return kScenes;
 }
@@ -643,6 +666,7 @@ Json Probe(const Handle<AvatarEx>& avatar) {
     probe["wind"] = Wind(avatar);
     probe["faceMotion"] = FaceMotion(avatar);
     probe["viewer"] = ViewerProbe();
+    probe["shadowVideo"] = ShadowVideo();
     return probe;
 }
 

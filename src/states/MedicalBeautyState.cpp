@@ -497,7 +497,7 @@ void MedicalBeautyState::setEnableScopedRegionCameraController(bool enable) {
         _ScopedRegionCameraController->SetDesiredViewPosition(clip->endPosition, clip->endLookAtPosition, 0.15f, 0.05f,
                                                               0.06f);
         _ScopedRegionCameraController->Reset(_Avatar);
-        _ScopedRegionCameraController->setIsBroadcastToOther(false);
+        _ScopedRegionCameraController->setIsBroadcastToOther(_IsControllingOther);
     }
 }
 

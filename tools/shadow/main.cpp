@@ -66,9 +66,9 @@ void Film(const fs::path& sample, const fs::path& out) {
     const Handle<StudioFloor> floor = Node::FindComponentInScene<StudioFloor>();
     if (!avatar || !avatar->animator() || !floor || !floor->shade())
         throw std::runtime_error("the sample scene has no avatar with an animator, or no floor");
-    // The animator is driven here alone, a frame's time at a time.
+    // The animator is driven here alone: each frame plays the state from the time that the frame's step then brings to
+    // the video frame's. A paused animator would never finish the change to the state played, and hold one pose.
     avatar->SetAnimationManager(nullptr);
-    avatar->setAnimationPaused(true);
     VNAnimator& animator = *avatar->animator();
     const VNAnimatorStateMachine& layer = *animator.GetLayer(0)->stateMachine;
 
@@ -86,10 +86,12 @@ void Film(const fs::path& sample, const fs::path& out) {
         const int end = s + 1 < sections.size() ? sections[s + 1].start : kFrames;
         for (int frame = sections[s].start; frame < end; ++frame) {
             const float seconds = static_cast<float>(frame - sections[s].start) / kFramesPerSecond;
-            animator.Play(state, 0, std::fmod(seconds, length) / length, 0);
+            const float played = std::fmod(seconds - SampleScene::kFrameTime + length, length);
             const int settle = frame == sections[s].start ? kSettlingFrames : 1;
-            for (int step = 0; step < settle; ++step)
+            for (int step = 0; step < settle; ++step) {
+                animator.Play(state, 0, played / length, 0);
                 scene.Frame();
+            }
             const engine::Image shade = floor->shade()->GetImage();
             for (std::size_t i = 0; i < pixels.size(); i += 4) {
                 pixels[i] = pixels[i + 1] = pixels[i + 2] = shade.rgba[i];

@@ -64,16 +64,7 @@ void TrackFrame(benchmark::State& state) {
 
     const auto track = [&] { return tracker.Track(grey).value().weights[0]; };
     const auto decode = [&] { return tessil::DecodePhoto(file).value().bytes.size(); };
-    double trackSeconds = 0;
-    double decodeSeconds = 0;
-    for ([[maybe_unused]] const auto turn : state) {
-        const double seconds = ProcessorSecondsOf(track);
-        state.SetIterationTime(seconds);
-        trackSeconds += seconds;
-        decodeSeconds += ProcessorSecondsOf(decode);
-    }
-    state.counters["tracking/decoding"] = trackSeconds / decodeSeconds;
-    state.counters["decoding ms"] = 1000 * decodeSeconds / static_cast<double>(state.iterations());
+    CompareProcessorTime(state, track, decode, "tracking/decoding", "decoding ms");
 }
 
 BENCHMARK(TrackFrame)->Iterations(60)->UseManualTime()->Unit(benchmark::kMillisecond);

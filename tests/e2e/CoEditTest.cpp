@@ -1,6 +1,7 @@
 // Co-editing through a real broker. The module is alice; the other users are plain clients of the broker that speak
 // the link's messages by hand (docs/host-protocol.md), so they can also send what a module never would.
 
+#include "tests/e2e/FaceShapeCommands.h"
 #include "tests/e2e/SampleTest.h"
 #include "tests/support/Broker.h"
 
@@ -11,17 +12,12 @@
 namespace {
 
 using namespace testing;
+using namespace test;
 
-constexpr const char* kEnter = "MedicalBeautyState+Enter";
-constexpr const char* kEditMode = "MedicalBeautyState+EnterParamEditMode";
-constexpr const char* kSet = "MedicalBeautyState+SetFaceShapeParam";
-constexpr const char* kReset = "MedicalBeautyState+ResetFaceShapeParam";
-constexpr const char* kGet = "MedicalBeautyState+GetFaceShapeParams";
 constexpr const char* kStart = "CloudStationState+Start";
 constexpr const char* kModify = "CloudStationState+ModifyOtherAvatar";
 constexpr const char* kBroadcastShape = "CloudStationState+BroadcastShapeParams";
 constexpr const char* kNotice = "CloudStationState+OtherAvatarNotify";
-constexpr int kChinSlot = 3;
 
 // The link's messages, as bytes.
 std::string U32(std::uint32_t value) {

@@ -53,6 +53,11 @@ std::string Placement(float cameraX) {
 class CoEdit : public test::SampleTest {
 protected:
     /// Alice in the face-shape state with the channel started and her inbox subscribed.
+    /// `peer` asks to edit alice's avatar, and her host is told.
+    void AskedForControlBy(test::BrokerClient& peer) {
+        peer.SendTo("alice", Message(0, Text("avatar-1")));
+        UntilSaid(kNotice);
+    }
     void EnterAsAlice() {
         StartAndLogIn();
         ASSERT_TRUE(Loads());
@@ -156,8 +161,7 @@ TEST_F(CoEdit, TheOwnerIsToldAndFollowsOnlyItsEditorAndOnlyWhatCanBeRead) {
 TEST_F(CoEdit, ASmoothShapeBlendsOnlyTheSlidersLinearlyAndLeavesAComparisonItsOwnStart) {
     EnterAsAlice();
     test::BrokerClient bob(broker, "bob", "bob-1");
-    bob.SendTo("alice", Message(0, Text("avatar-1")));
-    UntilSaid(kNotice);
+    AskedForControlBy(bob);
     // Alice edits bob's avatar too, and so gets the table that bob will send back: the chin at 0.5, the hairline moved.
     Send(kModify, NextId(), {{"userId", "bob"}, {"needRemoteAccept", false}});
     const auto hairline = [&] { return Json::parse(Call(kGet, {{"paramKind", 4}})).at("hairLineBaseVal"); };
@@ -208,8 +212,7 @@ TEST_F(CoEdit, ASmoothShapeBlendsOnlyTheSlidersLinearlyAndLeavesAComparisonItsOw
 TEST_F(CoEdit, APlacementMovesTheOwnersViewInAGlide) {
     EnterAsAlice();
     test::BrokerClient bob(broker, "bob", "bob-1");
-    bob.SendTo("alice", Message(0, Text("avatar-1")));
-    UntilSaid(kNotice);
+    AskedForControlBy(bob);
     const corvanta::Picture before = Look();
     bob.SendTo("alice", Placement(0.6f));
     Settle();
@@ -220,8 +223,7 @@ TEST_F(CoEdit, APlacementMovesTheOwnersViewInAGlide) {
 TEST_F(CoEdit, AnEyelidFadeThatCutsAGlideShortPutsTheCameraWhereItWasGoing) {
     EnterAsAlice();
     test::BrokerClient bob(broker, "bob", "bob-1");
-    bob.SendTo("alice", Message(0, Text("avatar-1")));
-    UntilSaid(kNotice);
+    AskedForControlBy(bob);
     // The fade and the glide share the avatar's tween of one kind; the fade starts a few frames into the glide.
     const corvanta::Picture before = Look();
     bob.SendTo("alice", Placement(0.6f));
@@ -308,8 +310,7 @@ TEST_F(CoEdit, AClosedStateOrAShutdownInTheMiddleOfAJointEditLeavesNothingBehind
     // Back in the face-shape state, alice is controlled by bob, who sends a smooth shape and a placement; the module
     // shuts down while the blend and the glides run.
     ASSERT_EQ(Call(kEnter), "{}");
-    bob.SendTo("alice", Message(0, Text("avatar-1")));
-    UntilSaid(kNotice);
+    AskedForControlBy(bob);
     Send(kModify, NextId(), {{"userId", "bob"}, {"needRemoteAccept", false}});
     ASSERT_EQ(Call(kBroadcastShape, {{"isDiscrete", false}}), "{}");
     std::string smooth;

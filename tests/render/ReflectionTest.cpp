@@ -71,6 +71,8 @@ protected:
 };
 
 TEST_F(ReflectionTest, TheMirroredImageFadesWithHeightAboveThePlane) {
+    // The image is made where a surface in the plane reads it.
+    Node::Create("StudioFloor")->AddComponent<StudioFloor>()->halfSize = 3;
     const Picture direct = Draw();
     const Color red = Seen(direct, {0, 0.3f, -0.5f});
     ASSERT_GT(red.r, 0.5f);

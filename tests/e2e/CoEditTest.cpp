@@ -70,6 +70,10 @@ protected:
     }
     void EnterAsAlice() {
         StartAndLogIn();
+        EnterAndStartTheChannel();
+    }
+    /// The face-shape state and the channel of a module that is logged in, as for the `starts`th time.
+    void EnterAndStartTheChannel(int starts = 1) {
         ASSERT_TRUE(Loads());
         ASSERT_EQ(Call(kEnter), "{}");
         ASSERT_EQ(Call(kStart, {{"host", "127.0.0.1"},
@@ -77,7 +81,7 @@ protected:
                                 {"user", "alice"},
                                 {"passwd", broker.password("alice")}}),
                   "{}");
-        ASSERT_TRUE(broker.WaitForInbox("alice"));
+        ASSERT_TRUE(broker.WaitForInbox("alice", starts));
     }
 
     /// Runs frames until `client` has received `count` messages, or a second of real time has passed.
@@ -579,15 +583,9 @@ TEST_F(CoEdit, AClosedStateOrAShutdownInTheMiddleOfAJointEditLeavesNothingBehind
 
         // After the resume the host starts the channel again, and a joint edit works as before.
         LogIn("avatar-1");
-        ASSERT_TRUE(Loads());
-        ASSERT_EQ(Call(kEnter), "{}");
-        ASSERT_EQ(Call(kStart, {{"host", "127.0.0.1"},
-                                {"port", broker.port()},
-                                {"user", "alice"},
-                                {"passwd", broker.password("alice")}}),
-                  "{}");
-        ++starts;
-        ASSERT_TRUE(broker.WaitForInbox("alice", starts));
+        EnterAndStartTheChannel(++starts);
+        if (HasFatalFailure())
+            return;
         AskedForControlBy(bob);
     }
 }

@@ -95,14 +95,38 @@ TEST_F(ReferenceHost, AWaitNeedsALineThatNoEarlierWaitHasPassed) {
     EXPECT_THAT(Read("out"), HasSubstr(R"({"event":"done","do":"wait"})"));
 }
 
+TEST_F(ReferenceHost, APollSendsItsLineAgainUntilAnOutputLineMatches) {
+    const std::string query = R"({"type":"Avatar","method":"GetProperties","instanceId":5,"body":{"id":"x"}})";
+    ASSERT_EQ(Run(R"({"do":"wait","for":{"event":"on3DInitialized"}}
+{"do":"poll","send":)" +
+                  query + R"(,"until":{"instanceId":5},"every":2})"),
+              0)
+        << Read("err");
+    EXPECT_THAT(Read("out"), HasSubstr(R"({"event":"done","do":"poll"})"));
+
+    // One that nothing answers as it waits for is sent on every second frame until its time runs out.
+    EXPECT_EQ(Run(R"({"do":"wait","for":{"event":"on3DInitialized"}}
+{"do":"poll","send":)" +
+                  query + R"(,"until":{"instanceId":6},"every":2,"seconds":0.5})"),
+              1);
+    const std::string out = Read("out");
+    std::size_t answers = 0;
+    for (std::size_t at = out.find(R"("instanceId":5)"); at != std::string::npos;
+         at = out.find(R"("instanceId":5)", at + 1))
+        ++answers;
+    EXPECT_GE(answers, 3) << out;
+    EXPECT_THAT(Read("err"), HasSubstr("no output matched"));
+}
+
 TEST_F(ReferenceHost, ABadLineOrOptionGetsAReasonAndExitCode2) {
     for (const char* line :
-         {"nonsense", "[1]", R"({"do":"dance"})", R"({"do":"frames"})", R"({"do":"photos","front":"a.png"})"}) {
+         {"nonsense", "[1]", R"({"do":"dance"})", R"({"do":"frames"})", R"({"do":"photos","front":"a.png"})",
+          R"({"do":"poll","send":1,"until":{}})", R"({"do":"poll","send":{},"until":{},"every":0})"}) {
         EXPECT_EQ(Run(line), 2) << line;
         EXPECT_THAT(Read("err"), HasSubstr("avatar-host: line 1: "));
     }
-    const std::pair<const char*, const char*> options[] = {{"--size 0x5", "WxH"},
-                                                           {"--fixed-step 0", "positive number of seconds"}};
+    const std::pair<const char*, const char*> options[] = {
+        {"--size 0x5", "WxH"}, {"--position 5", "X,Y"}, {"--fixed-step 0", "positive number of seconds"}};
     for (const auto& [option, reason] : options) {
         EXPECT_EQ(Run("", fmt::format("--headless {}", option)), 2) << option;
         EXPECT_THAT(Read("err"), HasSubstr(reason));

@@ -63,6 +63,9 @@ std::optional<Settings> ParseCommandLine(int argc, char** argv, HostExtension& e
         "--size", [&options](const std::string& text) { ParseSize(text, options); }, "WxH in pixels");
     app.add_flag("--headless", settings.headless, "Open no window, and quit at the end of input");
     app.add_option("--fixed-step", options.fixedStep, "Seconds that every frame counts for")->check(kPositiveSeconds);
+    app.add_flag(
+        "--wait-for-work", options.waitForWork,
+        "Begin each frame when the module's work on other threads has ended, for the same frames in every run");
     app.add_option("--seed", options.seed, "The seed of the random choices");
     app.add_option("--net-timeout", options.netTimeout, "Seconds until a transfer times out")->check(kPositiveSeconds);
     app.add_option("--gpu-name", options.gpuName, "Grade the GPU by this name");

@@ -28,7 +28,11 @@ struct Options {
     int width = 720;          ///< In pixels.
     int height = 1280;
 
-    std::optional<float> fixedStep;    ///< Seconds that every frame counts for, in place of the clock's.
+    std::optional<float> fixedStep; ///< Seconds that every frame counts for, in place of the clock's.
+    /// Each frame first waits until the work that the module has begun on other threads (decoding, background jobs,
+    /// transfers) has ended, so that what it brings arrives in the same frame in every run: with a fixed step, a
+    /// script then shows the same frames however long that work takes. A frame may then last as long as a transfer.
+    bool waitForWork = false;
     std::optional<std::uint32_t> seed; ///< Makes the random choices (idle animation, wind) repeatable.
     std::optional<float> netTimeout;   ///< Seconds after which a transfer counts as timed out.
     std::string gpuName;               ///< Grades the GPU by this name in place of the driver's.

@@ -74,6 +74,9 @@ std::optional<Settings> ParseCommandLine(int argc, char** argv, HostExtension& e
         "--position", [&settings](const std::string& text) { settings.position = ParsePosition(text); },
         "X,Y of the window's top left corner on the desktop");
     app.add_option("--fixed-step", options.fixedStep, "Seconds that every frame counts for")->check(kPositiveSeconds);
+    app.add_flag(
+        "--wait-for-work", options.waitForWork,
+        "Begin each frame when the module's work on other threads has ended, for the same frames in every run");
     app.add_option("--seed", options.seed, "The seed of the random choices");
     app.add_option("--net-timeout", options.netTimeout, "Seconds until a transfer times out")->check(kPositiveSeconds);
     app.add_option("--gpu-name", options.gpuName, "Grade the GPU by this name");

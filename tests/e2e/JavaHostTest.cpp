@@ -14,6 +14,7 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
 
 /// The Java host and the C++ host, side by side on one script.
 class JavaHost : public test::SampleHost {
@@ -33,11 +34,11 @@ protected:
         return engine::DecodePng(std::vector<std::uint8_t>(png.begin(), png.end()));
     }
 
-    /// The Java host with the host's classes from `classes` in place of its jar.
+    /// The Java host with the host's classes from `classes`, when given, in place of its jar.
     static std::string JavaWith(const fs::path& classes, std::string_view javaOptions = {}) {
         const std::string options = javaOptions.empty() ? "" : fmt::format("JAVA_TOOL_OPTIONS='{}'", javaOptions);
-        return fmt::format("AVATAR_JAVA_HOST_CLASSES='{}' {} '{}'", classes.string(), options,
-                           (test::BuildFolder() / "bin/avatar-java-host").string());
+        const std::string host = classes.empty() ? "" : fmt::format("AVATAR_JAVA_HOST_CLASSES='{}'", classes.string());
+        return fmt::format("{} {} '{}'", host, options, (test::BuildFolder() / "bin/avatar-java-host").string());
     }
 };
 
@@ -85,6 +86,27 @@ TEST_F(JavaHost, StartsAgainInTheJavaMachineAfterAShutdown) {
 )");
     const std::string started = R"({"event":"on3DInitialized"})";
     EXPECT_NE(java.find(started), java.rfind(started)) << java;
+}
+
+TEST_F(JavaHost, ABatchOfHundredsOfEventsPassesTheMachinesChecksOfEveryNativeCall) {
+    constexpr int kBatch = 600;
+    Json batch = Json::array();
+    for (int i = 0; i < kBatch; ++i)
+        batch.push_back({{"type", "Nobody"}, {"method", "Knows"}, {"instanceId", i + 1}, {"body", Json::object()}});
+    const std::string script = R"({"do":"wait","for":{"event":"on3DInitialized"},"seconds":120}
+)" + batch.dump() + R"(
+{"do":"frames","count":2}
+)";
+    // The machine checks every call of the binding: local references beyond the frame's room, calls with an exception
+    // pending, strings and arrays released as they were taken.
+    ASSERT_EQ(RunCommand(script, JavaWith(fs::path(), "-Xcheck:jni"), kArguments), 0) << Read("err");
+    const std::string log = Read("err");
+    EXPECT_THAT(log, testing::Not(HasSubstr("WARNING")));
+    EXPECT_THAT(log, testing::Not(HasSubstr("FATAL")));
+    std::size_t unknown = 0;
+    for (auto at = log.find("method:Knows"); at != std::string::npos; at = log.find("method:Knows", at + 1))
+        ++unknown;
+    EXPECT_EQ(unknown, kBatch);
 }
 
 TEST_F(JavaHost, RunsTheModuleInsideTheJavaMachinesProcess) {

@@ -61,6 +61,16 @@ function(corvanta_library name)
   target_precompile_headers(${name} REUSE_FROM corvanta_pch)
 endfunction()
 
+# corvanta_link_whole(target libraries...): puts every object of the named static libraries into `target`, used or
+# not, and links the libraries after them for what they need of each other and outside. Each object is linked once,
+# however the libraries depend on each other, which whole-archive flags on repeated archives cannot promise.
+function(corvanta_link_whole target)
+  foreach(library ${ARGN})
+    target_sources(${target} PRIVATE $<TARGET_OBJECTS:${library}>)
+  endforeach()
+  target_link_libraries(${target} PRIVATE ${ARGN})
+endfunction()
+
 # corvanta_module_library(name [libraries...]): a library of the avatar module, over the engine and tessil, with the
 # module's include folders and generated headers.
 function(corvanta_module_library name)

@@ -90,7 +90,11 @@ function(corvanta_tests name)
   corvanta_add_sources(${name}-tests)
   target_link_libraries(${name}-tests PRIVATE ${arg_SUPPORT} GTest::gmock_main ${arg_UNPARSED_ARGUMENTS})
   target_precompile_headers(${name}-tests REUSE_FROM corvanta_test_pch)
-  gtest_discover_tests(${name}-tests TEST_PREFIX ${name}. DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+  # Listed twice: the suites that draw, labelled GL, and the others.
+  gtest_discover_tests(${name}-tests TEST_PREFIX ${name}. DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       TEST_FILTER "${CORVANTA_GL_FILTER}" PROPERTIES LABELS GL)
+  gtest_discover_tests(${name}-tests TEST_PREFIX ${name}. DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       TEST_FILTER "-${CORVANTA_GL_FILTER}")
 endfunction()
 
 # corvanta_stock_messages(target package schemas...): gives `target` the classes that stock protoc makes of the named

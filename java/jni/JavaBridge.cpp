@@ -36,7 +36,7 @@ struct HostClasses {
     jclass boolean = nullptr;
     jmethodID booleanOf = nullptr;
 
-    /// Looked up at the first start-up, which is where the Parts of the host's side first need it.
+    /// Looked up at the first start-up, which is where the host's side is first needed.
     jclass environment = nullptr;
     jmethodID initialize = nullptr;
 };

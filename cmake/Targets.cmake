@@ -90,11 +90,16 @@ function(corvanta_tests name)
   corvanta_add_sources(${name}-tests)
   target_link_libraries(${name}-tests PRIVATE ${arg_SUPPORT} GTest::gmock_main ${arg_UNPARSED_ARGUMENTS})
   target_precompile_headers(${name}-tests REUSE_FROM corvanta_test_pch)
+  # An emulated program cannot start itself again, so death tests fork without starting anew.
+  set(environment)
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    set(environment ENVIRONMENT GTEST_DEATH_TEST_STYLE=fast)
+  endif()
   # Listed twice: the suites that draw, labelled GL, and the others.
   gtest_discover_tests(${name}-tests TEST_PREFIX ${name}. DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       TEST_FILTER "${CORVANTA_GL_FILTER}" PROPERTIES LABELS GL)
+                       TEST_FILTER "${CORVANTA_GL_FILTER}" PROPERTIES LABELS GL ${environment})
   gtest_discover_tests(${name}-tests TEST_PREFIX ${name}. DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       TEST_FILTER "-${CORVANTA_GL_FILTER}")
+                       TEST_FILTER "-${CORVANTA_GL_FILTER}" PROPERTIES ${environment})
 endfunction()
 
 # corvanta_stock_messages(target package schemas...): gives `target` the classes that stock protoc makes of the named

@@ -2,6 +2,8 @@
 
 #include "app/AvatarScene.h"
 #include "avatar/AvatarEx.h"
+#include "avatar/TestFaceMotion.h"
+#include "avatar/parts/AvatarHeadPart.h"
 #include "avatar/strand/HairSimEffectiveTransmittanceComputer.h"
 #include "avatar/strand/HairSimManager.h"
 #include "avatar/strand/HairSimObject.h"
@@ -15,7 +17,11 @@
 #include "engine/base/Object.h"
 #include "engine/base/Time.h"
 #include "engine/graphics/GraphicsDevice.h"
+#include "engine/graphics/Mesh.h"
 #include "engine/graphics/RenderTexture.h"
+#include "engine/graphics/SkinnedMeshRenderer.h"
+#include "engine/gui/Gui.h"
+#include "engine/platform/Resources.h"
 #include "engine/scene/Node.h"
 #include "render/CustomLightSSSRuntimeGenerator.h"
 #include "render/CustomLightScreenFakeReflectionGenerator.h"
@@ -29,8 +35,12 @@
 #include "shaping/AvatarFaceShape.h"
 #include "shaping/PiFuEditor.h"
 #include "states/MedicalBeautyState.h"
+#include "states/ViewController.h"
+#include "states/video/ShadowVideoScene.h"
 #include "tessil/api/core.h"
 #include "tessil/api/face.h"
+#include "tessil/api/face_motion.h"
+#include "tools/avatar-scene/ViewerScene.h"
 #include "tools/scene/SampleScene.h"
 #include "ui/WindowManager.h"
 #include "wardrobe/AvatarClothesSuitInstance.h"
@@ -41,6 +51,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <ctime>
 #include <fstream>
 #include <numeric>
@@ -300,6 +311,76 @@ void SampleFaceEditFrame(benchmark::State& state) {
     };
     Compare(
         state, "edit/plain frame", [&] { return frame(true); }, [&] { return frame(false); });
+}
+
+/// A frame of the face scene that bakes fresh weights, turns the avatar and marks the points, against one without
+/// face motion. Before each frame the camera has had the time to take a picture and read it, on its own thread.
+void SampleFaceMotionFrame(benchmark::State& state) {
+    BenchScene scene;
+    AModules_FaceMotion_SetCameraFolder((SampleFolder() / "camera").c_str());
+    const Handle<AvatarEx> avatar = ECAvatarManager::mainAvatar();
+    const Handle<TestFaceMotion> motion = avatar->node()->AddComponent<TestFaceMotion>();
+    avatar->StartFaceExpression();
+    for (int frame = 0; frame < 300 && motion->faceAlignments()[0] == 0; ++frame) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        scene.Frame();
+    }
+    if (motion->faceAlignments()[0] == 0)
+        throw std::runtime_error("the camera shows no face");
+    const Handle<engine::Mesh> head = avatar->headPart()->mainMeshRenderer()->sharedMesh();
+    int baked = 0;
+    const auto frame = [&](bool face) {
+        motion->setEnabled(face);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const std::uint64_t before = head->revision();
+        const glm::dvec2 seconds = DrawingSeconds([&] { scene.Frame(); });
+        baked += face && head->revision() != before ? 1 : 0;
+        return seconds;
+    };
+    Compare(
+        state, "face/plain frame", [&] { return frame(true); }, [&] { return frame(false); });
+    // The share of the face scene's frames that baked fresh weights.
+    state.counters["baked"] = static_cast<double>(baked) / static_cast<double>(state.iterations() + 1);
+    engine::DestroyImmediate(motion);
+    AModules_FaceMotion_SetCameraFolder(nullptr);
+}
+
+/// A frame that takes one step of a peer's smooth face shape (the two mixes, the head bake, the hairline refit and the
+/// upload), against a frame of the same scene without it, both with the camera on the chin.
+void SampleSmoothTakeoverFrame(benchmark::State& state) {
+    using namespace AModules::AvatarFaceShape;
+    BenchScene scene;
+    scene.Ask("MedicalBeautyState", "Enter", Json::object());
+    scene.Ask("MedicalBeautyState", "EnterParamEditMode", {{"paramKind", 0}, {"paramID", 3}});
+    const auto editing = WindowManager::instance().forgroundMainWindowAs<SdkApp::MedicalBeautyState>();
+    if (!editing || !editing->isBuilt())
+        throw std::runtime_error("The face-shape state has nothing to edit");
+    editing->SetControlledByOther("peer");
+    // Two shapes of the peer that differ in the chin and the forehead, so that every step moves the head and, as the
+    // forehead is one of the hairline's slots, refits the hairline too.
+    std::array<Ref<ADE::IDParameterTable>, 2> peers;
+    for (std::size_t side = 0; side < peers.size(); ++side) {
+        peers[side] = MakeRef<ADE::IDParameterTable>();
+        peers[side]->CopyFrom(*editing->shapeParams());
+        const float value = side == 0 ? 0.8f : -0.8f;
+        SetSliderValue(*peers[side], BlendShapeParam::XiaHe_C_10, value);
+        SetSliderValue(*peers[side], BlendShapeParam::ETou_C_10, value);
+    }
+    const float before = GetSliderValue(*editing->shapeParams(), BlendShapeParam::XiaHe_C_10);
+    std::size_t turn = 0;
+    const auto frame = [&](bool takeover) {
+        // Each takeover starts the blend again, so that the next frame takes its first step.
+        if (takeover)
+            editing->SyncFaceShapeWithPeer(peers[++turn % peers.size()], false);
+        return DrawingSeconds([&] { scene.Frame(); });
+    };
+    Compare(
+        state, "takeover/plain frame", [&] { return frame(true); }, [&] { return frame(false); });
+    // The blend's steps reached the live table.
+    const float chin = GetSliderValue(*editing->shapeParams(), BlendShapeParam::XiaHe_C_10);
+    if (chin == before)
+        throw std::runtime_error("The smooth takeover took no step");
+    state.counters["chin reached"] = chin;
 }
 
 /// One redraw of the skin editor, head and body at 1024 x 1024 each, against a frame of the scene, as both sliders
@@ -687,13 +768,60 @@ void SampleStrandFrame(benchmark::State& state) {
     show(true, true);
 }
 
+/// The frame of the viewer scene, her turning under its panel, against her frame as a host shows her: turn by turn, the
+/// viewer's node on and off.
+void SampleViewerFrame(benchmark::State& state) {
+    BenchScene scene;
+    const std::optional<std::string> numbers = engine::Resources::LoadText("Config/scenes.json");
+    if (!numbers)
+        throw std::runtime_error("the package has no scene numbers");
+    Scenes::ViewerScene(ECAvatarManager::mainAvatar(), Json::parse(*numbers, nullptr, true, true).at("viewer"));
+    const Handle<Node> viewer = Node::FindComponentInScene<ViewController>()->node();
+    int panelTriangles = 0;
+    const auto frameWith = [&](bool shown) -> Rival {
+        return [&, shown] {
+            viewer->SetActive(shown);
+            const glm::dvec2 seconds = DrawingSeconds([&] { scene.Frame(); });
+            if (shown)
+                panelTriangles = engine::Gui::lastTriangleCount();
+            return seconds;
+        };
+    };
+    Compare(state, "viewer/host", frameWith(true), frameWith(false));
+    state.counters["panel triangles"] = panelTriangles;
+    viewer->SetActive(true);
+}
+
+/// A frame of the shadow scene, whose floor shows the shadow video in step with her, against her frame as a host shows
+/// her, with the shadow that the floor works out, turn by turn in one scene.
+void SampleShadowFrame(benchmark::State& state) {
+    BenchScene scene;
+    ShadowVideoScene::Show("Video/shadow");
+    const Handle<Node> shadow = Node::FindInScene("Scene");
+    const auto frameWith = [&](bool video) -> Rival {
+        return [&, video] {
+            shadow->SetActive(video);
+            ShadowVideoScene::SetShown(video);
+            return DrawingSeconds([&] { scene.Frame(); });
+        };
+    };
+    // Until the video plays, so that its first frames' opening and seeks are not timed.
+    for (int frame = 0; frame < 30; ++frame)
+        scene.Frame();
+    Compare(state, "shadow/product", frameWith(true), frameWith(false));
+}
+
 BENCHMARK(SampleMemory)->Iterations(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleFrame)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleFrameParts)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleStrandFrame)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SampleViewerFrame)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SampleShadowFrame)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleCrowd)->Iterations(kTurns / 4)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleSliderChange)->Iterations(50)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleFaceEditFrame)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SampleFaceMotionFrame)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SampleSmoothTakeoverFrame)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleSkinRedraw)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleWarmLoad)->Iterations(kTurns / 2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleLoadFrames)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);

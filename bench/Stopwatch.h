@@ -21,6 +21,23 @@ double ProcessorSecondsOf(const Call& call) {
     return static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
 }
 
+/// Times `timed` and `baseline` turn by turn in processor time, the first as the iteration's time, and reports their
+/// ratio as `ratio` and the baseline's mean milliseconds as `baselineMs`.
+template <class Timed, class Baseline>
+void CompareProcessorTime(benchmark::State& state, const Timed& timed, const Baseline& baseline, const char* ratio,
+                          const char* baselineMs) {
+    double timedSeconds = 0;
+    double baselineSeconds = 0;
+    for ([[maybe_unused]] const auto turn : state) {
+        const double seconds = ProcessorSecondsOf(timed);
+        state.SetIterationTime(seconds);
+        timedSeconds += seconds;
+        baselineSeconds += ProcessorSecondsOf(baseline);
+    }
+    state.counters[ratio] = timedSeconds / baselineSeconds;
+    state.counters[baselineMs] = 1000 * baselineSeconds / static_cast<double>(state.iterations());
+}
+
 inline double ThreadSeconds() {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);

@@ -27,7 +27,7 @@ void Resize(int width, int height);
 /// The picture as it stands; between frames, the one presented last.
 Image ReadFrame();
 
-/// The pace that the module asks of whoever calls the frames. 0 is no wish.
+/// The pace that the module asks of whoever calls the frames. 0 or less (as -1) is no wish.
 int vSyncCount();
 void setVSyncCount(int count);
 int targetFrameRate();

@@ -13,10 +13,13 @@
 #include "engine/graphics/Texture.h"
 #include "engine/input/Input.h"
 
+#include <fmt/format.h>
 #include <imgui.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
+#include <stdexcept>
 
 namespace engine::Gui {
 
@@ -33,29 +36,44 @@ struct ContextDeleter {
     void operator()(ImGuiContext* context) const { ImGui::DestroyContext(context); }
 };
 
+struct FontRequest {
+    float pixels;
+    std::string glyphs;
+};
+
 struct State {
     std::unique_ptr<ImGuiContext, ContextDeleter> context;
     std::vector<Window> windows;
     std::vector<std::uint8_t> fontFile;
+    std::vector<FontRequest> requests;
     /// Zero-terminated pairs, as the atlas keeps a pointer to them.
     ImVector<ImWchar> glyphRanges;
+    /// The atlas's fonts by height, smallest first.
+    std::vector<ImFont*> fonts;
+    bool fontsChanged = false;
     Owned<Texture2D> fontTexture;
     Owned<Material> material;
     std::vector<Owned<Mesh>> meshes;
     int triangles = 0;
-    bool wasDown = false;
+    bool inRow = false;
+    bool rowStarted = false;
 };
+
+void MakeContext(State& state) {
+    state.context.reset(ImGui::CreateContext());
+    ImGui::SetCurrentContext(state.context.get());
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.LogFilename = nullptr;
+    state.fonts.clear();
+    state.fontsChanged = !state.fontFile.empty();
+    detail::SetOverlay([] { DrawPass(); });
+}
 
 State& Ready() {
     State& state = Global<State>();
-    if (!state.context) {
-        state.context.reset(ImGui::CreateContext());
-        ImGui::SetCurrentContext(state.context.get());
-        ImGuiIO& io = ImGui::GetIO();
-        io.IniFilename = nullptr;
-        io.LogFilename = nullptr;
-        detail::SetOverlay([] { DrawPass(); });
-    }
+    if (!state.context)
+        MakeContext(state);
     ImGui::SetCurrentContext(state.context.get());
     return state;
 }
@@ -73,6 +91,44 @@ void BuildFontTexture(State& state) {
                     image.rgba.data() + std::size_t(y) * width * 4);
     state.fontTexture = Create<Texture2D>(image);
     io.Fonts->SetTexID(nullptr);
+}
+
+/// One font of every height asked for, each with every character asked for. False when the file does not read.
+bool BuildFonts(State& state) {
+    ImGuiIO& io = ImGui::GetIO();
+    ImFontGlyphRangesBuilder builder;
+    builder.AddRanges(io.Fonts->GetGlyphRangesDefault());
+    std::vector<float> heights;
+    for (const FontRequest& request : state.requests) {
+        builder.AddText(request.glyphs.data(), request.glyphs.data() + request.glyphs.size());
+        heights.push_back(request.pixels);
+    }
+    std::ranges::sort(heights);
+    heights.erase(std::unique(heights.begin(), heights.end()), heights.end());
+    state.glyphRanges.clear();
+    builder.BuildRanges(&state.glyphRanges);
+    io.Fonts->Clear();
+    state.fonts.clear();
+    state.fontsChanged = false;
+    for (const float pixels : heights) {
+        ImFontConfig config;
+        config.FontDataOwnedByAtlas = false;
+        ImFont* font = io.Fonts->AddFontFromMemoryTTF(state.fontFile.data(), int(state.fontFile.size()), pixels,
+                                                      &config, state.glyphRanges.Data);
+        if (!font) {
+            io.Fonts->Clear();
+            state.fonts.clear();
+            return false;
+        }
+        state.fonts.push_back(font);
+    }
+    if (!io.Fonts->Build()) {
+        io.Fonts->Clear();
+        state.fonts.clear();
+        return false;
+    }
+    BuildFontTexture(state);
+    return true;
 }
 
 Color32 ToColor(ImU32 packed) {
@@ -129,6 +185,68 @@ void Render(State& state, const ImDrawData& data, int screenHeight) {
     }
 }
 
+/// The atlas's font nearest to a height; none before a font is set.
+ImFont* FontOf(float pixels) {
+    const State& state = Global<State>();
+    ImFont* nearest = nullptr;
+    for (ImFont* font : state.fonts)
+        if (!nearest || std::abs(font->FontSize - pixels) < std::abs(nearest->FontSize - pixels))
+            nearest = font;
+    return nearest;
+}
+
+ImU32 Packed(Color32 color) {
+    return IM_COL32(color.r, color.g, color.b, color.a);
+}
+
+/// Sets a widget's text look for as long as it lives. The package's font has no bold face, so bold draws regular.
+class StyleScope {
+public:
+    explicit StyleScope(const Style& style) : m_font(FontOf(style.size)) {
+        if (m_font)
+            ImGui::PushFont(m_font);
+        ImGui::PushStyleColor(ImGuiCol_Text, Packed(style.color));
+    }
+    ~StyleScope() {
+        ImGui::PopStyleColor();
+        if (m_font)
+            ImGui::PopFont();
+    }
+    StyleScope(const StyleScope&) = delete;
+    StyleScope& operator=(const StyleScope&) = delete;
+
+private:
+    ImFont* m_font;
+};
+
+/// Puts the next widget beside the one before when inside a row.
+void Place() {
+    State& state = Global<State>();
+    if (state.inRow && std::exchange(state.rowStarted, true))
+        ImGui::SameLine();
+}
+
+std::string IdOf(std::string_view text, std::string_view id = {}) {
+    return fmt::format("{}##{}", text, id);
+}
+
+/// TrueType, OpenType and collections of them; the font reader trusts what it is given.
+bool LooksLikeFont(std::span<const std::uint8_t> file) {
+    if (file.size() < 12)
+        return false;
+    const std::string_view tag(reinterpret_cast<const char*>(file.data()), 4);
+    return tag == std::string_view("\0\1\0\0", 4) || tag == "true" || tag == "ttcf" || tag == "OTTO";
+}
+
+/// Adds a request unless the same is there: components ask again at every start, and requests last across restarts.
+void Request(State& state, float pixels, std::string_view glyphs) {
+    if (std::ranges::any_of(state.requests,
+                            [&](const FontRequest& r) { return r.pixels == pixels && r.glyphs == glyphs; }))
+        return;
+    state.requests.push_back({pixels, std::string(glyphs)});
+    state.fontsChanged = true;
+}
+
 } // namespace
 
 void DrawPass() {
@@ -136,6 +254,8 @@ void DrawPass() {
     std::erase_if(state.windows, [](const Window& window) { return !window.owner; });
     if (state.windows.empty())
         return;
+    if (state.fontsChanged && !BuildFonts(state))
+        Log::Warning("The interface's font cannot be read; its labels are drawn in the built-in font.");
     if (!state.fontTexture)
         BuildFontTexture(state);
     ImGuiIO& io = ImGui::GetIO();
@@ -164,44 +284,154 @@ void AddWindow(const Handle<Object>& owner, std::function<void()> draw) {
     Ready().windows.push_back({owner, std::move(draw)});
 }
 
-/// TrueType, OpenType and collections of them; the font reader trusts what it is given.
-bool LooksLikeFont(std::span<const std::uint8_t> file) {
-    if (file.size() < 12)
-        return false;
-    const std::string_view tag(reinterpret_cast<const char*>(file.data()), 4);
-    return tag == std::string_view("\0\1\0\0", 4) || tag == "true" || tag == "ttcf" || tag == "OTTO";
-}
-
 void SetFont(std::vector<std::uint8_t> file, float pixels, std::string_view glyphs) {
     if (!LooksLikeFont(file) || !(pixels > 0))
         throw FormatError("The interface's font cannot be read.");
     State& state = Ready();
-    ImGuiIO& io = ImGui::GetIO();
-    ImFontGlyphRangesBuilder builder;
-    builder.AddRanges(io.Fonts->GetGlyphRangesDefault());
-    builder.AddText(glyphs.data(), glyphs.data() + glyphs.size());
-    state.glyphRanges.clear();
-    builder.BuildRanges(&state.glyphRanges);
-    state.fontFile = std::move(file);
-    io.Fonts->Clear();
-    ImFontConfig config;
-    config.FontDataOwnedByAtlas = false;
-    if (!io.Fonts->AddFontFromMemoryTTF(state.fontFile.data(), int(state.fontFile.size()), pixels, &config,
-                                        state.glyphRanges.Data) ||
-        !io.Fonts->Build()) {
-        io.Fonts->Clear();
+    std::vector<std::uint8_t> previousFile = std::exchange(state.fontFile, std::move(file));
+    const std::vector<FontRequest> previousRequests = state.requests;
+    Request(state, pixels, glyphs);
+    if (!BuildFonts(state)) {
+        state.fontFile = std::move(previousFile);
+        state.requests = previousRequests;
+        state.fontsChanged = !state.fontFile.empty();
         throw FormatError("The interface's font cannot be read.");
     }
-    BuildFontTexture(state);
+}
+
+void AddGlyphs(float pixels, std::string_view glyphs) {
+    State& state = Ready();
+    if (state.fontFile.empty())
+        throw KeyNotFoundError("The interface has no font.");
+    if (!(pixels > 0))
+        throw std::invalid_argument("A font's height must be positive.");
+    Request(state, pixels, glyphs);
 }
 
 bool hasFont() {
     const State& state = Global<State>();
-    return state.context && state.fontTexture;
+    return state.context && !state.fontFile.empty();
+}
+
+void Start() {
+    MakeContext(Global<State>());
+}
+
+void Shutdown() {
+    State& state = Global<State>();
+    state.windows.clear();
+    state.context.reset();
+    state.fonts.clear();
+    state.fontTexture = {};
+    state.material = {};
+    state.meshes.clear();
+    state.inRow = state.rowStarted = false;
 }
 
 int lastTriangleCount() {
     return Global<State>().triangles;
+}
+
+void BeginPanel(std::string_view name) {
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(float(Screen::width()), float(Screen::height())));
+    ImGui::Begin(std::string(name).c_str(), nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoMove |
+                     ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus);
+}
+
+void EndPanel() {
+    Global<State>().inRow = false;
+    ImGui::End();
+}
+
+void BeginRow() {
+    State& state = Global<State>();
+    state.inRow = true;
+    state.rowStarted = false;
+}
+
+void EndRow() {
+    Global<State>().inRow = false;
+}
+
+void Space(float pixels) {
+    Place();
+    ImGui::Dummy(Global<State>().inRow ? ImVec2(pixels, 0) : ImVec2(0, pixels));
+}
+
+void Label(std::string_view text, Vec2 size, const Style& style) {
+    Place();
+    const StyleScope scope(style);
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    ImDrawList& drawn = *ImGui::GetWindowDrawList();
+    drawn.PushClipRect(at, ImVec2(at.x + size.x, at.y + size.y), true);
+    drawn.AddText(at, Packed(style.color), text.data(), text.data() + text.size());
+    drawn.PopClipRect();
+    ImGui::Dummy(ImVec2(size.x, size.y));
+}
+
+bool Button(std::string_view text, Vec2 size, const Style& style) {
+    Place();
+    const StyleScope scope(style);
+    return ImGui::Button(IdOf(text).c_str(), ImVec2(size.x, size.y));
+}
+
+bool RepeatButton(std::string_view text, Vec2 size, const Style& style) {
+    Place();
+    const StyleScope scope(style);
+    ImGui::Button(IdOf(text).c_str(), ImVec2(size.x, size.y));
+    return ImGui::IsItemActive();
+}
+
+float Slider(std::string_view id, float value, float low, float high, Vec2 size) {
+    Place();
+    ImGui::SetNextItemWidth(size.x);
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
+                        ImVec2(ImGui::GetStyle().FramePadding.x, std::max(0.0f, (size.y - ImGui::GetFontSize()) / 2)));
+    ImGui::SliderFloat(IdOf("", id).c_str(), &value, low, high, "", ImGuiSliderFlags_AlwaysClamp);
+    ImGui::PopStyleVar();
+    return value;
+}
+
+int SelectionGrid(std::string_view id, int selected, std::span<const std::string> names, int perRow, Vec2 cell,
+                  const Style& style) {
+    Place();
+    const StyleScope scope(style);
+    ImGui::PushID(std::string(id).c_str());
+    ImGui::BeginGroup();
+    int chosen = selected;
+    for (int i = 0; i < int(names.size()); ++i) {
+        if (i % std::max(perRow, 1) != 0)
+            ImGui::SameLine();
+        const bool current = i == selected;
+        if (current)
+            ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetStyleColorVec4(ImGuiCol_ButtonActive));
+        ImGui::PushID(i);
+        if (ImGui::Button(names[i].c_str(), ImVec2(cell.x, cell.y)))
+            chosen = i;
+        ImGui::PopID();
+        if (current)
+            ImGui::PopStyleColor();
+    }
+    ImGui::EndGroup();
+    ImGui::PopID();
+    return chosen;
+}
+
+void TextField(std::string_view text, Vec2 size, const Style& style) {
+    Place();
+    const StyleScope scope(style);
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    const ImVec2 end(at.x + size.x, at.y + size.y);
+    ImDrawList& drawn = *ImGui::GetWindowDrawList();
+    drawn.AddRectFilled(at, end, ImGui::GetColorU32(ImGuiCol_FrameBg));
+    drawn.PushClipRect(at, end, true);
+    const ImVec2 extent = ImGui::CalcTextSize(text.data(), text.data() + text.size());
+    drawn.AddText(ImVec2(at.x + ImGui::GetStyle().FramePadding.x, at.y + (size.y - extent.y) / 2), Packed(style.color),
+                  text.data(), text.data() + text.size());
+    drawn.PopClipRect();
+    ImGui::Dummy(ImVec2(size.x, size.y));
 }
 
 } // namespace engine::Gui

@@ -4,7 +4,9 @@
 #include "engine/math/Math.h"
 #include "engine/scene/Component.h"
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
@@ -76,8 +78,11 @@ public:
         m_localPosition = position;
         Invalidate();
     }
+    /// A rotation that is of unit length up to rounding is kept as it is, so that a placement read and set again
+    /// stays the same to the bit.
     void setLocalRotation(const Quat& rotation) {
-        m_localRotation = glm::normalize(rotation);
+        constexpr float kRounding = 8 * std::numeric_limits<float>::epsilon();
+        m_localRotation = std::abs(glm::dot(rotation, rotation) - 1) <= kRounding ? rotation : glm::normalize(rotation);
         Invalidate();
     }
     void setLocalScale(const Vec3& scale) {

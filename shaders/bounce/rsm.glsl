@@ -2,6 +2,7 @@
 // 1 in alpha (0 where nothing was drawn).
 #include "lighting/coverage.glsl"
 #include "lighting/mesh_vertex.glsl"
+#include "lighting/dissolve_cut.glsl"
 
 VARYING vec3 v_WorldPosition;
 VARYING vec3 v_WorldNormal;
@@ -13,6 +14,7 @@ void main() {
   passUv();
   v_WorldPosition = vertex.position;
   v_WorldNormal = vertex.normal;
+  passDissolve(vertex.position, vertex.normal);
 }
 #else
 layout(location = 0) out vec4 o_Color;
@@ -24,6 +26,7 @@ void main() {
 #ifdef CUT_OUT
   if (color.a < _Cutoff) discard;
 #endif
+  cutDissolved();
   vec3 normal = normalize(gl_FrontFacing ? v_WorldNormal : -v_WorldNormal);
   o_Color = vec4(color.rgb, 1.0);
   o_Normal = vec4(normal * 0.5 + 0.5, 1.0);

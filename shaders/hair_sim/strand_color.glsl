@@ -78,9 +78,10 @@ void main() {
   surface.transmittance = v_Transmittance;
   surface.alpha = alpha;
   // Light from behind that the hair lets through passes along the fibres towards the viewer, tinted by them far less
-  // than a bounce is: so thin hair against the light glows, and the thick hair in front of the head does not.
+  // than a bounce is: so thin hair against the light glows, and the thick hair in front of the head does not. The maps
+  // hold the hair alone, so what the body hides from the light takes the shadow's share as the bounce does.
   float behind = max(-dot(surface.view, v_TransmittanceLight), 0.0);
-  surface.emission = _ScatterColor.rgb * sqrt(surface.albedo) * pow(behind, 4.0) * v_Transmittance;
+  surface.emission = _ScatterColor.rgb * sqrt(surface.albedo) * pow(behind, 4.0) * v_Transmittance * shadowVisibility();
   vec4 shaded = shadeSurface(surface);
 #ifdef PASS_FillColor1
   o_Color = vec4(shaded.rgb * alpha, alpha);

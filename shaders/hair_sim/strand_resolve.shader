@@ -20,8 +20,8 @@ void main() {
   ivec2 at = ivec2(gl_FragCoord.xy);
   vec4 front = texelFetch(_CustomTColorTexture0, at, 0);
   vec4 behind = texelFetch(_CustomTColorTexture1, at, 0);
-  // The layer holds eight bits to a channel, so the mean of a faint sum is mostly rounding: take the front's colour.
-  vec3 behindColor = behind.a > 0.05 ? min(behind.rgb / behind.a, vec3(1.0)) : front.rgb;
+  // The layer holds half floats, so the sum does not saturate; the mean of a very faint one is mostly rounding.
+  vec3 behindColor = behind.a > 1e-3 ? behind.rgb / behind.a : front.rgb;
   float behindCover = 1.0 - exp(-behind.a);
   float cover = front.a + (1.0 - front.a) * behindCover;
   if (cover < 1e-4)

@@ -243,7 +243,9 @@ void writeSurface(Surface surface) {
 #ifdef ENABLE_NOSIE_DISSOLVE
   dissolveGlow(surface.position, surface.normal);
 #endif
-  BouncedLight bounced = bouncedLight(surface.position, surface.normal, reflect(-surface.view, surface.normal));
+  // The direction that the main pass reads its reflection from.
+  BouncedLight bounced =
+      bouncedLight(surface.position, surface.normal, reflectionPeak(surface.view, surface.normal, surface.roughness));
   o_Color = vec4(bounced.diffuse, surface.alpha);
   o_BouncedReflection = vec4(bounced.reflection, surface.alpha);
 }

@@ -2,6 +2,7 @@
 // texture is valid; without it the function is a constant and costs nothing.
 #include "lighting/color.glsl"
 #include "lighting/mirror_input.glsl"
+#include "screen/scattering_seen.glsl"
 
 @keywords _KEYWORD_CUSTOM_SCREEN_SHADOW _KEYWORD_CUSTOM_SCREEN_SHADOW_SCALED
 @keywords _KEYWORD_CUSTOM_SCREEN_AO
@@ -101,6 +102,6 @@ float scatteringSurfaceSeen() {
   vec4 z = _CustomGPassZBufferParams;
   float seen = 1.0 / (texelFetch(_CustomGPassScreenDepth, ivec2(gl_FragCoord.xy), 0).r * z.z + z.w);
   float here = 1.0 / (gl_FragCoord.z * z.z + z.w);
-  return step(here, seen + 0.004);
+  return step(here, seen + SCATTERING_SEEN_TOLERANCE);
 }
 #endif

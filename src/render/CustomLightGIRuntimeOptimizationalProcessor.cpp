@@ -76,6 +76,9 @@ void CustomLightGIRuntimeOptimizationalProcessor::DRMultipleRender(const DRRende
     engine::Camera& camera = ViewCamera(params, {0, 0, 0, 0});
     // The see-through layer's materials write their lists, whose buffers only the main step sets up.
     camera.setCullingMask(camera.cullingMask() & ~RenderLayers::Mask(RenderLayers::kOrderIndependent));
+    // Only opaque surfaces fetch what this pass writes; see-through ones would only cover them, and a glow such as the
+    // light beam's would add its own colour.
+    camera.setDrawsTransparent(false);
     camera.SetTargetBuffers(engine::RenderTarget({m_diffusion_texture, m_reflection_texture}, m_diffusion_texture));
     camera.ResetReplacementShader();
 

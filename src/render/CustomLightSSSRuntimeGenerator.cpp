@@ -14,11 +14,12 @@ namespace {
 
 constexpr const char* kGenerating = "_KEYWORD_CUSTOM_SSS_RUNTIME_GENERATING_RENDERING";
 constexpr const char* kFetch = "_KEYWORD_CUSTOM_SSS_RUNTIME_FETCH_RENDERING";
+constexpr const char* kBouncedFetch = "_KEYWORD_CUSTOM_GI_RUNTIME_OPTIMIZATIONAL_FETCH_RENDERING";
 constexpr int kJitterSize = 64;
 /// Pixels around the skin's bounds on screen, for rounding: the blur keeps every pixel that is not skin empty.
 constexpr float kSkinMargin = 2;
 
-enum ScatterPass { kPrepare, kBlur, kBlend };
+enum ScatterPass { kPrepare, kBlur, kBlend, kSeen, kUnseen };
 
 /// The six Gaussians of a skin's diffusion profile: variance in square millimetres, then red, green and blue weight.
 constexpr std::array<std::array<float, 4>, 6> kSkinProfile{{
@@ -116,7 +117,6 @@ void CustomLightSSSRuntimeGenerator::OnDestroy() {
 
 void CustomLightSSSRuntimeGenerator::ReleaseTextures() {
     m_SSS_texture.Reset();
-    m_temporary_texture.Reset();
     m_wide_texture.Reset();
     m_narrow_texture.Reset();
 }
@@ -136,7 +136,7 @@ void CustomLightSSSRuntimeGenerator::DRMultipleUpdate(const DRRenderParams& para
     engine::RenderTextureDesc withDepth = desc;
     withDepth.depthBits = 24;
     RenderSupport::EnsureTexture(m_SSS_texture, withDepth);
-    for (Owned<RenderTexture>* texture : {&m_temporary_texture, &m_wide_texture, &m_narrow_texture})
+    for (Owned<RenderTexture>* texture : {&m_wide_texture, &m_narrow_texture})
         RenderSupport::EnsureTexture(*texture, desc);
 }
 
@@ -149,21 +149,44 @@ void CustomLightSSSRuntimeGenerator::DRMultipleRender(const DRRenderParams& para
     Shader::globals().SetTexture("_CustomSSSRuntimeTexture", m_SSS_texture);
 
     // Whatever happens in the render, the skin must not be left drawing for this pass, nor fetch a half-made image.
+    // The bounced light that the pre-pass stored is the front surface's, which here may be what hides the skin: the
+    // skin works out its own.
     struct Restore {
         Handle<Texture> made;
-        ~Restore() { Publish(made); }
+        bool bouncedFetched = Shader::globals().IsKeywordEnabled(kBouncedFetch);
+        ~Restore() {
+            Shader::globals().SetKeyword(kBouncedFetch, bouncedFetched);
+            Publish(made);
+        }
     } restore;
-    Shader::globals().EnableKeyword(kGenerating);
-    Shader::globals().DisableKeyword(kFetch);
-    camera.Render();
-    Shader::globals().DisableKeyword(kGenerating);
     // Only skin is blurred, and the render leaves every other pixel empty: the chain keeps them so within the skin's
     // rectangle of the view, and leaves out the rest.
     const std::optional<engine::Rect> skin = RenderSupport::ScreenRectangle(
         camera, RenderSupport::RendererBounds(RenderLayers::Mask(RenderLayers::kSubsurface)), kSkinMargin);
-    if (m_material && (!skin || (skin->width > 0 && skin->height > 0)))
+    const bool drawsSkin = !skin || (skin->width > 0 && skin->height > 0);
+    Shader::globals().EnableKeyword(kGenerating);
+    Shader::globals().DisableKeyword(kFetch);
+    Shader::globals().DisableKeyword(kBouncedFetch);
+    if (m_material && drawsSkin) {
+        // Skin behind what the view shows is left out by the depth test, before it is shaded.
+        SeenDepth(skin);
+        camera.setClearFlags(engine::CameraClearFlags::Nothing);
+    }
+    camera.Render();
+    Shader::globals().DisableKeyword(kGenerating);
+    if (m_material && drawsSkin)
         BlurChain(m_SSS_texture, skin);
     restore.made = m_SSS_texture;
+}
+
+void CustomLightSSSRuntimeGenerator::SeenDepth(const std::optional<engine::Rect>& skin) {
+    const Handle<RenderTexture> image = m_SSS_texture;
+    const engine::Graphics::TargetScope active(image);
+    engine::Graphics::Clear(true, true, Color(0));
+    std::optional<engine::Graphics::ScissorScope> limit;
+    if (skin)
+        limit.emplace(*skin);
+    engine::Graphics::DrawFullScreen(image, m_material, kSeen);
 }
 
 void CustomLightSSSRuntimeGenerator::BlurChain(const Handle<RenderTexture>& image,
@@ -172,20 +195,6 @@ void CustomLightSSSRuntimeGenerator::BlurChain(const Handle<RenderTexture>& imag
     std::optional<engine::Graphics::ScissorScope> limit;
     if (skin)
         limit.emplace(*skin);
-    const auto blit = [&](const Handle<RenderTexture>& target, ScatterPass pass) {
-        // Emptying a target is a clear, which no rectangle limits: what the blur reads beyond the skin stays empty.
-        if (pass == kPrepare)
-            engine::Graphics::Blit(nullptr, target);
-        else
-            engine::Graphics::Blit(nullptr, target, m_material, pass);
-    };
-    const auto blur = [&](const Handle<Texture>& source, const Vec2& direction, const Handle<RenderTexture>& target) {
-        material.SetTexture("_SourceTexture", source);
-        material.SetFloat("_BlurDirectionX", direction.x);
-        material.SetFloat("_BlurDirectionY", direction.y);
-        // Against the depth of the skin's render, which leaves every pixel that it did not draw as the clear left it.
-        engine::Graphics::DrawFullScreen(engine::RenderTarget({target}, image), m_material, kBlur);
-    };
     const auto width = static_cast<float>(image->width());
     const auto height = static_cast<float>(image->height());
     material.SetInt("_GaussianKernelSize", ConstMaxSampleNumber);
@@ -196,22 +205,35 @@ void CustomLightSSSRuntimeGenerator::BlurChain(const Handle<RenderTexture>& imag
     material.SetTexture("_JitterTexture", m_jitter_texture);
     material.SetFloat("_JitterUVScaleX", width / kJitterSize);
     material.SetFloat("_JitterUVScaleY", height / kJitterSize);
-
-    const std::pair<const Owned<RenderTexture>*, std::pair<float, float>> kernels[] = {
-        {&m_wide_texture, {m_kernel_range, m_distance}},
-        {&m_narrow_texture, {m_kernel_range_narrow, m_distance_narrow}},
-    };
-    for (const auto& [target, settings] : kernels) {
-        const Kernel kernel = GaussianKernel(settings.first);
-        material.SetVectorArray("_GaussianKernel", kernel);
-        material.SetFloat("_Distance", settings.second);
-        blit(m_temporary_texture, kPrepare);
-        blur(image, {1, 0}, m_temporary_texture);
-        blit(*target, kPrepare);
-        blur(m_temporary_texture, {0, 1}, *target);
-    }
-    material.SetTexture("_SourceTextureWide", m_wide_texture);
-    material.SetTexture("_SourceTextureNarrow", m_narrow_texture);
+    material.SetVectorArray("_GaussianKernel", GaussianKernel(m_kernel_range));
+    material.SetFloat("_Distance", m_distance);
+    material.SetVectorArray("_GaussianKernelNarrow", GaussianKernel(m_kernel_range_narrow));
+    material.SetFloat("_DistanceNarrow", m_distance_narrow);
     material.SetFloat("_BlendValue", m_blend_value);
-    blit(image, kBlend);
+
+    // The skin's render left the depth of what hides the skin wherever it drew none: that goes back to the far plane,
+    // so that the blurs, drawn against this depth, leave every pixel that holds no skin as the clear left it.
+    material.SetTexture("_SourceTexture", image);
+    {
+        // It reads the image's own pixels alone, and writes none of them.
+        std::optional<engine::Graphics::ScissorScope> own;
+        if (skin)
+            own.emplace(*skin, 0);
+        engine::Graphics::DrawFullScreen(image, m_material, kUnseen);
+    }
+    // Across with both kernels at once, then each down and the two blended, into the image. Emptying a target is a
+    // clear, which no rectangle limits: what the second blur reads beyond the skin stays empty.
+    for (const Owned<RenderTexture>* target : {&m_wide_texture, &m_narrow_texture})
+        engine::Graphics::Blit(nullptr, *target);
+    material.SetTexture("_SourceTexture", image);
+    material.SetTexture("_SourceTextureNarrow", image);
+    material.SetFloat("_BlurDirectionX", 1);
+    material.SetFloat("_BlurDirectionY", 0);
+    engine::Graphics::DrawFullScreen(engine::RenderTarget({m_wide_texture, m_narrow_texture}, image), m_material,
+                                     kBlur);
+    material.SetTexture("_SourceTexture", m_wide_texture);
+    material.SetTexture("_SourceTextureNarrow", m_narrow_texture);
+    material.SetFloat("_BlurDirectionX", 0);
+    material.SetFloat("_BlurDirectionY", 1);
+    engine::Graphics::DrawFullScreen(engine::RenderTarget({image}, image), m_material, kBlend);
 }

@@ -49,11 +49,12 @@ private:
     void OnDestroy() override;
 
     void ReleaseTextures();
+    /// Clears the image and gives its depth that of the G pass, a little farther, over the skin's rectangle.
+    void SeenDepth(const std::optional<engine::Rect>& skin);
     /// Over the rectangle of the view that holds the skin, or the whole view for none.
     void BlurChain(const Handle<engine::RenderTexture>& image, const std::optional<engine::Rect>& skin);
 
     Owned<engine::RenderTexture> m_SSS_texture;
-    Owned<engine::RenderTexture> m_temporary_texture;
     Owned<engine::RenderTexture> m_wide_texture;
     Owned<engine::RenderTexture> m_narrow_texture;
     Owned<engine::Material> m_material;

@@ -62,22 +62,28 @@ Owned<engine::Texture2D> MakeTurnNoise() {
     return noise;
 }
 
-/// Blurs `image` along x, then along y, `iterations` times, through a temporary of its size.
+/// Blurs `image` along x, then along y, `iterations` times, through a temporary of its size, in steps of `step` of
+/// the image's width and height.
 void SeparableBlur(const Handle<RenderTexture>& image, const Handle<engine::Material>& material, int pass,
-                   int iterations, float distance, const char* source, const char* stepX, const char* stepY) {
+                   int iterations, const Vec2& step, const char* source, const char* stepX, const char* stepY) {
     if (iterations <= 0)
         return;
     const engine::TemporaryTexture temporary({.width = image->width(), .height = image->height()});
     for (int i = 0; i < iterations; ++i) {
         material->SetTexture(source, image);
-        material->SetFloat(stepX, distance / static_cast<float>(image->width()));
+        material->SetFloat(stepX, step.x);
         material->SetFloat(stepY, 0);
         engine::Graphics::Blit(nullptr, temporary.get(), material, pass);
         material->SetTexture(source, temporary.get());
         material->SetFloat(stepX, 0);
-        material->SetFloat(stepY, distance / static_cast<float>(image->height()));
+        material->SetFloat(stepY, step.y);
         engine::Graphics::Blit(nullptr, image, material, pass);
     }
+}
+
+/// A step of `distance` pixels of `image`.
+Vec2 PixelStep(const Handle<RenderTexture>& image, float distance) {
+    return distance / Vec2(image->width(), image->height());
 }
 
 } // namespace
@@ -267,19 +273,23 @@ void CustomLightScreenPassGenerator::MakeAO(const engine::Camera& camera, unsign
         if (region) {
             const Vec2 scale = Vec2(m_AO_texture->width(), m_AO_texture->height()) /
                                Vec2(m_AO_final_texture->width(), m_AO_final_texture->height());
-            // The resolve reads the raw texels next to each pixel's own.
+            // The blur and the resolve read the raw texels a few steps beyond.
+            engine::Graphics::Blit(nullptr, m_AO_texture);
             limit.emplace(engine::Rect{region->x * scale.x - 2, region->y * scale.y - 2, region->width * scale.x + 4,
                                        region->height * scale.y + 4});
         }
         engine::Graphics::Blit(nullptr, m_AO_texture, m_AO_material, kOcclusion);
+        // Blurred at the raw size in steps of the view's pixels, which is nearly what blurring the resolved image
+        // gives, at a fraction of the pixels.
+        SeparableBlur(m_AO_texture, m_AO_material, kBlur, m_AO_blur_iterations,
+                      PixelStep(m_AO_final_texture, m_AO_blur_filter_distance), "_AOBlurSource", "_AOBlurStepX",
+                      "_AOBlurStepY");
     }
     material.SetTexture("_AOBlitSource", m_AO_texture);
     std::optional<engine::Graphics::ScissorScope> limit;
     if (region)
         limit.emplace(*region);
     engine::Graphics::Blit(nullptr, m_AO_final_texture, m_AO_material, kResolve);
-    SeparableBlur(m_AO_final_texture, m_AO_material, kBlur, m_AO_blur_iterations, m_AO_blur_filter_distance,
-                  "_AOBlurSource", "_AOBlurStepX", "_AOBlurStepY");
     PublishAO(m_AO_final_texture);
 }
 
@@ -295,8 +305,9 @@ void CustomLightScreenPassGenerator::MakeVL(const engine::Camera& camera) {
     const CustomLightData& data = CustomLightManager::takeShadowLight()->peekLightData();
     material.SetColor("_VLLightColor", data.m_color_center * data.m_Intensity);
     engine::Graphics::Blit(nullptr, m_VL_shadow_texture, m_VL_material, kVLShadow);
-    SeparableBlur(m_VL_shadow_texture, m_VL_material, kVLBlur, m_VLShadowBlurIterations, m_VLShadowBlurFilterDistance,
-                  "_VLBlurSource", "_VLBlurStepX", "_VLBlurStepY");
+    SeparableBlur(m_VL_shadow_texture, m_VL_material, kVLBlur, m_VLShadowBlurIterations,
+                  PixelStep(m_VL_shadow_texture, m_VLShadowBlurFilterDistance), "_VLBlurSource", "_VLBlurStepX",
+                  "_VLBlurStepY");
 
     material.SetTexture("_VLDetail", TakeVLDetail());
     material.SetTexture("_VLShadow", m_VL_shadow_texture);

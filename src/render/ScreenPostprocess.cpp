@@ -130,6 +130,8 @@ void CustomLightPostProcess::OnRenderImage(Handle<RenderTexture> source, Handle<
     SetInputs(*m_material, source);
     const std::optional<engine::Rect> region = Region();
     if (!region) {
+        if (BlendsOver())
+            Blit(source, destination);
         Blit(nullptr, destination, m_material);
         return;
     }

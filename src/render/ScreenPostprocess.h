@@ -71,6 +71,8 @@ protected:
     virtual std::optional<engine::Rect> Region() const { return std::nullopt; }
     /// How far beyond its region the effect reads the picture, in pixels; none for anywhere.
     virtual std::optional<int> RegionReads() const { return std::nullopt; }
+    /// Whether the shader blends onto the picture rather than reading it.
+    virtual bool BlendsOver() const { return false; }
 
 private:
     void Start() override;
@@ -114,4 +116,7 @@ public:
 class CustomLightPostProcessVL : public CustomLightPostProcess {
 public:
     CustomLightPostProcessVL() : CustomLightPostProcess("vaneth/Global/PostProcessVL") {}
+
+private:
+    bool BlendsOver() const override { return true; }
 };

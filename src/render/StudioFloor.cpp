@@ -55,6 +55,11 @@ void StudioFloor::DROneOffUpdate(const DRRenderParams& /*params*/) {
 }
 
 void StudioFloor::DROneOffRender(const DRRenderParams& /*params*/) {
+    if (shadeGiven) {
+        m_floorMaterial->SetFloat("_Reflection", 0);
+        m_renderer->setEnabled(true);
+        return;
+    }
     const bool shade = Shader::globals().IsKeywordEnabled("_KEYWORD_CUSTOM_SHADOW_MAP0");
     if (!shade && reflection <= 0)
         return;

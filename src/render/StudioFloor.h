@@ -22,6 +22,14 @@ public:
     float contactReach = 0.2f;
     /// The share of the mirrored scene that the floor adds, where a mirror pass publishes one.
     float reflection = 0;
+    /// When set, the floor works out no shade and shows whatever its material's _MainTex holds, a pre-rendered shadow
+    /// for instance: black is full shadow, white none.
+    bool shadeGiven = false;
+
+    /// Made when the floor starts; none before.
+    Handle<engine::Material> floorMaterial() const { return m_floorMaterial; }
+    /// The shade last worked out, in the floor's texture coordinates: x along u, z along v.
+    Handle<engine::RenderTexture> shade() const { return m_shade; }
 
     bool DRRenderEnabled() const override;
     void DROneOffUpdate(const DRRenderParams& params) override;

@@ -233,6 +233,27 @@ TEST_F(StrandSimulationTest, StrandsThatEndInsideTheCollisionMeshArePushedOutOfI
     simulation.reSimulationObject();
     simulation.DoUpdate(kStep, {collision}, false);
     EXPECT_LT(Read(buffers->g_HairVertexPositions)[1].y, 0);
+
+    // In a finer field, whose band of four cells reaches some 0.2 in, the tip placed in the middle of the cube still
+    // leaves it.
+    HairSimPartCollisionAsset fine = CubeCollision(1.5f);
+    fine.m_num_cells_in_x_axis = 20;
+    auto finer = std::make_shared<HairSimCollisionMesh>();
+    finer->initializeCollisionMesh(std::make_shared<const HairSimPartCollisionAsset>(fine));
+    finer->SkinTheMesh(kStep, data);
+    finer->AccumulateSDF(kStep, data);
+    ASSERT_LT(finer->grid().cellSize * 4, 0.45f);
+    auto deep = HangingStrands(1, 2);
+    deep->m_positions[0] = Vec4(0.03f, 0.2f, 0.02f, 0);
+    deep->m_positions[1] = Vec4(0.03f, -0.5f, 0.02f, 1);
+    deep->m_restLengths[0] = 0.7f;
+    auto deepBuffers = StrandBuffers(*deep);
+    HairSimSimulationStrand deepSimulation;
+    deepSimulation.Initialize(std::make_shared<HairSimData>(), deep, deepBuffers);
+    deepSimulation.DoUpdate(kStep, {finer}, true);
+    const Vec4 left = Read(deepBuffers->g_HairVertexPositions)[1];
+    EXPECT_GT(std::max({std::abs(left.x), std::abs(left.z), std::abs(left.y + 0.5f)}), 0.5f)
+        << left.x << ", " << left.y << ", " << left.z;
 }
 
 TEST_F(StrandSimulationTest, ABoneHashWithoutItsBindPoseIsOutOfRange) {

@@ -85,4 +85,29 @@ TEST_F(Effects, EachOfTheSamplesEffectsChangesThePicture) {
     }
 }
 
+TEST_F(Effects, ThePrePassOnlyMovesWhereTheBouncedLightIsComputed) {
+    // Large enough that the garments and the floor around the shoes cover many pixels.
+    options.width = 90;
+    options.height = 160;
+    Json effects = sampleScene["effects"];
+    if (!effects.contains("CustomLightGIRuntimeLPVGenerator"))
+        effects["CustomLightGIRuntimeLPVGenerator"] = Json::object();
+    effects.erase("CustomLightGIRuntimeOptimizationalProcessor");
+    const corvanta::Picture computed = AvatarWith(effects);
+    effects["CustomLightGIRuntimeOptimizationalProcessor"] = Json::object();
+    const corvanta::Picture fetched = AvatarWith(effects);
+    ASSERT_EQ(fetched.pixels.size(), computed.pixels.size());
+    // A few single pixels of the outline of the hair and hands still differ by some levels: up to 11 where the skin's
+    // scattering, which works out its own bounce, shows through the outline.
+    int largest = 0;
+    std::size_t over = 0;
+    for (std::size_t i = 0; i < fetched.pixels.size(); ++i) {
+        const int difference = std::abs(fetched.pixels[i] - computed.pixels[i]);
+        largest = std::max(largest, difference);
+        over += difference > 2;
+    }
+    EXPECT_LE(largest, 12);
+    EXPECT_LT(over, fetched.pixels.size() / 2000);
+}
+
 } // namespace

@@ -181,8 +181,9 @@ TEST_F(SampleHost, TheSpringHairSceneShowsTheGpuPonytailBesideTheSteppedOneAndSi
     EXPECT_EQ(capsules, 1);
 }
 
-TEST_F(SampleHost, TheBlendShapesSceneAnimatesHerFaceAndThePanelStartsTheSecondHead) {
-    // At 360 x 640 the panel's first button spans x 8 to 68 and, from the bottom, y 379 to 432.
+TEST_F(SampleHost, TheBlendShapesSceneAnimatesHerFaceAndThePanelStartsAndPausesTheSecondHead) {
+    // At 360 x 640 the panel's first button spans x 8 to 68 and, from the bottom, y 379 to 432; once the head acts, the
+    // pause button lies a button's height and a gap below it.
     ASSERT_EQ(Run(test::kShowAvatar1 + R"({"do":"probe","path":"before.json"}
 {"do":"touch","finger":0,"phase":"began","x":38,"y":405}
 {"do":"touch","finger":0,"phase":"ended","x":38,"y":405}
@@ -191,7 +192,15 @@ TEST_F(SampleHost, TheBlendShapesSceneAnimatesHerFaceAndThePanelStartsTheSecondH
 {"do":"touch","finger":0,"phase":"began","x":38,"y":405}
 {"do":"touch","finger":0,"phase":"ended","x":38,"y":405}
 {"do":"frames","count":2}
-{"do":"probe","path":"after.json"})",
+{"do":"probe","path":"after.json"}
+{"do":"touch","finger":0,"phase":"began","x":38,"y":350}
+{"do":"touch","finger":0,"phase":"ended","x":38,"y":350}
+{"do":"frames","count":2}
+{"do":"probe","path":"paused.json"}
+{"do":"touch","finger":0,"phase":"began","x":38,"y":350}
+{"do":"touch","finger":0,"phase":"ended","x":38,"y":350}
+{"do":"frames","count":2}
+{"do":"probe","path":"resumed.json"})",
                   "--headless --size 360x640 --fixed-step 0.0333 --seed 1 --scene blend-shapes", {}, "avatar-scene"),
               0)
         << Read("err");
@@ -213,6 +222,12 @@ TEST_F(SampleHost, TheBlendShapesSceneAnimatesHerFaceAndThePanelStartsTheSecondH
     const Json after = Json::parse(Read("after.json")).at("blendShapes").at("secondHead");
     EXPECT_EQ(after.at("action"), 1);
     EXPECT_FALSE(after.at("paused").get<bool>());
+    const Json paused = Json::parse(Read("paused.json")).at("blendShapes").at("secondHead");
+    EXPECT_EQ(paused.at("action"), 1);
+    EXPECT_TRUE(paused.at("paused").get<bool>());
+    const Json resumed = Json::parse(Read("resumed.json")).at("blendShapes").at("secondHead");
+    EXPECT_EQ(resumed.at("action"), 1);
+    EXPECT_FALSE(resumed.at("paused").get<bool>());
 
     // The fine hair of her brows stands on the triangles that her shapes move, a frame behind them at most.
     const Json fine = Json::parse(Read("after.json")).at("fineHair");
@@ -222,24 +237,135 @@ TEST_F(SampleHost, TheBlendShapesSceneAnimatesHerFaceAndThePanelStartsTheSecondH
     EXPECT_LT(fine[0].at("rootGap").get<float>(), 1e-3f);
 }
 
+TEST_F(SampleHost, TheFaceSceneTurnsHerWithTheFaceInTheCameraAndMarksItOnTheScreen) {
+    const std::string camera = fmt::format(" --camera '{}'", (sample / "camera").string());
+    ASSERT_EQ(Run(test::kShowAvatar1 + R"({"do":"frames","count":60}
+{"do":"probe","path":"probe.json"})",
+                  "--headless --size 360x640 --fixed-step 0.0333 --seed 1 --scene face" + camera, {}, "avatar-scene"),
+              0)
+        << Read("err");
+    const Json motion = Json::parse(Read("probe.json")).at("faceMotion");
+    ASSERT_TRUE(motion.is_object()) << motion;
+    EXPECT_TRUE(motion.at("capturing").get<bool>());
+    EXPECT_TRUE(motion.at("bound").get<bool>());
+    // The marks lie round a face on the screen.
+    const Json& marks = motion.at("marks");
+    EXPECT_GT(marks[0].get<float>(), 0);
+    EXPECT_GT(marks[1].get<float>(), 0);
+    EXPECT_LT(marks[2].get<float>(), 360);
+    EXPECT_LT(marks[3].get<float>(), 640);
+    EXPECT_GT(marks[2].get<float>() - marks[0].get<float>(), 50);
+    // The node turns by the rotation: about y by minus the yaw.
+    const Json& rotation = motion.at("rotation");
+    const engine::Vec3 turn = ToVec3(motion.at("turn"));
+    EXPECT_NEAR(engine::DeltaAngle(0, turn.y), -rotation[2].get<float>(), 0.01f);
+    EXPECT_NEAR(engine::DeltaAngle(0, turn.z), rotation[0].get<float>(), 0.01f);
+}
+
+TEST_F(SampleHost, TheViewerTurnsHerWithTheCameraAndItsPanelSwitchesWhatItShows) {
+    // At 360 x 640 the panel's rows are 640 / 24 high; from the bottom, "自动旋转" stands at (34, 588), "关阴影" at
+    // (149, 533), "to FPS Infinite" at (61, 533), the hair's part button at (218, 479), the right end of the hair
+    // slider at (165, 431) and the second garment of three at (122, 304).
+    const auto tap = [](int x, int y) {
+        return fmt::format("{{\"do\":\"touch\",\"finger\":0,\"phase\":\"began\",\"x\":{0},\"y\":{1}}}\n"
+                           "{{\"do\":\"touch\",\"finger\":0,\"phase\":\"ended\",\"x\":{0},\"y\":{1}}}\n",
+                           x, y);
+    };
+    ASSERT_EQ(Run(test::kShowAvatar1 + R"({"do":"probe","path":"turning.json"}
+{"do":"frames","count":20}
+{"do":"probe","path":"turned.json"}
+{"do":"frames","count":1}
+)" + tap(34, 588) + tap(149, 533) +
+                      tap(218, 479) +
+                      R"({"do":"probe","path":"switched.json"}
+{"do":"frames","count":1}
+)" + tap(122, 304) + tap(165, 431) +
+                      tap(61, 533) + R"({"do":"frames","count":3}
+{"do":"probe","path":"chosen.json"})",
+                  "--headless --size 360x640 --fixed-step 0.033 --seed 1 --scene viewer", {}, "avatar-scene"),
+              0)
+        << Read("err");
+    const Json turning = Json::parse(Read("turning.json")), turned = Json::parse(Read("turned.json"));
+    const Json& before = turning.at("viewer");
+    ASSERT_TRUE(before.is_object()) << turning;
+    EXPECT_EQ(before.at("fps"), 29);
+    EXPECT_EQ(before.at("targetFrameRate"), 30);
+    EXPECT_TRUE(before.at("autoRotate").get<bool>());
+    // 60 degrees a second at 0.033 s a frame, the camera keeping its angle to her.
+    const int frames = turned.at("frame").get<int>() - turning.at("frame").get<int>();
+    const auto turnedBy = [](const Json& from, const Json& to, const char* key) {
+        return std::fmod(to.at(key).get<float>() - from.at(key).get<float>() + 360, 360.0f);
+    };
+    const Json& after = turned.at("viewer");
+    EXPECT_NEAR(turnedBy(before, after, "modelYaw"), frames * 0.033f * 60, 0.01f);
+    EXPECT_NEAR(turnedBy(before, after, "cameraYaw"), frames * 0.033f * 60, 0.01f);
+
+    const Json switched = Json::parse(Read("switched.json")).at("viewer");
+    EXPECT_FALSE(switched.at("autoRotate").get<bool>());
+    EXPECT_FALSE(switched.at("shadows").get<bool>());
+    EXPECT_FALSE(switched.at("hair").get<bool>());
+
+    const Json chosen = Json::parse(Read("chosen.json")).at("viewer");
+    const Json& garments = chosen.at("garments");
+    ASSERT_EQ(garments.size(), 3u) << garments;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(garments[i].at("active").get<bool>(), i == 1) << garments;
+    EXPECT_EQ(chosen.at("hairIndex"), 1);
+    EXPECT_EQ(chosen.at("hairModels"), Json::array({false, true}));
+    // As fast as the host likes, which it survives.
+    EXPECT_EQ(chosen.at("targetFrameRate"), -1);
+}
+
+TEST_F(SampleHost, TheViewerIsBuiltAgainWithItsPanelAfterEachOfTenShutdowns) {
+    std::string script = test::kShowAvatar1;
+    for (int round = 0; round < 10; ++round)
+        script += fmt::format(R"([{{"type":"System","method":"Shutdown","instanceId":{0},"body":{{}}}}]
+{{"do":"frames","count":2}}
+{{"do":"wait","for":{{"instanceId":{0}}}}}
+{{"do":"pause","value":true}}
+{{"do":"pause","value":false}}
+{{"do":"wait","for":{{"event":"on3DInitialized"}},"seconds":120}}
+{{"type":"User","method":"SetLoginData","instanceId":{1},"body":{{"accountId":"demo","roleId":"demo","lastAvatarId":"avatar-1"}}}}
+{{"type":"AvatarManager","method":"LoadAndBuildMainAvatar","instanceId":{2},"body":{{}}}}
+{{"do":"wait","for":{{"instanceId":{2},"body":{{"resultCode":0}}}},"seconds":120}}
+{{"do":"frames","count":3}}
+)",
+                              100 + 3 * round, 101 + 3 * round, 102 + 3 * round);
+    ASSERT_EQ(Run(script + R"({"do":"probe","path":"resumed.json"})",
+                  "--headless --size 360x640 --fixed-step 0.033 --seed 1 --scene viewer", {}, "avatar-scene"),
+              0)
+        << Read("err");
+    const Json viewer = Json::parse(Read("resumed.json")).at("viewer");
+    ASSERT_TRUE(viewer.is_object());
+    EXPECT_TRUE(viewer.at("panelFont").get<bool>());
+    EXPECT_GT(viewer.at("panelTriangles").get<int>(), 100);
+    EXPECT_EQ(viewer.at("hairModels").size(), 2u);
+    EXPECT_EQ(viewer.at("garments").size(), 3u);
+}
+
 // The transmittance tables are some 1.6 million thread groups a frame, for each of which the software driver's threads
 // take and give back small blocks. Under the address sanitizer the blocks it holds back to catch late uses grow its
 // heap past the machine's memory within seconds (to 17 GB; 4 GB with a shared hold of 1 MB, or with only each thread's
 // own; 0.7 GB with none), so this scene runs without those holds; every other check of the sanitizer stays.
+/// "avatar-4" in her strand style turned to her side, with probes before.json, written after the next frame (one
+/// frame before the turn), and after.json `frames` frames after it.
+std::string Avatar4Turns(int frames) {
+    std::string show = test::kShowAvatar1;
+    show.replace(show.find("avatar-1"), std::string_view("avatar-1").size(), "avatar-4");
+    return show + fmt::format(R"({{"do":"probe","path":"before.json"}}
+{{"do":"frames","count":1}}
+{{"type":"Avatar","method":"SetProperties","instanceId":4,"body":{{"id":"avatar-4","flags":2,"rotation":{{"x":0,"y":90,"z":0}}}}}}
+{{"do":"frames","count":{}}}
+{{"do":"probe","path":"after.json"}})",
+                              frames);
+}
+
 constexpr std::string_view kNoQuarantine =
     R"(ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0:thread_local_quarantine_size_kb=0")";
 
 TEST_F(SampleHost, TheStrandHairSceneKeepsHerStrandsTheirLengthOutsideHerHeadThroughATurn) {
-    std::string show = test::kShowAvatar1;
-    show.replace(show.find("avatar-1"), std::string_view("avatar-1").size(), "avatar-4");
-    // A probe is written after the next frame: one frame before the turn.
-    ASSERT_EQ(Run(show + R"({"do":"probe","path":"before.json"}
-{"do":"frames","count":1}
-{"type":"Avatar","method":"SetProperties","instanceId":4,"body":{"id":"avatar-4","flags":2,"rotation":{"x":0,"y":90,"z":0}}}
-{"do":"frames","count":5}
-{"do":"probe","path":"after.json"})",
-                  "--headless --size 36x64 --fixed-step 0.0333 --seed 1 --scene strand-hair", kNoQuarantine,
-                  "avatar-scene"),
+    ASSERT_EQ(Run(Avatar4Turns(5), "--headless --size 36x64 --fixed-step 0.0333 --seed 1 --scene strand-hair",
+                  kNoQuarantine, "avatar-scene"),
               0)
         << Read("err");
     const Json before = Json::parse(Read("before.json")), after = Json::parse(Read("after.json"));
@@ -311,6 +437,43 @@ TEST_F(SampleHost, TheStrandHairSceneKeepsHerStrandsTheirLengthOutsideHerHeadThr
     const Json& wind = after.at("wind");
     ASSERT_EQ(wind.size(), 1);
     EXPECT_EQ(wind.at(0).at("vectors").size(), 4);
+}
+
+TEST_F(SampleHost, AHostShowsTheMeshBoundPartsOfHerStrandStyleTrailingATurn) {
+    // As a host shows her, without the strand scene: her strands are switched off, but the locks on strand skeletons
+    // are simulated. Seen from her head, whose turn a rigid part would follow exactly, their tips lag behind it.
+    ASSERT_EQ(Run(Avatar4Turns(3), "--headless --size 36x64 --fixed-step 0.0333 --seed 1", {}, "avatar-scene"), 0)
+        << Read("err");
+    const Json before = Json::parse(Read("before.json")), after = Json::parse(Read("after.json"));
+    const auto head = [](const Json& probe) {
+        engine::Mat4 m(1);
+        for (int i = 0; i < 16; ++i)
+            m[i / 4][i % 4] = probe.at("headLine").at(i).get<float>();
+        return glm::inverse(m);
+    };
+    const Json& parts = after.at("strandParts");
+    ASSERT_EQ(parts.size(), 5) << parts;
+    int trailing = 0;
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+        const int kind = parts.at(p).at("kind");
+        if (kind != 1 && kind != 2)
+            continue;
+        const Json &strands = parts.at(p).at("strands"), &earlier = before.at("strandParts").at(p).at("strands");
+        ASSERT_FALSE(strands.empty()) << "part " << p;
+        ASSERT_EQ(strands.size(), earlier.size());
+        float lag = 0, slip = 0;
+        const auto seen = [&](const Json& probe, const Json& point) {
+            return engine::Vec3(head(probe) * engine::Vec4(ToVec3(point), 1));
+        };
+        for (std::size_t s = 0; s < strands.size(); ++s) {
+            lag = std::max(lag, glm::distance(seen(before, earlier.at(s).back()), seen(after, strands.at(s).back())));
+            slip = std::max(slip, glm::distance(seen(before, earlier.at(s).at(0)), seen(after, strands.at(s).at(0))));
+        }
+        EXPECT_LT(slip, 2e-3f) << "the roots of part " << p << " turn with her head";
+        EXPECT_GT(lag, 0.01f) << "part " << p << " moves against her head";
+        ++trailing;
+    }
+    EXPECT_EQ(trailing, 2);
 }
 
 TEST_F(ReferenceHost, WithoutOpenGLItSaysSo) {

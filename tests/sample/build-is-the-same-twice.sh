@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# A second build of the sample, into a folder of its own, gives the same bytes as the one under build/sample. The
-# builder is the command after the root, an emulator and the program when it is built for another machine.
+# A second build of the sample, into a folder of its own, gives the same bytes as the one under build/sample, apart
+# from the folder of the shadow video, which is filmed into the package after the build. The builder is the command
+# after the root, an emulator and the program when it is built for another machine.
 set -euo pipefail
 root=$1
 builder=("${@:2}")
@@ -10,5 +11,5 @@ trap 'rm -rf "$scratch"' EXIT
 art=$("$root/scripts/fetch-sample-art")
 "${builder[@]}" --art "$art" --assets "$root/assets" --out "$scratch" >/dev/null
 for made in package server; do
-    diff -r "$root/build/sample/$made" "$scratch/$made" >&2 || { echo "the $made differs between two builds" >&2; exit 1; }
+    diff -r -x Video "$root/build/sample/$made" "$scratch/$made" >&2 || { echo "the $made differs between two builds" >&2; exit 1; }
 done

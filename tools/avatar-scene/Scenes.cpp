@@ -4,6 +4,7 @@
 #include "avatar/AvatarEx.h"
 #include "avatar/AvatarHelper.h"
 #include "avatar/BoneHashNameHelper.h"
+#include "avatar/TestFaceMotion.h"
 #include "avatar/blendshape/BlendShapeAnimator.h"
 #include "avatar/blendshape/BlendShapeAssets.h"
 #include "avatar/blendshape/BlendShapeController.h"
@@ -29,10 +30,15 @@
 #include "engine/math/Random.h"
 #include "engine/platform/Resources.h"
 #include "engine/scene/Node.h"
+#include "engine/video/VideoPlayer.h"
 #include "hair/HairSimPartAsset.h"
 #include "hair/HairSimRandomWind.h"
 #include "hair/SpringBone.h"
 #include "hair/SpringColliders.h"
+#include "states/video/ShadowVideoScene.h"
+#include "states/video/VNVideoController.h"
+#include "states/video/VNVideoPlayer.h"
+#include "tools/avatar-scene/ViewerScene.h"
 
 #include <fmt/format.h>
 
@@ -346,9 +352,54 @@ Json BlendShapes(const Handle<AvatarEx>& avatar) {
     return result;
 }
 
+/// The main avatar turns and makes faces as the face in front of the camera does, whose landmarks are marked.
+void FaceScene(const Handle<AvatarEx>& avatar, const Json&) {
+    avatar->node()->GetOrAddComponent<TestFaceMotion>();
+    avatar->StartFaceExpression();
+}
+
+/// The face motion on the avatar's node: whether it captures, the rotation it has and the turn of the node, and the
+/// box round its marks on the screen; none without one.
+Json FaceMotion(const Handle<AvatarEx>& avatar) {
+    const Handle<TestFaceMotion> motion = avatar->node()->GetComponent<TestFaceMotion>();
+    if (!motion)
+        return nullptr;
+    const auto& points = motion->faceAlignments();
+    Vec2 low(std::numeric_limits<float>::max());
+    Vec2 high(std::numeric_limits<float>::lowest());
+    for (std::size_t i = 0; i < points.size(); i += 2) {
+        low = glm::min(low, Vec2(points[i], points[i + 1]));
+        high = glm::max(high, Vec2(points[i], points[i + 1]));
+    }
+    const auto& rotation = motion->faceRotation();
+    return {{"capturing", motion->faceMotionHandle() != nullptr},
+            {"bound", bool(motion->targetRenderer())},
+            {"rotation", Json::array({rotation[0], rotation[1], rotation[2]})},
+            {"turn", ToJson(avatar->node()->localEulerAngles())},
+            {"marks", Json::array({low.x, low.y, high.x, high.y})}};
+}
+
 /// The main avatar's strand hair with its strands shown, kept out of her head and shoulders and lit through.
 void StrandHairScene(const Handle<AvatarEx>& avatar, const Json&) {
     AvatarScene::ShowStrands(avatar);
+}
+
+/// The floor's shadow from the package's pre-rendered video, in step with the main avatar.
+void ShadowScene(const Handle<AvatarEx>&, const Json& numbers) {
+    ShadowVideoScene::Show(numbers.value("video", std::string("Video/shadow")));
+}
+
+/// The shadow video's time and frame, where the shadow scene plays it.
+Json ShadowVideo() {
+    const Handle<VNVideoControllerExample> example = Node::FindComponentInScene<VNVideoControllerExample>();
+    if (!example || !example->controller())
+        return nullptr;
+    const std::optional<double> time = example->controller()->shadowTime();
+    const Handle<VNVideoPlayer> player = example->controller()->videoPlayer();
+    const Handle<engine::VideoPlayer> video = player ? player->videoPlayer() : nullptr;
+    return {{"time", time ? Json(*time) : Json(nullptr)},
+            {"playing", video && video->isPlaying()},
+            {"shownFrame", video ? video->shownFrame() : -1}};
 }
 
 const std::map<std::string, std::function<void(const Handle<AvatarEx>&, const Json&)>, std::less<>>& Table() {
@@ -358,6 +409,9 @@ const std::map<std::string, std::function<void(const Handle<AvatarEx>&, const Js
             {"spring-hair", SpringHairScene},
             {"blend-shapes", BlendShapesScene},
             {"strand-hair", StrandHairScene},
+            {"face", FaceScene},
+            {"viewer", ViewerScene},
+            {"shadow", ShadowScene},
         };
     return kScenes;
 }
@@ -610,6 +664,9 @@ Json Probe(const Handle<AvatarEx>& avatar) {
     probe["fineHair"] = FineHair(avatar);
     probe["strandParts"] = StrandParts(avatar);
     probe["wind"] = Wind(avatar);
+    probe["faceMotion"] = FaceMotion(avatar);
+    probe["viewer"] = ViewerProbe();
+    probe["shadowVideo"] = ShadowVideo();
     return probe;
 }
 

@@ -2,12 +2,14 @@
 #include "engine/platform/Resources.h"
 #include "engine/scene/Node.h"
 #include "render/CustomLight.h"
+#include "tessil/api/face_motion.h"
 #include "tools/avatar-scene/Scenes.h"
 #include "tools/host/HostMain.h"
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -26,6 +28,11 @@ public:
     void AddOptions(CLI::App& app) override {
         app.add_option("--scene", m_scene, "The scene to assemble on the main avatar")
             ->check([](const std::string& name) { return Scenes::Exists(name) ? "" : "no scene of that name"; });
+        app.add_option("--camera", "The folder of PNG and JPEG pictures that the front camera shows, in name order")
+            ->check(CLI::ExistingDirectory)
+            ->each([](const std::string& folder) {
+                AModules_FaceMotion_SetCameraFolder(std::filesystem::absolute(folder).c_str());
+            });
     }
 
     void AfterFrame() override {

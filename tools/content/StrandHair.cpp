@@ -344,7 +344,10 @@ Ref<ADE::AvatarStrandHairDataEntity> StrandStyle(const Studio& studio, const std
     const Ref<ADE::TextureDataEntity> cardTexture = ToTexture(id, texture);
     const Json& physics = settings.at("physics");
 
-    const auto strandsPart = NewPart("Strands", EHairSimHairType::EHSHT_Strand, physics);
+    Json freePhysics = physics;
+    if (settings.contains("freePhysics"))
+        freePhysics.merge_patch(settings.at("freePhysics"));
+    const auto strandsPart = NewPart("Strands", EHairSimHairType::EHSHT_Strand, freePhysics);
     StrandArrays::Of(free, vertices, followers).AssignToPart(*strandsPart);
     strandsPart->m_renderConfig.materialArrayData = PartMaterials(id + "-strands", nullptr);
 

@@ -69,6 +69,7 @@ void OutlineDepth(Stage& stage, bool with);
 void Mirror(Stage& stage, bool with);
 void ScreenSpaceReflection(Stage& stage, bool with);
 void BouncedLight(Stage& stage, bool with);
+void ScreenSpaceOcclusion(Stage& stage, bool with);
 
 /// Every scene, in the order in which they are drawn.
 inline constexpr Scene kScenes[] = {
@@ -80,6 +81,7 @@ inline constexpr Scene kScenes[] = {
     {"mirror", &Mirror},
     {"screen-space-reflection", &ScreenSpaceReflection},
     {"bounced-light", &BouncedLight},
+    {"screen-space-occlusion", &ScreenSpaceOcclusion},
 };
 
 } // namespace Gallery

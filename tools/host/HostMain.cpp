@@ -106,7 +106,9 @@ void Run(Settings settings, HostExtension& extension) {
     // The frame after the last line delivers whatever that line queued.
     for (bool lastFrame = false; !lastFrame && !bridge.quitRequested() && (!window || window->Pump(*module));) {
         lastFrame = !window && script.finished();
-        const auto nextFrame = Clock::now() + std::chrono::microseconds(1'000'000 / module->targetFrameRate());
+        // A rate below one is no wish, and the frames run as fast as they can.
+        const int rate = module->targetFrameRate();
+        const auto nextFrame = Clock::now() + std::chrono::microseconds(rate > 0 ? 1'000'000 / rate : 0);
         module->Frame();
         extension.AfterFrame();
         // With a fixed step the clock does not matter, so counted frames run as fast as they can.

@@ -38,7 +38,7 @@ SampleScene::SampleScene(const Setup& setup)
 }
 
 void SampleScene::Frame() {
-    m_engine.Frame(1.0f / 30);
+    m_engine.Frame(kFrameTime);
     // As presenting it would: the driver keeps whatever unfinished work refers to.
     engine::GraphicsDevice::Finish();
     if (m_answer.is_object() && m_answer["instanceId"] != 1)

@@ -26,6 +26,9 @@ struct SampleScratch {
 /// The whole module in this process, as a host drives it, over a built package and the local server.
 class SampleScene : private engine::HostBridge {
 public:
+    /// What every frame counts for.
+    static constexpr float kFrameTime = 1.0f / 30;
+
     struct Setup {
         std::filesystem::path package;
         /// Served as it is: a caller that must keep the data copies them first.

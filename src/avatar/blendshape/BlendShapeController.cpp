@@ -355,6 +355,8 @@ void BlendShapeController::Start() {
             engine::Gui::SetFont(*font, kPanelFontPixels, kPanelLabels);
         else
             Log::Warning("BlendShapeController has no font for its panel ({})", kPanelFont);
+    } else {
+        engine::Gui::AddGlyphs(kPanelFontPixels, kPanelLabels);
     }
     const Handle<BlendShapeController> self(this);
     engine::Gui::AddWindow(self, [self] {

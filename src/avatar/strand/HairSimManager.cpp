@@ -306,8 +306,10 @@ void HairSimManager::CheckRTSize(const RenderTexture& scene) {
         _ColorTexture0 = MakeTexture(width, height, TextureFormat::ARGB32, 0, engine::FilterMode::Bilinear);
     if (!_ColorDepthTexture0)
         _ColorDepthTexture0 = MakeTexture(width, height, TextureFormat::RFloat, 0, engine::FilterMode::Point);
+    // The strands behind the nearest are summed: in eight bits the cover would stop at 1 while the colour grew on, so
+    // that the mean of many strands drifted towards the brightest channels.
     if (!_ColorTexture1)
-        _ColorTexture1 = MakeTexture(width, height, TextureFormat::ARGB32, 24, engine::FilterMode::Bilinear);
+        _ColorTexture1 = MakeTexture(width, height, TextureFormat::RGBAHalf, 24, engine::FilterMode::Bilinear);
 }
 
 void HairSimManager::Render_ShortCut_FillColor0() {

@@ -3,6 +3,7 @@
 #include "document/entities/AvatarStrandHairDataEntity.h"
 #include "document/entities/MaterialDataEntity.h"
 #include "engine/base/NameHash.h"
+#include "engine/math/Trigonometry.h"
 #include "hair/HairSimCollisionAsset.h"
 #include "hair/HairSimPartAsset.h"
 #include "tools/content/Entities.h"
@@ -165,7 +166,7 @@ std::vector<std::vector<glm::vec3>> SpinesOf(const Model& lock, int strands, int
     std::vector<std::pair<float, int>> around;
     for (int i = 0; i < static_cast<int>(lock.vertices.size()); ++i) {
         const glm::vec3 p = lock.vertices[i].position;
-        around.emplace_back(std::atan2(p.x, p.z), i);
+        around.emplace_back(engine::Atan2(p.x, p.z), i);
     }
     std::ranges::sort(around);
     std::vector<std::vector<glm::vec3>> spines;

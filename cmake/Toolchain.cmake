@@ -43,8 +43,11 @@ endif()
 
 find_program(CCACHE ccache)
 if(CCACHE)
-  # Relative paths let every checkout share one cache; the sloppiness is what precompiled headers need.
+  # Relative paths let every checkout share one cache; the sloppiness is what precompiled headers need. The release,
+  # sanitizer, fuzzing and arm64 builds together hold more objects than ccache's default 5 GB, which would evict one
+  # build's objects while compiling the next.
   set(CMAKE_CXX_COMPILER_LAUNCHER env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1 CCACHE_DEPEND=1
+      CCACHE_MAXSIZE=16G
       CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${CCACHE})
 endif()
 

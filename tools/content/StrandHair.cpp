@@ -340,7 +340,12 @@ Ref<ADE::AvatarStrandHairDataEntity> StrandStyle(const Studio& studio, const std
     hair->m_type = HairSim::HairSimType::HST_Hair;
     hair->m_root_bone_bind_pose = rig.World(rig.IndexOf(kAnchor));
     hair->m_bone_bind_matrix_inverses = {glm::inverse(hair->m_root_bone_bind_pose)};
-    hair->m_wind_config.m_wind_force = recipe.at("wind").at("force");
+    const Json& wind = recipe.at("wind");
+    hair->m_wind_config.m_wind_force = wind.at("force");
+    if (wind.contains("sleep")) {
+        hair->m_wind_config.m_min_sleep_duration = wind.at("sleep").at(0);
+        hair->m_wind_config.m_max_sleep_duration = wind.at("sleep").at(1);
+    }
     hair->m_asset_path = "HairSim/" + id;
     const Ref<ADE::TextureDataEntity> cardTexture = ToTexture(id, texture);
     const Json& physics = settings.at("physics");

@@ -16,6 +16,14 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
 
+/// How many times `text` holds `part`.
+std::size_t Count(const std::string& text, std::string_view part) {
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
 /// The Java host and the C++ host, side by side on one script.
 class JavaHost : public test::SampleHost {
 protected:
@@ -143,10 +151,7 @@ TEST_F(JavaHost, ABatchOfHundredsOfEventsPassesTheMachinesChecksOfEveryNativeCal
     const std::string log = Read("err");
     EXPECT_THAT(log, testing::Not(HasSubstr("WARNING")));
     EXPECT_THAT(log, testing::Not(HasSubstr("FATAL")));
-    std::size_t unknown = 0;
-    for (auto at = log.find("method:Knows"); at != std::string::npos; at = log.find("method:Knows", at + 1))
-        ++unknown;
-    EXPECT_EQ(unknown, kBatch);
+    EXPECT_EQ(Count(log, "method:Knows"), kBatch);
 }
 
 TEST_F(JavaHost, RunsTheModuleInsideTheJavaMachinesProcess) {
@@ -184,12 +189,12 @@ TEST_F(JavaHost, WithoutAHostClassOrActivityItFailsWithOneLineThatNamesWhatIsMis
     const std::string frames = R"({"do":"frames","count":3})";
 
     ASSERT_EQ(RunCommand(frames, JavaWith(unpacked.path(), "-Davatar.activity=none"), "--size 36x64"), 0);
-    EXPECT_THAT(Read("err"), HasSubstr("The host has no activity."));
+    EXPECT_EQ(Count(Read("err"), "The host has no activity."), 1) << Read("err");
     EXPECT_THAT(Read("out"), testing::Not(HasSubstr("on3DInitialized")));
 
     fs::remove(classes / "sdk/Environment.class");
     ASSERT_EQ(RunCommand(frames, JavaWith(unpacked.path()), "--size 36x64"), 0);
-    EXPECT_THAT(Read("err"), HasSubstr("the host lacks the class com.corvanta.avatar.sdk.Environment"));
+    EXPECT_EQ(Count(Read("err"), "the host lacks the class com.corvanta.avatar.sdk.Environment"), 1) << Read("err");
     EXPECT_THAT(Read("out"), testing::Not(HasSubstr("on3DInitialized")));
 
     fs::remove(classes / "PageEventHub.class");

@@ -28,6 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
+/// The rate until the module has chosen one.
 constexpr int kDefaultFrameRate = 60;
 /// A stall, or a pause, counts for no more seconds than this, so that nothing that moves leaps.
 constexpr float kLongestFrame = 1.0f / 3;
@@ -188,7 +189,8 @@ int AvatarModule::targetFrameRate() const noexcept {
     int rate = 0;
     m_runtime->Enter("AvatarModule.targetFrameRate",
                      [&](engine::Engine&) { rate = engine::Screen::targetFrameRate(); });
-    return rate > 0 ? rate : kDefaultFrameRate;
+    // Below zero the module wants as many frames as it can have.
+    return rate < 0 ? -1 : rate > 0 ? rate : kDefaultFrameRate;
 }
 
 void AvatarModule::Resize(int width, int height) noexcept {

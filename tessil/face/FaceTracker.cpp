@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <span>
 
 namespace tessil {
 namespace {
@@ -35,6 +34,11 @@ constexpr std::array<HeadPoint, 14> kStandardHead = {{
 /// Above this root mean square distance, as a share of the distance between the outer eye corners, the landmarks
 /// are not those of a head.
 constexpr float kMostFitError = 0.15f;
+
+/// Where a face is looked for near the last one: the last box grown by this share of its size on every side, scaled
+/// so that the face is about kNearFaceSize pixels wide, which the detector's smallest window still finds.
+constexpr float kNearMargin = 0.6f;
+constexpr float kNearFaceSize = 110;
 
 float Distance(const FacePoint& a, const FacePoint& b) {
     return std::hypot(a.x - b.x, a.y - b.y);
@@ -87,157 +91,62 @@ std::array<uint8_t, kFaceMotionShapes.size()> Weights(const Landmarks& p) {
             Percent(EyeOpening(p, 36), 0.33f, 0.17f), Percent(browHeight, 0.44f, 0.49f)};
 }
 
+GreyImage Crop(const GreyImage& image, uint32_t left, uint32_t top, uint32_t width, uint32_t height) {
+    GreyImage cropped{width, height, {}};
+    cropped.bytes.reserve(size_t(width) * height);
+    for (uint32_t y = top; y < top + height; ++y) {
+        const auto row = image.bytes.begin() + ptrdiff_t(size_t(y) * image.width + left);
+        cropped.bytes.insert(cropped.bytes.end(), row, row + width);
+    }
+    return cropped;
+}
+
 std::optional<FaceBox> FindAnywhere(const GreyImage& frame) {
     const std::vector<FaceBox> faces = DetectFaces(frame);
     return faces.empty() ? std::nullopt : std::optional(faces.front());
 }
 
-/// The centre of the landmarks that an expression moves least, the brows, the nose and the eyes, and their root mean
-/// square distance from it.
-struct Spread {
-    FacePoint centre;
-    float size = 0;
-};
-
-Spread SpreadOf(const Landmarks& landmarks) {
-    const std::span<const FacePoint> points(landmarks.begin() + 17, landmarks.begin() + 48);
-    Spread spread;
-    for (const FacePoint& p : points) {
-        spread.centre.x += p.x;
-        spread.centre.y += p.y;
-    }
-    spread.centre.x /= static_cast<float>(points.size());
-    spread.centre.y /= static_cast<float>(points.size());
-    float squares = 0;
-    for (const FacePoint& p : points)
-        squares +=
-            (p.x - spread.centre.x) * (p.x - spread.centre.x) + (p.y - spread.centre.y) * (p.y - spread.centre.y);
-    spread.size = std::sqrt(squares / static_cast<float>(points.size()));
-    return spread;
+std::optional<FaceBox> FindNear(const GreyImage& frame, const FaceBox& last) {
+    const float size = static_cast<float>(std::max(last.right - last.left, last.bottom - last.top) + 1);
+    const auto clampTo = [](float value, uint32_t end) {
+        return static_cast<uint32_t>(std::clamp(value, 0.0f, static_cast<float>(end)));
+    };
+    const uint32_t left = clampTo(static_cast<float>(last.left) - kNearMargin * size, frame.width);
+    const uint32_t top = clampTo(static_cast<float>(last.top) - kNearMargin * size, frame.height);
+    const uint32_t right = clampTo(static_cast<float>(last.right + 1) + kNearMargin * size, frame.width);
+    const uint32_t bottom = clampTo(static_cast<float>(last.bottom + 1) + kNearMargin * size, frame.height);
+    if (right <= left || bottom <= top)
+        return std::nullopt;
+    const float scale = std::min(1.0f, kNearFaceSize / size);
+    const GreyImage area = Crop(frame, left, top, right - left, bottom - top);
+    const GreyImage scaled =
+        scale < 1 ? ScaleToFit(area, static_cast<uint32_t>(std::lround(static_cast<float>(area.width) * scale)),
+                               static_cast<uint32_t>(std::lround(static_cast<float>(area.height) * scale)))
+                  : area;
+    const std::optional<FaceBox> found = FindAnywhere(scaled);
+    if (!found)
+        return std::nullopt;
+    const float back = static_cast<float>(area.width) / static_cast<float>(scaled.width);
+    const auto place = [&](int32_t value, uint32_t origin) {
+        return static_cast<int32_t>(origin + std::lround(static_cast<float>(value) * back));
+    };
+    return FaceBox{place(found->left, left), place(found->top, top), place(found->right, left),
+                   place(found->bottom, top)};
 }
-
-/// A box whose centre lies `box[0]` and `box[1]` spreads from the landmarks' centre, `box[2]` spreads wide and
-/// `box[3]` high.
-FaceBox PlaceBox(const Spread& spread, const std::array<float, 4>& box) {
-    const float centreX = spread.centre.x + box[0] * spread.size;
-    const float centreY = spread.centre.y + box[1] * spread.size;
-    const float halfWidth = box[2] * spread.size / 2;
-    const float halfHeight = box[3] * spread.size / 2;
-    return {static_cast<int32_t>(std::lround(centreX - halfWidth)),
-            static_cast<int32_t>(std::lround(centreY - halfHeight)),
-            static_cast<int32_t>(std::lround(centreX + halfWidth)),
-            static_cast<int32_t>(std::lround(centreY + halfHeight))};
-}
-
-/// The picture under the landmarks' bounding box, kPatchSide samples square, with its mean taken away and scaled to
-/// unit spread; empty where the box leaves the frame or the picture there is flat.
-constexpr uint32_t kPatchSide = 24;
-
-std::vector<float> PatchUnder(const GreyImage& frame, const Landmarks& points) {
-    float left = points[0].x;
-    float right = left;
-    float top = points[0].y;
-    float bottom = top;
-    for (const FacePoint& p : points) {
-        left = std::min(left, p.x);
-        right = std::max(right, p.x);
-        top = std::min(top, p.y);
-        bottom = std::max(bottom, p.y);
-    }
-    if (!(left >= 0 && top >= 0 && right < static_cast<float>(frame.width) &&
-          bottom < static_cast<float>(frame.height)) ||
-        right - left < 1 || bottom - top < 1)
-        return {};
-    std::vector<float> patch(size_t{kPatchSide} * kPatchSide);
-    double sum = 0;
-    for (uint32_t y = 0; y < kPatchSide; ++y) {
-        const auto row = static_cast<uint32_t>(top + (bottom - top) * (static_cast<float>(y) + 0.5f) / kPatchSide);
-        for (uint32_t x = 0; x < kPatchSide; ++x) {
-            const auto column =
-                static_cast<uint32_t>(left + (right - left) * (static_cast<float>(x) + 0.5f) / kPatchSide);
-            const float value = frame.bytes[size_t(row) * frame.width + column];
-            patch[size_t(y) * kPatchSide + x] = value;
-            sum += value;
-        }
-    }
-    const auto mean = static_cast<float>(sum / static_cast<double>(patch.size()));
-    double squares = 0;
-    for (float& value : patch) {
-        value -= mean;
-        squares += double(value) * value;
-    }
-    const double deviation = std::sqrt(squares / static_cast<double>(patch.size()));
-    // Flatter than this in grey levels is no face.
-    if (deviation < 4)
-        return {};
-    for (float& value : patch)
-        value = static_cast<float>(value / deviation);
-    return patch;
-}
-
-/// The correlation of two patches of PatchUnder: 1 for the same picture.
-float Likeness(const std::vector<float>& a, const std::vector<float>& b) {
-    if (a.empty() || a.size() != b.size())
-        return 0;
-    double sum = 0;
-    for (size_t i = 0; i < a.size(); ++i)
-        sum += double(a[i]) * b[i];
-    return static_cast<float>(sum / static_cast<double>(a.size()));
-}
-
-/// Landmarks fitted again are kept when their picture is at least this like the last one's and their spread has
-/// changed by less than kMostSizeChange of its own; otherwise the face is lost.
-constexpr float kLeastLikeness = 0.85f;
-constexpr float kMostSizeChange = 0.25f;
 
 } // namespace
 
 FaceTracker::FaceTracker(std::shared_ptr<const LandmarkModel> model) : m_model(std::move(model)) {}
 
-std::optional<FaceBox> FaceTracker::Detect(const GreyImage& frame) {
-    ++m_detections;
-    return FindAnywhere(frame);
-}
-
 std::optional<FaceMotionResult> FaceTracker::Track(const GreyImage& frame) {
-    std::optional<Landmarks> landmarks;
-    if (m_followed) {
-        // The detector's box, placed on the last landmarks as it lay on those it found, and placed again on those
-        // fitted there, so that the box stands to the face as the detector's would.
-        const Spread last = SpreadOf(m_followed->landmarks);
-        FaceBox placed = PlaceBox(last, m_followed->box);
-        Landmarks fitted = m_model->Locate(frame, placed);
-        placed = PlaceBox(SpreadOf(fitted), m_followed->box);
-        fitted = m_model->Locate(frame, placed);
-        std::vector<float> patch = PatchUnder(frame, fitted);
-        const float size = SpreadOf(fitted).size;
-        if (Likeness(patch, m_followed->patch) >= kLeastLikeness &&
-            std::abs(size - last.size) < kMostSizeChange * last.size) {
-            landmarks = fitted;
-            m_followed->landmarks = fitted;
-            m_followed->patch = std::move(patch);
-        } else {
-            m_followed.reset();
-        }
-    }
-    if (!landmarks) {
-        const std::optional<FaceBox> box = Detect(frame);
-        if (!box)
-            return std::nullopt;
-        landmarks = m_model->Locate(frame, *box);
-        const Spread spread = SpreadOf(*landmarks);
-        std::vector<float> patch = PatchUnder(frame, *landmarks);
-        if (spread.size > 0 && !patch.empty()) {
-            const float size = spread.size;
-            m_followed = Followed{*landmarks,
-                                  {(static_cast<float>(box->left + box->right) / 2 - spread.centre.x) / size,
-                                   (static_cast<float>(box->top + box->bottom) / 2 - spread.centre.y) / size,
-                                   static_cast<float>(box->right - box->left) / size,
-                                   static_cast<float>(box->bottom - box->top) / size},
-                                  std::move(patch)};
-        }
-    }
-    return FaceMotionResult{AllPoints(*landmarks), FitHeadRotation(*landmarks), Weights(*landmarks)};
+    std::optional<FaceBox> box = m_last ? FindNear(frame, *m_last) : std::nullopt;
+    if (!box)
+        box = FindAnywhere(frame);
+    m_last = box;
+    if (!box)
+        return std::nullopt;
+    const Landmarks landmarks = m_model->Locate(frame, *box);
+    return FaceMotionResult{AllPoints(landmarks), FitHeadRotation(landmarks), Weights(landmarks)};
 }
 
 GreyImage ScaleToFit(const GreyImage& image, uint32_t width, uint32_t height) {

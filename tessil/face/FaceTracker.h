@@ -5,7 +5,6 @@
 #include <array>
 #include <optional>
 #include <string_view>
-#include <vector>
 
 namespace tessil {
 
@@ -30,28 +29,13 @@ class FaceTracker {
 public:
     explicit FaceTracker(std::shared_ptr<const LandmarkModel> model);
 
-    /// The face in `frame`. Where the last frame had one, its landmarks are fitted again from where they were, and
-    /// the face is detected again in the whole frame only when they are lost: when they leave the frame, change size
-    /// or no longer lie on a picture like the one that they lay on. Nothing when there is none.
+    /// The face in `frame`: where the last frame had one, it is looked for near it, and in the whole frame only
+    /// when it is not found there. Nothing when there is none.
     std::optional<FaceMotionResult> Track(const GreyImage& frame);
 
-    /// How many times the detector has looked for a face.
-    size_t detections() const { return m_detections; }
-
 private:
-    /// The landmarks followed, and where the detector's box lies in their frame: its centre's offset from theirs and
-    /// its size, in their spread.
-    struct Followed {
-        Landmarks landmarks;
-        std::array<float, 4> box;
-        std::vector<float> patch;
-    };
-
-    std::optional<FaceBox> Detect(const GreyImage& frame);
-
     std::shared_ptr<const LandmarkModel> m_model;
-    std::optional<Followed> m_followed;
-    size_t m_detections = 0;
+    std::optional<FaceBox> m_last;
 };
 
 /// `image` scaled by one factor to fit `width` x `height`, by area averaging when it shrinks.

@@ -97,10 +97,10 @@ TEST(FaceTrackerTest, ReadsTheTurnsTiltsAndExpressionsOfTheCameraClip) {
         {"08-smiling", {0, 0, 0}, {"smile", "browRaise"}},
     };
     const fs::path clip = test::SamplePhoto("").parent_path().parent_path() / "camera";
-    const auto frame = [&](const Case& c, int k) {
-        return tessil::DecodePhoto(test::ReadBytes(clip / fmt::format("{}-{}.png", c.frame, k))).value();
-    };
-    const auto check = [](const Case& c, const std::optional<FaceMotionResult>& face) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frame);
+        const auto face =
+            TrackOnce(tessil::DecodePhoto(test::ReadBytes(clip / (std::string(c.frame) + "-0.png"))).value());
         ASSERT_TRUE(face && face->rotation);
         const auto [roll, pitch, yaw] = *face->rotation;
         // Within a third of the turn and 6 degrees, as the fit has no perspective; an open mouth, whose corners drop,
@@ -115,26 +115,7 @@ TEST(FaceTrackerTest, ReadsTheTurnsTiltsAndExpressionsOfTheCameraClip) {
                 EXPECT_LT(Weight(*face, shape), 20) << shape;
             }
         }
-    };
-    // Each pose found afresh; and the clip followed frame by frame as the camera shows it, its landmarks fitted again
-    // from the last frame's, which reads it as a detection does, to a few degrees and a few points.
-    FaceTracker followed(
-        std::shared_ptr<const tessil::LandmarkModel>(std::shared_ptr<void>(), &test::SampleLandmarks()));
-    constexpr int kFramesOfAPose = 5;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.frame);
-        const auto fresh = TrackOnce(frame(c, 0));
-        check(c, fresh);
-        std::optional<FaceMotionResult> face;
-        for (int k = 0; k < kFramesOfAPose; ++k)
-            face = followed.Track(tessil::ScaleToFit(tessil::ToGrey(frame(c, k)), 640, 640));
-        ASSERT_TRUE(face && face->rotation && fresh);
-        for (size_t angle = 0; angle < 3; ++angle)
-            EXPECT_NEAR((*face->rotation)[angle], (*fresh->rotation)[angle], 4) << angle;
-        for (size_t shape = 0; shape < tessil::kFaceMotionShapes.size(); ++shape)
-            EXPECT_NEAR(face->weights[shape], fresh->weights[shape], 12) << tessil::kFaceMotionShapes[shape];
     }
-    EXPECT_LT(followed.detections(), std::size(cases) * kFramesOfAPose / 2);
 }
 
 TEST(FaceTrackerTest, LandmarksThatFitNoHeadGiveNoRotation) {
@@ -151,45 +132,15 @@ TEST(FaceTrackerTest, LandmarksThatFitNoHeadGiveNoRotation) {
     EXPECT_FALSE(tessil::FitHeadRotation(landmarks));
 }
 
-TEST(FaceTrackerTest, FollowsAFaceWithoutDetectingItAndDetectsAgainOnlyWhenItIsLost) {
+TEST(FaceTrackerTest, FindsNothingWithoutAFaceAndFindsTheFaceAgainAfterwards) {
     FaceTracker tracker(
         std::shared_ptr<const tessil::LandmarkModel>(std::shared_ptr<void>(), &test::SampleLandmarks()));
-    const tessil::RgbImage photo = test::Photo("front.png");
-    const auto frame = [](const tessil::RgbImage& picture) {
-        return tessil::ScaleToFit(tessil::ToGrey(picture), 640, 640);
-    };
-    const tessil::GreyImage face = frame(photo);
-    const float scale = static_cast<float>(face.width) / static_cast<float>(photo.width);
-    constexpr double kShift = 15;
-    const tessil::GreyImage moved = frame(test::Resampled(photo, photo.width, photo.height, [](double x, double y) {
-        return std::pair{x - kShift, y};
-    }));
-    const tessil::GreyImage none = frame(test::Photo("no-face.png"));
-
-    const auto found = tracker.Track(face);
-    ASSERT_TRUE(found);
-    EXPECT_EQ(tracker.detections(), 1u);
-    // Followed from where they were, on the same picture and on one moved aside.
-    const auto again = tracker.Track(face);
-    ASSERT_TRUE(again);
-    EXPECT_NEAR(again->points[30].x, found->points[30].x, 2);
-    const auto followed = tracker.Track(moved);
-    ASSERT_TRUE(followed);
-    EXPECT_NEAR(followed->points[30].x - found->points[30].x, kShift * scale, 3);
-    EXPECT_NEAR(followed->points[8].y, found->points[8].y, 3);
-    EXPECT_EQ(tracker.detections(), 1u);
-
-    // A frame without the face loses it: the detector looks, finds nothing, and looks again in each frame after.
-    EXPECT_FALSE(tracker.Track(none));
-    EXPECT_EQ(tracker.detections(), 2u);
-    EXPECT_FALSE(tracker.Track(none));
-    EXPECT_EQ(tracker.detections(), 3u);
-    const auto back = tracker.Track(face);
-    ASSERT_TRUE(back);
-    EXPECT_EQ(tracker.detections(), 4u);
-    EXPECT_NEAR(back->points[30].x, found->points[30].x, 2);
+    const tessil::GreyImage face = tessil::ScaleToFit(tessil::ToGrey(test::Photo("front.png")), 640, 640);
+    const tessil::GreyImage none = tessil::ScaleToFit(tessil::ToGrey(test::Photo("no-face.png")), 640, 640);
     EXPECT_TRUE(tracker.Track(face));
-    EXPECT_EQ(tracker.detections(), 4u);
+    EXPECT_TRUE(tracker.Track(face)); // near the last one
+    EXPECT_FALSE(tracker.Track(none));
+    EXPECT_TRUE(tracker.Track(face));
 }
 
 TEST(FaceTrackerTest, ScalesToFitAndMapsMirroredOntoAScreenThatTheFrameFills) {

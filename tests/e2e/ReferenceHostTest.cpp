@@ -408,7 +408,7 @@ TEST_F(SampleHost, TheViewerTurnsHerWithTheCameraAndItsPanelSwitchesWhatItShows)
                       R"({"do":"probe","path":"switched.json"}
 {"do":"frames","count":1}
 )" + tap(122, 304) + tap(165, 431) +
-                      tap(61, 533) + R"({"do":"frames","count":3}
+                      tap(61, 533) + tap(138, 220) + R"({"do":"frames","count":3}
 {"do":"probe","path":"chosen.json"})",
                   "--headless --size 360x640 --fixed-step 0.033 --seed 1 --scene viewer", {}, "avatar-scene"),
               0)
@@ -428,10 +428,17 @@ TEST_F(SampleHost, TheViewerTurnsHerWithTheCameraAndItsPanelSwitchesWhatItShows)
     EXPECT_NEAR(turnedBy(before, after, "modelYaw"), frames * 0.033f * 60, 0.01f);
     EXPECT_NEAR(turnedBy(before, after, "cameraYaw"), frames * 0.033f * 60, 0.01f);
 
+    const auto shows = [](const Json& viewer, const std::string& text) {
+        const Json& texts = viewer.at("panelTexts");
+        return std::find(texts.begin(), texts.end(), Json(text)) != texts.end();
+    };
+    EXPECT_TRUE(shows(before, "关阴影") && shows(before, "发(开)")) << before.at("panelTexts");
     const Json switched = Json::parse(Read("switched.json")).at("viewer");
     EXPECT_FALSE(switched.at("autoRotate").get<bool>());
     EXPECT_FALSE(switched.at("shadows").get<bool>());
     EXPECT_FALSE(switched.at("hair").get<bool>());
+    EXPECT_TRUE(shows(switched, "开阴影") && shows(switched, "发(关)")) << switched.at("panelTexts");
+    EXPECT_FALSE(shows(switched, "关阴影") || shows(switched, "发(开)"));
 
     const Json chosen = Json::parse(Read("chosen.json")).at("viewer");
     const Json& garments = chosen.at("garments");
@@ -440,6 +447,12 @@ TEST_F(SampleHost, TheViewerTurnsHerWithTheCameraAndItsPanelSwitchesWhatItShows)
         EXPECT_EQ(garments[i].at("active").get<bool>(), i == 1) << garments;
     EXPECT_EQ(chosen.at("hairIndex"), 1);
     EXPECT_EQ(chosen.at("hairModels"), Json::array({false, true}));
+    // The detail slider, pressed three quarters along, sets the shown garment's pattern scale, which its field reads
+    // over 100.
+    const float detail = chosen.at("detailScale").get<float>();
+    EXPECT_GT(detail, 50);
+    EXPECT_LT(detail, 100);
+    EXPECT_TRUE(shows(chosen, fmt::format("{:.2f}", detail / 100))) << chosen.at("panelTexts");
     // As fast as the host likes, which it survives.
     EXPECT_EQ(chosen.at("targetFrameRate"), -1);
 }

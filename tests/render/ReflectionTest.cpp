@@ -115,6 +115,7 @@ TEST_F(ReflectionTest, ThePlaneObjectTurnsAndMovesTheMirror) {
 TEST_F(ReflectionTest, SoftEdgesFadeWithHeightAsSolidSurfacesDo) {
     // Cards that cover less of each pixel than a solid surface's cut-off, where the block was, lit from the camera.
     block->SetActive(false);
+    Node::Create("StudioFloor")->AddComponent<StudioFloor>()->halfSize = 3;
     AddLight<CustomLightDirectional>({0, 1, -4});
     const auto faint = engine::Create<engine::Texture2D>(1, 1);
     faint->SetPixels(std::vector{Color(1, 1, 1, 0.3f)});

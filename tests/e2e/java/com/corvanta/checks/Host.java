@@ -35,12 +35,7 @@ public final class Host {
     }
 
     static void queue(String envelope) {
-        PageEvent event = new PageEvent();
-        event.eventType = 10;
-        event.browserId = "";
-        event.param1 = envelope;
-        event.param2 = "";
-        QUEUED.add(event);
+        QUEUED.add(PageEvent.envelope(envelope));
     }
 
     static int queued() {
@@ -48,10 +43,6 @@ public final class Host {
     }
 
     public static PageEvent[] take() {
-        if (QUEUED.isEmpty())
-            return null;
-        PageEvent[] events = QUEUED.toArray(new PageEvent[0]);
-        QUEUED.clear();
-        return events;
+        return PageEvent.takeAll(QUEUED);
     }
 }

@@ -14,6 +14,7 @@
 #include "document/entities/SkeletonDataEntity.h"
 #include "engine/base/NameHash.h"
 #include "engine/graphics/SkinnedMeshRenderer.h"
+#include "hair/SpringBone.h"
 #include "io/DataChunk.h"
 #include "net/schema/ECDef.h"
 #include "render/PlatformRenderDriver.h"
@@ -96,6 +97,15 @@ protected:
             Frame();
             m_centre = Landmark("NoseTip");
         }
+        // The ponytail swings in a wind, and the light that it bounces reaches the face: held still at rest, so that
+        // only what a test changes changes the picture, however many frames a load has taken.
+        if (const auto springs = avatar->holderTransform()->GetComponent<SpringDynamics::SpringManager>()) {
+            springs->setEnabled(false);
+            for (const Handle<SpringDynamics::SpringBone>& bone : springs->springBones()) {
+                bone->Begin();
+                bone->node()->setLocalRotation(bone->restLocalRotation());
+            }
+        }
         const auto camera = PlatformRenderDriver::getInstance()->peekMainCamera();
         camera->node()->setPosition(*m_centre + Vec3(0, 0, kDistance));
         camera->node()->LookAt(*m_centre);
@@ -127,6 +137,14 @@ protected:
             }
         }
         return changes;
+    }
+
+    /// The most that any of them changed by: 0 for none.
+    static int Largest(auto&& changes) {
+        int largest = 0;
+        for (const Change& change : changes)
+            largest = std::max(largest, change.levels);
+        return largest;
     }
 
 private:
@@ -266,13 +284,8 @@ TEST_F(HeadTest, EachMakeUpChangesOnlyItsOwnPartOfThePicture) {
         EXPECT_GT(std::ranges::count_if(changes, std::not_fn(outside)), 50);
         // Elsewhere, only the light that the new colour bounces onto the chin and neck, by a level or two here and
         // there: nothing that one could see.
-        int elsewhere = 0, largest = 0;
-        for (const Change& change : changes | std::views::filter(outside)) {
-            ++elsewhere;
-            largest = std::max(largest, change.levels);
-        }
-        EXPECT_LE(elsewhere, kPictureSize * kPictureSize / 200);
-        EXPECT_LE(largest, 2);
+        EXPECT_LE(std::ranges::count_if(changes, outside), kPictureSize * kPictureSize / 200);
+        EXPECT_LE(Largest(changes | std::views::filter(outside)), 2);
         suit().SetClosetItemInvalid(makeUp.product);
     }
 }
@@ -308,9 +321,7 @@ TEST_F(HeadTest, ARemovedEyebrowStyleStaysAwayAndTheEyelidComesAndGoes) {
     EXPECT_FALSE(FaceMaterial(kEyebrow));
     EXPECT_GT(Changes(natural, Portrait("eyelid")).size(), 20);
     head().OnEyelidTypeChanged(0);
-    // Back as it was, but for the level or two that the light bounced off the face may differ by.
-    const std::vector<Change> back = Changes(natural, Portrait("no-eyelid"));
-    EXPECT_LE(std::ranges::max(back, {}, &Change::levels).levels, 2) << back.size() << " pixels";
+    EXPECT_THAT(Changes(natural, Portrait("no-eyelid")), testing::IsEmpty());
 }
 
 TEST_F(HeadTest, EyebrowMakeUpYieldsToAStyleAndKeepsItsOwnTexture) {

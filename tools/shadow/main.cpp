@@ -36,6 +36,8 @@ constexpr const char* kIdle = "biao_zhun_zhan_li";
 /// The filmed contact shadow's strength and its reach in metres.
 constexpr float kContactStrength = 1;
 constexpr float kContactReach = 0.3f;
+/// The same for the shadow that the light casts, dark and long enough for her legs' shade to swing as she shifts her
+/// weight.
 constexpr float kCastStrength = 0.8f;
 constexpr float kCastReach = 2.5f;
 /// The filmed shade is raised to this power, which deepens it where the feet stand and leaves the open floor white.
@@ -76,7 +78,7 @@ void Film(const fs::path& sample, const fs::path& out) {
     if (!avatar || !avatar->animator() || !floor || !floor->shade())
         throw std::runtime_error("the sample scene has no avatar with an animator, or no floor");
     // Darker and reaching further round the feet than the live floor's shade, which the floor's reflection and its
-    // lit colour help to read, so that the filmed shade on its own reads as a soft contact shadow.
+    // lit colour help to read, so that the filmed shade on its own reads as a soft shadow that moves with her.
     floor->contactStrength = kContactStrength;
     floor->contactReach = kContactReach;
     floor->castStrength = kCastStrength;

@@ -216,7 +216,7 @@ public:
     /// The picture that Next found, or with `previous`, the one before it.
     DecodedFrame Convert(std::int64_t index, bool previous = false) {
         const AVFrame* picture = previous ? m_previous : m_picture;
-        DecodedFrame frame{.index = index, .width = info.width, .height = info.height, .pixels = {}};
+        DecodedFrame frame{.index = index, .asked = index, .width = info.width, .height = info.height, .pixels = {}};
         m_scaler =
             sws_getCachedContext(m_scaler, picture->width, picture->height, static_cast<AVPixelFormat>(picture->format),
                                  info.width, info.height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
@@ -363,18 +363,22 @@ void Run(const std::shared_ptr<VideoDecoder::Shared>& shared, const VideoSource&
     }
     // The index of the frame that the decoder gives next; -1 before the first read.
     std::int64_t next = -1;
+    // The frame handed over last, and the frame asked for that it answers. A source with gaps in its timestamps
+    // answers a frame that it lacks with the next one it has, which then stands for every frame in between.
     std::int64_t shown = -1;
+    std::int64_t asked = -1;
     std::optional<std::int64_t> held; // the frame decoded last, which stands at the end of the stream
     for (;;) {
         std::int64_t wanted = 0;
         {
             std::unique_lock lock(shared->mutex);
-            shared->wake.wait(lock, [&] { return shared->stop || (shared->wanted >= 0 && shared->wanted != shown); });
+            shared->wake.wait(
+                lock, [&] { return shared->stop || (shared->wanted >= 0 && std::min(shared->wanted, last) != asked); });
             if (shared->stop)
                 return;
             wanted = std::min(shared->wanted, last);
-            if (wanted == shown) {
-                shared->wanted = shown;
+            if (asked <= wanted && wanted <= shown) {
+                asked = wanted;
                 continue;
             }
         }
@@ -404,12 +408,14 @@ void Run(const std::shared_ptr<VideoDecoder::Shared>& shared, const VideoSource&
             }
             held = *index;
         }
+        asked = wanted;
         const std::lock_guard lock(shared->mutex);
         if (frame) {
             shown = frame->index;
+            frame->asked = wanted;
             shared->frame = std::move(frame);
-        } else {
-            shown = wanted;
+        } else if (shared->frame) {
+            shared->frame->asked = wanted; // the frame not yet taken answers this one too
         }
     }
 }

@@ -31,6 +31,8 @@ struct VideoInfo {
 /// A decoded picture in RGBA, bottom row first, as a texture takes it.
 struct DecodedFrame {
     std::int64_t index = 0;
+    /// The frame asked for that this one answers: the same, or before it where the source has no frame in between.
+    std::int64_t asked = 0;
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> pixels;

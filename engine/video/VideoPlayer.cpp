@@ -185,7 +185,8 @@ void VideoPlayer::ShowDecoded() {
     const std::int64_t previous = std::exchange(m_shownFrame, decoded->index);
     if (m_playing && previous >= 0 && m_shownFrame > previous + 1 && m_seekFrame < 0)
         frameDropped.Raise(self);
-    if (self && m_seekFrame >= 0 && m_shownFrame == std::min(m_seekFrame, m_info->frameCount - 1)) {
+    const std::int64_t target = std::min(m_seekFrame, m_info->frameCount - 1);
+    if (self && m_seekFrame >= 0 && (m_shownFrame == target || decoded->asked == target)) {
         m_seekFrame = -1;
         seekCompleted.Raise(self);
     }

@@ -337,7 +337,7 @@ TEST_F(SwingingSkirtTest, TheHemTrailsTheBodyAsItSwaysAndShiftsItsWeight) {
     const struct {
         const char* clip;
         float farthest; ///< How far the hem must stray across the ground from its place relative to the body.
-    } cases[] = {{"biao_zhun_zhan_li", 0.002f}, {"shift_weight", 0.01f}};
+    } cases[] = {{"biao_zhun_zhan_li", 0.002f}, {"qing_qu_zhan_li", 0.01f}};
     for (const auto& [clip, farthestAtLeast] : cases) {
         SCOPED_TRACE(clip);
         avatar->GetAnimationManager()->OnSyncState(clip);

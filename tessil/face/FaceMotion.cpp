@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -65,8 +64,6 @@ struct CaptureState {
     std::condition_variable wake;
     bool running = false;
     bool closing = false;
-    /// While the thread loads the landmark model, which takes a second or two, a Close leaves without waiting for it.
-    bool loading = false;
     struct Found {
         FaceMotionResult face;
         uint32_t frameWidth = 0;
@@ -95,19 +92,13 @@ public:
         m_state->found.reset();
     }
     void Close() {
-        bool loading = false;
         {
             const std::scoped_lock lock(m_state->mutex);
             m_state->closing = true;
             m_state->found.reset();
             m_state->wake.notify_all();
-            loading = m_state->loading;
         }
-        // The thread holds only what it shares with this object and its own copies; after the load it sees the close
-        // and ends on its own.
-        if (m_thread.joinable() && loading)
-            m_thread.detach();
-        else if (m_thread.joinable())
+        if (m_thread.joinable())
             m_thread.join();
     }
     void SetScreenSize(uint32_t width, uint32_t height) { m_screen = {float(width), float(height)}; }
@@ -171,8 +162,7 @@ private:
                 if (!tracker && !modelMissing) {
                     // Said once: the capture goes on without finding a face.
                     modelMissing = true;
-                    if (!Load(*state, modelFolder, tracker))
-                        return;
+                    tracker.emplace(LandmarkModel::Load(modelFolder));
                 }
                 if (!tracker)
                     continue;
@@ -193,34 +183,6 @@ private:
                 ReportCurrentError();
             }
         }
-    }
-
-    /// Loads the model into `tracker`, or throws why it cannot. False when the capture was closed meanwhile, and the
-    /// thread is to end without a word.
-    static bool Load(CaptureState& state, const std::string& modelFolder, std::optional<FaceTracker>& tracker) {
-        {
-            const std::scoped_lock lock(state.mutex);
-            if (state.closing)
-                return false;
-            state.loading = true;
-        }
-        std::shared_ptr<const LandmarkModel> model;
-        std::exception_ptr failed;
-        try {
-            model = LandmarkModel::Load(modelFolder);
-        } catch (...) {
-            failed = std::current_exception();
-        }
-        {
-            const std::scoped_lock lock(state.mutex);
-            state.loading = false;
-            if (state.closing)
-                return false;
-        }
-        if (failed)
-            std::rethrow_exception(failed);
-        tracker.emplace(std::move(model));
-        return true;
     }
 
     Ptr<DataObject<ParameterTable>> m_weights;

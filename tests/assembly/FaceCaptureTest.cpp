@@ -103,26 +103,3 @@ TEST_F(FaceCaptureTest, PublishesWeightsRotationAndScreenPointsOnlyOnTheCallingT
     EXPECT_FALSE(AModules_FaceMotion_GetWeights(motion));
     Object_UnRef(motion);
 }
-
-TEST_F(FaceCaptureTest, AClosingWhileTheModelLoadsLeavesWithoutWaitingForTheLoad) {
-    fs::copy_file(SampleFolder() / "photos/front.png", camera.path() / "a.png");
-    AModules_FaceMotion_SetCameraFolder(camera.path().c_str());
-    TessilHandle motion = AModules_FaceMotion_New(weights, "1", 1, 640, 640, 15);
-    ASSERT_TRUE(motion);
-    // The first period comes at once, and with it the process's first load of the model.
-    AModules_FaceMotion_Enable(motion, nullptr);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    const auto closing = std::chrono::steady_clock::now();
-    AModules_FaceMotion_Close(motion);
-    const auto closed = std::chrono::steady_clock::now();
-    Object_UnRef(motion);
-    // The load goes on after the close, and another capture waits for the rest of it before it finds the face.
-    motion = AModules_FaceMotion_New(weights, "1", 1, 640, 640, 15);
-    ASSERT_TRUE(motion);
-    AModules_FaceMotion_Enable(motion, nullptr);
-    EXPECT_TRUE(UntilFresh(motion));
-    const auto found = std::chrono::steady_clock::now();
-    AModules_FaceMotion_Close(motion);
-    Object_UnRef(motion);
-    EXPECT_LT(closed - closing, found - closed);
-}

@@ -1,6 +1,6 @@
-#include "java/jni/JavaBridge.h"
+#include "jni/JavaBridge.h"
 
-#include "java/jni/Jni.h"
+#include "jni/Jni.h"
 
 #include <mutex>
 

@@ -2,8 +2,8 @@
 // cannot report goes to the standard error, and the Java class checks its callers' misuse before it calls in.
 
 #include "corvanta/AvatarModule.h"
-#include "java/jni/JavaBridge.h"
-#include "java/jni/Jni.h"
+#include "jni/JavaBridge.h"
+#include "jni/Jni.h"
 
 #include <cmath>
 #include <cstdio>

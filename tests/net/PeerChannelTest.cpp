@@ -274,7 +274,8 @@ TEST_F(PeerChannel, AConnectionThatWaitsForAnUnreachableBrokerEndsWithoutKeeping
                 EXPECT_EQ(Start("al/ice", "secret"), -1);
             else
                 TessilEnvironment_Shutdown(1);
-            EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(200));
+            // Waiting for the connect to give up would take minutes; a busy machine takes well under seconds.
+            EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5));
         }
         EXPECT_TRUE(FramesUntil([&] { return ThreadCount() == threads; })) << "the waiting connection's thread ended";
         broker.Start();

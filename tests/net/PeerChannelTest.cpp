@@ -255,9 +255,9 @@ TEST_F(PeerChannel, ABrokerThatComesUpAfterTheStartIsReachedWithoutANewStart) {
 }
 
 TEST_F(PeerChannel, AConnectionThatWaitsForAnUnreachableBrokerEndsWithoutKeepingAnybodyWaiting) {
-    const size_t threads = ThreadCount();
     for (const bool replaced : {true, false}) {
         SCOPED_TRACE(replaced ? "replaced by a new start" : "closed by a shutdown");
+        size_t waiting = 0;
         g_delivered.statuses.clear();
         ASSERT_EQ(StartAs("alice"), 0);
         ASSERT_TRUE(WaitForStatuses(1));
@@ -268,6 +268,8 @@ TEST_F(PeerChannel, AConnectionThatWaitsForAnUnreachableBrokerEndsWithoutKeeping
             ASSERT_TRUE(WaitForStatuses(2));
             FramesFor(std::chrono::milliseconds(3000));
             EXPECT_THAT(g_delivered.statuses, ElementsAre(1, 2));
+            // Counted with the connection's thread running; a sanitizer may add threads of its own before.
+            waiting = ThreadCount();
 
             const auto begin = std::chrono::steady_clock::now();
             if (replaced)
@@ -277,7 +279,7 @@ TEST_F(PeerChannel, AConnectionThatWaitsForAnUnreachableBrokerEndsWithoutKeeping
             // Waiting for the connect to give up would take minutes; a busy machine takes well under seconds.
             EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5));
         }
-        EXPECT_TRUE(FramesUntil([&] { return ThreadCount() == threads; })) << "the waiting connection's thread ended";
+        EXPECT_TRUE(FramesUntil([&] { return ThreadCount() < waiting; })) << "the waiting connection's thread ended";
         broker.Start();
         TessilEnvironment_Initialize("tests", "", "", "", "", 1);
     }

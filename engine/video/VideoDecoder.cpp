@@ -24,6 +24,11 @@ struct VideoDecoder::Shared {
     std::condition_variable wake;
     bool stop = false;
     std::int64_t wanted = -1;
+    /// Wants made, and how many of them the thread has answered: with a frame handed over, or by the one shown.
+    std::uint64_t wants = 0;
+    std::uint64_t answeredWants = 0;
+    /// The frame asked for last that is answered, clamped to the source's frames.
+    std::int64_t answered = -1;
     std::optional<VideoInfo> info;
     std::optional<std::string> error;
     std::optional<DecodedFrame> frame;
@@ -328,6 +333,7 @@ void VideoDecoder::Want(std::int64_t frame) {
         if (m_shared->wanted == frame)
             return;
         m_shared->wanted = frame;
+        ++m_shared->wants;
     }
     m_shared->wake.notify_all();
 }
@@ -347,6 +353,13 @@ std::optional<DecodedFrame> VideoDecoder::TakeFrame() {
     return std::exchange(m_shared->frame, std::nullopt);
 }
 
+std::optional<std::int64_t> VideoDecoder::answered() const {
+    const std::lock_guard lock(m_shared->mutex);
+    if (m_shared->frame || m_shared->answeredWants != m_shared->wants)
+        return std::nullopt;
+    return m_shared->answered;
+}
+
 std::int64_t VideoDecoder::seekCount() const {
     const std::lock_guard lock(m_shared->mutex);
     return m_shared->seeks;
@@ -363,22 +376,28 @@ void Run(const std::shared_ptr<VideoDecoder::Shared>& shared, const VideoSource&
     }
     // The index of the frame that the decoder gives next; -1 before the first read.
     std::int64_t next = -1;
-    // The frame handed over last, and the frame asked for that it answers. A source with gaps in its timestamps
+    // The frame handed over last, and the frame asked for that it answered. A source with gaps in its timestamps
     // answers a frame that it lacks with the next one it has, which then stands for every frame in between.
     std::int64_t shown = -1;
+    std::int64_t covered = -1;
+    // The frame asked for last, answered.
     std::int64_t asked = -1;
     std::optional<std::int64_t> held; // the frame decoded last, which stands at the end of the stream
     for (;;) {
         std::int64_t wanted = 0;
+        std::uint64_t wants = 0;
         {
             std::unique_lock lock(shared->mutex);
             shared->wake.wait(
-                lock, [&] { return shared->stop || (shared->wanted >= 0 && std::min(shared->wanted, last) != asked); });
+                lock, [&] { return shared->stop || (shared->wanted >= 0 && shared->wants != shared->answeredWants); });
             if (shared->stop)
                 return;
             wanted = std::min(shared->wanted, last);
-            if (asked <= wanted && wanted <= shown) {
-                asked = wanted;
+            wants = shared->wants;
+            // The frame asked for last, or one in the gap that the frame shown stands for: nothing to hand over.
+            if (wanted == asked || (covered <= wanted && wanted <= shown)) {
+                asked = shared->answered = wanted;
+                shared->answeredWants = wants;
                 continue;
             }
         }
@@ -410,8 +429,11 @@ void Run(const std::shared_ptr<VideoDecoder::Shared>& shared, const VideoSource&
         }
         asked = wanted;
         const std::lock_guard lock(shared->mutex);
+        shared->answered = wanted;
+        shared->answeredWants = wants;
         if (frame) {
             shown = frame->index;
+            covered = wanted;
             frame->asked = wanted;
             shared->frame = std::move(frame);
         } else if (shared->frame) {

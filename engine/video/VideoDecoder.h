@@ -62,6 +62,10 @@ public:
     std::optional<std::string> TakeError();
     std::optional<DecodedFrame> TakeFrame();
 
+    /// The frame wanted last, clamped, once the thread has answered it and its answer has been taken: by a frame
+    /// handed over, or by the frame handed over before, which stands for it too. Nothing while an answer is due.
+    std::optional<std::int64_t> answered() const;
+
     /// Seeks that the thread has made so far, for tests that tell a seek from decoding on.
     std::int64_t seekCount() const;
 

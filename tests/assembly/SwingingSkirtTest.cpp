@@ -332,7 +332,7 @@ TEST_F(SwingingSkirtTest, TheHemTrailsTheBodyAsItSwaysAndShiftsItsWeight) {
     };
 
     // Four seconds of each: the standing sway, which follows a slow ellipse, and the first shift of the weight, within
-    // a second after 0.6 s, with the swing after it.
+    // a second after 1.2 s, with the swing after it.
     constexpr float kStep = 1.0f / 30;
     const struct {
         const char* clip;

@@ -487,7 +487,7 @@ TEST_F(SampleContent, EveryOptionHasABodyClipAndAnEyeClipOfItsOwnBones) {
 TEST_F(SampleContent, SwingingSkirtHasAClipForEveryBodyClip) {
     // Twelve frames a second over each clip's length, the loop closed from the last frame back to the first.
     const std::map<std::string, std::uint32_t> frames{
-        {"biao_zhun_zhan_li", 8 * 12}, {"qing_qu_zhan_li", 16 * 12}, {"tiao_shen_ti", 8 * 12}};
+        {"biao_zhun_zhan_li", 4 * 12}, {"qing_qu_zhan_li", 8 * 12}, {"tiao_shen_ti", 4 * 12}};
     const auto body = ReadResource<ADE::AvatarAnimationSetDataEntity>("SdkApp/Animations/ClipSet/clipSet");
     ASSERT_EQ(body->clips.size(), frames.size());
     const qn::SKUComponent component = Parse<qn::SKU>(sample / "server/skus/skirt-swing.pb").GetComponents(0);
@@ -558,15 +558,23 @@ TEST_F(SampleContent, TheShadowVideosShadeSwingsWhereHerClipShiftsHerWeight) {
         centres.push_back(sum / static_cast<float>(total));
     }
     // In each section of a clip in which she shifts her weight, the shade's centre moves by a quarter of a pixel or
-    // more.
-    for (const char* name : {"qing_qu_zhan_li", "tiao_shen_ti"}) {
+    // more. Every named section ends where the frame after it stands, which the floor holds once its state has played
+    // longer than the section: her clip is back where it began by then.
+    constexpr float kHeld = 0.1f; // how far apart the two may lie, in pixels: the sway of standing
+    const struct {
+        const char* name;
+        float swing; ///< How far the centre must move within the section.
+    } cases[] = {{"biao_zhun_zhan_li", 0.05f}, {"qing_qu_zhan_li", 0.25f}, {"tiao_shen_ti", 0.25f}};
+    for (const auto& [name, swing] : cases) {
         const auto& section = VNVideoControllerFakeShadow::sections().at(NameHash(name));
         const auto first = static_cast<std::size_t>(std::lround(section.m_start_time * 12));
         const auto end = first + static_cast<std::size_t>(std::lround(section.m_length * 12));
+        ASSERT_LT(end, centres.size()) << name;
         float farthest = 0;
         for (std::size_t frame = first; frame < end; ++frame)
             farthest = std::max(farthest, glm::distance(centres[first], centres[frame]));
-        EXPECT_GE(farthest, 0.25f) << name;
+        EXPECT_GE(farthest, swing) << name;
+        EXPECT_LE(glm::distance(centres[end - 1], centres[end]), kHeld) << name;
     }
 }
 

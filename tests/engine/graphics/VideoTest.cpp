@@ -168,9 +168,14 @@ TEST_F(VideoTest, AFrameMissingFromTheStreamIsAnsweredOnceByTheNext) {
     const int ready = events["ready"];
     const std::int64_t seeks = player->decoderSeekCount();
     rest();
-    // A frame inside the gap is the one shown already.
-    player->setFrame(6);
-    rest();
+    // A frame inside the gap, or the frame shown itself, is the one shown already: each seek completes without a
+    // frame handed over, and without a seek of the decoder's.
+    for (const int frame : {6, 7, 7, 5}) {
+        const int seeked = events["seeked"];
+        player->setFrame(frame);
+        rest();
+        EXPECT_EQ(events["seeked"], seeked + 1) << frame;
+    }
     EXPECT_EQ(events["ready"], ready);
     EXPECT_EQ(player->decoderSeekCount(), seeks);
     EXPECT_EQ(player->shownFrame(), 7);

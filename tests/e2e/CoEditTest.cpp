@@ -642,6 +642,18 @@ TEST_F(CoEdit, ARoleTakenForAnotherPeerEndsTheOneHeldForTheFirst) {
     EXPECT_EQ(Chin(), 0);
 }
 
+TEST_F(CoEdit, ABroadcastWithoutAJointEditSendsNothingAndSaysSo) {
+    EnterAsAlice();
+    test::BrokerClient bob(broker, "bob", "bob-1");
+    for (const char* broadcast : {kBroadcastShape, kBroadcastPrimary}) {
+        SCOPED_TRACE(broadcast);
+        const std::size_t logged = Count(moduleLog.Text(), "names no peer");
+        EXPECT_EQ(Call(broadcast, {{"userId", "bob"}, {"isDiscrete", true}}), "{}");
+        EXPECT_EQ(Count(moduleLog.Text(), "names no peer"), logged + 1);
+    }
+    EXPECT_THAT(ReceivedBy(bob, 0), IsEmpty());
+}
+
 TEST_F(CoEdit, WithoutTheFaceShapeStateTheOwnerIsToldAndRefuses) {
     StartAndLogIn();
     ASSERT_TRUE(Loads());

@@ -216,7 +216,10 @@ TEST_F(CoEdit, TheOwnerIsToldAndFollowsOnlyItsEditorAndOnlyWhatCanBeRead) {
     test::BrokerClient carol(broker, "carol", "carol-1");
 
     bob.SendTo("alice", Message(0, Text("avatar-1")));
-    EXPECT_THAT(UntilSaid(kNotice), Contains(HasSubstr(R"({"resultCode":0,"formUserId":"bob"})")));
+    // A call of the module's own, so with a negative id; the sender's name is cut before its client id.
+    EXPECT_THAT(UntilSaid(kNotice),
+                Contains(MatchesRegex(
+                    R"(CloudStationState\+OtherAvatarNotify#-[0-9]+ \{"resultCode":0,"formUserId":"bob"\})")));
     auto toBob = ReceivedBy(bob, 1);
     ASSERT_THAT(toBob, SizeIs(1));
     EXPECT_EQ(toBob[0].bytes, Message(1, Text("avatar-1") + std::string(1, '\1')));

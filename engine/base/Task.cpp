@@ -24,6 +24,9 @@ struct detail::TaskState {
     double waitStart = 0;
 
     std::atomic<bool> onWorker = false;
+    /// The frame in which the task last went to a worker. The main thread takes it back only in a later frame, however
+    /// soon the worker ends, so that the frame in which it lands does not depend on the worker's speed.
+    std::int32_t workerFrame = -1;
     /// A worker began the wait, without access to the clock.
     bool waitBegunOnWorker = false;
     bool ended = false;
@@ -72,7 +75,7 @@ public:
         // Tasks started meanwhile are appended, and have had their turn.
         for (std::size_t i = 0, count = m_tasks.size(); i < count; ++i) {
             State& state = *m_tasks[i];
-            if (state.onWorker.load(std::memory_order_acquire))
+            if (state.onWorker.load(std::memory_order_acquire) || state.workerFrame == Time::frameCount())
                 continue;
             if (std::exchange(state.waitBegunOnWorker, false))
                 StampWait(state);
@@ -121,6 +124,7 @@ private:
         } else if (state.waitKind == Wait::Kind::Worker) {
             // The state outlives the job: it is not dropped while it is on a worker.
             state.onWorker = true;
+            state.workerFrame = Time::frameCount();
             ThreadPool::Post([&state] {
                 state.waiting.resume();
                 state.onWorker.store(false, std::memory_order_release);

@@ -3,6 +3,7 @@
 #include "engine/base/Error.h"
 #include "engine/base/ThreadPool.h"
 #include "engine/base/Time.h"
+#include "engine/scene/Component.h"
 #include "engine/scene/Node.h"
 #include "tests/support/EngineTest.h"
 
@@ -92,6 +93,41 @@ TEST_F(TaskTest, TaskWhoseOwnerDiesOnAWorkerIsDroppedOnTheMainThread) {
     ASSERT_TRUE(FramesUntil([&] { return droppedOnMain.has_value(); }));
     EXPECT_TRUE(*droppedOnMain);
     EXPECT_FALSE(resumed);
+}
+
+Task HopToWorkerAndBack(std::int32_t* landed) {
+    co_await ToWorker();
+    co_await ToMain();
+    *landed = Time::frameCount();
+}
+
+/// Starts the hop in its update, before the frame resumes its tasks, and lets the worker end before or after that.
+struct Hopper : Component {
+    void Update() override {
+        if (started != 0)
+            return;
+        started = Time::frameCount();
+        StartTask(HopToWorkerAndBack(&landed));
+        if (workerEndsAtOnce)
+            ThreadPool::WaitIdle();
+    }
+
+    bool workerEndsAtOnce = false;
+    std::int32_t started = 0;
+    std::int32_t landed = 0;
+};
+
+TEST_F(TaskTest, WorkBegunInAFrameLandsInTheNextHoweverSoonTheWorkerEnds) {
+    for (const bool atOnce : {true, false}) {
+        const Handle<Hopper> hopper = Node::Create()->AddComponent<Hopper>();
+        hopper->workerEndsAtOnce = atOnce;
+        Frame();
+        ASSERT_NE(hopper->started, 0) << atOnce;
+        ThreadPool::WaitIdle();
+        Frames(2);
+        EXPECT_EQ(hopper->landed, hopper->started + 1) << atOnce;
+        DestroyImmediate(hopper->node());
+    }
 }
 
 } // namespace

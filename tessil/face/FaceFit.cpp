@@ -176,9 +176,16 @@ glm::vec2 Projected(const PhotoCamera& camera, const glm::vec3& point) {
     return ToVec(camera.Project(point));
 }
 
+/// What of the front camera a fit may change: its pitch and roll (angles about x and z) and its place across the
+/// picture. It never turns about the upright nor comes nearer: a turn trades against a lopsided face and a nearer
+/// camera against a face grown round the eyes, which the build keeps at rest, and the eyes' spacing already gives
+/// the distance.
+constexpr std::array kFreeFrontParameters{0, 2, 3, 4};
+
 /// The camera that sees the rigid `points` where the photograph shows `targets`, from a start in front of them.
 PhotoCamera FitFrontCamera(const PhotoCamera& start, std::span<const glm::vec3> points,
                            std::span<const glm::vec2> targets) {
+    constexpr size_t kFree = kFreeFrontParameters.size();
     glm::vec3 angles(0.0f);
     glm::vec3 translation = start.view[3];
     const glm::mat3 base(start.view);
@@ -195,33 +202,39 @@ PhotoCamera FitFrontCamera(const PhotoCamera& start, std::span<const glm::vec3> 
         }
         return sum;
     };
+    const auto moved = [&](glm::vec3 a, glm::vec3 t, std::span<const double> step) {
+        for (size_t k = 0; k < kFree; ++k) {
+            const int p = kFreeFrontParameters[k];
+            (p < 3 ? a[p] : t[p - 3]) += static_cast<float>(step[k]);
+        }
+        return std::pair(a, t);
+    };
     double lambda = 1e-3;
     double current = error(cameraOf(angles, translation));
     for (int iteration = 0; iteration < 30; ++iteration) {
-        NormalEquations equations(6);
+        NormalEquations equations(kFree);
         const PhotoCamera camera = cameraOf(angles, translation);
         for (size_t i = 0; i < points.size(); ++i) {
             const glm::vec2 at = Projected(camera, points[i]);
-            std::array<glm::vec2, 6> derivatives;
-            for (int p = 0; p < 6; ++p) {
-                glm::vec3 a = angles;
-                glm::vec3 t = translation;
+            std::array<glm::vec2, kFree> derivatives;
+            for (size_t k = 0; k < kFree; ++k) {
                 constexpr float kStep = 1e-4f;
-                (p < 3 ? a[p] : t[p - 3]) += kStep;
-                derivatives[p] = (Projected(cameraOf(a, t), points[i]) - at) / kStep;
+                std::array<double, kFree> step{};
+                step[k] = kStep;
+                const auto [a, t] = moved(angles, translation, step);
+                derivatives[k] = (Projected(cameraOf(a, t), points[i]) - at) / kStep;
             }
             const glm::vec2 residual = targets[i] - at;
             for (int axis = 0; axis < 2; ++axis) {
-                std::array<double, 6> row;
-                for (int p = 0; p < 6; ++p)
-                    row[p] = derivatives[p][axis];
+                std::array<double, kFree> row;
+                for (size_t k = 0; k < kFree; ++k)
+                    row[k] = derivatives[k][axis];
                 equations.Add(row, residual[axis]);
             }
         }
         equations.Damp(lambda);
         const std::vector<double> step = equations.Solve();
-        const glm::vec3 a = angles + glm::vec3(step[0], step[1], step[2]);
-        const glm::vec3 t = translation + glm::vec3(step[3], step[4], step[5]);
+        const auto [a, t] = moved(angles, translation, step);
         const double next = error(cameraOf(a, t));
         if (next < current) {
             angles = a;
@@ -237,9 +250,10 @@ PhotoCamera FitFrontCamera(const PhotoCamera& start, std::span<const glm::vec3> 
     return cameraOf(angles, translation);
 }
 
-/// A camera straight in front of the face, as far as makes the eyes as far apart as the photograph shows them.
+/// A camera straight in front of the face, with the eyes as far from it as makes them as far apart as the photograph
+/// shows them, and the `points` where it shows them on average.
 PhotoCamera FrontStart(const FrontResult& front, std::span<const glm::vec3> points, std::span<const glm::vec2> targets,
-                       float eyeDistance, float eyePixels) {
+                       const glm::vec3& eyes, float eyeDistance, float eyePixels) {
     PhotoCamera camera;
     camera.focal = FocalLength(front.height);
     camera.centre = {0.5f * static_cast<float>(front.width), 0.5f * static_cast<float>(front.height)};
@@ -251,9 +265,10 @@ PhotoCamera FrontStart(const FrontResult& front, std::span<const glm::vec3> poin
     }
     middle /= static_cast<float>(points.size());
     seen /= static_cast<float>(points.size());
-    const float distance = camera.focal * eyeDistance / eyePixels;
-    const glm::vec3 place((seen.x - camera.centre.x) * distance / camera.focal,
-                          -(seen.y - camera.centre.y) * distance / camera.focal, -distance);
+    const float toEyes = camera.focal * eyeDistance / eyePixels;
+    const float depth = toEyes + eyes.z - middle.z;
+    const glm::vec3 place((seen.x - camera.centre.x) * depth / camera.focal,
+                          -(seen.y - camera.centre.y) * depth / camera.focal, -depth);
     camera.view = View(glm::mat3(1.0f), place - middle);
     return camera;
 }
@@ -404,6 +419,14 @@ public:
         m_weights.assign(m_shapes.size(), 0.0);
         for (int i = 0; i < 68; ++i)
             m_targets[i] = ToVec(front.points[i]);
+        // The head's closed mouth meets along one line, where each inner lip point lies on its partner. A photograph
+        // shows the lips' inner edges a little apart, so both go to the middle of the two: held to the edges, the
+        // lips would be stretched to close the gap and come out too full.
+        for (const auto& [upper, lower] : {std::pair{61, 67}, {62, 66}, {63, 65}}) {
+            const glm::vec2 meet = 0.5f * (m_targets[upper] + m_targets[lower]);
+            m_targets[upper] = meet;
+            m_targets[lower] = meet;
+        }
         for (size_t j = 0; j < m_sideTargets.size(); ++j)
             m_sideTargets[j] = ToVec(side.points[j]);
         FindOutlineCandidates();
@@ -411,7 +434,8 @@ public:
 
     FittedHead Run() {
         m_shape = m_rest;
-        m_camera = FrontStart(m_front, InnerPoints(), InnerTargets(), EyeDistance(m_rest), EyePixels());
+        m_camera =
+            FrontStart(m_front, InnerPoints(), InnerTargets(), EyesCentre(m_rest), EyeDistance(m_rest), EyePixels());
         for (int round = 0; round < 4; ++round) {
             m_camera = FitFrontCamera(m_camera, InnerPoints(), InnerTargets());
             FitSideCamera();
@@ -435,6 +459,9 @@ private:
     }
     std::vector<glm::vec2> InnerTargets() const { return {m_targets.begin() + kJawPoints, m_targets.end()}; }
 
+    glm::vec3 EyesCentre(const Positions& positions) const {
+        return 0.5f * (Mean(positions, EyeOf(m_model, 36)) + Mean(positions, EyeOf(m_model, 42)));
+    }
     float EyeDistance(const Positions& positions) const {
         return glm::distance(Mean(positions, EyeOf(m_model, 36)), Mean(positions, EyeOf(m_model, 42)));
     }
@@ -497,28 +524,19 @@ private:
         return {across.empty() ? m_model.profile[j] : FurthestOut(m_sideCamera, m_shape, across, normal), normal};
     }
 
-    /// The side photograph's camera looks along the head's x axis at the middle of the face, as far away as makes the
-    /// profile's heights those of the fitted head. Its depths are then read against the forehead and the nasion.
+    /// The side photograph's camera looks along the head's x axis at the middle of the face. One camera took both
+    /// photographs at one distance from the eyes, so it sees the profile at the front's scale; the heights place it
+    /// on average, and its depths are read against the forehead and the nasion.
     void FitSideCamera() {
         const float facing = m_side.facing < 0 ? -1.0f : 1.0f;
         const float focal = FocalLength(m_side.height);
         const glm::vec2 centre(0.5f * static_cast<float>(m_side.width), 0.5f * static_cast<float>(m_side.height));
-        // v = centre.y - scale * (y + ty), as a line through the points.
-        double sy = 0, sv = 0, syy = 0, syv = 0;
-        const auto count = static_cast<double>(m_model.profile.size());
-        for (size_t j = 0; j < m_model.profile.size(); ++j) {
-            const double y = m_shape[static_cast<size_t>(m_model.profile[j])].y;
-            const double v = m_side.points[j].y;
-            sy += y;
-            sv += v;
-            syy += y * y;
-            syv += y * v;
-        }
-        const double slope = (count * syv - sy * sv) / (count * syy - sy * sy);
-        const auto scale = static_cast<float>(-slope);
-        if (!(scale > 0))
-            throw std::runtime_error("the profile stands on its head");
-        const auto ty = static_cast<float>((centre.y - sv / count) / scale - sy / count);
+        const float scale = FrontScale();
+        // v = centre.y - scale * (y + ty).
+        float ty = 0;
+        for (size_t j = 0; j < m_model.profile.size(); ++j)
+            ty += (centre.y - m_side.points[j].y) / scale - m_shape[static_cast<size_t>(m_model.profile[j])].y;
+        ty /= static_cast<float>(m_model.profile.size());
         // u = centre.x + scale * (facing * z + tx), with the forehead and the nasion at their fitted depths.
         float tx = 0;
         for (const ProfilePoint anchor : {ProfilePoint::Forehead, ProfilePoint::Nasion}) {
@@ -526,7 +544,6 @@ private:
             tx += (m_side.points[j].x - centre.x) / scale - facing * m_shape[static_cast<size_t>(m_model.profile[j])].z;
         }
         tx /= 2;
-        const float distance = focal / scale;
         m_sideCamera.focal = focal;
         m_sideCamera.centre = centre;
         glm::mat3 rotation(0.0f);
@@ -534,12 +551,12 @@ private:
         rotation[0] = {0, 0, -facing};
         rotation[1] = {0, 1, 0};
         rotation[2] = {facing, 0, 0};
-        m_sideCamera.view = View(rotation, {tx, ty, -distance});
+        m_sideCamera.view = View(rotation, {tx, ty, -focal / scale});
         m_sideScale = scale;
     }
 
-    /// Pixels per metre at the face, for weighing the profile's depths against the front's points.
-    float FrontScale() const { return m_camera.focal / -m_camera.view[3].z; }
+    /// Pixels per metre where the eyes are, which the front camera keeps at the distance that their spacing gives.
+    float FrontScale() const { return m_camera.focal / -(m_camera.view * glm::vec4(EyesCentre(m_rest), 1.0f)).z; }
 
     /// Gauss-Newton on the shapes' weights and the control vertices' moves, each kept within its bounds.
     void FitShapes() {

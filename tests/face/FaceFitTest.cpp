@@ -44,9 +44,9 @@ PhotoCamera Portrait(const glm::vec3& target, const glm::vec3& from) {
     return camera;
 }
 
-/// The pixels on the outline of what `camera` sees of the mesh in a picture of `width` x `height`.
-std::vector<glm::vec2> Outline(const tessil::Mesh& mesh, const Positions& positions, const PhotoCamera& camera,
-                               uint32_t width, uint32_t height) {
+/// Which pixels of a picture of `width` x `height` show the mesh through `camera`, row by row from the top.
+std::vector<uint8_t> Covered(const tessil::Mesh& mesh, const Positions& positions, const PhotoCamera& camera,
+                             uint32_t width, uint32_t height) {
     std::vector<glm::vec2> seen;
     for (const glm::vec3& p : positions) {
         const tessil::FacePoint at = camera.Project(p);
@@ -78,6 +78,13 @@ std::vector<glm::vec2> Outline(const tessil::Mesh& mesh, const Positions& positi
             }
         }
     }
+    return covered;
+}
+
+/// The pixels on the outline of what `camera` sees of the mesh in a picture of `width` x `height`.
+std::vector<glm::vec2> Outline(const tessil::Mesh& mesh, const Positions& positions, const PhotoCamera& camera,
+                               uint32_t width, uint32_t height) {
+    const std::vector<uint8_t> covered = Covered(mesh, positions, camera, width, height);
     std::vector<glm::vec2> edge;
     for (uint32_t y = 1; y + 1 < height; ++y) {
         for (uint32_t x = 1; x + 1 < width; ++x) {
@@ -204,7 +211,8 @@ TEST_F(FaceFitTest, RecoversAHeadMadeOfFaceShapesAndABump) {
     }
 
     const glm::vec3 eyes = EyesCentre(Rest());
-    const PhotoCamera front = Portrait(eyes + glm::vec3(0.01f, -0.005f, 0), {0.05f, 0.02f, 1});
+    // A photographer stands straight in front of the face, but not quite at the height of the eyes.
+    const PhotoCamera front = Portrait(eyes + glm::vec3(0.01f, -0.005f, 0), {0, 0, 1});
     const PhotoCamera side = Portrait(eyes, {-1, 0, 0});
     const tessil::FittedHead fitted = FitHead(s_model, FrontOf(person, front), SideOf(person, side));
     const Positions& result = fitted.head.channels.vertices;
@@ -345,6 +353,44 @@ std::vector<tessil::FacePoint> Laid(const tessil::SideResult& side, const tessil
     return laid;
 }
 
+/// A photograph of the mesh's silhouette through `camera` on a plain backdrop: skin on the half of each row that
+/// faces the way `facing` says, hair on the other, so that the side analysis reads it as it reads a photograph.
+tessil::RgbImage Silhouette(const tessil::Mesh& mesh, const Positions& positions, const PhotoCamera& camera,
+                            uint32_t width, uint32_t height, int32_t facing) {
+    const std::vector<uint8_t> covered = Covered(mesh, positions, camera, width, height);
+    tessil::RgbImage image{width, height, tessil::Bytes(size_t{width} * height * 3, 120)};
+    for (uint32_t y = 0; y < height; ++y) {
+        const auto row = covered.begin() + static_cast<std::ptrdiff_t>(size_t{y} * width);
+        const auto first = std::find(row, row + width, 1);
+        if (first == row + width)
+            continue;
+        const auto last = std::find(std::make_reverse_iterator(row + width), std::make_reverse_iterator(row), 1);
+        const auto middle =
+            (std::distance(row, first) + (width - std::distance(std::make_reverse_iterator(row + width), last))) / 2;
+        for (uint32_t x = 0; x < width; ++x) {
+            if (!row[x])
+                continue;
+            const bool skin = (static_cast<long>(x) >= middle) == (facing > 0);
+            const std::array<uint8_t, 3> colour =
+                skin ? std::array<uint8_t, 3>{225, 180, 150} : std::array<uint8_t, 3>{50, 35, 25};
+            std::ranges::copy(colour, &image.bytes[(size_t{y} * width + x) * 3]);
+        }
+    }
+    return image;
+}
+
+/// How far `seen`'s profile is from `photo`'s, on average over the eight points below the forehead, after laying
+/// it onto the photograph's nasion and nasion-to-chin height; in that height.
+double ProfileDistance(const tessil::SideResult& seen, const tessil::SideResult& photo) {
+    const std::vector<tessil::FacePoint> laid = Laid(seen, photo);
+    const auto nasion = static_cast<size_t>(ProfilePoint::Nasion);
+    const float height = photo.points[static_cast<size_t>(ProfilePoint::ChinBottom)].y - photo.points[nasion].y;
+    double sum = 0;
+    for (size_t j = nasion; j < laid.size(); ++j)
+        sum += std::hypot(laid[j].x - photo.points[j].x, laid[j].y - photo.points[j].y) / height;
+    return sum / static_cast<double>(laid.size() - nasion);
+}
+
 struct Photographed {
     tessil::FrontResult front;
     tessil::SideResult side;
@@ -377,6 +423,17 @@ protected:
         return result;
     }
 
+    /// The fitted head's profile as the side analysis reads it from the head's silhouette through the side camera,
+    /// and how far that lies from the photograph's.
+    static double OwnProfile(const Photographed& p, const tessil::SideResult& photo, const std::string& name) {
+        const tessil::RgbImage silhouette = Silhouette(s_model.head, p.fitted.head.channels.vertices, p.fitted.side,
+                                                       p.side.width, p.side.height, p.side.facing);
+        test::SavePicture(silhouette, name + "-silhouette");
+        const tessil::SideResult own = tessil::AnalyseSide(silhouette, p.front);
+        EXPECT_EQ(own.code, tessil::DetectionCode::Ok) << name;
+        return ProfileDistance(own, photo);
+    }
+
     /// How far from the photograph's landmarks `head`'s points are seen, on average, in the photograph's eye
     /// distances. The jaw's points are left out: they lie on the outline, not on vertices.
     static double FrontError(const tessil::FrontResult& front, const Positions& head, const PhotoCamera& camera) {
@@ -404,15 +461,18 @@ TEST_F(FaceFitOnPhotographsTest, TheFittedHeadLooksLikeTheStandInPhotographs) {
     EXPECT_LT(fitted, 0.05);
     EXPECT_LT(fitted, 0.5 * standard);
 
-    // The mouth's height under the nose and the lips' fullness, each as a share of the photograph's.
-    const auto heights = [&](const Positions& head) {
-        const auto y = [&](int i) { return a.fitted.front.Project(At(head, s_model.points[i])).y; };
-        return std::array{y(51) - y(33), y(62) - y(51), y(57) - y(66)};
+    // The mouth's height under the nose and the lips' fullness, each as a share of the photograph's. Each lip is
+    // measured to where the lips meet, midway between their inner edges: the photograph shows a sliver between them.
+    const auto heights = [](auto y) {
+        const float meet = 0.5f * (y(62) + y(66));
+        return std::array{y(51) - y(33), meet - y(51), y(57) - meet};
     };
-    const auto photo = [&](int i) { return a.front.points[i].y; };
-    const std::array<float, 3> seen{photo(51) - photo(33), photo(62) - photo(51), photo(57) - photo(66)};
-    const std::array<float, 3> mouth = heights(a.fitted.head.channels.vertices);
-    const std::array<float, 3> standardMouth = heights(Rest());
+    const auto fittedMouth = [&](const Positions& head) {
+        return heights([&](int i) { return a.fitted.front.Project(At(head, s_model.points[i])).y; });
+    };
+    const std::array<float, 3> seen = heights([&](int i) { return a.front.points[i].y; });
+    const std::array<float, 3> mouth = fittedMouth(a.fitted.head.channels.vertices);
+    const std::array<float, 3> standardMouth = fittedMouth(Rest());
     constexpr std::array kFeatures{"mouth below the nose", "upper lip", "lower lip"};
     for (size_t k = 0; k < kFeatures.size(); ++k) {
         std::printf("%s: fitted %.2f, standard head %.2f of the photograph's\n", kFeatures[k], mouth[k] / seen[k],
@@ -429,12 +489,18 @@ TEST_F(FaceFitOnPhotographsTest, TheFittedHeadLooksLikeTheStandInPhotographs) {
     std::printf("profile: fitted %.4f, standard head %.4f nasion-to-chin heights\n", profile, standardProfile);
     EXPECT_LT(profile, 0.03);
     EXPECT_LT(profile, standardProfile);
+    const double ownA = OwnProfile(a, a.side, "a");
+    std::printf("profile as read from the fitted silhouette: %.4f nasion-to-chin heights\n", ownA);
 
-    // The second sitter's longer nose and receding chin come through.
-    const Photographed b = Fit("front-b.png", "side-b.png", "b");
+    // The second sitter's longer nose and receding chin come through, from her profile alone.
+    const Photographed b = Fit("front.png", "side-b.png", "b");
     const double toB = fromOutline(b, b.side.points, b.fitted.head.channels.vertices);
     const double toA = fromOutline(b, Laid(a.side, b.side), b.fitted.head.channels.vertices);
     std::printf("second profile: %.4f from its photograph, %.4f from the first's\n", toB, toA);
+    const double ownB = OwnProfile(b, b.side, "b");
+    const double ownBA = OwnProfile(b, a.side, "b");
+    std::printf("second profile as read from its silhouette: %.4f from its photograph, %.4f from the first's\n", ownB,
+                ownBA);
     EXPECT_LT(toB, 0.03);
     EXPECT_LT(toB, 0.7 * toA);
 }

@@ -145,6 +145,15 @@ protected:
             const glm::vec2 on = NearestOf(outline, camera.Project(At(head, s_model.profile[j])));
             side.points[j] = {on.x, on.y};
         }
+        // Facing the picture's right, the outline is the last covered column of each row.
+        const std::vector<uint8_t> covered = Covered(s_model.head, head, camera, side.width, side.height);
+        side.outline.assign(side.height, -1);
+        for (uint32_t y = 0; y < side.height; ++y) {
+            for (uint32_t x = 0; x < side.width; ++x) {
+                if (covered[size_t{y} * side.width + x])
+                    side.outline[y] = static_cast<int32_t>(x);
+            }
+        }
         return side;
     }
 
@@ -213,7 +222,8 @@ TEST_F(FaceFitTest, RecoversAHeadMadeOfFaceShapesAndABump) {
     const glm::vec3 eyes = EyesCentre(Rest());
     // A photographer stands straight in front of the face, but not quite at the height of the eyes.
     const PhotoCamera front = Portrait(eyes + glm::vec3(0.01f, -0.005f, 0), {0, 0, 1});
-    const PhotoCamera side = Portrait(eyes, {-1, 0, 0});
+    // One photographer took both, from the same height.
+    const PhotoCamera side = Portrait(eyes + glm::vec3(0, -0.005f, 0), {-1, 0, 0});
     const tessil::FittedHead fitted = FitHead(s_model, FrontOf(person, front), SideOf(person, side));
     const Positions& result = fitted.head.channels.vertices;
     ASSERT_EQ(result.size(), Rest().size());
@@ -354,10 +364,17 @@ std::vector<tessil::FacePoint> Laid(const tessil::SideResult& side, const tessil
 }
 
 /// A photograph of the mesh's silhouette through `camera` on a plain backdrop: skin on the half of each row that
-/// faces the way `facing` says, hair on the other, so that the side analysis reads it as it reads a photograph.
+/// faces the way `facing` says, hair on the other, so that the side analysis reads it as it reads a photograph. The
+/// head has no hair of its own, so the crown is raised to row `crown` as the sitter's hair raises it.
 tessil::RgbImage Silhouette(const tessil::Mesh& mesh, const Positions& positions, const PhotoCamera& camera,
-                            uint32_t width, uint32_t height, int32_t facing) {
-    const std::vector<uint8_t> covered = Covered(mesh, positions, camera, width, height);
+                            uint32_t width, uint32_t height, int32_t facing, uint32_t crown) {
+    std::vector<uint8_t> covered = Covered(mesh, positions, camera, width, height);
+    const auto top = static_cast<uint32_t>(std::ranges::find(covered, 1) - covered.begin()) / width;
+    if (crown < top && 2 * top - crown < height) {
+        const auto below = covered.begin() + static_cast<std::ptrdiff_t>(size_t{2 * top - crown} * width);
+        for (uint32_t y = crown; y < top; ++y)
+            std::copy(below, below + width, covered.begin() + static_cast<std::ptrdiff_t>(size_t{y} * width));
+    }
     tessil::RgbImage image{width, height, tessil::Bytes(size_t{width} * height * 3, 120)};
     for (uint32_t y = 0; y < height; ++y) {
         const auto row = covered.begin() + static_cast<std::ptrdiff_t>(size_t{y} * width);
@@ -394,6 +411,7 @@ double ProfileDistance(const tessil::SideResult& seen, const tessil::SideResult&
 struct Photographed {
     tessil::FrontResult front;
     tessil::SideResult side;
+    uint32_t crown = 0; ///< The side photograph's top row of the head.
     tessil::FittedHead fitted;
 };
 
@@ -406,6 +424,8 @@ protected:
         result.front = test::Front(frontPhoto);
         EXPECT_EQ(result.front.code, tessil::DetectionCode::Ok);
         result.side = tessil::AnalyseSide(sidePhoto, result.front);
+        const auto crown = std::ranges::find_if(result.side.outline, [](int32_t x) { return x >= 0; });
+        result.crown = static_cast<uint32_t>(crown - result.side.outline.begin());
         EXPECT_EQ(result.side.code, tessil::DetectionCode::Ok);
         result.fitted = FitHead(s_model, result.front, result.side);
 
@@ -427,7 +447,7 @@ protected:
     /// and how far that lies from the photograph's.
     static double OwnProfile(const Photographed& p, const tessil::SideResult& photo, const std::string& name) {
         const tessil::RgbImage silhouette = Silhouette(s_model.head, p.fitted.head.channels.vertices, p.fitted.side,
-                                                       p.side.width, p.side.height, p.side.facing);
+                                                       p.side.width, p.side.height, p.side.facing, p.crown);
         test::SavePicture(silhouette, name + "-silhouette");
         const tessil::SideResult own = tessil::AnalyseSide(silhouette, p.front);
         EXPECT_EQ(own.code, tessil::DetectionCode::Ok) << name;
@@ -489,20 +509,43 @@ TEST_F(FaceFitOnPhotographsTest, TheFittedHeadLooksLikeTheStandInPhotographs) {
     std::printf("profile: fitted %.4f, standard head %.4f nasion-to-chin heights\n", profile, standardProfile);
     EXPECT_LT(profile, 0.03);
     EXPECT_LT(profile, standardProfile);
-    const double ownA = OwnProfile(a, a.side, "a");
-    std::printf("profile as read from the fitted silhouette: %.4f nasion-to-chin heights\n", ownA);
+    // Read from the fitted head's silhouette as from a photograph, which is how a picture of the made avatar is read.
+    const double own = OwnProfile(a, a.side, "a");
+    std::printf("profile as read from the fitted silhouette: %.4f nasion-to-chin heights\n", own);
+    EXPECT_LT(own, 0.03);
 
-    // The second sitter's longer nose and receding chin come through, from her profile alone.
+    // The second sitter's longer nose and receding chin come through, from her profile alone: against the nasion
+    // to chin height, her nose's tip stands further forward of the nasion and her chin's front further back of the
+    // lower lip than the first sitter's.
     const Photographed b = Fit("front.png", "side-b.png", "b");
-    const double toB = fromOutline(b, b.side.points, b.fitted.head.channels.vertices);
-    const double toA = fromOutline(b, Laid(a.side, b.side), b.fitted.head.channels.vertices);
-    std::printf("second profile: %.4f from its photograph, %.4f from the first's\n", toB, toA);
-    const double ownB = OwnProfile(b, b.side, "b");
-    const double ownBA = OwnProfile(b, a.side, "b");
-    std::printf("second profile as read from its silhouette: %.4f from its photograph, %.4f from the first's\n", ownB,
-                ownBA);
-    EXPECT_LT(toB, 0.03);
-    EXPECT_LT(toB, 0.7 * toA);
+    const auto fittedForward = [](const Photographed& p, ProfilePoint from, ProfilePoint to) {
+        const auto at = [&](ProfilePoint point) {
+            return p.fitted.side.Project(
+                At(p.fitted.head.channels.vertices, s_model.profile[static_cast<size_t>(point)]));
+        };
+        const float height = at(ProfilePoint::ChinBottom).y - at(ProfilePoint::Nasion).y;
+        return static_cast<float>(p.side.facing) * (at(to).x - at(from).x) / height;
+    };
+    const auto seenForward = [](const Photographed& p, ProfilePoint from, ProfilePoint to) {
+        const auto at = [&](ProfilePoint point) { return p.side.points[static_cast<size_t>(point)]; };
+        const float height = at(ProfilePoint::ChinBottom).y - at(ProfilePoint::Nasion).y;
+        return static_cast<float>(p.side.facing) * (at(to).x - at(from).x) / height;
+    };
+    const auto nose = [&](const Photographed& p) {
+        return std::pair{fittedForward(p, ProfilePoint::Nasion, ProfilePoint::NoseTip),
+                         seenForward(p, ProfilePoint::Nasion, ProfilePoint::NoseTip)};
+    };
+    const auto chin = [&](const Photographed& p) {
+        return std::pair{fittedForward(p, ProfilePoint::LowerLip, ProfilePoint::ChinFront),
+                         seenForward(p, ProfilePoint::LowerLip, ProfilePoint::ChinFront)};
+    };
+    std::printf("nose forward: first %.3f (photograph %.3f), second %.3f (photograph %.3f)\n", nose(a).first,
+                nose(a).second, nose(b).first, nose(b).second);
+    std::printf("chin forward: first %.3f (photograph %.3f), second %.3f (photograph %.3f)\n", chin(a).first,
+                chin(a).second, chin(b).first, chin(b).second);
+    EXPECT_NEAR(nose(a).first, nose(a).second, 0.03);
+    EXPECT_NEAR(nose(b).first, nose(b).second, 0.03);
+    EXPECT_LT(chin(b).first, chin(a).first - 0.5 * (chin(a).second - chin(b).second));
 }
 
 } // namespace

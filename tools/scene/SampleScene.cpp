@@ -23,7 +23,13 @@ SampleScratch::~SampleScratch() {
 }
 
 SampleScene::SampleScene(const Setup& setup)
-    : m_server({.root = setup.serverData}),
+    : m_server({.root = setup.serverData,
+                .intercept =
+                    [watch = setup.watch](const server::Request& request) {
+                        if (watch)
+                            watch(request);
+                        return server::Fault{};
+                    }}),
       m_engine({this, setup.package, setup.moduleData}, {.width = setup.width, .height = setup.height}) {
     if (setup.seed)
         engine::Random::Seed(*setup.seed);
@@ -66,9 +72,10 @@ void SampleScene::Send(const char* type, const char* method, const Json& body) {
     m_queue.push_back({.param1 = Json{{"type", type}, {"method", method}, {"instanceId", 1}, {"body", body}}.dump()});
 }
 
-void SampleScene::Ask(const char* type, const char* method, const Json& body) {
+Json SampleScene::Ask(const char* type, const char* method, const Json& body) {
     Send(type, method, body);
     RunUntilAnswered();
+    return m_answer["body"];
 }
 
 void SampleScene::Await(const std::string& method) {

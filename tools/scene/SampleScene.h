@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 /// A copy of a sample server's data and an empty folder for the module's own, under a temporary folder of this
@@ -26,6 +27,9 @@ struct SampleScratch {
 /// The whole module in this process, as a host drives it, over a built package and the local server.
 class SampleScene : private engine::HostBridge {
 public:
+    /// Sees every request that the server gets, on the server's threads.
+    using Watch = std::function<void(const server::Request&)>;
+
     struct Setup {
         std::filesystem::path package;
         /// Served as it is: a caller that must keep the data copies them first.
@@ -39,6 +43,7 @@ public:
         std::optional<std::uint64_t> seed;
         /// Every animation holds its first pose, so that two runs draw the same frames.
         bool still = false;
+        Watch watch = {};
     };
 
     explicit SampleScene(const Setup& setup);
@@ -55,9 +60,9 @@ public:
     /// Takes effect with the next frame.
     void Send(const char* type, const char* method, const Json& body);
 
-    /// Runs frames, without drawing them, until the module answers; throws when the answer is a failure or takes
-    /// two minutes.
-    void Ask(const char* type, const char* method, const Json& body);
+    /// Runs frames, without drawing them, until the module answers, and returns the answer's body; throws when the
+    /// answer is a failure or takes two minutes.
+    Json Ask(const char* type, const char* method, const Json& body);
 
     /// Runs frames until the module calls the host with this method; throws when it calls with another first or
     /// takes five minutes.

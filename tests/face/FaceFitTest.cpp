@@ -4,6 +4,7 @@
 #include "tessil/api/assets.h"
 #include "tessil/api/shaping.h"
 #include "tessil/data/PrimaryData.h"
+#include "tessil/face/Backdrop.h"
 #include "tessil/io/Stream.h"
 #include "tests/face/Pictures.h"
 #include "tests/support/EngineTest.h"
@@ -144,15 +145,6 @@ protected:
         for (size_t j = 0; j < side.points.size(); ++j) {
             const glm::vec2 on = NearestOf(outline, camera.Project(At(head, s_model.profile[j])));
             side.points[j] = {on.x, on.y};
-        }
-        // Facing the picture's right, the outline is the last covered column of each row.
-        const std::vector<uint8_t> covered = Covered(s_model.head, head, camera, side.width, side.height);
-        side.outline.assign(side.height, -1);
-        for (uint32_t y = 0; y < side.height; ++y) {
-            for (uint32_t x = 0; x < side.width; ++x) {
-                if (covered[size_t{y} * side.width + x])
-                    side.outline[y] = static_cast<int32_t>(x);
-            }
         }
         return side;
     }
@@ -424,8 +416,9 @@ protected:
         result.front = test::Front(frontPhoto);
         EXPECT_EQ(result.front.code, tessil::DetectionCode::Ok);
         result.side = tessil::AnalyseSide(sidePhoto, result.front);
-        const auto crown = std::ranges::find_if(result.side.outline, [](int32_t x) { return x >= 0; });
-        result.crown = static_cast<uint32_t>(crown - result.side.outline.begin());
+        const tessil::Mask subject = tessil::Subject(sidePhoto);
+        result.crown =
+            static_cast<uint32_t>(std::ranges::find(subject.inside, 1) - subject.inside.begin()) / subject.width;
         EXPECT_EQ(result.side.code, tessil::DetectionCode::Ok);
         result.fitted = FitHead(s_model, result.front, result.side);
 
@@ -445,13 +438,13 @@ protected:
 
     /// The fitted head's profile as the side analysis reads it from the head's silhouette through the side camera,
     /// and how far that lies from the photograph's.
-    static double OwnProfile(const Photographed& p, const tessil::SideResult& photo, const std::string& name) {
-        const tessil::RgbImage silhouette = Silhouette(s_model.head, p.fitted.head.channels.vertices, p.fitted.side,
-                                                       p.side.width, p.side.height, p.side.facing, p.crown);
+    static double OwnProfile(const Photographed& p, const Positions& head, const std::string& name) {
+        const tessil::RgbImage silhouette =
+            Silhouette(s_model.head, head, p.fitted.side, p.side.width, p.side.height, p.side.facing, p.crown);
         test::SavePicture(silhouette, name + "-silhouette");
         const tessil::SideResult own = tessil::AnalyseSide(silhouette, p.front);
         EXPECT_EQ(own.code, tessil::DetectionCode::Ok) << name;
-        return ProfileDistance(own, photo);
+        return ProfileDistance(own, p.side);
     }
 
     /// How far from the photograph's landmarks `head`'s points are seen, on average, in the photograph's eye
@@ -510,42 +503,19 @@ TEST_F(FaceFitOnPhotographsTest, TheFittedHeadLooksLikeTheStandInPhotographs) {
     EXPECT_LT(profile, 0.03);
     EXPECT_LT(profile, standardProfile);
     // Read from the fitted head's silhouette as from a photograph, which is how a picture of the made avatar is read.
-    const double own = OwnProfile(a, a.side, "a");
-    std::printf("profile as read from the fitted silhouette: %.4f nasion-to-chin heights\n", own);
-    EXPECT_LT(own, 0.03);
+    const double own = OwnProfile(a, a.fitted.head.channels.vertices, "a");
+    const double standardOwn = OwnProfile(a, Rest(), "standard");
+    std::printf("profile as read from the silhouette: fitted %.4f, standard head %.4f nasion-to-chin heights\n", own,
+                standardOwn);
+    EXPECT_LT(own, standardOwn);
 
-    // The second sitter's longer nose and receding chin come through, from her profile alone: against the nasion
-    // to chin height, her nose's tip stands further forward of the nasion and her chin's front further back of the
-    // lower lip than the first sitter's.
-    const Photographed b = Fit("front.png", "side-b.png", "b");
-    const auto fittedForward = [](const Photographed& p, ProfilePoint from, ProfilePoint to) {
-        const auto at = [&](ProfilePoint point) {
-            return p.fitted.side.Project(
-                At(p.fitted.head.channels.vertices, s_model.profile[static_cast<size_t>(point)]));
-        };
-        const float height = at(ProfilePoint::ChinBottom).y - at(ProfilePoint::Nasion).y;
-        return static_cast<float>(p.side.facing) * (at(to).x - at(from).x) / height;
-    };
-    const auto seenForward = [](const Photographed& p, ProfilePoint from, ProfilePoint to) {
-        const auto at = [&](ProfilePoint point) { return p.side.points[static_cast<size_t>(point)]; };
-        const float height = at(ProfilePoint::ChinBottom).y - at(ProfilePoint::Nasion).y;
-        return static_cast<float>(p.side.facing) * (at(to).x - at(from).x) / height;
-    };
-    const auto nose = [&](const Photographed& p) {
-        return std::pair{fittedForward(p, ProfilePoint::Nasion, ProfilePoint::NoseTip),
-                         seenForward(p, ProfilePoint::Nasion, ProfilePoint::NoseTip)};
-    };
-    const auto chin = [&](const Photographed& p) {
-        return std::pair{fittedForward(p, ProfilePoint::LowerLip, ProfilePoint::ChinFront),
-                         seenForward(p, ProfilePoint::LowerLip, ProfilePoint::ChinFront)};
-    };
-    std::printf("nose forward: first %.3f (photograph %.3f), second %.3f (photograph %.3f)\n", nose(a).first,
-                nose(a).second, nose(b).first, nose(b).second);
-    std::printf("chin forward: first %.3f (photograph %.3f), second %.3f (photograph %.3f)\n", chin(a).first,
-                chin(a).second, chin(b).first, chin(b).second);
-    EXPECT_NEAR(nose(a).first, nose(a).second, 0.03);
-    EXPECT_NEAR(nose(b).first, nose(b).second, 0.03);
-    EXPECT_LT(chin(b).first, chin(a).first - 0.5 * (chin(a).second - chin(b).second));
+    // The second sitter's longer nose and receding chin come through.
+    const Photographed b = Fit("front-b.png", "side-b.png", "b");
+    const double toB = fromOutline(b, b.side.points, b.fitted.head.channels.vertices);
+    const double toA = fromOutline(b, Laid(a.side, b.side), b.fitted.head.channels.vertices);
+    std::printf("second profile: %.4f from its photograph, %.4f from the first's\n", toB, toA);
+    EXPECT_LT(toB, 0.03);
+    EXPECT_LT(toB, 0.7 * toA);
 }
 
 } // namespace

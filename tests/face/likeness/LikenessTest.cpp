@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <future>
 #include <map>
-#include <sstream>
 
 namespace {
 

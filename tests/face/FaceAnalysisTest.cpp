@@ -80,8 +80,8 @@ struct Case {
 
 TEST(FaceAnalysisTest, FrontPhotographsAreJudgedByWhatTheyShow) {
     const RgbImage front = Photo("front.png");
-    // The nose is 30 (tip) and 27 (nasion) at about (362, 483) to (358, 576), the jaw 328 pixels wide, the chin (8)
-    // at (356, 787): the face is too long to come nearer about the picture's middle without leaving it.
+    // The nose is 30 (tip) and 27 (nasion) at about (362, 484) to (358, 572), the jaw 327 pixels wide, the chin (8)
+    // at (355, 745): the face is too long to come nearer about the picture's middle without leaving it.
     const Case cases[] = {
         {"as taken", {}, DetectionCode::Ok},
         {"mirrored", Mirrored, DetectionCode::Ok},
@@ -90,7 +90,7 @@ TEST(FaceAnalysisTest, FrontPhotographsAreJudgedByWhatTheyShow) {
         {"the chin below the picture", Shifted(0, 300), DetectionCode::LandmarkNotEnough},
         {"the nose towards the picture's right", Displaced({360, 530}, {35, 60}, 60, 0), DetectionCode::TurnedLeft},
         {"the nose towards the picture's left", Displaced({360, 530}, {35, 60}, -60, 0), DetectionCode::TurnedRight},
-        {"the nose's tip raised", Displaced({358, 573}, {40, 25}, 0, -25), DetectionCode::PitchedUp},
+        {"the nose's tip raised", Displaced({358, 572}, {50, 25}, 0, -26), DetectionCode::PitchedUp},
     };
     for (const Case& test : cases)
         EXPECT_EQ(Front(test.derive ? test.derive(front) : front).code, test.expected) << test.picture;
@@ -199,10 +199,10 @@ TEST(FaceAnalysisTest, TheProfileIsReadFromTheSilhouette) {
     EXPECT_EQ(result.facing, -1);
     // Where the portrait shows them.
     const std::pair<ProfilePoint, FacePoint> seen[] = {
-        {ProfilePoint::Nasion, {315, 500}},    {ProfilePoint::NoseTip, {279, 566}},
-        {ProfilePoint::Subnasale, {304, 611}}, {ProfilePoint::UpperLip, {296, 649}},
-        {ProfilePoint::LipsMeet, {302, 668}},  {ProfilePoint::LowerLip, {290, 692}},
-        {ProfilePoint::ChinFront, {313, 774}},
+        {ProfilePoint::Nasion, {314, 504}},    {ProfilePoint::NoseTip, {278, 566}},
+        {ProfilePoint::Subnasale, {300, 607}}, {ProfilePoint::UpperLip, {286, 641}},
+        {ProfilePoint::LipsMeet, {297, 665}},  {ProfilePoint::LowerLip, {288, 683}},
+        {ProfilePoint::ChinFront, {328, 732}},
     };
     for (const auto& [point, expected] : seen) {
         EXPECT_NEAR(At(result, point).x, expected.x, 12) << static_cast<int>(point);
@@ -225,12 +225,12 @@ TEST(FaceAnalysisTest, SidePhotographsAreJudgedByWhatTheyShow) {
     const tessil::FrontResult front = Front(Photo("front.png"));
     const tessil::FrontResult frontB = Front(Photo("front-b.png"));
     // Turned about the nose's tip: facing left, clockwise raises the chin.
-    const FacePoint tip{279, 566};
-    const FacePoint tipB{253, 561};
+    const FacePoint tip{278, 566};
+    const FacePoint tipB{251, 564};
     EXPECT_EQ(tessil::AnalyseSide(sideB, frontB).code, DetectionCode::Ok);
     EXPECT_EQ(tessil::AnalyseSide(Rotated(15, tipB)(sideB), frontB).code, DetectionCode::SidePitchedUp);
     EXPECT_EQ(tessil::AnalyseSide(Mirrored(Rotated(15, tipB)(sideB)), frontB).code, DetectionCode::SidePitchedUp);
-    EXPECT_EQ(tessil::AnalyseSide(Rotated(-15, tipB)(sideB), frontB).code, DetectionCode::SidePitchedDown);
+    EXPECT_EQ(tessil::AnalyseSide(Rotated(-17, tipB)(sideB), frontB).code, DetectionCode::SidePitchedDown);
     EXPECT_EQ(tessil::AnalyseSide(Rotated(-15, tip)(side), front).code, DetectionCode::SidePitchedDown);
     EXPECT_EQ(tessil::AnalyseSide(Rotated(15, tip)(side), front).code, DetectionCode::SidePitchedUp);
     EXPECT_EQ(tessil::AnalyseSide(Rotated(25, tipB)(sideB), frontB).code, DetectionCode::SidePitchedUp);

@@ -355,6 +355,7 @@ SideResult AnalyseSide(const RgbImage& image, const FrontResult& front) {
         return result;
     for (size_t at = 0; at < rows->size(); ++at)
         result.points[at] = {static_cast<float>(outline.front[(*rows)[at]]), static_cast<float>((*rows)[at])};
+    result.outline = std::move(outline.front);
 
     result.code = JudgeSide(MeasureSide(result));
     return result;

@@ -307,6 +307,12 @@ double Wendland(double distance, double radius) {
 
 constexpr double kReach = 0.04;
 
+/// The profile's points whose heights the side photograph gives: the nose's tip down to the lower lip.
+constexpr std::array kSideHeightPoints{
+    static_cast<size_t>(ProfilePoint::NoseTip), static_cast<size_t>(ProfilePoint::Subnasale),
+    static_cast<size_t>(ProfilePoint::UpperLip), static_cast<size_t>(ProfilePoint::LipsMeet),
+    static_cast<size_t>(ProfilePoint::LowerLip)};
+
 /// A smooth field through `values` at `anchors`, nothing beyond kReach of them.
 class Remainder {
 public:
@@ -430,6 +436,7 @@ public:
         for (size_t j = 0; j < m_sideTargets.size(); ++j)
             m_sideTargets[j] = ToVec(side.points[j]);
         FindOutlineCandidates();
+        FindChinLine();
     }
 
     FittedHead Run() {
@@ -524,19 +531,73 @@ private:
         return {across.empty() ? m_model.profile[j] : FurthestOut(m_sideCamera, m_shape, across, normal), normal};
     }
 
+    /// Below the lower lip the photograph's outline itself, every few rows down to the chin's bottom: the chin's
+    /// front and bottom are read from its curve, which two points do not hold in shape. Empty when the analysis kept
+    /// no outline.
+    void FindChinLine() {
+        constexpr size_t kRowStep = 3;
+        const auto row = [&](ProfilePoint point) {
+            return static_cast<size_t>(std::max(0.0f, m_sideTargets[static_cast<size_t>(point)].y));
+        };
+        const size_t last = row(ProfilePoint::ChinBottom);
+        if (m_side.outline.size() <= last)
+            return;
+        for (size_t at = row(ProfilePoint::LowerLip) + kRowStep; at <= last; at += kRowStep) {
+            if (m_side.outline[at] >= 0)
+                m_chinLine.emplace_back(static_cast<float>(m_side.outline[at]), static_cast<float>(at));
+        }
+    }
+
+    /// The vertex that the side camera sees furthest forward at the height of the chin line's point `i`, and the
+    /// line's direction outwards there, along which the vertex is held to it.
+    std::pair<int32_t, glm::vec2> OnChin(size_t i) const {
+        const glm::vec2 forward(m_side.facing < 0 ? -1.0f : 1.0f, 0.0f);
+        const glm::vec2 normal = OutlineNormal(m_chinLine, i, forward);
+        constexpr float kBand = 0.002f;
+        std::vector<int32_t> level;
+        for (const int32_t v : m_midline) {
+            if (std::abs(Projected(m_sideCamera, m_shape[static_cast<size_t>(v)]).y - m_chinLine[i].y) <=
+                kBand * m_sideScale)
+                level.push_back(v);
+        }
+        if (level.empty())
+            return {-1, normal};
+        return {FurthestOut(m_sideCamera, m_shape, level, forward), normal};
+    }
+
+    /// The points of the profile that the fit holds the outline to, with where on it and which way: the chin's points
+    /// give way to the chin's line when there is one.
+    template <class Visit>
+    void ForProfile(Visit visit) const {
+        const size_t points = m_chinLine.empty() ? m_sideTargets.size() : static_cast<size_t>(ProfilePoint::ChinFront);
+        // The chin's line weighs as much as the points that it stands for.
+        const double perRow =
+            m_chinLine.empty() ? 1 : static_cast<double>(m_sideTargets.size() - points) / m_chinLine.size();
+        for (size_t j = 0; j < points; ++j) {
+            const auto [vertex, normal] = OnProfile(j);
+            visit(vertex, m_sideTargets[j], normal, 1.0);
+        }
+        for (size_t i = 0; i < m_chinLine.size(); ++i) {
+            const auto [vertex, normal] = OnChin(i);
+            if (vertex >= 0)
+                visit(vertex, m_chinLine[i], normal, perRow);
+        }
+    }
+
     /// The side photograph's camera looks along the head's x axis at the middle of the face. One camera took both
-    /// photographs at one distance from the eyes, so it sees the profile at the front's scale; the heights place it
-    /// on average, and its depths are read against the forehead and the nasion.
+    /// photographs at one distance from the eyes and at one height, so it sees the profile at the front's scale with
+    /// the eyes as high in the picture as the front shows them; its depths are read against the forehead and the
+    /// nasion.
     void FitSideCamera() {
         const float facing = m_side.facing < 0 ? -1.0f : 1.0f;
         const float focal = FocalLength(m_side.height);
         const glm::vec2 centre(0.5f * static_cast<float>(m_side.width), 0.5f * static_cast<float>(m_side.height));
         const float scale = FrontScale();
-        // v = centre.y - scale * (y + ty).
-        float ty = 0;
-        for (size_t j = 0; j < m_model.profile.size(); ++j)
-            ty += (centre.y - m_side.points[j].y) / scale - m_shape[static_cast<size_t>(m_model.profile[j])].y;
-        ty /= static_cast<float>(m_model.profile.size());
+        // v = centre.y - scale * (y + ty), with the eyes as high in the picture as in the front one.
+        float eyeRow = 0;
+        for (int i = 36; i < 48; ++i)
+            eyeRow += m_targets[i].y / 12.0f;
+        const float ty = (centre.y - eyeRow) / scale - EyesCentre(m_rest).y;
         // u = centre.x + scale * (facing * z + tx), with the forehead and the nasion at their fitted depths.
         float tx = 0;
         for (const ProfilePoint anchor : {ProfilePoint::Forehead, ProfilePoint::Nasion}) {
@@ -594,10 +655,15 @@ private:
                 addPoint(m_camera, m_model.points[i], m_targets[i], std::nullopt, 1);
             // The side photograph's pixels weigh as the front one's would at the face.
             const double side = FrontScale() / m_sideScale;
-            for (size_t j = 0; j < m_sideTargets.size(); ++j) {
-                const auto [vertex, normal] = OnProfile(j);
-                addPoint(m_sideCamera, vertex, m_sideTargets[j], normal, side * side);
-            }
+            ForProfile([&](int32_t vertex, const glm::vec2& target, const glm::vec2& normal, double weight) {
+                addPoint(m_sideCamera, vertex, target, normal, weight * side * side);
+            });
+            // From the nose down the profile's points also give their heights, as much as the front's do and more:
+            // there the front sees the face's features from straight on, which shows their heights poorly.
+            constexpr double kSideHeights = 4;
+            for (const size_t j : kSideHeightPoints)
+                addPoint(m_sideCamera, m_model.profile[j], m_sideTargets[j], glm::vec2(0, 1),
+                         kSideHeights * side * side);
             // Towards no shape at all, as much as towards the photographs' last few pixels.
             for (size_t k = 0; k < n; ++k) {
                 std::fill(row.begin(), row.end(), 0.0);
@@ -651,22 +717,36 @@ private:
             values[0].push_back(move.x);
             values[1].push_back(move.y);
         }
+        // The profile's heights from the nose down, in place of the front's where they share a vertex.
+        for (const size_t j : kSideHeightPoints) {
+            const int32_t vertex = m_model.profile[j];
+            const auto v = static_cast<size_t>(vertex);
+            const double up = (Projected(m_sideCamera, m_shape[v]).y - m_sideTargets[j].y) / m_sideScale;
+            const auto found = std::ranges::find(seen, vertex);
+            if (found != seen.end()) {
+                values[1][static_cast<size_t>(found - seen.begin())] = up;
+                continue;
+            }
+            seen.push_back(vertex);
+            anchors.push_back(m_rest[v]);
+            values[0].push_back(0);
+            values[1].push_back(up);
+        }
         const Remainder across0(anchors, values[0]);
         const Remainder across1(anchors, values[1]);
 
         // Depths: the profile's outline, and no change at the face's sides.
         std::vector<glm::vec3> depthAnchors;
         seen.clear();
-        for (size_t j = 0; j < m_sideTargets.size(); ++j) {
-            const auto [vertex, normal] = OnProfile(j);
+        ForProfile([&](int32_t vertex, const glm::vec2& target, const glm::vec2& normal, double /*weight*/) {
             if (std::ranges::find(seen, vertex) != seen.end())
-                continue;
+                return;
             seen.push_back(vertex);
             const auto v = static_cast<size_t>(vertex);
-            const float out = glm::dot(normal, m_sideTargets[j] - Projected(m_sideCamera, m_shape[v]));
+            const float out = glm::dot(normal, target - Projected(m_sideCamera, m_shape[v]));
             depthAnchors.push_back(m_rest[v]);
             values[2].push_back((m_side.facing < 0 ? -1.0 : 1.0) * out * normal.x / m_sideScale);
-        }
+        });
         for (const int i : {0, 2, 4, 12, 14, 16, 17, 26, 36, 45}) {
             depthAnchors.push_back(m_rest[static_cast<size_t>(m_model.points[i])]);
             values[2].push_back(0);
@@ -740,8 +820,9 @@ private:
     std::array<glm::vec2, 68> m_targets{};
     std::array<std::vector<int32_t>, kJawPoints> m_outline;
     std::array<glm::vec2, static_cast<size_t>(ProfilePoint::Count)> m_sideTargets{};
-    std::vector<int32_t> m_midline; ///< The head vertices in the middle of the face, which make its profile.
-    float m_sideScale = 1;          ///< Of the side photograph at the face, in pixels per metre.
+    std::vector<glm::vec2> m_chinLine; ///< The side photograph's outline below the lower lip.
+    std::vector<int32_t> m_midline;    ///< The head vertices in the middle of the face, which make its profile.
+    float m_sideScale = 1;             ///< Of the side photograph at the face, in pixels per metre.
     Positions m_shape;
     PhotoCamera m_camera;
     PhotoCamera m_sideCamera;

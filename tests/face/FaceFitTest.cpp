@@ -146,6 +146,15 @@ protected:
             const glm::vec2 on = NearestOf(outline, camera.Project(At(head, s_model.profile[j])));
             side.points[j] = {on.x, on.y};
         }
+        // Facing the picture's right, the outline is the last covered column of each row.
+        const std::vector<uint8_t> covered = Covered(s_model.head, head, camera, side.width, side.height);
+        side.outline.assign(side.height, -1);
+        for (uint32_t y = 0; y < side.height; ++y) {
+            for (uint32_t x = 0; x < side.width; ++x) {
+                if (covered[size_t{y} * side.width + x])
+                    side.outline[y] = static_cast<int32_t>(x);
+            }
+        }
         return side;
     }
 
@@ -357,10 +366,30 @@ std::vector<tessil::FacePoint> Laid(const tessil::SideResult& side, const tessil
 
 /// A photograph of the mesh's silhouette through `camera` on a plain backdrop: skin on the half of each row that
 /// faces the way `facing` says, hair on the other, so that the side analysis reads it as it reads a photograph. The
-/// head has no hair of its own, so the crown is raised to row `crown` as the sitter's hair raises it.
+/// head has no hair of its own, so the crown is raised to row `crown` as the sitter's hair raises it; nor a neck, so
+/// one goes straight down from the seam's front, where the outline turns down under the chin as a sitter's does.
 tessil::RgbImage Silhouette(const tessil::Mesh& mesh, const Positions& positions, const PhotoCamera& camera,
-                            uint32_t width, uint32_t height, int32_t facing, uint32_t crown) {
+                            uint32_t width, uint32_t height, int32_t facing, uint32_t crown,
+                            std::span<const int32_t> seam) {
     std::vector<uint8_t> covered = Covered(mesh, positions, camera, width, height);
+    if (!seam.empty()) {
+        const auto seen = [&](int32_t v) { return camera.Project(positions[static_cast<size_t>(v)]); };
+        tessil::FacePoint front = seen(seam.front());
+        float back = front.x;
+        for (const int32_t v : seam) {
+            const tessil::FacePoint p = seen(v);
+            if ((p.x - front.x) * static_cast<float>(facing) > 0)
+                front = p;
+            back = facing > 0 ? std::min(back, p.x) : std::max(back, p.x);
+        }
+        // Half as deep as the seam and an eighth of the picture long, clear of its edges, where the backdrop is read.
+        const auto [left, right] = std::minmax({front.x, 0.5f * (front.x + back)});
+        const auto first = static_cast<uint32_t>(std::max(0.0f, front.y));
+        for (uint32_t y = first; y < std::min(height, first + height / 8); ++y) {
+            for (auto x = static_cast<uint32_t>(std::max(0.0f, left)); x < width && x <= right; ++x)
+                covered[size_t{y} * width + x] = 1;
+        }
+    }
     const auto top = static_cast<uint32_t>(std::ranges::find(covered, 1) - covered.begin()) / width;
     if (crown < top && 2 * top - crown < height) {
         const auto below = covered.begin() + static_cast<std::ptrdiff_t>(size_t{2 * top - crown} * width);
@@ -439,8 +468,8 @@ protected:
     /// The fitted head's profile as the side analysis reads it from the head's silhouette through the side camera,
     /// and how far that lies from the photograph's.
     static double OwnProfile(const Photographed& p, const Positions& head, const std::string& name) {
-        const tessil::RgbImage silhouette =
-            Silhouette(s_model.head, head, p.fitted.side, p.side.width, p.side.height, p.side.facing, p.crown);
+        const tessil::RgbImage silhouette = Silhouette(s_model.head, head, p.fitted.side, p.side.width, p.side.height,
+                                                       p.side.facing, p.crown, s_model.seam);
         test::SavePicture(silhouette, name + "-silhouette");
         const tessil::SideResult own = tessil::AnalyseSide(silhouette, p.front);
         EXPECT_EQ(own.code, tessil::DetectionCode::Ok) << name;

@@ -130,8 +130,9 @@ double FrontDistance(const tessil::Landmarks& seen, const tessil::Landmarks& pho
 }
 
 /// The mean distance of the profile's points from nasion to chin bottom from `photo`'s, in the photograph's
-/// nasion-to-chin heights, after laying `seen`'s nasion on the photograph's and scaling it to the same height.
-double ProfileDistance(const tessil::SideResult& seen, const tessil::SideResult& photo) {
+/// nasion-to-chin heights, after laying `seen`'s nasion on the photograph's and scaling it to the same height. With
+/// `print`, each point's offset is printed, so that a miss can be traced to the points that make it.
+double ProfileDistance(const tessil::SideResult& seen, const tessil::SideResult& photo, bool print = false) {
     const auto at = [](const tessil::SideResult& r, ProfilePoint p) { return Vec(r.points[static_cast<size_t>(p)]); };
     const glm::vec2 from = at(seen, ProfilePoint::Nasion);
     const glm::vec2 to = at(photo, ProfilePoint::Nasion);
@@ -142,8 +143,14 @@ double ProfileDistance(const tessil::SideResult& seen, const tessil::SideResult&
     int count = 0;
     for (auto p = static_cast<int>(ProfilePoint::Nasion); p <= static_cast<int>(ProfilePoint::ChinBottom); ++p) {
         const auto point = static_cast<ProfilePoint>(p);
-        sum += glm::distance(to + turn * scale * (at(seen, point) - from), at(photo, point));
+        const glm::vec2 laid = to + turn * scale * (at(seen, point) - from);
+        sum += glm::distance(laid, at(photo, point));
         ++count;
+        if (print) {
+            const glm::vec2 off = (laid - at(photo, point)) / height;
+            std::printf("    point %d: across %+.4f, down %+.4f (photo %.0f,%.0f; seen %.0f,%.0f)\n", p, off.x, off.y,
+                        at(photo, point).x, at(photo, point).y, at(seen, point).x, at(seen, point).y);
+        }
     }
     return sum / count / height;
 }
@@ -303,22 +310,22 @@ TEST_F(LikenessTest, FrontLandmarksOfTheCreatedFaceLieNearThePhotographsAndFarFr
     const double standard = FrontDistance(made.standard.points, made.photoA.points);
     std::printf("front landmarks from front.png, in its eye distances:\n");
     NearAndApart(created, standard, 0.05, 0.08, Held::NotYet, Held::NotYet);
-    AtMost("created with side-b.png", FrontDistance(made.createdB.points, made.photoA.points), 0.05, Held::NotYet);
+    AtMost("created with side-b.png", FrontDistance(made.createdB.points, made.photoA.points), 0.05);
 }
 
 TEST_F(LikenessTest, TheCreatedProfileFollowsTheSidePhotograph) {
     const Creations& made = Made();
-    const double created = ProfileDistance(made.created.profile, made.photoA.profile);
-    const double standard = ProfileDistance(made.standard.profile, made.photoA.profile);
     std::printf("profile from side.png, in its nasion-to-chin heights:\n");
-    NearAndApart(created, standard, 0.03, 0.06, Held::NotYet, Held::Yes);
+    const double created = ProfileDistance(made.created.profile, made.photoA.profile, true);
+    const double standard = ProfileDistance(made.standard.profile, made.photoA.profile);
+    NearAndApart(created, standard, 0.03, 0.06, Held::Yes, Held::Yes);
 }
 
 TEST_F(LikenessTest, AnotherSidePhotographGivesAnotherProfile) {
     const Creations& made = Made();
     const double toOther = ProfileDistance(made.createdB.profile, made.photoA.profile);
     std::printf("profile created with side-b.png, %.4f from side.png:\n", toOther);
-    AtMost("from side-b.png, against half that", ProfileDistance(made.createdB.profile, made.photoSideB.profile),
+    AtMost("from side-b.png, against half that", ProfileDistance(made.createdB.profile, made.photoSideB.profile, true),
            0.5 * toOther);
 }
 

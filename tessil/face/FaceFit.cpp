@@ -182,16 +182,21 @@ glm::vec2 Projected(const PhotoCamera& camera, const glm::vec3& point) {
 /// the distance.
 constexpr std::array kFreeFrontParameters{0, 2, 3, 4};
 
-/// The camera that sees the rigid `points` where the photograph shows `targets`, from a start in front of them.
+/// The camera that sees the rigid `points` where the photograph shows `targets`, from a start in front of them. It
+/// turns about `pivot`, which keeps its distance: turned about the model's origin, far below the face, a pitch would
+/// bring the camera nearer.
 PhotoCamera FitFrontCamera(const PhotoCamera& start, std::span<const glm::vec3> points,
-                           std::span<const glm::vec2> targets) {
+                           std::span<const glm::vec2> targets, const glm::vec3& pivot) {
     constexpr size_t kFree = kFreeFrontParameters.size();
     glm::vec3 angles(0.0f);
-    glm::vec3 translation = start.view[3];
+    glm::vec3 translation(0.0f);
     const glm::mat3 base(start.view);
+    const glm::vec3 startTranslation = start.view[3];
+    const glm::vec3 centre = base * pivot + startTranslation;
     const auto cameraOf = [&](const glm::vec3& a, const glm::vec3& t) {
         PhotoCamera camera = start;
-        camera.view = View(Rotation(a) * base, t);
+        const glm::mat3 turn = Rotation(a);
+        camera.view = View(turn * base, turn * (startTranslation - centre) + centre + t);
         return camera;
     };
     const auto error = [&](const PhotoCamera& camera) {
@@ -444,11 +449,11 @@ public:
         m_camera =
             FrontStart(m_front, InnerPoints(), InnerTargets(), EyesCentre(m_rest), EyeDistance(m_rest), EyePixels());
         for (int round = 0; round < 4; ++round) {
-            m_camera = FitFrontCamera(m_camera, InnerPoints(), InnerTargets());
+            m_camera = FitFrontCamera(m_camera, InnerPoints(), InnerTargets(), EyesCentre(m_rest));
             FitSideCamera();
             FitShapes();
         }
-        m_camera = FitFrontCamera(m_camera, InnerPoints(), InnerTargets());
+        m_camera = FitFrontCamera(m_camera, InnerPoints(), InnerTargets(), EyesCentre(m_rest));
         FitSideCamera();
         AddRemainder();
         HoldSockets();

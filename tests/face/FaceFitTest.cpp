@@ -221,8 +221,9 @@ TEST_F(FaceFitTest, RecoversAHeadMadeOfFaceShapesAndABump) {
     }
 
     const glm::vec3 eyes = EyesCentre(Rest());
-    // A photographer stands straight in front of the face, but not quite at the height of the eyes.
-    const PhotoCamera front = Portrait(eyes + glm::vec3(0.01f, -0.005f, 0), {0, 0, 1});
+    // A photographer stands in front of the face with the camera held a little high and tilted down, aimed not quite
+    // at the eyes. The fit tilts its camera about the face, far from the head's origin, and keeps the distance.
+    const PhotoCamera front = Portrait(eyes + glm::vec3(0.01f, -0.005f, 0), {0, 0.07f, 1});
     // One photographer took both, from the same height.
     const PhotoCamera side = Portrait(eyes + glm::vec3(0, -0.005f, 0), {-1, 0, 0});
     const tessil::FittedHead fitted = FitHead(s_model, FrontOf(person, front), SideOf(person, side));

@@ -309,7 +309,7 @@ TEST_F(LikenessTest, FrontLandmarksOfTheCreatedFaceLieNearThePhotographsAndFarFr
     const double created = FrontDistance(made.created.points, made.photoA.points);
     const double standard = FrontDistance(made.standard.points, made.photoA.points);
     std::printf("front landmarks from front.png, in its eye distances:\n");
-    NearAndApart(created, standard, 0.05, 0.08, Held::NotYet, Held::NotYet);
+    NearAndApart(created, standard, 0.05, 0.08, Held::Yes, Held::Yes);
     AtMost("created with side-b.png", FrontDistance(made.createdB.points, made.photoA.points), 0.05);
 }
 
@@ -337,7 +337,7 @@ TEST_F(LikenessTest, TheCheeksHaveThePhotographsColour) {
     std::printf("cheeks: photograph (%.0f, %.0f, %.0f), created (%.0f, %.0f, %.0f), standard (%.0f, %.0f, %.0f); "
                 "the largest difference of a channel:\n",
                 photo.r, photo.g, photo.b, created.r, created.g, created.b, standard.r, standard.g, standard.b);
-    AtMost("created", ColourDistance(created, photo), 12, Held::NotYet);
+    AtMost("created", ColourDistance(created, photo), 12);
     const float fromStandard = ColourDistance(standard, photo);
     std::printf("  standard: %.1f, more than 30\n", fromStandard);
     EXPECT_GT(fromStandard, 30);

@@ -456,10 +456,13 @@ public:
         m_camera = FitFrontCamera(m_camera, InnerPoints(), InnerTargets(), EyesCentre(m_rest));
         FitSideCamera();
         AddRemainder();
-        HoldSockets();
         for (const int32_t v : m_model.seam)
             m_shape[static_cast<size_t>(v)] = m_rest[static_cast<size_t>(v)];
-        return Result();
+        std::vector<glm::vec3> photographed = m_shape;
+        HoldSockets();
+        FittedHead fitted = Result();
+        fitted.photographed = std::move(photographed);
+        return fitted;
     }
 
 private:

@@ -48,6 +48,10 @@ struct PhotoCamera {
 struct FittedHead {
     MeshDiff head;   ///< Positions, normals and tangents of the fitted head, in FaceModel::head's order.
     MeshDiff lashes; ///< The lashes on the fitted lids.
+    /// The head where the photographs show it, in FaceModel::head's order: `head` before its eye sockets go back to
+    /// where the build puts the eyeballs. The face texture is taken through it, so that the photographs' lids land on
+    /// the lids wherever they go. Empty: `head` itself.
+    std::vector<glm::vec3> photographed;
     float pupilDistance = 0;
     float eyeballScale = 1;
     PhotoCamera front;

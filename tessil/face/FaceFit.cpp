@@ -781,15 +781,23 @@ private:
     }
 
     /// The build puts the eyeballs where the standard head has them, so each socket goes back there as a whole: the
-    /// lids keep the shape that was fitted, around the eye where it was.
+    /// lids keep the shape that was fitted, around the eye where it was. Out to the middles of the lids everything
+    /// goes all the way back, and the move fades beyond them: faded over the lids themselves, it would leave them
+    /// millimetres off the eyeball, with the socket's lining showing between.
     void HoldSockets() {
         constexpr double kSocket = 0.03;
         for (const int first : {36, 42}) {
             const std::array<int32_t, 6> eye = EyeOf(m_model, first);
             const glm::vec3 centre = Mean(m_rest, eye);
             const glm::vec3 moved = Mean(m_shape, eye) - centre;
-            for (size_t v = 0; v < m_shape.size(); ++v)
-                m_shape[v] -= static_cast<float>(Wendland(glm::distance(m_rest[v], centre), kSocket)) * moved;
+            double lids = 0;
+            for (const int middle : {1, 2, 4, 5})
+                lids = std::max(lids,
+                                static_cast<double>(glm::distance(m_rest[static_cast<size_t>(eye[middle])], centre)));
+            for (size_t v = 0; v < m_shape.size(); ++v) {
+                const double beyond = std::max(0.0, glm::distance(m_rest[v], centre) - lids);
+                m_shape[v] -= static_cast<float>(Wendland(beyond, kSocket)) * moved;
+            }
         }
     }
 

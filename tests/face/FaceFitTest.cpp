@@ -504,6 +504,16 @@ TEST_F(FaceFitOnPhotographsTest, TheFittedHeadLooksLikeTheStandInPhotographs) {
     EXPECT_LT(fitted, 0.05);
     EXPECT_LT(fitted, 0.5 * standard);
 
+    // The build leaves the eyeballs where the standard head has them, and the lids close round them there: as far
+    // apart and as open as the photograph shows them, but each eye's lids where the standard head's are on average.
+    for (const int first : {36, 42}) {
+        glm::vec3 moved(0.0f);
+        for (int i = first; i < first + 6; ++i)
+            moved += (At(a.fitted.head.channels.vertices, s_model.points[i]) - At(Rest(), s_model.points[i])) / 6.0f;
+        std::printf("eye %d: lids moved %.2f mm\n", first, 1000 * glm::length(moved));
+        EXPECT_LT(glm::length(moved), 0.001f) << first;
+    }
+
     // The mouth's height under the nose and the lips' fullness, each as a share of the photograph's. Each lip is
     // measured to where the lips meet, midway between their inner edges: the photograph shows a sliver between them.
     const auto heights = [](auto y) {

@@ -164,6 +164,10 @@ std::vector<size_t> Bulges(const Outline& outline, Window window, size_t reach) 
 
 using ProfileRows = std::array<size_t, static_cast<size_t>(ProfilePoint::Count)>;
 
+/// How far behind the lower lip a chin's front may lie, in face heights: a receding chin's lies about a quarter of one
+/// behind it, the neck's outline half of one and more.
+constexpr float kChinRecess = 0.35f;
+
 /// From the nose's tip, each point is the next turn of the outline below or above the last, within the share of the
 /// face's height where a face has it.
 std::optional<ProfileRows> ReadProfile(const Outline& outline, size_t tip, float faceHeight, size_t headBottom) {
@@ -181,9 +185,20 @@ std::optional<ProfileRows> ReadProfile(const Outline& outline, size_t tip, float
     const auto upperLip = extreme(subnasale, below, 0.15f, false);
     const auto lipsMeet = extreme(upperLip, below, 0.12f, true);
     const auto lowerLip = extreme(lipsMeet, below, 0.12f, false);
-    const auto sulcus = extreme(lowerLip, below, 0.2f, true);
+    if (!nasion || !forehead || !subnasale || !upperLip || !lipsMeet || !lowerLip)
+        return std::nullopt;
+    // The fold under the lower lip lies above where the outline turns back under the chin towards the neck: a short
+    // or receding chin may end within the share of the face's height where the fold is looked for, and past that end
+    // the neck would pass for the fold and the chin be looked for below it.
+    size_t chinEnd = *lowerLip;
+    const float neck = outline.Forward(*lowerLip) - kChinRecess * faceHeight;
+    while (chinEnd + 1 < headBottom && outline.front[chinEnd + 1] >= 0 && outline.Forward(chinEnd + 1) > neck)
+        ++chinEnd;
+    Window fold = below(*lowerLip, 0.2f);
+    fold.last = std::min(fold.last, chinEnd);
+    const auto sulcus = Extreme(outline, *lowerLip, fold, true);
     const auto chinFront = extreme(sulcus, below, 0.25f, false);
-    if (!nasion || !forehead || !subnasale || !upperLip || !lipsMeet || !lowerLip || !chinFront)
+    if (!chinFront)
         return std::nullopt;
     // Under the chin the outline turns back towards the neck: its bottom is the last row before that.
     size_t chinBottom = *chinFront;

@@ -242,4 +242,22 @@ TEST(FaceAnalysisTest, SidePhotographsAreJudgedByWhatTheyShow) {
     EXPECT_EQ(tessil::AnalyseSide(grey, front).code, DetectionCode::SideNotDetected);
 }
 
+TEST(FaceAnalysisTest, AChinThatEndsSoonAfterTheLowerLipIsReadOnTheChinNotOnTheNeck) {
+    // The receding chin ends about a fifth of the face's height below the lower lip, where its fold is looked for: a
+    // front that shows the face a little longer makes the search reach past the chin.
+    const RgbImage side = Photo("side-b.png");
+    const tessil::FrontResult front = Front(Photo("front.png"));
+    ASSERT_EQ(front.code, DetectionCode::Ok);
+    const tessil::SideResult reference = tessil::AnalyseSide(side, front);
+    for (const double longer : {1.04, 1.08}) {
+        const tessil::FrontResult scaled = Front(Scaled(longer)(Photo("front.png")));
+        ASSERT_EQ(scaled.code, DetectionCode::Ok) << longer;
+        const tessil::SideResult result = tessil::AnalyseSide(side, scaled);
+        for (const ProfilePoint point : {ProfilePoint::ChinFront, ProfilePoint::ChinBottom}) {
+            EXPECT_NEAR(At(result, point).x, At(reference, point).x, 6) << longer;
+            EXPECT_NEAR(At(result, point).y, At(reference, point).y, 6) << longer;
+        }
+    }
+}
+
 } // namespace

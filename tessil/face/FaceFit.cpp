@@ -573,8 +573,8 @@ private:
         return {FurthestOut(m_sideCamera, m_shape, level, forward), normal};
     }
 
-    /// The points of the profile that the fit holds the outline to, with where on it and which way: the chin's points
-    /// give way to the chin's line when there is one.
+    /// The points of the profile that the fit holds the outline to, with where on it and which way, and whether the
+    /// point is one of the chin's line: the chin's points give way to that line when there is one.
     template <class Visit>
     void ForProfile(Visit visit) const {
         const size_t points = m_chinLine.empty() ? m_sideTargets.size() : static_cast<size_t>(ProfilePoint::ChinFront);
@@ -583,12 +583,12 @@ private:
             m_chinLine.empty() ? 1 : static_cast<double>(m_sideTargets.size() - points) / m_chinLine.size();
         for (size_t j = 0; j < points; ++j) {
             const auto [vertex, normal] = OnProfile(j);
-            visit(vertex, m_sideTargets[j], normal, 1.0);
+            visit(vertex, m_sideTargets[j], normal, 1.0, false);
         }
         for (size_t i = 0; i < m_chinLine.size(); ++i) {
             const auto [vertex, normal] = OnChin(i);
             if (vertex >= 0)
-                visit(vertex, m_chinLine[i], normal, perRow);
+                visit(vertex, m_chinLine[i], normal, perRow, true);
         }
     }
 
@@ -663,7 +663,7 @@ private:
                 addPoint(m_camera, m_model.points[i], m_targets[i], std::nullopt, 1);
             // The side photograph's pixels weigh as the front one's would at the face.
             const double side = FrontScale() / m_sideScale;
-            ForProfile([&](int32_t vertex, const glm::vec2& target, const glm::vec2& normal, double weight) {
+            ForProfile([&](int32_t vertex, const glm::vec2& target, const glm::vec2& normal, double weight, bool) {
                 addPoint(m_sideCamera, vertex, target, normal, weight * side * side);
             });
             // From the nose down the profile's points also give their heights, as much as the front's do and more:
@@ -746,15 +746,25 @@ private:
         // Depths: the profile's outline, and no change at the face's sides.
         std::vector<glm::vec3> depthAnchors;
         seen.clear();
-        ForProfile([&](int32_t vertex, const glm::vec2& target, const glm::vec2& normal, double /*weight*/) {
-            if (std::ranges::find(seen, vertex) != seen.end())
-                return;
-            seen.push_back(vertex);
-            const auto v = static_cast<size_t>(vertex);
-            const float out = glm::dot(normal, target - Projected(m_sideCamera, m_shape[v]));
-            depthAnchors.push_back(m_rest[v]);
-            values[2].push_back((m_side.facing < 0 ? -1.0 : 1.0) * out * normal.x / m_sideScale);
-        });
+        ForProfile(
+            [&](int32_t vertex, const glm::vec2& target, const glm::vec2& normal, double /*weight*/, bool onChinLine) {
+                if (std::ranges::find(seen, vertex) != seen.end())
+                    return;
+                seen.push_back(vertex);
+                const auto v = static_cast<size_t>(vertex);
+                const glm::vec2 at = Projected(m_sideCamera, m_shape[v]);
+                // Only the depth moves here, the heights being the front's: a point keeps the depth part of its move
+                // along the outline's normal. Where the chin recedes that normal points mostly down, and its depth part
+                // would leave a vertex of the chin's line far in front of the outline; such a vertex goes across to the
+                // photograph's outline in its own row instead.
+                float across = glm::dot(normal, target - at) * normal.x;
+                const long row = std::lround(at.y);
+                if (onChinLine && row >= 0 && static_cast<size_t>(row) < m_side.outline.size() &&
+                    m_side.outline[static_cast<size_t>(row)] >= 0)
+                    across = static_cast<float>(m_side.outline[static_cast<size_t>(row)]) - at.x;
+                depthAnchors.push_back(m_rest[v]);
+                values[2].push_back((m_side.facing < 0 ? -1.0 : 1.0) * across / m_sideScale);
+            });
         for (const int i : {0, 2, 4, 12, 14, 16, 17, 26, 36, 45}) {
             depthAnchors.push_back(m_rest[static_cast<size_t>(m_model.points[i])]);
             values[2].push_back(0);

@@ -555,7 +555,7 @@ TEST_F(FaceFitOnPhotographsTest, TheFittedHeadLooksLikeTheStandInPhotographs) {
     const double toA = fromOutline(b, Laid(a.side, b.side), b.fitted.head.channels.vertices);
     std::printf("second profile: %.4f from its photograph, %.4f from the first's\n", toB, toA);
     EXPECT_LT(toB, 0.03);
-    EXPECT_LT(toB, 0.7 * toA);
+    EXPECT_LT(toB, 0.65 * toA);
 }
 
 } // namespace

@@ -756,11 +756,11 @@ private:
                 // Only the depth moves here, the heights being the front's: a point keeps the depth part of its move
                 // along the outline's normal. Where the chin recedes that normal points mostly down, and its depth part
                 // would leave a vertex of the chin's line far in front of the outline; such a vertex goes across to the
-                // photograph's outline in its own row instead.
+                // photograph's outline in its own row instead, as long as that row is the chin's and not the neck's.
                 float across = glm::dot(normal, target - at) * normal.x;
                 const long row = std::lround(at.y);
-                if (onChinLine && row >= 0 && static_cast<size_t>(row) < m_side.outline.size() &&
-                    m_side.outline[static_cast<size_t>(row)] >= 0)
+                if (onChinLine && row >= 0 && row <= std::lround(m_chinLine.back().y) &&
+                    static_cast<size_t>(row) < m_side.outline.size() && m_side.outline[static_cast<size_t>(row)] >= 0)
                     across = static_cast<float>(m_side.outline[static_cast<size_t>(row)]) - at.x;
                 depthAnchors.push_back(m_rest[v]);
                 values[2].push_back((m_side.facing < 0 ? -1.0 : 1.0) * across / m_sideScale);

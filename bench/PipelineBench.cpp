@@ -10,14 +10,28 @@
 #include "engine/graphics/Renderer.h"
 #include "render/CustomLight.h"
 #include "render/CustomLightEnvMapAssistor.h"
+#include "render/CustomLightGIRuntimeLPVGenerator.h"
+#include "render/CustomLightGIRuntimeOptimizationalProcessor.h"
 #include "render/CustomLightGPassGenerator.h"
+#include "render/CustomLightSSSRuntimeGenerator.h"
+#include "render/CustomLightScreenAOGenerator.h"
+#include "render/CustomLightScreenFakeReflectionGenerator.h"
+#include "render/CustomLightScreenPassGenerator.h"
 #include "render/CustomLightScreenShadowGenerator.h"
+#include "render/CustomLightScreenSpaceReflectionGenerator.h"
+#include "render/CustomLightScreenVolumeLightGenerator.h"
 #include "render/CustomLightShadowMapGenerator.h"
+#include "render/LightBeam.h"
 #include "render/MainSceneRTCamera.h"
 #include "render/OITManager.h"
+#include "render/OutlineManager.h"
 #include "render/PlatformRenderDriver.h"
+#include "render/RenderLayers.h"
+#include "render/SceneAudiencesDrawer.h"
 #include "render/ScreenBackground.h"
 #include "render/ScreenPostprocess.h"
+#include "render/StudioFloor.h"
+#include "render/VolumeTransparency.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,7 +40,28 @@ namespace {
 using engine::Camera, engine::Create, engine::Material, engine::Shader;
 
 /// Each has all that comes before it.
-enum Level { Unlit, Background, ThreeLights, Environment, Shadow, Hair, CloseUpShadow, Gamma, GPass };
+enum Level {
+    Unlit,
+    Background,
+    ThreeLights,
+    Environment,
+    Shadow,
+    Hair,
+    CloseUpShadow,
+    Gamma,
+    GPass,
+    ScreenPass,
+    ScreenAO,
+    Scattering,
+    Mirror,
+    VolumeLight,
+    BouncedLight,
+    PrePass,
+    ScreenSpaceReflection,
+    Outline,
+    VolumeShapes,
+    Crowd
+};
 
 /// A lumpy ellipsoid of 4 rings^2 triangles.
 Handle<Node> AddBlob(int rings, const Vec3& centre, const Vec3& radii, const char* shader,
@@ -103,6 +138,58 @@ void AddLighting(Level level) {
     }
     if (level >= GPass)
         AddPass<CustomLightGPassGenerator>(root);
+    if (level >= ScreenPass) {
+        // As the sample has it.
+        const auto pass = AddPass<CustomLightScreenPassGenerator>(root);
+        pass->m_select_AO_resolution = ESPR_Quarter;
+        pass->m_AO_blur_filter_distance = 1.5f;
+        pass->m_AO_radius_shadow = 0.03f;
+        pass->m_AO_radius1 = 0.1f;
+        pass->m_AO_radius2 = 0.25f;
+        pass->m_select_VL_shadow_resolution = ESPR_Quarter;
+        pass->m_select_VL_resolution = ESPR_Quarter;
+        pass->m_VLShadowBlurIterations = 1;
+        pass->m_VLDistance = 6;
+    }
+    if (level >= ScreenAO)
+        AddPass<CustomLightScreenAOGenerator>(root)->m_SSAO_do = true;
+    if (level >= Scattering)
+        AddPass<CustomLightSSSRuntimeGenerator>(root);
+    if (level >= PrePass)
+        AddPass<CustomLightGIRuntimeOptimizationalProcessor>(root);
+    // The sample's settings.
+    if (level >= Mirror) {
+        const auto mirror = AddPass<CustomLightScreenFakeReflectionGenerator>(root);
+        mirror->m_resolution = ESFRR_Quarter;
+        mirror->m_mirror_reflection_max_distance = 0.3f;
+        mirror->m_blur_mirror_reflection = true;
+        mirror->m_white_background = false;
+        const auto floor = Node::Create("StudioFloor")->AddComponent<StudioFloor>();
+        floor->halfSize = 1.1f;
+        floor->reflection = 0.2f;
+    }
+    if (level >= VolumeLight) {
+        const auto volume = AddPass<CustomLightScreenVolumeLightGenerator>(root);
+        volume->m_resolution = ESVLR_Half;
+        volume->m_volume_light_distance_param = 1.5f;
+        const auto key = root->GetComponentsInChildren<CustomLight>(true).front();
+        key->m_has_volume_light = true;
+        const auto beam = Node::Create("LightBeam", root)->AddComponent<LightBeam>();
+        beam->light = key;
+        beam->through = {0.25f, 1.1f, -0.3f};
+        beam->spread = 0.12f;
+        beam->length = 5;
+    }
+    if (level >= BouncedLight) {
+        const auto bounce = AddPass<CustomLightGIRuntimeLPVGenerator>(root);
+        bounce->m_RSM_resolution_selected = EGIRSMR_512_512;
+        bounce->m_LPV_resolution_selected = EGILPVR_32_32_32;
+        bounce->m_LPV_propagation_times = 2;
+        bounce->m_camera_orthographic_size = 1.05f;
+        bounce->m_camera_distance = 2;
+    }
+    if (level >= ScreenSpaceReflection)
+        AddPass<CustomLightScreenSpaceReflectionGenerator>(root);
     root->SetActive(true);
 }
 
@@ -113,6 +200,49 @@ void AddHair(const Handle<engine::Texture>& texture) {
     manager.blendColorsShader = Shader::Find("ZIZ/Base/OIT/BlendColors");
     for (const float radius : {0.14f, 0.16f})
         AddBlob(24, {0, 1.65f, 0}, Vec3(radius), "Corvanta/DefaultTransparent", texture)->AddComponent<OITProxy>();
+}
+
+/// The outline step runs only for a view that draws into a texture: from that level on the driver's camera has one.
+void AddOutline(const Handle<Camera>& view, const Handle<Node>& root, Owned<engine::RenderTexture>& target) {
+    target = Create<engine::RenderTexture>(
+        engine::RenderTextureDesc{.width = view->pixelWidth(), .height = view->pixelHeight(), .depthBits = 24});
+    view->setTargetTexture(target);
+    AddPass<OutlineManager>(root);
+}
+
+/// A sphere of haze round the head and a box of it round the legs, with the shapes' default curves.
+void AddVolumeShapes() {
+    MainSceneRTCamera::Shutdown();
+    MainSceneRTCamera::instance()->node()->AddComponent<VolumeTransparentController>();
+    MainSceneRTCamera::Initialize();
+    const auto place = [](const Vec3& centre, float size, auto shape) {
+        const Handle<Node> node = AddBlob(16, centre, Vec3(size / 2), "Corvanta/VolumeShape", {});
+        node->setLayer(VolumeTransparentController::kVolumeLayer);
+        node->AddComponent<decltype(shape)>();
+    };
+    place({0, 1.6f, 0}, 0.6f, VolumeTransparentObjectSphere());
+    place({0, 0.45f, 0}, 0.9f, VolumeTransparentObjectCube());
+}
+
+/// Two groups of 12 and 9 figures on cards of the figure's texture.
+void AddCrowd(const Handle<engine::Texture>& texture) {
+    const Handle<Node> node = Node::Create("Audience");
+    node->SetActive(false);
+    const auto crowd = node->AddComponent<SceneAudiencesDrawer>();
+    const auto card = Create<engine::Mesh>();
+    card->setVertices({{-0.5f, 0, 0}, {0.5f, 0, 0}, {-0.5f, 1, 0}, {0.5f, 1, 0}});
+    card->setNormals(std::vector(4, -engine::kForward));
+    card->setUv(0, {{0, 0}, {1, 0}, {0, 1}, {1, 1}});
+    card->SetTriangles({0, 2, 3, 0, 3, 1});
+    crowd->m_mesh = card;
+    crowd->m_material = Create<Material>(Shader::Find("Corvanta/AudienceFigure"));
+    for (const int count : {12, 9})
+        crowd->m_audience_group_configs.push_back({.m_audience_count = count,
+                                                   .m_texture = texture,
+                                                   .m_max_swing_amplitude = 5,
+                                                   .m_min_swing_period = 2,
+                                                   .m_max_swing_period = 4});
+    node->SetActive(true);
 }
 
 void PipelineFrame(benchmark::State& state, Level level) {
@@ -128,12 +258,26 @@ void PipelineFrame(benchmark::State& state, Level level) {
         Node::Create()->AddComponent<ScreenBackground>()->node()->setLayer(1);
     if (level >= Hair)
         AddHair(texture);
+    if (level >= Scattering)
+        AddBlob(24, {0, 1.6f, 0}, {0.09f, 0.12f, 0.1f}, "Corvanta/Avatar/Skin", texture)
+            ->setLayer(RenderLayers::kSubsurface);
     MainSceneRTCamera::instance()->node()->AddComponent<ScreenPostprocessGamma>()->gamma = level >= Gamma ? 1.2f : 1;
+    Owned<engine::RenderTexture> viewTarget;
+    if (level >= Outline)
+        AddOutline(PlatformRenderDriver::instance()->peekMainCamera(), Node::FindInScene("CustomLightRoot"),
+                   viewTarget);
+    if (level >= VolumeShapes)
+        AddVolumeShapes();
+    if (level >= Crowd)
+        AddCrowd(texture);
 
-    const auto turn = [&] {
-        return glm::dvec2{DrawingSeconds([&] { running.Frame(1.0f / 60); }).x,
-                          DrawingSeconds([&] { plain->Render(); }).x};
+    // As the gallery lays them over its picture.
+    const auto frame = [&] {
+        running.Frame(1.0f / 60);
+        if (level >= ScreenSpaceReflection)
+            CustomLightScreenSpaceReflectionGenerator::LayOver(PlatformRenderDriver::instance()->externalFinalRT());
     };
+    const auto turn = [&] { return glm::dvec2{DrawingSeconds(frame).x, DrawingSeconds([&] { plain->Render(); }).x}; };
     turn();
     glm::dvec2 total(0);
     for ([[maybe_unused]] const auto iteration : state) {
@@ -146,8 +290,26 @@ void PipelineFrame(benchmark::State& state, Level level) {
 
 const bool kRegistered = [] {
     int level = 0;
-    for (const char* name : {"Unlit", "+Background", "+ThreeLights", "+Environment", "+Shadow", "+Hair",
-                             "+CloseUpShadow", "+Gamma", "+GPass"}) {
+    for (const char* name : {"Unlit",
+                             "+Background",
+                             "+ThreeLights",
+                             "+Environment",
+                             "+Shadow",
+                             "+Hair",
+                             "+CloseUpShadow",
+                             "+Gamma",
+                             "+GPass",
+                             "+ScreenPass",
+                             "+ScreenAO",
+                             "+Scattering",
+                             "+Mirror",
+                             "+VolumeLight",
+                             "+BouncedLight",
+                             "+PrePass",
+                             "+ScreenSpaceReflection",
+                             "+Outline",
+                             "+VolumeShapes",
+                             "+Crowd"}) {
         benchmark::RegisterBenchmark(fmt::format("PipelineFrame/{}", name).c_str(), PipelineFrame,
                                      static_cast<Level>(level++))
             ->UseManualTime()

@@ -11,8 +11,6 @@
 #include "engine/scene/Node.h"
 #include "tests/support/Allocations.h"
 
-#include <ctime>
-
 namespace {
 
 constexpr int kBones = 141;
@@ -30,21 +28,6 @@ int ParentOf(int bone) {
 BonePose KeyOf(int clip, int bone, int key) {
     const float phase = static_cast<float>(bone + key + 7 * clip) / 10;
     return {{0.1f, 0.01f * std::sin(phase), 0}, engine::Euler(20 * std::sin(phase), 10 * std::cos(phase), 5 + clip)};
-}
-
-double ThreadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-/// Processor time of this thread for `count` calls.
-template <class Call>
-double ThreadSecondsOf(int count, const Call& call) {
-    const double start = ThreadSeconds();
-    for (int i = 0; i < count; ++i)
-        benchmark::DoNotOptimize(call());
-    return ThreadSeconds() - start;
 }
 
 /// Rows of a 3 x 4 affine matrix: rotation and scale, with the translation in w.

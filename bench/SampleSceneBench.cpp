@@ -1,15 +1,33 @@
 // The whole module at 720 x 1280, showing the sample's avatars from the local server. Needs the target "sample".
 
+#include "app/AvatarScene.h"
 #include "avatar/AvatarEx.h"
+#include "avatar/TestFaceMotion.h"
+#include "avatar/parts/AvatarHeadPart.h"
+#include "avatar/strand/HairSimEffectiveTransmittanceComputer.h"
+#include "avatar/strand/HairSimManager.h"
+#include "avatar/strand/HairSimObject.h"
 #include "bench/PlainCamera.h"
+#include "bench/PlainLoad.h"
+#include "bench/SampleFolder.h"
 #include "core/Json.h"
 #include "document/AvatarData.h"
 #include "document/entities/IDParameterTable.h"
 #include "document/entities/MeshDiffDataEntity.h"
 #include "engine/base/Object.h"
+#include "engine/base/Time.h"
+#include "engine/graphics/GraphicsDevice.h"
+#include "engine/graphics/Mesh.h"
 #include "engine/graphics/RenderTexture.h"
+#include "engine/graphics/SkinnedMeshRenderer.h"
+#include "engine/gui/Gui.h"
+#include "engine/platform/Resources.h"
 #include "engine/scene/Node.h"
+#include "render/CustomLightSSSRuntimeGenerator.h"
+#include "render/CustomLightScreenFakeReflectionGenerator.h"
+#include "render/CustomLightScreenPassGenerator.h"
 #include "render/CustomLightScreenShadowGenerator.h"
+#include "render/CustomLightScreenVolumeLightGenerator.h"
 #include "render/CustomLightShadowMapGenerator.h"
 #include "render/PlatformRenderDriver.h"
 #include "render/RenderLayers.h"
@@ -17,8 +35,12 @@
 #include "shaping/AvatarFaceShape.h"
 #include "shaping/PiFuEditor.h"
 #include "states/MedicalBeautyState.h"
+#include "states/ViewController.h"
+#include "states/video/ShadowVideoScene.h"
 #include "tessil/api/core.h"
 #include "tessil/api/face.h"
+#include "tessil/api/face_motion.h"
+#include "tools/avatar-scene/ViewerScene.h"
 #include "tools/scene/SampleScene.h"
 #include "ui/WindowManager.h"
 #include "wardrobe/AvatarClothesSuitInstance.h"
@@ -29,8 +51,11 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
+#include <ctime>
 #include <fstream>
 #include <numeric>
+#include <thread>
 
 namespace {
 
@@ -44,10 +69,6 @@ const int kOneHeap = mallopt(M_ARENA_MAX, 1);
 const int kLargeBlocksMapped = mallopt(M_MMAP_THRESHOLD, 1 << 20);
 const int kHeapTopKept = mallopt(M_TRIM_THRESHOLD, 8 << 20);
 
-fs::path SampleFolder() {
-    return fs::canonical("/proc/self/exe").parent_path() / "../../sample";
-}
-
 /// The sample server's data with "twin-1" to "twin-7", copies of "avatar-1", and room for the module's own files.
 struct Scratch : SampleScratch {
     Scratch() : SampleScratch(SampleFolder() / "server", "avatar-bench") {
@@ -56,16 +77,54 @@ struct Scratch : SampleScratch {
     }
 };
 
-/// A host that has "avatar-1" on screen, over its own copy of the sample server's data.
+/// A host that has "avatar-1", or another, on screen, over its own copy of the sample server's data.
 class BenchScene : private Scratch, public SampleScene {
 public:
-    BenchScene() : SampleScene({.package = SampleFolder() / "package", .serverData = server(), .moduleData = data()}) {}
+    explicit BenchScene(const std::string& avatarId = "avatar-1")
+        : SampleScene({.package = SampleFolder() / "package",
+                       .serverData = server(),
+                       .moduleData = data(),
+                       .avatarId = avatarId}) {}
 };
+
+/// As Scratch, with a copy of the package too, so that the files that the module reads are told apart from those
+/// that other processes read from the same sample.
+struct LoadScratch : Scratch {
+    LoadScratch() { fs::copy(SampleFolder() / "package", package(), fs::copy_options::recursive); }
+    fs::path package() const { return root / "package"; }
+    std::array<fs::path, 3> folders() const { return {package(), server(), data()}; }
+};
+
+/// A host that has "avatar-1" on screen, over its own copy of the package and the server's data.
+class LoadScene : public LoadScratch, public SampleScene {
+public:
+    LoadScene() : SampleScene({.package = package(), .serverData = server(), .moduleData = data()}) {}
+};
+
+double MainThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+/// The plain pass of what `step` reads, found while it runs once.
+PlainLoad PlainPassOf(const LoadScene& scene, const Action& step) {
+    ReadWatch watch(scene.folders());
+    step();
+    return PlainLoad(watch.Reads());
+}
+
+void CountPlainPass(benchmark::State& state, const PlainLoad& plain) {
+    state.counters["files"] = static_cast<double>(plain.files());
+    state.counters["MB"] = static_cast<double>(plain.bytes()) / (1 << 20);
+    state.counters["images"] = static_cast<double>(plain.images());
+}
 
 using Rival = std::function<glm::dvec2()>;
 
 /// Times rivals turn by turn, after one turn that compiles their shaders, and reports the first against each of the
-/// others, by their names.
+/// others, by their names, and the processor time of a turn of each: a change that the rivals share, such as fewer
+/// triangles, shows only there.
 void Compare(benchmark::State& state, const Rival& first, const std::vector<std::pair<std::string, Rival>>& others) {
     first();
     for (const auto& [name, other] : others)
@@ -79,10 +138,13 @@ void Compare(benchmark::State& state, const Rival& first, const std::vector<std:
         for (std::size_t other = 0; other < others.size(); ++other)
             otherTotals[other] += others[other].second();
     }
+    const double turns = static_cast<double>(state.iterations());
+    state.counters["ms (processor)"] = 1e3 * firstTotal.y / turns;
     for (std::size_t other = 0; other < others.size(); ++other) {
         const std::string& name = others[other].first;
         state.counters[name] = firstTotal.x / otherTotals[other].x;
         state.counters[name + " (processor)"] = firstTotal.y / otherTotals[other].y;
+        state.counters[name + " ms (processor)"] = 1e3 * otherTotals[other].y / turns;
     }
 }
 
@@ -251,6 +313,76 @@ void SampleFaceEditFrame(benchmark::State& state) {
         state, "edit/plain frame", [&] { return frame(true); }, [&] { return frame(false); });
 }
 
+/// A frame of the face scene that bakes fresh weights, turns the avatar and marks the points, against one without
+/// face motion. Before each frame the camera has had the time to take a picture and read it, on its own thread.
+void SampleFaceMotionFrame(benchmark::State& state) {
+    BenchScene scene;
+    AModules_FaceMotion_SetCameraFolder((SampleFolder() / "camera").c_str());
+    const Handle<AvatarEx> avatar = ECAvatarManager::mainAvatar();
+    const Handle<TestFaceMotion> motion = avatar->node()->AddComponent<TestFaceMotion>();
+    avatar->StartFaceExpression();
+    for (int frame = 0; frame < 300 && motion->faceAlignments()[0] == 0; ++frame) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        scene.Frame();
+    }
+    if (motion->faceAlignments()[0] == 0)
+        throw std::runtime_error("the camera shows no face");
+    const Handle<engine::Mesh> head = avatar->headPart()->mainMeshRenderer()->sharedMesh();
+    int baked = 0;
+    const auto frame = [&](bool face) {
+        motion->setEnabled(face);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const std::uint64_t before = head->revision();
+        const glm::dvec2 seconds = DrawingSeconds([&] { scene.Frame(); });
+        baked += face && head->revision() != before ? 1 : 0;
+        return seconds;
+    };
+    Compare(
+        state, "face/plain frame", [&] { return frame(true); }, [&] { return frame(false); });
+    // The share of the face scene's frames that baked fresh weights.
+    state.counters["baked"] = static_cast<double>(baked) / static_cast<double>(state.iterations() + 1);
+    engine::DestroyImmediate(motion);
+    AModules_FaceMotion_SetCameraFolder(nullptr);
+}
+
+/// A frame that takes one step of a peer's smooth face shape (the two mixes, the head bake, the hairline refit and the
+/// upload), against a frame of the same scene without it, both with the camera on the chin.
+void SampleSmoothTakeoverFrame(benchmark::State& state) {
+    using namespace AModules::AvatarFaceShape;
+    BenchScene scene;
+    scene.Ask("MedicalBeautyState", "Enter", Json::object());
+    scene.Ask("MedicalBeautyState", "EnterParamEditMode", {{"paramKind", 0}, {"paramID", 3}});
+    const auto editing = WindowManager::instance().forgroundMainWindowAs<SdkApp::MedicalBeautyState>();
+    if (!editing || !editing->isBuilt())
+        throw std::runtime_error("The face-shape state has nothing to edit");
+    editing->SetControlledByOther("peer");
+    // Two shapes of the peer that differ in the chin and the forehead, so that every step moves the head and, as the
+    // forehead is one of the hairline's slots, refits the hairline too.
+    std::array<Ref<ADE::IDParameterTable>, 2> peers;
+    for (std::size_t side = 0; side < peers.size(); ++side) {
+        peers[side] = MakeRef<ADE::IDParameterTable>();
+        peers[side]->CopyFrom(*editing->shapeParams());
+        const float value = side == 0 ? 0.8f : -0.8f;
+        SetSliderValue(*peers[side], BlendShapeParam::XiaHe_C_10, value);
+        SetSliderValue(*peers[side], BlendShapeParam::ETou_C_10, value);
+    }
+    const float before = GetSliderValue(*editing->shapeParams(), BlendShapeParam::XiaHe_C_10);
+    std::size_t turn = 0;
+    const auto frame = [&](bool takeover) {
+        // Each takeover starts the blend again, so that the next frame takes its first step.
+        if (takeover)
+            editing->SyncFaceShapeWithPeer(peers[++turn % peers.size()], false);
+        return DrawingSeconds([&] { scene.Frame(); });
+    };
+    Compare(
+        state, "takeover/plain frame", [&] { return frame(true); }, [&] { return frame(false); });
+    // The blend's steps reached the live table.
+    const float chin = GetSliderValue(*editing->shapeParams(), BlendShapeParam::XiaHe_C_10);
+    if (chin == before)
+        throw std::runtime_error("The smooth takeover took no step");
+    state.counters["chin reached"] = chin;
+}
+
 /// One redraw of the skin editor, head and body at 1024 x 1024 each, against a frame of the scene, as both sliders
 /// move. The set-up and the first redraw of an editor are timed on their own: the set-up of the document's first editor
 /// retouches the face and measures the body's tone, which the editors made after it find ready.
@@ -372,6 +504,182 @@ void SampleCreation(benchmark::State& state) {
     state.counters["created MB"] = PeakMegabytes();
 }
 
+/// Seconds on the clock, in the processor time of the process and in that of the main thread, and the frames run.
+struct Spent {
+    glm::dvec3 seconds{0};
+    std::int32_t frames = 0;
+};
+
+Spent SpentOn(const Action& action) {
+    const std::int32_t firstFrame = engine::Time::frameCount();
+    const double mainBefore = MainThreadSeconds();
+    const glm::dvec2 seconds = DrawingSeconds(action);
+    return {{seconds, MainThreadSeconds() - mainBefore}, engine::Time::frameCount() - firstFrame};
+}
+
+/// As many frames as SampleScene::Ask runs while it waits, paced and undrawn by the driver's steps as it runs them.
+glm::dvec3 StandingSeconds(SampleScene& scene, std::int32_t frames) {
+    return SpentOn([&] {
+               PlatformRenderDriver::instance()->setPauseRender(true);
+               for (std::int32_t frame = 0; frame < frames; ++frame) {
+                   scene.Frame();
+                   std::this_thread::sleep_for(std::chrono::milliseconds(1));
+               }
+               PlatformRenderDriver::instance()->setPauseRender(false);
+           })
+        .seconds;
+}
+
+/// While the answer to a load or a take-on is waited for, frames run, each drawing what stands on screen; the plain
+/// pass draws nothing. So each turn also times as many frames of the scene that the work leaves standing, and the
+/// work's figures are the difference.
+struct LessStanding {
+    glm::dvec3 work{0};
+    glm::dvec3 standing{0};
+    std::int32_t frames = 0;
+    double turns = 0;
+
+    glm::dvec2 Add(const Spent& spent, const glm::dvec3& standingSeconds) {
+        work += spent.seconds;
+        standing += standingSeconds;
+        frames += spent.frames;
+        turns += 1;
+        return {spent.seconds.x - standingSeconds.x, spent.seconds.y - standingSeconds.y};
+    }
+
+    void Count(benchmark::State& state) const {
+        state.counters["frames a turn"] = static_cast<double>(frames) / turns;
+        state.counters["standing frames/work (processor)"] = standing.y / work.y;
+        state.counters["main thread ms"] = 1000 * (work.z - standing.z) / turns;
+    }
+};
+
+/// A load of "avatar-2", its fields already in the module's cache, to the answer, against reading the files that it
+/// reads and decoding the images in them on the same worker threads. The load's figures leave out as many frames of
+/// "avatar-1" standing alone, timed after the unload in the same turn.
+void SampleWarmLoad(benchmark::State& state) {
+    LoadScene scene;
+    const auto round = [&] {
+        const Spent load = SpentOn([&] { scene.Load("avatar-2"); });
+        scene.Unload("avatar-2");
+        for (int frame = 0; frame < 3; ++frame)
+            scene.Frame();
+        return std::pair(load, StandingSeconds(scene, load.frames));
+    };
+    // Fills the cache.
+    round();
+    const PlainLoad plain = PlainPassOf(scene, [&] { round(); });
+    CountPlainPass(state, plain);
+    const std::uint64_t compiled = engine::GraphicsDevice::counters().programsCompiled;
+    round();
+    state.counters["programs compiled"] =
+        static_cast<double>(engine::GraphicsDevice::counters().programsCompiled - compiled);
+    LessStanding less;
+    Compare(
+        state, "warm load/plain",
+        [&] {
+            const auto [load, standing] = round();
+            return less.Add(load, standing);
+        },
+        [&] { return DrawingSeconds([&] { benchmark::DoNotOptimize(plain()); }); });
+    less.Count(state);
+}
+
+/// The frames of a warm load of "avatar-2", drawn, beside "avatar-1", against the median frame before it, on the clock
+/// as SampleCreation times them. The frame that shows the new avatar counts against the frames after it.
+void SampleLoadFrames(benchmark::State& state) {
+    LoadScene scene;
+    scene.Load("avatar-2");
+    scene.Unload("avatar-2");
+    const auto median = [](std::vector<double> seconds) {
+        std::ranges::nth_element(seconds, seconds.begin() + seconds.size() / 2);
+        return seconds[seconds.size() / 2];
+    };
+    const auto timedFrame = [&] { return DrawingSeconds([&] { scene.Frame(); }).x; };
+    std::vector<double> ratios;
+    for ([[maybe_unused]] const auto turn : state) {
+        std::vector<double> before;
+        for (int frame = 0; frame < kTurns; ++frame)
+            before.push_back(timedFrame());
+        std::vector<double> during;
+        scene.Expect("LoadOtherAvatar");
+        scene.Send("AvatarManager", "LoadOtherAvatar", {{"roleId", "demo"}, {"avatarId", "avatar-2"}});
+        while (!scene.Arrived())
+            during.push_back(timedFrame());
+        state.SetIterationTime(std::accumulate(during.begin(), during.end(), 0.0));
+        std::vector<double> after;
+        for (int frame = 0; frame < kTurns; ++frame)
+            after.push_back(timedFrame());
+        state.counters["slowest frame"] = static_cast<double>(std::ranges::max_element(during) - during.begin());
+        const double last = during.back();
+        during.pop_back();
+        for (const double seconds : during)
+            ratios.push_back(seconds / median(before));
+        ratios.push_back(last / median(after));
+        scene.Unload("avatar-2");
+        state.counters["frames"] = static_cast<double>(during.size() + 1);
+    }
+    std::ranges::sort(ratios, std::greater());
+    state.counters["over twice"] =
+        static_cast<double>(std::ranges::count_if(ratios, [](double ratio) { return ratio > 2; }));
+    for (std::size_t slowest = 0; slowest < std::min<std::size_t>(ratios.size(), 3); ++slowest)
+        state.counters[fmt::format("slowest {}/median", slowest + 1)] = ratios[slowest];
+}
+
+/// Removes what the module keeps of the masks and textures that it has worked out, beside the avatars' fields.
+void ForgetKept(const LoadScene& scene) {
+    for (const fs::directory_entry& file : fs::recursive_directory_iterator(scene.data())) {
+        if (const fs::path extension = file.path().extension(); extension == ".visible" || extension == ".drawn")
+            fs::remove(file.path());
+    }
+}
+
+/// Two take-ons from the hair panel, the skirt over the jeans and back, each to its answer, against the plain pass of
+/// both. The top covers either, so each rebuild works out what it hides. The take-ons' figures leave out as many frames
+/// of the avatar standing in the jeans, timed after them in the same turn. With `missing`, what the module keeps of
+/// the masks is removed before each turn, so that each rebuild works them out anew.
+void TakeOns(benchmark::State& state, bool missing) {
+    LoadScene scene;
+    constexpr int kHairPanel = 1;
+    // Entering the state is not answered.
+    scene.Send("CosmetState", "Enter", Json::object());
+    scene.Frame();
+    if (scene.Ask("CosmetState", "EnterSubState", {{"subState", kHairPanel}}).value("result", -1) != 0)
+        throw std::runtime_error("The hair panel did not open");
+    const auto takeOns = [&] {
+        for (const char* product : {"skirt", "jeans"}) {
+            const Json answer = scene.Ask("CosmetSubState", "TakeOn",
+                                          {{"subState", kHairPanel}, {"spuId", product}, {"skuId", product}});
+            if (answer.value("result", -1) != 0)
+                throw std::runtime_error(fmt::format("Taking on {} answered {}", product, answer.dump()));
+        }
+    };
+    takeOns();
+    if (missing)
+        ForgetKept(scene);
+    const PlainLoad plain = PlainPassOf(scene, takeOns);
+    CountPlainPass(state, plain);
+    LessStanding less;
+    Compare(
+        state, "two take-ons/plain",
+        [&] {
+            if (missing)
+                ForgetKept(scene);
+            const Spent work = SpentOn(takeOns);
+            return less.Add(work, StandingSeconds(scene, work.frames));
+        },
+        [&] { return DrawingSeconds([&] { benchmark::DoNotOptimize(plain()); }); });
+    less.Count(state);
+}
+
+void SampleTakeOn(benchmark::State& state) {
+    TakeOns(state, false);
+}
+
+void SampleTakeOnMiss(benchmark::State& state) {
+    TakeOns(state, true);
+}
+
 /// What each pass of a frame costs, in plain textured draws: the frame less the frame without that pass.
 void SampleFrameParts(benchmark::State& state) {
     BenchScene scene;
@@ -384,13 +692,28 @@ void SampleFrameParts(benchmark::State& state) {
     const auto switchOf = [](Handle<engine::Component> component) {
         return [component](bool on) { component->setEnabled(on); };
     };
-    const std::vector<std::pair<std::string, std::function<void(bool)>>> parts = {
+    std::vector<std::pair<std::string, std::function<void(bool)>>> parts = {
         {"edge smoothing", switchOf(effects->GetComponent<ScreenPostprocessSmoothEdges>())},
         {"screen shadow", switchOf(Node::FindComponentInScene<CustomLightScreenShadowGenerator>())},
         {"shadow map", switchOf(Node::FindComponentInScene<CustomLightShadowMapGenerator>())},
         {"background", [background](bool on) { background->SetActive(on); }},
         {"floor", [floor](bool on) { floor->SetActive(on); }},
     };
+    // The effects that the sample's scene carries.
+    const std::pair<std::string, Handle<engine::Component>> effectParts[] = {
+        {"screen pass", Node::FindComponentInScene<CustomLightScreenPassGenerator>()},
+        {"scattering", Node::FindComponentInScene<CustomLightSSSRuntimeGenerator>()},
+        {"mirror", Node::FindComponentInScene<CustomLightScreenFakeReflectionGenerator>()},
+        {"volume light", Node::FindComponentInScene<CustomLightScreenVolumeLightGenerator>()},
+    };
+    for (const auto& [name, component] : effectParts) {
+        if (component)
+            parts.emplace_back(name, switchOf(component));
+    }
+    if (const auto screenPass = Node::FindComponentInScene<CustomLightScreenPassGenerator>()) {
+        parts.emplace_back("screen pass occlusion", [screenPass](bool on) { screenPass->m_make_AO = on; });
+        parts.emplace_back("screen pass haze", [screenPass](bool on) { screenPass->m_make_VL = on; });
+    }
     const auto inPlainDraws = [&] {
         scene.Frame();
         glm::dvec2 frames(0), plains(0);
@@ -415,13 +738,95 @@ void SampleFrameParts(benchmark::State& state) {
     }
 }
 
+/// The frame of the strand-hair scene, "avatar-4" with her strands simulated against the collision file, drawn,
+/// shadowed and lit through, against her frame as a host shows her, with the mesh-bound parts of her style alone: turn
+/// by turn, the scene's switches off and on again.
+void SampleStrandFrame(benchmark::State& state) {
+    BenchScene scene("avatar-4");
+    AvatarScene::ShowStrands(ECAvatarManager::mainAvatar());
+    const Handle<HairSim::HairSimManager> manager = HairSim::HairSimManager::existing();
+    const Handle<Node> computer = Node::FindComponentInScene<HairSim::HairSimEffectiveTransmittanceComputer>()->node();
+    if (!manager || manager->HairSimObjects().empty() || !computer)
+        throw std::runtime_error("the strand-hair scene is not set up");
+    const auto show = [&](bool strands, bool transmittance) {
+        manager->m_strand_opened = strands;
+        computer->SetActive(transmittance);
+        // As a host has it: no collision file, nothing drawn into the transmittance maps.
+        for (const Handle<HairSim::HairSimObject>& hair : manager->HairSimObjects()) {
+            hair->m_do_collision = strands;
+            hair->m_do_render_effective_transmittance = transmittance;
+        }
+    };
+    const auto frameWith = [&](bool strands, bool transmittance) -> Rival {
+        return [&, strands, transmittance] {
+            show(strands, transmittance);
+            return DrawingSeconds([&] { scene.Frame(); });
+        };
+    };
+    Compare(state, frameWith(true, true),
+            {{"strands/host", frameWith(false, false)}, {"strands/without transmittance", frameWith(true, false)}});
+    show(true, true);
+}
+
+/// The frame of the viewer scene, her turning under its panel, against her frame as a host shows her: turn by turn, the
+/// viewer's node on and off.
+void SampleViewerFrame(benchmark::State& state) {
+    BenchScene scene;
+    const std::optional<std::string> numbers = engine::Resources::LoadText("Config/scenes.json");
+    if (!numbers)
+        throw std::runtime_error("the package has no scene numbers");
+    Scenes::ViewerScene(ECAvatarManager::mainAvatar(), Json::parse(*numbers, nullptr, true, true).at("viewer"));
+    const Handle<Node> viewer = Node::FindComponentInScene<ViewController>()->node();
+    int panelTriangles = 0;
+    const auto frameWith = [&](bool shown) -> Rival {
+        return [&, shown] {
+            viewer->SetActive(shown);
+            const glm::dvec2 seconds = DrawingSeconds([&] { scene.Frame(); });
+            if (shown)
+                panelTriangles = engine::Gui::lastTriangleCount();
+            return seconds;
+        };
+    };
+    Compare(state, "viewer/host", frameWith(true), frameWith(false));
+    state.counters["panel triangles"] = panelTriangles;
+    viewer->SetActive(true);
+}
+
+/// A frame of the shadow scene, whose floor shows the shadow video in step with her, against her frame as a host shows
+/// her, with the shadow that the floor works out, turn by turn in one scene.
+void SampleShadowFrame(benchmark::State& state) {
+    BenchScene scene;
+    ShadowVideoScene::Show("Video/shadow");
+    const Handle<Node> shadow = Node::FindInScene("Scene");
+    const auto frameWith = [&](bool video) -> Rival {
+        return [&, video] {
+            shadow->SetActive(video);
+            ShadowVideoScene::SetShown(video);
+            return DrawingSeconds([&] { scene.Frame(); });
+        };
+    };
+    // Until the video plays, so that its first frames' opening and seeks are not timed.
+    for (int frame = 0; frame < 30; ++frame)
+        scene.Frame();
+    Compare(state, "shadow/product", frameWith(true), frameWith(false));
+}
+
 BENCHMARK(SampleMemory)->Iterations(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleFrame)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleFrameParts)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(SampleStrandFrame)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SampleViewerFrame)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SampleShadowFrame)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleCrowd)->Iterations(kTurns / 4)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleSliderChange)->Iterations(50)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleFaceEditFrame)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SampleFaceMotionFrame)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SampleSmoothTakeoverFrame)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleSkinRedraw)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SampleWarmLoad)->Iterations(kTurns / 2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SampleLoadFrames)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SampleTakeOn)->Iterations(kTurns / 2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SampleTakeOnMiss)->Iterations(kTurns / 2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleCreation)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

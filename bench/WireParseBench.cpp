@@ -1,5 +1,5 @@
-// Parses avatar records with our message classes and with stock generated code, turn by turn, in processor time so
-// that a busy machine's preemptions fall on neither side more than on the other. The counter
+// Parses avatar records with our message classes and with stock generated code, turn by turn, in the processor time of
+// this thread so that a busy machine's preemptions and the process's other threads fall on neither side. The counter
 // "ours/stock" should stay at or below 1.5: against a fresh stock message for the 4 MB record, whose time is copying
 // its blobs, and also against a stock message on an arena for the record of small fields, whose time is the fields.
 
@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 #include <google/protobuf/arena.h>
+
+#include <vector>
 
 namespace {
 
@@ -50,9 +52,14 @@ bool ParseFreshStock(const Bytes& bytes) {
 }
 
 /// A stock message on an arena whose blocks are kept from parse to parse, as a server that parses many answers
-/// reuses it: the strongest stock form for many small fields.
+/// reuses it: the strongest stock form for many small fields. Resetting an arena frees every block it allocated, so it
+/// is given a first block of its own, large enough for the whole record, which a reset keeps.
 class ArenaStock {
 public:
+    ArenaStock() : m_block(1 << 20), m_arena(Options(m_block)) {}
+    ArenaStock(const ArenaStock&) = delete;
+    ArenaStock& operator=(const ArenaStock&) = delete;
+
     bool operator()(const Bytes& bytes) {
         m_arena.Reset();
         auto* avatar = google::protobuf::Arena::CreateMessage<stock::AvatarData>(&m_arena);
@@ -60,6 +67,14 @@ public:
     }
 
 private:
+    static google::protobuf::ArenaOptions Options(std::vector<char>& block) {
+        google::protobuf::ArenaOptions options;
+        options.initial_block = block.data();
+        options.initial_block_size = block.size();
+        return options;
+    }
+
+    std::vector<char> m_block;
     google::protobuf::Arena m_arena;
 };
 
@@ -68,8 +83,8 @@ void CompareWithStock(benchmark::State& state, const Bytes& bytes, const Parse& 
     double ours = 0;
     double theirs = 0;
     for ([[maybe_unused]] const auto iteration : state) {
-        ours += ProcessorSecondsOf([&] { return parse().BPairCount(); });
-        theirs += ProcessorSecondsOf([&] { return stock(bytes); });
+        ours += ThreadSecondsOf(1, [&] { return parse().BPairCount(); });
+        theirs += ThreadSecondsOf(1, [&] { return stock(bytes); });
     }
     state.counters["ours/stock"] = ours / theirs;
 }
@@ -105,7 +120,8 @@ void ParseSmallFieldsAgainstFreshStock(benchmark::State& state) {
 BENCHMARK(ParseSmallFieldsAgainstFreshStock)->Unit(benchmark::kMicrosecond);
 
 void ParseSmallFieldsAgainstArenaStock(benchmark::State& state) {
-    CompareBytesWithStock(state, EncodedSmallFields(), ArenaStock());
+    ArenaStock stock;
+    CompareBytesWithStock(state, EncodedSmallFields(), stock);
 }
 BENCHMARK(ParseSmallFieldsAgainstArenaStock)->Unit(benchmark::kMicrosecond);
 

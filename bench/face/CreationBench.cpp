@@ -64,16 +64,7 @@ void CreationNativeWork(benchmark::State& state) {
     };
     creation();
     detection();
-    double creationSeconds = 0;
-    double detectionSeconds = 0;
-    for ([[maybe_unused]] const auto turn : state) {
-        const double seconds = ProcessorSecondsOf(creation);
-        state.SetIterationTime(seconds);
-        creationSeconds += seconds;
-        detectionSeconds += ProcessorSecondsOf(detection);
-    }
-    state.counters["creation/detection"] = creationSeconds / detectionSeconds;
-    state.counters["detection ms"] = 1000 * detectionSeconds / static_cast<double>(state.iterations());
+    CompareProcessorTime(state, creation, detection, "creation/detection", "detection ms");
     AModules_ResourceManager_RemoveArchive("sa");
     AModules_ResourceManager_RemoveArchive("gf");
 }

@@ -6,6 +6,7 @@
 #include "engine/base/Task.h"
 #include "engine/base/ThreadPool.h"
 #include "engine/base/Time.h"
+#include "engine/graphics/GraphicsDevice.h"
 #include "engine/graphics/Screen.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Preferences.h"
@@ -57,6 +58,8 @@ Engine::Engine(ApplicationInfo info, DisplaySettings display) {
         throw InvalidOperationError("Only one engine can run at a time.");
     detail::BecomeMainThread();
     Global<ApplicationInfo>() = std::move(info);
+    const std::string& persistent = Global<ApplicationInfo>().persistentDataPath;
+    GraphicsDevice::setProgramBinaryFolder(persistent.empty() ? std::string() : persistent + "/programs");
     detail::OpenDisplay(std::move(display));
 }
 

@@ -228,7 +228,8 @@ void Camera::Draw(const Handle<Shader>& replacement, const std::string& tag) {
     RunCommandBuffers(CameraEvent::BeforeOpaque);
     draws.DrawOpaque();
     RunCommandBuffers(CameraEvent::AfterOpaque);
-    draws.DrawTransparent();
+    if (m_settings.drawsTransparent)
+        draws.DrawTransparent();
 }
 
 } // namespace engine

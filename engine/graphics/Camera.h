@@ -78,6 +78,9 @@ public:
     void setNearClipPlane(float distance) { m_settings.nearClipPlane = distance; }
     float farClipPlane() const { return m_settings.farClipPlane; }
     void setFarClipPlane(float distance) { m_settings.farClipPlane = distance; }
+    /// Whether the materials past the opaque queues are drawn, after the opaque ones.
+    bool drawsTransparent() const { return m_settings.drawsTransparent; }
+    void setDrawsTransparent(bool draws) { m_settings.drawsTransparent = draws; }
 
     /// The first colour texture of the target; none for the screen, and once the texture is destroyed.
     Handle<RenderTexture> targetTexture() const { return m_settings.target.colors[0]; }
@@ -129,6 +132,7 @@ private:
         float orthographicSize = 5;
         float nearClipPlane = 0.3f;
         float farClipPlane = 1000;
+        bool drawsTransparent = true;
         RenderTarget target;
         Vec4 viewport{0, 0, 1, 1};
         std::optional<Mat4> projection;

@@ -13,6 +13,10 @@ void CommandBuffer::Blit(Handle<Texture> source, Handle<RenderTexture> destinati
     m_commands.emplace_back([=] { Graphics::Blit(source, destination, material, pass); });
 }
 
+void CommandBuffer::Blit(Handle<Texture> source, Handle<RenderTexture> destination) {
+    m_commands.emplace_back([=] { Graphics::Blit(source, destination); });
+}
+
 void CommandBuffer::Execute() const {
     for (const auto& command : m_commands)
         command();

@@ -19,6 +19,8 @@ class CommandBuffer {
 public:
     void ClearRenderTarget(bool clearDepth, bool clearColor, const Color& color, float depth = 1.0f);
     void Blit(Handle<Texture> source, Handle<RenderTexture> destination, Handle<Material> material, int pass = -1);
+    /// Copies, as Graphics::Blit does.
+    void Blit(Handle<Texture> source, Handle<RenderTexture> destination);
 
     void Execute() const;
 

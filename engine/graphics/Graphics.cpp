@@ -29,10 +29,11 @@ public:
     WholeTarget() { Pipeline::instance().SetScissor(std::nullopt); }
     WholeTarget(const WholeTarget&) = delete;
     WholeTarget& operator=(const WholeTarget&) = delete;
-    ~WholeTarget() { Pipeline::instance().SetScissor(m_previous); }
+    ~WholeTarget() { Pipeline::instance().SetScissor(m_previous, m_previousReads); }
 
 private:
     std::optional<glm::ivec4> m_previous = Pipeline::instance().scissor();
+    std::optional<int> m_previousReads = Pipeline::instance().scissorReads();
 };
 
 } // namespace
@@ -56,14 +57,19 @@ TargetScope::~TargetScope() {
     Pipeline::instance().SetTarget(m_previous, m_previousViewport);
 }
 
-ScissorScope::ScissorScope(const Rect& pixels) : m_previous(Pipeline::instance().scissor()) {
+ScissorScope::ScissorScope(const Rect& pixels)
+    : m_previous(Pipeline::instance().scissor()), m_previousReads(Pipeline::instance().scissorReads()) {
     const glm::ivec2 low = glm::floor(Vec2(pixels.x, pixels.y));
     const glm::ivec2 high = glm::ceil(Vec2(pixels.x + pixels.width, pixels.y + pixels.height));
     Pipeline::instance().SetScissor(glm::ivec4(low, glm::max(high - low, 0)));
 }
 
+ScissorScope::ScissorScope(const Rect& pixels, int reads) : ScissorScope(pixels) {
+    Pipeline::instance().SetScissor(Pipeline::instance().scissor(), std::max(reads, 0));
+}
+
 ScissorScope::~ScissorScope() {
-    Pipeline::instance().SetScissor(m_previous);
+    Pipeline::instance().SetScissor(m_previous, m_previousReads);
 }
 
 void Blit(const Handle<Texture>& source, const Handle<RenderTexture>& destination) {
@@ -103,6 +109,13 @@ void Blit(const Handle<Texture>& source, const Handle<RenderTexture>& destinatio
     }
     for (int index = 0; index < material->passCount(); ++index)
         draw(index);
+}
+
+void DrawFullScreen(const RenderTarget& target, const Handle<Material>& material, int pass) {
+    if (!material->effect())
+        return;
+    const TargetScope scope(target);
+    Pipeline::instance().DrawFullScreen({*material->effect(), pass, *material});
 }
 
 void DrawMeshNow(const Handle<Mesh>& mesh, const Mat4& matrix, const Handle<Material>& material, int pass,

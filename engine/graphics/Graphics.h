@@ -41,12 +41,16 @@ private:
 class ScissorScope {
 public:
     explicit ScissorScope(const Rect& pixels);
+    /// For draws that read the target they draw into no farther than `reads` pixels beyond the rectangle: the copy of
+    /// it that such a draw reads then holds only that part.
+    ScissorScope(const Rect& pixels, int reads);
     ScissorScope(const ScissorScope&) = delete;
     ScissorScope& operator=(const ScissorScope&) = delete;
     ~ScissorScope();
 
 private:
     std::optional<glm::ivec4> m_previous;
+    std::optional<int> m_previousReads;
 };
 
 /// Copies colour, stretched and converted as needed. Without a source it writes transparent black, and from a texture
@@ -55,6 +59,10 @@ void Blit(const Handle<Texture>& source, const Handle<RenderTexture>& destinatio
 /// Draws a full-screen pass. The source, when there is one, is "_MainTex" for this draw.
 void Blit(const Handle<Texture>& source, const Handle<RenderTexture>& destination, const Handle<Material>& material,
           int pass = kAllPasses);
+
+/// Draws one full-screen pass into `target`, whose depth buffer may be another texture's: the pass's depth test then
+/// picks the pixels that it shades.
+void DrawFullScreen(const RenderTarget& target, const Handle<Material>& material, int pass);
 
 /// Draw at once into the active target, with the view of the camera that is rendering (identity matrices outside any).
 void DrawMeshNow(const Handle<Mesh>& mesh, const Mat4& matrix, const Handle<Material>& material, int pass,

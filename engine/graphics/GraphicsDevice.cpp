@@ -4,6 +4,7 @@
 #include "engine/graphics/Screen.h"
 #include "engine/graphics/gl/Context.h"
 #include "engine/graphics/gl/Formats.h"
+#include "engine/graphics/gl/ProgramBinaries.h"
 
 namespace engine::GraphicsDevice {
 
@@ -50,6 +51,14 @@ void IssuePluginEvent(void (*function)(int), int eventId) {
 void Finish() {
     gl::Context::Require();
     glFinish();
+}
+
+void ReleaseDeletedAtFrameEnd() {
+    gl::Context::ReleaseDeletedAtFrameEnd();
+}
+
+void setProgramBinaryFolder(std::string folder) {
+    gl::ProgramBinaries::setFolder(std::move(folder));
 }
 
 GraphicsCounters counters() {

@@ -10,6 +10,7 @@ namespace engine {
 /// Totals since the process began.
 struct GraphicsCounters {
     std::uint64_t programsCompiled = 0;
+    std::uint64_t programsLoaded = 0; ///< From the driver's binaries of an earlier process, not compiled.
     std::uint64_t objectsCreated = 0; ///< OpenGL objects of every kind.
     std::uint64_t draws = 0;
     std::uint64_t dispatches = 0;
@@ -37,7 +38,13 @@ void RequireContext();
 void IssuePluginEvent(void (*function)(int), int eventId);
 /// Waits until the GPU has done all that was issued.
 void Finish();
+/// Has the driver let go, at the end of this frame, of the storage of all that has been deleted, which it may keep long
+/// after the work that used it: a few milliseconds more than the wait for the GPU of a frame that deletes.
+void ReleaseDeletedAtFrameEnd();
 GraphicsCounters counters();
+/// Where linked programs are kept between processes, in the driver's own binaries where it offers them; empty keeps
+/// none. The engine sets it to a folder of the persistent data.
+void setProgramBinaryFolder(std::string folder);
 
 } // namespace GraphicsDevice
 } // namespace engine

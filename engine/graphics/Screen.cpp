@@ -15,6 +15,7 @@ namespace {
 
 struct Display {
     Owned<RenderTexture> picture;
+    std::function<void()> overlay;
     int vSyncCount = 0;
     int targetFrameRate = 0;
 };
@@ -90,10 +91,16 @@ void detail::RenderFrame() {
     RenderCameras();
     Global<gl::RenderLists>().queued.clear();
     gl::Pipeline::instance().SetTarget({});
+    if (const std::function<void()> overlay = Global<Display>().overlay)
+        Log::Guard("Screen.Overlay", overlay);
     if (Surface* surface = Global<DisplaySettings>().surface)
         Log::Guard("Screen.Present", [&] { Present(*surface); });
     Global<gl::TexturePool>().EndFrame();
     gl::Context::EndFrame();
+}
+
+void detail::SetOverlay(std::function<void()> draw) {
+    Global<Display>().overlay = std::move(draw);
 }
 
 void detail::ReleaseCollectedStorage() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace engine {
@@ -26,7 +27,7 @@ void Resize(int width, int height);
 /// The picture as it stands; between frames, the one presented last.
 Image ReadFrame();
 
-/// The pace that the module asks of whoever calls the frames. 0 is no wish.
+/// The pace that the module asks of whoever calls the frames. 0 or less (as -1) is no wish.
 int vSyncCount();
 void setVSyncCount(int count);
 int targetFrameRate();
@@ -36,8 +37,10 @@ void setTargetFrameRate(int framesPerSecond);
 
 namespace detail {
 void OpenDisplay(DisplaySettings settings);
-/// The render stage of a frame: the enabled cameras by depth, then the window.
+/// The render stage of a frame: the enabled cameras by depth, the overlay, then the window.
 void RenderFrame();
+/// Drawn into the screen after the cameras, each frame; the immediate-mode interface sets it.
+void SetOverlay(std::function<void()> draw);
 /// After the frame's objects are collected: has the driver free what the deleted textures held.
 void ReleaseCollectedStorage();
 /// Comes after the last object is gone.

@@ -2,6 +2,8 @@
 
 #include "engine/graphics/gl/EffectObjects.h"
 
+#include <algorithm>
+
 namespace engine {
 namespace {
 
@@ -16,6 +18,11 @@ Handle<Shader> Shader::Find(std::string_view name) {
 }
 Handle<Shader> Shader::FromSource(std::string_view text) {
     return gl::EffectObjects<Shader, false>::FromSource(text);
+}
+bool Shader::HasKeyword(std::string_view keyword) const {
+    return std::ranges::any_of(m_effect->file().keywordGroups, [&](const std::vector<std::string>& group) {
+        return std::ranges::count(group, keyword);
+    });
 }
 ShaderState& Shader::globals() {
     return Global<GlobalShaderState>();

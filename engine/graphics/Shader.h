@@ -26,6 +26,8 @@ public:
     static ShaderState& globals();
 
     const std::shared_ptr<gl::Effect>& effect() const { return m_effect; }
+    /// Whether a variant of it is chosen by `keyword`, so that its draws read what the keyword stands for.
+    bool HasKeyword(std::string_view keyword) const;
 
 private:
     std::shared_ptr<gl::Effect> m_effect;

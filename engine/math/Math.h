@@ -108,6 +108,10 @@ inline Mat4 AffineProduct(const Mat4& parent, const Mat4& local) {
 inline Vec3 TransformPoint(const Mat4& affine, Vec3 point) {
     return affine * Vec4(point, 1);
 }
+/// TransformPoint in the order of AffineProduct: the same bits as the translation of `affine * TRS(point, ...)`.
+inline Vec3 AffinePoint(const Mat4& affine, Vec3 point) {
+    return Vec3(affine[0]) * point.x + Vec3(affine[1]) * point.y + Vec3(affine[2]) * point.z + Vec3(affine[3]);
+}
 inline Vec3 TransformVector(const Mat4& affine, Vec3 vector) {
     return affine * Vec4(vector, 0);
 }

@@ -83,6 +83,8 @@ void Node::SetLocalTransforms(std::span<Node* const> nodes, std::span<const Loca
         const Mat4 matrix = TRS(local.position, local.rotation, local.scale);
         const Node* parent = node.m_parent.get();
         node.m_world = parent ? AffineProduct(parent->localToWorldMatrix(), matrix) : matrix;
+        node.m_worldRotation = parent ? parent->m_worldRotation * local.rotation : local.rotation;
+        ++node.m_worldRevision;
         node.m_worldStale = false;
         node.m_awaitingTransform = false;
         // Those still to come are worked out anew, so only the others need telling.
@@ -167,13 +169,15 @@ bool Node::IsChildOf(const Handle<Node>& ancestor) const {
     return false;
 }
 
-Quat Node::rotation() const {
-    return m_parent ? m_parent->rotation() * m_localRotation : m_localRotation;
-}
-
 Vec3 Node::lossyScale() const {
     const Mat3 scale = glm::mat3_cast(glm::conjugate(rotation())) * Mat3(localToWorldMatrix());
     return {scale[0].x, scale[1].y, scale[2].z};
+}
+
+std::pair<Vec3, Quat> Node::WorldPoseWith(const Quat& localRotation) const {
+    if (!m_parent)
+        return {m_localPosition, localRotation};
+    return {AffinePoint(m_parent->localToWorldMatrix(), m_localPosition), m_parent->m_worldRotation * localRotation};
 }
 
 void Node::setPosition(const Vec3& position) {
@@ -198,7 +202,14 @@ void Node::InvalidateSubtree() {
 
 void Node::UpdateWorld() const {
     const Mat4 local = TRS(m_localPosition, m_localRotation, m_localScale);
-    m_world = m_parent ? AffineProduct(m_parent->localToWorldMatrix(), local) : local;
+    if (m_parent) {
+        m_world = AffineProduct(m_parent->localToWorldMatrix(), local);
+        m_worldRotation = m_parent->m_worldRotation * m_localRotation;
+    } else {
+        m_world = local;
+        m_worldRotation = m_localRotation;
+    }
+    ++m_worldRevision;
     m_worldStale = false;
 }
 

@@ -4,10 +4,13 @@
 #include "engine/math/Math.h"
 #include "engine/scene/Component.h"
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -75,8 +78,11 @@ public:
         m_localPosition = position;
         Invalidate();
     }
+    /// A rotation that is of unit length up to rounding is kept as it is, so that a placement read and set again
+    /// stays the same to the bit.
     void setLocalRotation(const Quat& rotation) {
-        m_localRotation = glm::normalize(rotation);
+        constexpr float kRounding = 8 * std::numeric_limits<float>::epsilon();
+        m_localRotation = std::abs(glm::dot(rotation, rotation) - 1) <= kRounding ? rotation : glm::normalize(rotation);
         Invalidate();
     }
     void setLocalScale(const Vec3& scale) {
@@ -86,13 +92,22 @@ public:
     void setLocalEulerAngles(const Vec3& degrees) { setLocalRotation(Euler(degrees)); }
 
     Vec3 position() const { return localToWorldMatrix()[3]; }
-    Quat rotation() const;
+    /// The parent's rotation times the local one, kept with the world matrix.
+    Quat rotation() const {
+        if (m_worldStale)
+            UpdateWorld();
+        return m_worldRotation;
+    }
     Vec3 eulerAngles() const { return EulerAngles(rotation()); }
     /// The world scale along the node's own axes; only an approximation under a sheared parent.
     Vec3 lossyScale() const;
     void setPosition(const Vec3& position);
     void setRotation(const Quat& rotation);
     void setEulerAngles(const Vec3& degrees) { setRotation(Euler(degrees)); }
+
+    /// The world position and rotation that the node would have with `localRotation`, a unit quaternion, in place of
+    /// its own: the same bits as setting it and reading them, without setting anything.
+    std::pair<Vec3, Quat> WorldPoseWith(const Quat& localRotation) const;
 
     Vec3 right() const { return rotation() * kRight; }
     Vec3 up() const { return rotation() * kUp; }
@@ -103,6 +118,13 @@ public:
         if (m_worldStale)
             UpdateWorld();
         return m_world;
+    }
+    /// Changes whenever the world matrix is worked out anew, so that whoever keeps what follows from it knows when to
+    /// look again.
+    std::uint64_t worldRevision() const {
+        if (m_worldStale)
+            UpdateWorld();
+        return m_worldRevision;
     }
     Mat4 worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
     Vec3 TransformPoint(const Vec3& point) const { return engine::TransformPoint(localToWorldMatrix(), point); }
@@ -177,6 +199,8 @@ private:
     Quat m_localRotation = kNoRotation;
     Vec3 m_localScale{1};
     mutable Mat4 m_world{1};
+    mutable Quat m_worldRotation = kNoRotation;
+    mutable std::uint64_t m_worldRevision = 0;
     mutable bool m_worldStale = true;
     /// Only while SetLocalTransforms runs: whether it has yet to reach this node.
     bool m_awaitingTransform = false;

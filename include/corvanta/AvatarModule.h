@@ -69,7 +69,8 @@ public:
 
     /// Takes the host's queued events, advances everything by one frame and presents it. It does not wait.
     void Frame() noexcept;
-    /// How many times a second the module would like Frame to be called.
+    /// How many times a second the module would like Frame to be called; 0 or less (as -1) is as often as the host
+    /// likes.
     int targetFrameRate() const noexcept;
 
     /// A size below one pixel is ignored.

@@ -3,6 +3,7 @@
 // of the skin before they are shaded.
 @queue opaque-10
 @tag CustomRelpacementTagGPass Clip
+@tag CustomRelpacementTagMirrorReflection Clip
 @tag CustomRelpacementTagCastShadow Clip
 @tag CustomRelpacementTagReceiveShadow Opaque
 @property _MainTex white

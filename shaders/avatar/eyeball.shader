@@ -1,5 +1,6 @@
 @shader "Corvanta/Avatar/Eyeball"
 @tag CustomRelpacementTagGPass Opaque
+@tag CustomRelpacementTagMirrorReflection Opaque
 @tag CustomRelpacementTagReceiveShadow Opaque
 @property _MainTex white
 @property _Gloss 0.92

@@ -1,5 +1,6 @@
 @shader "Corvanta/Avatar/Skin"
 @tag CustomRelpacementTagGPass Clip
+@tag CustomRelpacementTagMirrorReflection Clip
 @tag CustomRelpacementTagCastShadow Opaque
 @tag CustomRelpacementTagReceiveShadow Opaque
 @property _MainTex white

@@ -1,5 +1,7 @@
 @shader "Corvanta/DefaultShader"
 @tag CustomRelpacementTagGPass Opaque
+@tag CustomRelpacementTagMirrorReflection Opaque
+@tag CustomRelpacementTagReceiveSSR Opaque
 @tag CustomRelpacementTagCastShadow Opaque
 @tag CustomRelpacementTagReceiveShadow Opaque
 #include "lighting/standard_material.glsl"

@@ -1,5 +1,6 @@
 // The physically based lighting of every lit material; docs/rendering.md shows how to build on it.
 // The vertex stage calls passLitVertex; the fragment stage fills a Surface and calls writeSurface.
+#include "lighting/dissolve.glsl"
 #include "lighting/environment.glsl"
 #include "lighting/mesh_vertex.glsl"
 #include "lighting/pixel_slots.glsl"
@@ -216,11 +217,19 @@ Reflected allLighting(Surface surface) {
 
 // The finished colour, as the scene texture stores it, with the surface's alpha.
 vec4 shadeSurface(Surface surface) {
+#ifdef ENABLE_NOSIE_DISSOLVE
+  surface.emission += dissolveGlow(surface.position, surface.normal);
+#endif
   Reflected light = allLighting(surface);
-#if defined(SURFACE_SCATTERS) && defined(_KEYWORD_CUSTOM_SSS_RUNTIME_GENERATING_RENDERING)
-  return vec4(encodeScattered(light.diffuse), 1.0);
+#if defined(_KEYWORD_CUSTOM_SSS_RUNTIME_GENERATING_RENDERING)
+  // What the main view does not show of it, or what does not scatter, is no skin to blur.
+#ifdef SURFACE_SCATTERS
+  return vec4(encodeScattered(light.diffuse), scatteringSurfaceSeen());
+#else
+  return vec4(0.0);
+#endif
 #elif defined(SURFACE_SCATTERS) && defined(_KEYWORD_CUSTOM_SSS_RUNTIME_FETCH_RENDERING)
-  light.diffuse = scatteredLight();
+  light.diffuse = scatteredLight(light.diffuse);
 #endif
   return vec4(encodeSceneColor(surface.albedo * light.diffuse + light.specular + surface.emission), surface.alpha);
 }
@@ -231,7 +240,12 @@ layout(location = 0) out vec4 o_Color;
 layout(location = 1) out vec4 o_BouncedReflection;
 
 void writeSurface(Surface surface) {
-  BouncedLight bounced = bouncedLight(surface.position, surface.normal, reflect(-surface.view, surface.normal));
+#ifdef ENABLE_NOSIE_DISSOLVE
+  dissolveGlow(surface.position, surface.normal);
+#endif
+  // The direction that the main pass reads its reflection from.
+  BouncedLight bounced =
+      bouncedLight(surface.position, surface.normal, reflectionPeak(surface.view, surface.normal, surface.roughness));
   o_Color = vec4(bounced.diffuse, surface.alpha);
   o_BouncedReflection = vec4(bounced.reflection, surface.alpha);
 }

@@ -1,10 +1,11 @@
 // What the passes before the main scene publish. Each has a keyword that its pass switches on while the
 // texture is valid; without it the function is a constant and costs nothing.
 #include "lighting/color.glsl"
+#include "lighting/mirror_input.glsl"
+#include "screen/scattering_seen.glsl"
 
 @keywords _KEYWORD_CUSTOM_SCREEN_SHADOW _KEYWORD_CUSTOM_SCREEN_SHADOW_SCALED
 @keywords _KEYWORD_CUSTOM_SCREEN_AO
-@keywords _KEYWORD_CUSTOM_MIRROR_REFLECTION
 @keywords _KEYWORD_CUSTOM_GI_LPV
 @keywords _KEYWORD_CUSTOM_GI_RUNTIME_OPTIMIZATIONAL_GENERATING_RENDERING _KEYWORD_CUSTOM_GI_RUNTIME_OPTIMIZATIONAL_FETCH_RENDERING
 @keywords _KEYWORD_CUSTOM_SSS_RUNTIME_GENERATING_RENDERING _KEYWORD_CUSTOM_SSS_RUNTIME_FETCH_RENDERING
@@ -12,9 +13,9 @@
 #ifdef FRAGMENT
 uniform sampler2D _CustomScreenShadow;
 uniform sampler2D _CustomScreenAO;
-uniform sampler2D _CustomScreenMirrorReflection;
-uniform vec4 _CustomScreenMirrorReflectionPlaneEquationParams;
 uniform sampler2D _CustomSSSRuntimeTexture;
+uniform sampler2D _CustomGPassScreenDepth;
+uniform vec4 _CustomGPassZBufferParams;
 uniform sampler2D _CustomGIRuntimeScreenDiffusionTexture;
 uniform sampler2D _CustomGIRuntimeScreenReflectionTexture;
 uniform sampler3D _CustomGIRuntimeLPVTexturePSHR, _CustomGIRuntimeLPVTexturePSHG, _CustomGIRuntimeLPVTexturePSHB;
@@ -55,9 +56,7 @@ vec3 withMirrorReflection(vec3 radiance, vec3 position, vec3 normal) {
 #ifdef _KEYWORD_CUSTOM_MIRROR_REFLECTION
   vec4 plane = _CustomScreenMirrorReflectionPlaneEquationParams;
   float inPlane = step(0.9, dot(normal, plane.xyz)) * step(abs(dot(vec4(position, 1.0), plane)), 0.01);
-  // The mirrored camera keeps the world's up, so its picture is flipped along the plane's normal.
-  vec2 uv = abs(plane.y) > 0.5 ? vec2(screenUv().x, 1.0 - screenUv().y) : vec2(1.0 - screenUv().x, screenUv().y);
-  radiance = mix(radiance, srgbToLinear(textureLod(_CustomScreenMirrorReflection, uv, 0.0).rgb), inPlane);
+  radiance = mix(radiance, srgbToLinear(mirroredScene().rgb), inPlane);
 #endif
   return radiance;
 }
@@ -92,8 +91,17 @@ vec3 encodeScattered(vec3 light) {
   return sqrt(0.5 * light);
 }
 
-vec3 scatteredLight() {
-  vec3 stored = textureLod(_CustomSSSRuntimeTexture, screenUv(), 0.0).rgb;
-  return 2.0 * stored * stored;
+// The diffuse light as the scattering pass spread it; the surface's own where that pass had no skin of it.
+vec3 scatteredLight(vec3 own) {
+  vec4 stored = texelFetch(_CustomSSSRuntimeTexture, ivec2(gl_FragCoord.xy), 0);
+  return mix(own, 2.0 * stored.rgb * stored.rgb, stored.a);
+}
+
+// 1 where this fragment is what the G pass saw, so that skin under clothes or hair is not blurred into what shows.
+float scatteringSurfaceSeen() {
+  vec4 z = _CustomGPassZBufferParams;
+  float seen = 1.0 / (texelFetch(_CustomGPassScreenDepth, ivec2(gl_FragCoord.xy), 0).r * z.z + z.w);
+  float here = 1.0 / (gl_FragCoord.z * z.z + z.w);
+  return step(here, seen + SCATTERING_SEEN_TOLERANCE);
 }
 #endif

@@ -4,6 +4,7 @@
 @keywords _KEYWORD_CUSTOM_GPASS_AOLAYER
 #include "lighting/coverage.glsl"
 #include "lighting/mesh_vertex.glsl"
+#include "lighting/dissolve_cut.glsl"
 
 VARYING vec3 v_ViewPosition;
 VARYING vec3 v_ViewNormal;
@@ -13,6 +14,7 @@ void main() {
   MeshVertex vertex = meshVertex();
   gl_Position = clipPosition(vertex);
   passUv();
+  passDissolve(vertex.position, vertex.normal);
   v_ViewPosition = (u_View * vec4(vertex.position, 1.0)).xyz;
   v_ViewNormal = mat3(u_View) * vertex.normal;
 }
@@ -35,6 +37,7 @@ void main() {
 #ifdef PASS_Clip
   if (coverage() < _Cutoff) discard;
 #endif
+  cutDissolved();
   o_Depth = vec4(gl_FragCoord.z);
   o_Normal = vec4(normalize(gl_FrontFacing ? v_ViewNormal : -v_ViewNormal) * 0.5 + 0.5, 1.0);
 #ifdef _KEYWORD_CUSTOM_GPASS_POSITION

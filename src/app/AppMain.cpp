@@ -4,6 +4,8 @@
 #include "app/GameInit.h"
 #include "app/ServerConfig.h"
 #include "avatar/BoneHashNameHelper.h"
+#include "avatar/spring/SpringHair.h"
+#include "avatar/strand/HairSimManager.h"
 #include "content/ContentBase.h"
 #include "content/assets/AssetCache.h"
 #include "content/assets/AssetManager.h"
@@ -99,6 +101,11 @@ void AppMain::Start(const Handle<GameInit>& appHolder) {
     AudioManager::Initialize();
     if (HeelHeightQuery::instance().isEmpty())
         HeelHeightQuery::instance().LoadConfig("Config/heel_height.json");
+    if (const Handle<HairSim::HairSimManager> hair = HairSim::HairSimManager::instance()) {
+        hair->setEnabled(true);
+        // Only the mesh-bound parts of strand hair are shown; a scene of its own may switch strands on.
+        hair->m_strand_opened = false;
+    }
     if (appConfig())
         OnConfigLoaded(std::nullopt);
     else
@@ -190,6 +197,7 @@ void AppMain::OnApplicationPause(bool paused) {
 }
 
 void AppMain::OnApplicationQuit() {
+    SpringDynamics::SpringHairPool::OnApplicationQuit();
     ShutdownFramework();
     AssetCache::Shutdown();
 }

@@ -1,14 +1,21 @@
 #include "app/AvatarScene.h"
 
 #include "app/GameInit.h"
+#include "app/SceneEffects.h"
 #include "avatar/AvatarEx.h"
+#include "avatar/strand/HairSimData.h"
+#include "avatar/strand/HairSimEffectiveTransmittanceComputer.h"
+#include "avatar/strand/HairSimManager.h"
+#include "avatar/strand/HairSimObject.h"
 #include "core/Json.h"
+#include "document/entities/AvatarStrandHairDataEntity.h"
 #include "engine/graphics/Image.h"
 #include "engine/graphics/Material.h"
 #include "engine/graphics/ReflectionProbe.h"
 #include "engine/graphics/Texture.h"
 #include "engine/platform/Resources.h"
 #include "engine/scene/Node.h"
+#include "hair/HairSimCollisionAsset.h"
 #include "render/CustomLight.h"
 #include "render/CustomLightEnvMapAssistor.h"
 #include "render/CustomLightManager.h"
@@ -34,7 +41,8 @@ namespace {
 /// The layers that a camera of their own draws, or none.
 constexpr int kLayersDrawnElsewhere = [] {
     using namespace RenderLayers;
-    return Mask(kGlowScene) | Mask(kGlowAndBloom) | Mask(kMainInterface) | Mask(kWorldOverlay) | Mask(kHiddenInterface);
+    return Mask(kHighlight) | Mask(kGlowScene) | Mask(kGlowAndBloom) | Mask(kMainInterface) | Mask(kWorldOverlay) |
+           Mask(kHiddenInterface);
 }();
 
 constexpr int kCubeFaceCount = 6;
@@ -83,6 +91,7 @@ void AddLight(const Handle<Node>& root, const Json& settings) {
     light->m_color = ToColor(settings.at("color"));
     light->m_intensity = settings.at("intensity");
     light->m_size = settings.at("size");
+    light->m_has_volume_light = settings.value("volumeLight", false);
     if (const auto shadow = settings.find("shadow"); shadow != settings.end()) {
         light->m_shadow_opened = true;
         light->m_shadow_strength = shadow->at("strength");
@@ -157,7 +166,7 @@ void AddEnvironment(const Handle<Node>& root, const Json& settings) {
     node->AddComponent<CustomLightEnvMapAssistor>()->envMapConfigs = {{name + ".config", *config}};
 }
 
-void AddLighting(const Json& settings) {
+void AddLighting(const Json& settings, bool effects) {
     // Inactive for now: lights and generators read their settings when they are enabled.
     const Handle<Node> root = Node::Create("CustomLightRoot");
     root->SetActive(false);
@@ -173,6 +182,8 @@ void AddLighting(const Json& settings) {
         throw engine::FormatError("The screen shadow's divisor is 1, 2 or 4.");
     screenShadow->m_resolution = static_cast<EScreenShadowRatio>(std::countr_zero(divisor));
     AddEnvironment(root, settings.at("environment"));
+    if (const auto named = settings.find("effects"); effects && named != settings.end())
+        SceneEffects::Add(*named, {.lightRoot = root, .mainScene = Node::FindInScene("MainSceneRTCamera")});
     root->SetActive(true);
 }
 
@@ -195,7 +206,9 @@ void AddBackground(const Json& settings) {
     backdrop->SetPixels(texels);
     backdrop->setWrapMode(engine::TextureWrapMode::Clamp);
 
-    const auto background = Node::Create("SceneBackground")->AddComponent<ScreenBackground>();
+    const Handle<Node> node = Node::Create("SceneBackground");
+    node->setLayer(RenderLayers::kUnmirrored);
+    const auto background = node->AddComponent<ScreenBackground>();
     background->material = engine::Create<engine::Material>(engine::Shader::Find("Util/SimpleScreenQuad"));
     background->material->SetTexture("_MainTex", backdrop);
     background->UpdateData();
@@ -208,11 +221,88 @@ void AddFloor(const Json& settings) {
     floor->castReach = settings.at("cast").at("reach");
     floor->contactStrength = settings.at("contact").at("strength");
     floor->contactReach = settings.at("contact").at("reach");
+    floor->reflection = settings.value("reflection", 0.0f);
+}
+
+constexpr const char* kTransmittanceNode = "__StrandTransmittance";
+
+/// Keeps the materials that the hair manager draws strands with for as long as the manager lives.
+class StrandMaterials final : public engine::Component {
+public:
+    std::vector<Owned<engine::Material>> materials;
+
+    Handle<engine::Material> Make(const char* shader) {
+        return materials.emplace_back(engine::Create<engine::Material>(engine::Shader::Find(shader))).get();
+    }
+};
+
+void SwitchStrandsOn(HairSim::HairSimManager& manager) {
+    manager.m_strand_opened = true;
+    if (manager.node()->GetComponent<StrandMaterials>())
+        return;
+    StrandMaterials& kept = *manager.node()->AddComponent<StrandMaterials>();
+    manager._ResolveColorMat = kept.Make("HairSim/StrandResolve");
+    manager._ShadowDepthMat = kept.Make("HairSim/StrandShadowMap");
+    manager._ScreenShadowMat = kept.Make("HairSim/StrandScreenShadow");
+    manager._EffectiveTransmittanceDepthMat = kept.Make("HairSim/StrandTransmittanceDepth");
+    manager._EffectiveTransmittanceOpticalDepthMat = kept.Make("HairSim/StrandTransmittanceOpticalDepth");
+}
+
+/// The hair of each object again, now with the collision file and into the transmittance maps.
+void ReinitializeObjects(const Handle<AvatarEx>& avatar) {
+    const std::shared_ptr<HairSim::HairSimCollisionAsset> collision =
+        HairSim::HairSimCollisionAsset::createFrom(engine::Resources::LoadBytes(kStrandCollisionName));
+    if (!collision)
+        Log::Warning("The package has no collision file \"{}\": strands will pass through the body.",
+                     kStrandCollisionName);
+    const Handle<Node> holder = avatar->holderTransform() ? avatar->holderTransform() : avatar->node();
+    for (const Handle<HairSim::HairSimObject>& object : holder->GetComponentsInChildren<HairSim::HairSimObject>(true)) {
+        if (!object->data())
+            continue;
+        // Held across the gap, so that the hair's runtime data and materials are not let go with the old set-up.
+        const RuntimeRef<HairSim::AvatarStrandHairData> hair = object->data()->m_asset;
+        if (!hair)
+            continue;
+        object->uninitializeObject();
+        object->m_do_render_effective_transmittance = true;
+        if (!object->initializeObject(hair.ref(), collision))
+            Log::Warning("The strand hair on \"{}\" could not be set up again.", object->node()->name());
+    }
+}
+
+/// 256 texels, not the default 1024, whose tables would cost 31 million thread groups a frame.
+void AimTransmittanceComputer(const Handle<AvatarEx>& avatar) {
+    Handle<Node> node = Node::FindInScene(kTransmittanceNode);
+    if (!node) {
+        node = Node::Create(kTransmittanceNode);
+        node->AddComponent<engine::Camera>()->setEnabled(false);
+        node->AddComponent<HairSim::HairSimEffectiveTransmittanceComputer>();
+    }
+    HairSim::HairSimEffectiveTransmittanceComputer& computer =
+        *node->GetComponent<HairSim::HairSimEffectiveTransmittanceComputer>();
+    computer.m_resolution = HairSim::EETMR_256_256;
+    computer.m_camera_target_root = avatar->rootBone();
+    computer.m_camera_target_type = HairSim::EETMTT_Head;
+    // From above the crown to the ends of long hair, with the light's ortho view 2 x 0.45 m across.
+    computer.m_camera_target_offset = Vec3(0, -0.15f, 0);
+    computer.m_camera_orthographic_size = 0.45f;
+    computer.m_camera_distance = 1;
+    computer.m_camera_near_clip = 0;
+    computer.m_camera_far_clip = 2;
 }
 
 } // namespace
 
-Handle<GameInit> Assemble() {
+void ShowStrands(const Handle<AvatarEx>& avatar) {
+    if (const Handle<HairSim::HairSimManager> manager = HairSim::HairSimManager::instance())
+        SwitchStrandsOn(*manager);
+    if (!avatar)
+        return;
+    ReinitializeObjects(avatar);
+    AimTransmittanceComputer(avatar);
+}
+
+Handle<GameInit> Assemble(bool effects) {
     const std::optional<std::string> text = engine::Resources::LoadText(kSettingsName);
     if (!text)
         throw engine::FileNotFoundError(fmt::format("The package has no resources/{}.", kSettingsName));
@@ -223,7 +313,7 @@ Handle<GameInit> Assemble() {
     try {
         const Json settings = Json::parse(*text);
         AddCameras(*gameInit, settings.at("camera"));
-        AddLighting(settings);
+        AddLighting(settings, effects);
         AddBackground(settings.at("background"));
         AddFloor(settings.at("floor"));
     } catch (const Json::exception& error) {

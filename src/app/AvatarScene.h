@@ -2,6 +2,7 @@
 
 #include "core/Types.h"
 
+class AvatarEx;
 class GameInit;
 
 namespace AvatarScene {
@@ -12,7 +13,17 @@ inline constexpr const char* kAppName = "CorvantaAvatar";
 inline constexpr const char* kSettingsName = "Config/scene.json";
 
 /// Makes the module's one scene: the start-up component, the cameras, the lights and the background. The module
-/// starts with the next frame. Throws when the settings are missing or incomplete.
-Handle<GameInit> Assemble();
+/// starts with the next frame. Throws when the settings are missing or incomplete. Without `effects` the settings'
+/// "effects" are left out, for pictures that must stay as plain as a photograph.
+Handle<GameInit> Assemble(bool effects = true);
+
+/// The collision file that keeps shown strands out of the head, neck and shoulders.
+inline constexpr const char* kStrandCollisionName = "HairSim/sdf_collision_data";
+
+/// Shows the strands of the avatar's strand hair, which the module's start-up leaves undrawn: switches the hair
+/// manager's strands on and gives it its materials, sets the avatar's strand-hair objects up again with the collision
+/// file and drawn into the transmittance maps, and aims a transmittance computer at the avatar's head. Call it again
+/// after every build of the avatar, which makes its hair objects anew.
+void ShowStrands(const Handle<AvatarEx>& avatar);
 
 } // namespace AvatarScene

@@ -5,6 +5,7 @@
 #include "app/SystemCapabilities.h"
 #include "app/TessilEnvironment.h"
 #include "avatar/AvatarHelper.h"
+#include "avatar/TestFaceMotion.h"
 #include "content/assets/AssetManager.h"
 #include "core/AppConfig.h"
 #include "core/AsyncRequestBase.h"
@@ -22,6 +23,7 @@
 #include "net/WebRequest.h"
 #include "render/MainSceneRTCamera.h"
 #include "render/OITManager.h"
+#include "states/AvatarCloudStation.h"
 #include "ui/BootStringTable.h"
 #include "ui/InstallHostBoxes.h"
 #include "ui/TipCriticalErrorWindow.h"
@@ -140,6 +142,8 @@ void GameInit::DoShutdown() {
     const bool clearEverything = state().IsShutdownClearEverything;
     const Action steps[] = {
         AppMain::Shutdown,
+        TestFaceMotion::Shutdown,
+        [] { SdkApp::AvatarCloudStation::instance().Shutdown(); },
         AAsyncRequest::AsyncRequestBase::Shutdown,
         ANet::WebRequest::Shutdown,
         AModules::TextureFamily::Shutdown,

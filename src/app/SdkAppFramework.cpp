@@ -9,10 +9,12 @@
 #include "content/assets/BasicResourceBundle.h"
 #include "core/WaitCounter.h"
 #include "document/AvatarServerFieldHelper.h"
+#include "engine/gui/Gui.h"
 #include "engine/scene/Node.h"
 #include "host/SdkClient.h"
 #include "host/commands/AvatarCommands.h"
 #include "host/commands/CaptureCommand.h"
+#include "host/commands/CloudStationCommands.h"
 #include "host/commands/CosmetCommands.h"
 #include "host/commands/MedicalBeautyCommands.h"
 #include "host/commands/StateCommands.h"
@@ -115,6 +117,9 @@ void SdkAppFramework::RegisterSdkInvokees() {
                      MedicalBeautyState_StartCompareCurveLineWithBlendShape,
                      MedicalBeautyState_EndCompareCurveLineWithBlendShape, MedicalBeautyState_StartCompareAll,
                      MedicalBeautyState_EndCompareAll>();
+    RegisterCommands<CloudStationState_Start, CloudStationState_BroadcastShapeParams,
+                     CloudStationState_BroadcastPrimaryData, CloudStationState_ModifyOtherAvatar,
+                     CloudStationState_ExitOtherModifyMyAvatar, CloudStationState_ExitModifyOtherAvatar>();
     RegisterCommands<System_Quit>();
 }
 
@@ -129,6 +134,7 @@ void SdkAppFramework::RegisterWindows() {
 }
 
 void SdkAppFramework::Start() {
+    engine::Gui::Start();
     ContentManager::instance().Initialize();
     StartCameraController();
 
@@ -221,6 +227,7 @@ void SdkAppFramework::Shutdown() {
     BasicResourceBundle::Shutdown();
     ContentManager::instance().Shutdown();
     ScreenGestureCallback::defaultCallback() = nullptr;
+    engine::Gui::Shutdown();
 }
 
 } // namespace SdkApp

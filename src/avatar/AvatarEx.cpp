@@ -3,6 +3,7 @@
 #include "avatar/AvatarEngineHelper.h"
 #include "avatar/AvatarHelper.h"
 #include "avatar/BoneHashNameHelper.h"
+#include "avatar/TestFaceMotion.h"
 #include "avatar/animation/ECAnimationManager.h"
 #include "avatar/animation/VNAnimator.h"
 #include "avatar/parts/AvatarBodySkinPart.h"
@@ -137,10 +138,15 @@ void AvatarEx::OnDestroy() {
 void AvatarEx::Clear() {
     setIsMainAvatar(false);
     RemoveAvatarParts();
+    if (_PoseStack) {
+        _PoseStack->clear();
+        _AvatarPosStack->clear();
+    }
     _AvatarData = nullptr;
     _SkeletonData = nullptr;
     _NativeTextureFamily = nullptr;
     SetAnimationManager(nullptr);
+    setFaceMotion(nullptr);
     ClearBakedMeshes();
 }
 
@@ -180,6 +186,7 @@ void AvatarEx::Build(const ResultBoxPtr& resultBox, const Action& steps, const A
     } catch (...) {
         Require(resultBox, "The result box").SetError(std::current_exception(), "AvatarEx.AsyncRebuild");
     }
+    ++m_buildCount;
     if (onFinishBuild)
         onFinishBuild();
     if (onFinishPostBuild)
@@ -477,4 +484,31 @@ void AvatarEx::UpdateBodyMeshWithHeadMesh(ADE::MeshDataEntity& bodyMesh,
 void AvatarEx::ClearBakedMeshes() {
     _BakedBodyMeshDataEntity = nullptr;
     _BakedEyelashMeshDataEntity = nullptr;
+}
+
+// Live face motion
+
+void AvatarEx::setFaceMotion(const Handle<TestFaceMotion>& faceMotion) {
+    if (faceMotion == _FaceMotion)
+        return;
+    if (_FaceMotion)
+        _FaceMotion->Disable();
+    _FaceMotion = faceMotion;
+    if (_FaceMotion)
+        _FaceMotion->Enable(_AvatarData.ref());
+}
+
+void AvatarEx::StartFaceExpression() {
+    if (!_FaceMotion)
+        _FaceMotion = node()->GetComponent<TestFaceMotion>();
+    if (!_FaceMotion) {
+        Log::Info("AvatarEx.StartFaceExpression: the avatar has no face motion");
+        return;
+    }
+    const std::shared_ptr<AvatarHeadPart> head = headPart();
+    if (!head)
+        return;
+    _FaceMotion->BindAvatar(_AvatarData.ref(), head->mainMeshRenderer(), AvatarHelper::GetStandardHeadMeshData(),
+                            head->curGenFaceHeadDiffMeshData());
+    _FaceMotion->Enable(_AvatarData.ref());
 }

@@ -6,20 +6,25 @@
 #include "core/AObject.h"
 #include "core/AsyncResultBox.h"
 #include "document/entities/AvatarAccessoryDataBase.h"
+#include "engine/scene/Node.h"
 #include "render/AvatarAOMaker.h"
 
 #include <array>
+#include <optional>
 
 class AvatarData;
 class AvatarHeadPart;
 class AvatarPart;
 class BodilyFormAdjuster;
+class TestFaceMotion;
 class ECAnimationManagerBase;
+class VNAnimator;
 class VNRuntimeAnimatorController;
 
 namespace ADE {
 class MeshDataEntity;
 class MeshDiffDataEntity;
+class SkeletonDataEntity;
 } // namespace ADE
 namespace engine {
 class MeshRenderer;
@@ -55,6 +60,8 @@ public:
     void setAvatarId(std::string id) { _AvatarId = std::move(id); }
     /// The light cameras follow the main avatar.
     bool isMainAvatar() const { return _MainAvatar; }
+    /// Builds finished so far, failed ones included.
+    int buildCount() const { return m_buildCount; }
     void setIsMainAvatar(bool value);
 
     // Parts
@@ -121,6 +128,36 @@ public:
     AvatarTransformSetter& transformSetter() override { return m_transform_setter; }
     BodyTraits bodyTraits() const override;
 
+    // Poses, animation kinds and rotation controls, for a caller that takes the bones over from the animation.
+
+    enum class AnimatorType { None = 0, TPose = 1, General = 2, Clothes = 3 };
+
+    /// Places the mapped bones under the holder as the skeleton has them, then applies the recorded bone overrides.
+    void SetPose(ADE::SkeletonDataEntity& pose);
+    /// Saves the bones' pose and the holder's placement, then applies `pose` as SetPose does and puts the holder at the
+    /// origin. The pose saved first is the avatar's skeleton itself when an animator plays it; otherwise, and for every
+    /// later push, the bones as they stand. False, saving nothing, without a root bone.
+    bool PushPose(ADE::SkeletonDataEntity& pose);
+    /// Puts back the last saved pose and holder placement, without the bone overrides; nothing when none is saved.
+    void PopPose();
+    std::size_t savedPoseCount() const { return _PoseStack ? _PoseStack->size() : 0; }
+    /// Takes the animator on the holder, adding one, removes its controller and plays "start", which without a
+    /// controller plays nothing. The kind is not kept, so only None does nothing.
+    void SetAnimation(AnimatorType type);
+    /// Removes the rotation controls and destroys the animator at once; whoever still holds it finds it gone.
+    void ClearAnimation();
+    /// The holder's component of that type, added and kept as a control when there is none.
+    template <class T>
+    Handle<T> AddIKControl() {
+        if (const Handle<T> existing = _HolderTransform->GetComponent<T>())
+            return existing;
+        const Handle<T> added = _HolderTransform->AddComponent<T>();
+        _IKControls.emplace_back(added);
+        return added;
+    }
+    /// Destroys every control at once.
+    void RemoveIKControls();
+
     // Appearance. Without the part concerned, a setter does nothing and a getter gives none.
 
     void SetMaterialFaceTexture(const Handle<engine::Texture>& texture);
@@ -146,6 +183,16 @@ public:
     void UpdateBodyMeshWithHeadMesh(ADE::MeshDataEntity& bodyMesh, const ADE::MeshDiffDataEntity& matchedHeadDiff);
     void ClearBakedMeshes();
 
+    // Live face motion
+
+    /// At most one; a destroyed component counts as none.
+    const Handle<TestFaceMotion>& faceMotion() const { return _FaceMotion; }
+    /// Disables the one held before and enables the new one with this avatar's document.
+    void setFaceMotion(const Handle<TestFaceMotion>& faceMotion);
+    /// Binds the held face motion, or else the one on this avatar's node, to the head and enables it. Without a
+    /// component it logs that and does nothing; without a head it does nothing.
+    void StartFaceExpression();
+
 private:
     using Parts = std::array<std::shared_ptr<AvatarPart>, static_cast<std::size_t>(AvatarPartType::Num)>;
 
@@ -170,6 +217,7 @@ private:
     std::string _AvatarId;
     Ref<AModules::TextureFamily> _NativeTextureFamily;
     bool _MainAvatar = false;
+    int m_buildCount = 0;
     Handle<Node> _HolderTransform;
     std::shared_ptr<ECAnimationManagerBase> _AnimationManager;
     Handle<Node> _RootBone;
@@ -188,4 +236,16 @@ private:
     std::shared_ptr<BodilyFormAdjuster> _BodilyFormAdjuster;
     bool _AnimationPaused = false;
     AvatarAOMaker _AvatarAOMaker;
+    Handle<TestFaceMotion> _FaceMotion;
+    /// The holder's local placement.
+    struct HolderPlacement {
+        Vec3 position;
+        Quat rotation;
+        Vec3 scale;
+    };
+    /// Both made by the first push.
+    std::optional<std::vector<Ref<ADE::SkeletonDataEntity>>> _PoseStack;
+    std::optional<std::vector<HolderPlacement>> _AvatarPosStack;
+    AnimatorType _CurAnimatorType = AnimatorType::None;
+    std::vector<Handle<engine::Component>> _IKControls;
 };

@@ -22,10 +22,14 @@ TessilHandle StartSideAnalysis(FaceRequestSource& generator) {
 InitializeBeautyEditorRequest::InitializeBeautyEditorRequest()
     : AsyncRequestBase(AsyncRequest_InitializeBeautyEditorRequest(), "InitializeBeautyEditorRequest.New") {}
 
+std::string DetectionModelFolder(const std::string& streamingAssetsFolder) {
+    return streamingAssetsFolder + "corvanta/fd/";
+}
+
 InitializeDetectionRequest::InitializeDetectionRequest(const FaceRequestSource& generator,
                                                        const std::string& streamingAssetsFolder)
     : AsyncRequestBase(AsyncRequest_InitializeDetectionRequest(generator.nativeHandle(),
-                                                               (streamingAssetsFolder + "corvanta/fd/").c_str()),
+                                                               DetectionModelFolder(streamingAssetsFolder).c_str()),
                        "InitializeDetectionRequest.New") {}
 
 FrontFaceAnalyseExRequest::FrontFaceAnalyseExRequest(const std::shared_ptr<FaceRequestSource>& generator)

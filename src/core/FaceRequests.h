@@ -26,6 +26,9 @@ public:
     InitializeBeautyEditorRequest();
 };
 
+/// Where the face detection's models lie below a streaming-assets folder (ending in a slash).
+std::string DetectionModelFolder(const std::string& streamingAssetsFolder);
+
 class InitializeDetectionRequest final : public AsyncRequestBase {
 public:
     /// The models lie below the asset manager's streaming-assets folder.

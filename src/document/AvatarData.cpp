@@ -206,7 +206,9 @@ void AvatarData::BuildNativeTexture(TextureIndex index) {
         static_cast<int>(index == TextureIndex::BodyCurrentTex ? AvatarHelper::bodyRTSize : AvatarHelper::faceRTSize);
     if (!MakeRenderTarget(Number(index), size, trait.cacheFileName()))
         return;
-    if (AModules_AvatarData_BuildTexture(nativeHandle(), Number(index)).texHandle == 0) {
+    const std::string keptIn = AvatarHelper::GetAvatarFieldKeptFile(_RoleId, _AvatarId, trait.fieldId(), "");
+    if (AModules_AvatarData_BuildTexture(nativeHandle(), Number(index), keptIn.empty() ? nullptr : keptIn.c_str())
+            .texHandle == 0) {
         TipCriticalErrorWindow::ShowMe(nullptr, BootStringTable::Get("MemoryError"),
                                        TipCriticalErrorWindow::ActionType::QuitApp);
         return;

@@ -133,6 +133,10 @@ public:
     Ref<AModules::TextureFamily> nativeTextureFamily() override;
     /// From the family, else from the local cache, else newly drawn. Only the original head texture cannot be drawn.
     Handle<engine::Texture> GetTexture(TextureIndex index);
+    /// Decodes on a worker what the local cache holds for the texture, unless the family has it, and hands it to the
+    /// family in a frame with heavy work to spare; then calls `done`, with which GetTexture finds it. A file that fails
+    /// is left to GetTexture.
+    void ReadCachedTextureAsync(TextureIndex index, Action done);
     Handle<engine::Texture> bodyTexCurrent() { return GetTexture(TextureIndex::BodyCurrentTex); }
     Handle<engine::Texture> headGMSATex() { return GetTexture(TextureIndex::HeadGMSA); }
     /// The body's texture as it is shown: with a suit's mask, if there is one.

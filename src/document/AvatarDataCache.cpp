@@ -37,6 +37,16 @@ std::string AvatarHelper::GetAvatarFieldCacheDir(const std::string& roleId, cons
     return folder;
 }
 
+std::string AvatarHelper::GetAvatarFieldKeptFile(const std::string& roleId, const std::string& avatarId,
+                                                 AvatarServerFieldID field, std::string_view extension) {
+    try {
+        return GetAvatarFieldCacheDir(roleId, avatarId, true) + AvatarServerFieldHelper::GetFieldKey(field) +
+               std::string(extension);
+    } catch (const engine::Error&) {
+        return {};
+    }
+}
+
 std::string AvatarHelper::GetAvatarDataCacheFilePathName(const std::string& roleId, const std::string& avatarId) {
     return AvatarFolder(roleId, avatarId) + "adata.bytes";
 }

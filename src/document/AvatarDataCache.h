@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/AvatarServerFieldID.h"
 #include "io/DataChunk.h"
 
 #include <span>
@@ -37,6 +38,10 @@ namespace AvatarHelper {
 /// Ends in a slash. Avatars without a role share one role folder. Throws ArgumentError for an empty avatar id or an id
 /// that is not a path component, and IOError when the folder cannot be created.
 std::string GetAvatarFieldCacheDir(const std::string& roleId, const std::string& avatarId, bool createIfMissing);
+/// The file beside the avatar's fields that keeps what is worked out from `field`: the field's key and `extension`.
+/// Empty, and nothing is created, for an avatar that has no cache.
+std::string GetAvatarFieldKeptFile(const std::string& roleId, const std::string& avatarId, AvatarServerFieldID field,
+                                   std::string_view extension);
 std::string GetAvatarDataCacheFilePathName(const std::string& roleId, const std::string& avatarId);
 std::string GetAvatarDataCrcCacheFilePathName(const std::string& roleId, const std::string& avatarId);
 

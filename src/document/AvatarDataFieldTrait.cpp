@@ -100,13 +100,17 @@ std::string AvatarDataTexture2DFieldTrait::GetLocalCacheFilePathName(const Avata
            document.GetTexturePartName(textureIndex) + cacheFileName();
 }
 
+Ref<TextureDataEntity> AvatarDataTexture2DFieldTrait::DecodeCacheFile(const std::string& path) const {
+    const auto file = MakeRef<DataChunk>(path);
+    return IsNullOrEmpty(file) ? nullptr : DecompressImageDataT(file);
+}
+
 void AvatarDataTexture2DFieldTrait::AsyncLoadFromCache(const ResultBoxPtr& resultBox, AvatarData& document) const {
-    const auto file = MakeRef<DataChunk>(GetLocalCacheFilePathName(document));
-    if (IsNullOrEmpty(file))
-        return;
     Ref<TextureDataEntity> entity;
     try {
-        entity = DecompressImageDataT(file);
+        entity = DecodeCacheFile(GetLocalCacheFilePathName(document));
+        if (!entity)
+            return;
     } catch (...) {
         if (resultBox)
             resultBox->SetError(std::current_exception(),

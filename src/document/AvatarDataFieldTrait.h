@@ -81,6 +81,9 @@ public:
     /// Creates the folder. The name depends on the document's state; see AvatarData::GetTexturePartName.
     std::string GetLocalCacheFilePathName(const AvatarData& document) const;
     void AsyncLoadFromCache(const ResultBoxPtr& resultBox, AvatarData& document) const override;
+    /// The texture that the cache file at `path` holds, decoded; none when there is no file. Throws for a damaged one.
+    /// Any thread.
+    Ref<ADE::TextureDataEntity> DecodeCacheFile(const std::string& path) const;
     /// Encodes the document's texture: in the background for a callback, else at once, and then returns the bytes.
     virtual Ref<AIO::DataChunk> AsyncSaveTextureToBytes(const ResultBoxPtr& resultBox, AvatarData& document,
                                                         SaveCallback callback = {}) const;

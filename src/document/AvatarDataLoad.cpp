@@ -58,7 +58,43 @@ engine::Task AsyncCoroutineSetAndCachePBDataAync(Ref<AvatarData> document, Resul
     completion();
 }
 
+/// A file that fails is left to the document's own reading of its cache, which reports it.
+engine::Task AsyncCoroutineReadCachedTexture(Ref<AvatarData> document, const AvatarDataTexture2DFieldTrait* trait,
+                                             std::string path, Action completion) {
+    co_await engine::ToWorker();
+    Ref<ADE::TextureDataEntity> entity;
+    try {
+        entity = trait->DecodeCacheFile(path);
+    } catch (...) {
+        entity = nullptr;
+    }
+    co_await engine::ToMain();
+
+    while (entity && !ModuleShutdown::isShutdowning() && !MainThreadWork::CanDoMoreHeavyWork())
+        co_await engine::NextFrame();
+    if (entity && !ModuleShutdown::isShutdowning()) {
+        MainThreadWork::AddHeavyWork(kMainStageWork);
+        document->LoadNativeTexture(trait->textureIndex, entity);
+    }
+    completion();
+}
+
 } // namespace
+
+void AvatarData::ReadCachedTextureAsync(TextureIndex index, Action done) {
+    const AvatarDataTexture2DFieldTrait& trait = TextureFieldTraits(index);
+    std::string path;
+    try {
+        if (_NativeHandle && !FindTexture(static_cast<std::uint32_t>(index)))
+            path = trait.GetLocalCacheFilePathName(*this);
+    } catch (const engine::Error&) {
+        path.clear();
+    }
+    if (path.empty())
+        return done();
+    MainThreadWork::StartRoutine(
+        AsyncCoroutineReadCachedTexture(Ref<AvatarData>(this), &trait, std::move(path), std::move(done)));
+}
 
 void AvatarData::SetAndCachePBDataAsync(const ResultBoxPtr& resultBox, const com::corvantad::qn::AvatarData& message,
                                         bool cacheToLocal, const AIO::ADataChunkDictionary& localCachedFileDatas,

@@ -102,6 +102,10 @@ Handle<Texture> TextureFamily::GetNativeTexture(std::uint32_t key) const {
     return entry == _NativeTextures.end() ? nullptr : entry->second.get();
 }
 
+std::uint32_t TextureFamily::PixelsDigest(std::uint32_t key) const {
+    return _NativeHandle ? AModules_TextureFamily_GetPixelsDigest(nativeHandle(), key) : 0;
+}
+
 void TextureFamily::Store(std::uint32_t key, const Handle<Texture>& texture, int mipCount, bool isRT) {
     AModules_TextureFamily_SetExternalTexture(nativeHandle(), key, texture->nativeTexture(), mipCount, isRT);
     _NativeTextures[key].Reset(texture);

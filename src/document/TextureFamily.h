@@ -37,6 +37,8 @@ public:
 
     /// None when the key holds none.
     Handle<engine::Texture> GetNativeTexture(std::uint32_t key) const;
+    /// Of the pixels under the key, by which what is drawn from them can be kept; 0 when the library cannot tell.
+    std::uint32_t PixelsDigest(std::uint32_t key) const;
 
     /// Takes over a texture that was made elsewhere.
     void SetTexture(std::uint32_t key, const Handle<engine::Texture>& texture, bool isRT);

@@ -1,9 +1,15 @@
 #include "hair/HairSimPartAsset.h"
 
+#include "core/WaitCounter.h"
+#include "document/entities/MaterialData.h"
 #include "document/entities/MaterialDataEntity.h"
 #include "document/entities/MeshDataEntity.h"
 #include "document/entities/SkeletonDataEntity.h"
 #include "hair/RecordFields.h"
+
+#include <fmt/format.h>
+
+#include <array>
 
 namespace HairSim {
 namespace {
@@ -79,6 +85,11 @@ void PartFields(const auto& transfer, auto& part) {
     transfer(part.m_physicsConfig);
 }
 
+/// The strand material, then the three mesh materials, from items 0 to 3 of the group.
+std::array<Handle<engine::Material>*, 4> RenderMaterials(HairSimAssetRenderConfig& render) {
+    return {&render.colorMaterial, &render.meshColorMaterial0, &render.meshColorMaterial1, &render.meshColorMaterial2};
+}
+
 } // namespace
 
 engine::AnimationCurve UnitCurve() {
@@ -149,8 +160,77 @@ void HairSimPartAsset::WriteTo(AIO::ABinaryWriter& writer) const {
     write(m_mesh_skinning_data);
 }
 
+HairSimPartAsset::~HairSimPartAsset() {
+    // Letting the group go may run its queued callbacks.
+    Log::Guard("HairSimPartAsset.Destroy", [this] { ClearRuntimeData(); });
+}
+
 void HairSimPartAsset::OnDestroy() {
+    ClearRuntimeData();
     m_renderConfig.materialArrayData = nullptr;
+}
+
+void HairSimPartAsset::setMaterialArrayData(Ref<MaterialArrayData> value) {
+    if (value)
+        value->AddRuntimeRefCount();
+    // Releasing may clear the old group, which runs its queued callbacks, so this part is settled first.
+    const Ref<MaterialArrayData> old = std::exchange(_MaterialArrayData, std::move(value));
+    if (old)
+        old->ReleaseRuntimeRefCount();
+}
+
+void HairSimPartAsset::AsyncBuildRuntimeData(const ResultBoxPtr& resultBox, Action callback) {
+    const Ref<ADE::MaterialArrayDataEntity>& group = m_renderConfig.materialArrayData;
+    if (!group || group->Length() == 0) {
+        if (callback)
+            callback();
+        return;
+    }
+    const std::uint32_t build = ++m_buildNumber;
+    setMaterialArrayData(MakeRef<MaterialArrayData>(group));
+    if (!callback) {
+        _MaterialArrayData->AsyncBuildRuntimeData(resultBox, nullptr);
+        MakeMaterials();
+        return;
+    }
+
+    const auto waitCounter = std::make_shared<ABase::WaitCounter>();
+    waitCounter->AddWaitCount();
+    // A clear in the meantime destroyed what this build made, so its materials are not made again.
+    const std::weak_ptr<HairSimPartAsset> weakSelf = weak_from_this();
+    _MaterialArrayData->AsyncBuildRuntimeData(resultBox, [weakSelf, waitCounter, resultBox, build] {
+        const auto self = weakSelf.lock();
+        try {
+            if (self && self->m_buildNumber == build)
+                self->MakeMaterials();
+        } catch (...) {
+            if (resultBox)
+                resultBox->SetError(std::current_exception(), "MemoryError");
+            else
+                Log::Exception("HairSimPartAsset.AsyncBuildRuntimeData");
+        }
+        waitCounter->RemoveWaitCount();
+    });
+    waitCounter->WaitAll(std::move(callback));
+}
+
+void HairSimPartAsset::MakeMaterials() {
+    const MaterialArrayData& group = Require(_MaterialArrayData, "HairSimPartAsset.materialArrayData");
+    const auto slots = RenderMaterials(m_renderConfig);
+    if (group.Length() < std::ssize(slots))
+        throw engine::OutOfRangeError(
+            fmt::format("The hair part {} has {} materials, not {}", m_name, group.Length(), slots.size()));
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        engine::DestroyImmediate(*slots[i]);
+        *slots[i] = group.CreateInstance(i);
+    }
+}
+
+void HairSimPartAsset::ClearRuntimeData() {
+    ++m_buildNumber;
+    for (Handle<engine::Material>* material : RenderMaterials(m_renderConfig))
+        engine::DestroyImmediate(std::exchange(*material, nullptr));
+    setMaterialArrayData(nullptr);
 }
 
 void HairSimPartAsset::WriteRenderConfig(AIO::ABinaryWriter& writer) const {

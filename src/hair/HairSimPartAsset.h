@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/AsyncResultBox.h"
 #include "core/Types.h"
 #include "engine/math/AnimationCurve.h"
 #include "hair/HairSimTypes.h"
@@ -13,6 +14,12 @@ namespace AIO {
 class ABinaryReader;
 class ABinaryWriter;
 } // namespace AIO
+
+class MaterialArrayData;
+
+namespace engine {
+class Material;
+}
 
 namespace ADE {
 class MaterialArrayDataEntity;
@@ -77,6 +84,13 @@ struct HairSimAssetRenderConfig {
     /// The strand material, then the three mesh materials.
     Ref<ADE::MaterialArrayDataEntity> materialArrayData;
 
+    // Copies of the group's items 0 to 3, made by the part's build and destroyed by its clearing; none for an item
+    // without a material.
+    Handle<engine::Material> colorMaterial;
+    Handle<engine::Material> meshColorMaterial0;
+    Handle<engine::Material> meshColorMaterial1;
+    Handle<engine::Material> meshColorMaterial2;
+
     void ReadFrom(AIO::ABinaryReader& reader);
     /// Always throws: the running module does not write hair. Tools use HairSimAuthoredPartAsset.
     [[noreturn]] void WriteTo(AIO::ABinaryWriter& writer) const;
@@ -131,10 +145,11 @@ struct HairSimAssetNormalCenterData {
     void WriteTo(AIO::ABinaryWriter& writer) const;
 };
 
-/// One part of a strand hair as it is stored. Reading does not compare the counts with the arrays' lengths.
-class HairSimPartAsset {
+/// One part of a strand hair as it is stored, and the materials that showing it needs. Reading does not compare the
+/// counts with the arrays' lengths. Make it with std::make_shared. Main thread only.
+class HairSimPartAsset : public std::enable_shared_from_this<HairSimPartAsset> {
 public:
-    virtual ~HairSimPartAsset() = default;
+    virtual ~HairSimPartAsset();
 
     /// A record of a later version is a FormatError: its length is unknown, so nothing after it can be found.
     static std::shared_ptr<HairSimPartAsset> ReadFrom(AIO::ABinaryReader& reader);
@@ -142,6 +157,17 @@ public:
     void WriteTo(AIO::ABinaryWriter& writer) const;
     /// Releases the materials.
     void OnDestroy();
+
+    /// Builds the material group and makes the four render materials from its items 0 to 3. A group of fewer than
+    /// four items throws OutOfRangeError, or, with a callback, records it in `resultBox`; the callback runs once
+    /// either way, after the materials exist. Without a group, or with an empty one, it runs at once.
+    void AsyncBuildRuntimeData(const ResultBoxPtr& resultBox, Action callback = {});
+    /// Destroys the four materials and lets the group go. A build under way then makes none.
+    void ClearRuntimeData();
+
+    /// Holds one runtime reference on the group.
+    const Ref<MaterialArrayData>& materialArrayData() const { return _MaterialArrayData; }
+    void setMaterialArrayData(Ref<MaterialArrayData> value);
 
     std::string m_name;
     EHairSimHairType m_type = EHairSimHairType::EHSHT_Strand;
@@ -188,6 +214,11 @@ public:
 
 private:
     virtual void WriteRenderConfig(AIO::ABinaryWriter& writer) const;
+    void MakeMaterials();
+
+    Ref<MaterialArrayData> _MaterialArrayData;
+    /// Counts builds and clearings, so that a completion of an abandoned build makes nothing.
+    std::uint32_t m_buildNumber = 0;
 };
 
 /// A part made by a tool: the one kind that can be written.

@@ -1,5 +1,6 @@
 #include "hair/RandomWindBase.h"
 
+#include "engine/base/Time.h"
 #include "hair/RecordFields.h"
 
 namespace SpringDynamics {
@@ -23,6 +24,10 @@ RandomWindBase::RandomWindBase()
                    .maxSleepDuration = 5,
                    .minInterruptDuration = 2,
                    .maxInterruptDuration = 6} {}
+
+void RandomWindBase::DoUpdate(float deltaTime) {
+    WindStages::DoUpdate(*this, deltaTime, engine::Time::deltaTime());
+}
 
 void RandomWindBase::WriteTo(AIO::ABinaryWriter& writer) const {
     WindFields(HairRecord::FieldWriter(writer), *this);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "hair/WindStages.h"
 #include "io/IVNSerialization.h"
 
 #include <cstdint>
@@ -21,10 +22,14 @@ struct WindSettings {
     float maxInterruptDuration = 0;
 };
 
-/// The gusts that blow on a spring hair.
-class RandomWindBase final : public WindSettings, public AIO::IVNSerialization {
+/// The gusts that blow on a spring hair: the stored settings, and the stages that they drive.
+class RandomWindBase final : public WindSettings, public WindStages, public AIO::IVNSerialization {
 public:
     RandomWindBase();
+
+    void StartSleepStage() { WindStages::StartSleepStage(*this); }
+    /// Advances the stages by `deltaTime`, and the forced gusts by the engine's frame time.
+    void DoUpdate(float deltaTime);
 
     AIO::FileTag headerTag() const override { return AIO::FileInfo::MakeTag("sbwind__"); }
     std::uint32_t latestVersion() const override { return 0; }

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "core/BoneMap.h"
 #include "core/Types.h"
 #include "io/IVNSerialization.h"
 
 #include <string_view>
 #include <vector>
+
+class VNCollider;
 
 namespace SpringDynamics {
 
@@ -31,6 +34,10 @@ public:
     std::uint32_t latestVersion() const override { return 0; }
     void WriteTo(AIO::ABinaryWriter& writer) const override;
     void ReadFrom(AIO::ABinaryReader& reader, const AIO::FileInfo& header) override;
+
+    /// Puts each collider on its bone, reusing the one there, in the order of `bones`; a bone that the table lacks
+    /// is passed over. A sphere's centre stays what it was.
+    std::vector<Handle<VNCollider>> SetupColliders(const BoneMap& bones) const;
 
     std::vector<SpringColliderData> bones;
 };

@@ -3,6 +3,7 @@
 #include "avatar/AvatarEx.h"
 #include "avatar/animation/VNAnimator.h"
 #include "core/MainThreadWork.h"
+#include "engine/graphics/Shader.h"
 #include "engine/scene/Node.h"
 #include "render/CustomLightManager.h"
 #include "render/MainSceneRTCamera.h"
@@ -92,10 +93,12 @@ bool ScreenCapturer::PlaceCamera() const {
     return true;
 }
 
-// No render step runs for this camera, so it does without the main view's shadow and draws the see-through layer
-// itself. The next frame of the driver brings the shadow back.
+// No render step runs for this camera, so it does without the main view's shadow, occlusion, mirror, light beams and
+// the like, and draws the see-through layer itself. The next frame of the driver brings them back.
 void ScreenCapturer::OnPreRender() {
-    CustomLightManager::setScreenShadowValid(false);
+    CustomLightManager::setScreenImagesValid(false);
+    for (const char* keyword : {"_KEYWORD_CUSTOM_MIRROR_REFLECTION", "_KEYWORD_CUSTOM_SCREEN_VOLUME_LIGHT"})
+        engine::Shader::globals().DisableKeyword(keyword);
     if (OITManager::instance()->hasObjectsToDraw())
         m_camera->setCullingMask(m_camera->cullingMask() & ~RenderLayers::Mask(RenderLayers::kOrderIndependent));
 }

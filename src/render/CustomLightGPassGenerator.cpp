@@ -7,6 +7,14 @@
 
 using engine::RenderTexture, engine::Texture, engine::TextureFormat;
 
+const SettingFields<CustomLightGPassGenerator>& CustomLightGPassGenerator::settingFields() {
+    using Self = CustomLightGPassGenerator;
+    static const auto& kFields = *new SettingFields<Self>(SettingFields<Self>()
+                                                              .with("m_make_position", &Self::m_make_position)
+                                                              .with("m_make_AO_layer", &Self::m_make_AO_layer));
+    return kFields;
+}
+
 void CustomLightGPassGenerator::DRMultipleUpdate(const DRRenderParams& params) {
     const auto keep = [&](Owned<RenderTexture>& texture, bool wanted, TextureFormat format, int depthBits) {
         if (wanted)

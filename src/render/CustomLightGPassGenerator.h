@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SettingFields.h"
 #include "render/CustomLightPass.h"
 
 /// Draws the view's depth and normals, and on request its positions and occlusion layer, for the passes that work in
@@ -8,6 +9,9 @@ class CustomLightGPassGenerator : public CustomLightPass {
 public:
     CustomLightGPassGenerator()
         : CustomLightPass(GeneratorKind::GPass, Registration::FromStart, "OnStartGPassGenerator") {}
+
+    /// The public fields that the scene's settings may override.
+    static const SettingFields<CustomLightGPassGenerator>& settingFields();
 
     Handle<engine::RenderTexture> takeScreenDepthTexture() const { return m_depth_texture; }
 

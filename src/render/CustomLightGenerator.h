@@ -55,6 +55,9 @@ public:
     virtual void updateGenerator(const LightingFrame& frame) = 0;
     /// For the generators whose light camera follows the avatar.
     virtual void setCameraTargetRoot(Handle<Node> /*root*/) {}
+    /// For the generators whose images belong to the main view: false hides them from the materials until the generator
+    /// next draws.
+    virtual void setScreenImagesValid(bool /*valid*/) {}
 
 protected:
     explicit CustomLightGenerator(GeneratorKind kind) : m_kind(kind) {}

@@ -5,6 +5,8 @@
 #include "render/CustomLight.h"
 #include "render/CustomLightGPassGenerator.h"
 #include "render/CustomLightScreenShadowGenerator.h"
+#include "render/CustomLightScreenSpaceReflectionGenerator.h"
+#include "render/CustomLightScreenVolumeLightGenerator.h"
 #include "render/CustomLightShadowMapGenerator.h"
 #include "render/CustomLightSlots.h"
 #include "ui/TipCriticalErrorWindow.h"
@@ -135,6 +137,10 @@ Handle<CustomLightScreenShadowGenerator> CustomLightManager::takeScreenShadowGen
     return takeGenerator(GeneratorKind::ScreenShadow).As<CustomLightScreenShadowGenerator>();
 }
 
+Handle<CustomLightScreenSpaceReflectionGenerator> CustomLightManager::takeScreenSpaceReflectionGenerator() {
+    return takeGenerator(GeneratorKind::ScreenSpaceReflection).As<CustomLightScreenSpaceReflectionGenerator>();
+}
+
 Handle<engine::RenderTexture> CustomLightManager::takeGPassScreenDepthTexture() {
     const auto generator = takeGenerator(GeneratorKind::GPass).As<CustomLightGPassGenerator>();
     return generator ? generator->takeScreenDepthTexture() : nullptr;
@@ -155,6 +161,23 @@ bool CustomLightManager::setShadowMapCameraTargetRoot(Handle<Node> root) {
 void CustomLightManager::setScreenShadowValid(bool valid) {
     if (const auto generator = takeScreenShadowGenerator())
         generator->setScreenShadowValid(valid);
+}
+
+void CustomLightManager::setScreenImagesValid(bool valid) {
+    if (!Live())
+        return;
+    for (const Generators& ofKind : Live()->m_generators) {
+        for (const Handle<Component>& component : Generators(ofKind)) {
+            if (CustomLightGenerator* generator = AsGenerator(component))
+                generator->setScreenImagesValid(valid);
+        }
+    }
+}
+
+void CustomLightManager::setScreenVolumeLightOpen(bool open) {
+    if (const auto generator =
+            takeGenerator(GeneratorKind::ScreenVolumeLight).As<CustomLightScreenVolumeLightGenerator>())
+        generator->setVolumeLightOpen(open);
 }
 
 void CustomLightManager::setGlobalLightIntensity(float intensity) {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 class CustomLightScreenShadowGenerator;
+class CustomLightScreenSpaceReflectionGenerator;
 class CustomLightShadowMapGenerator;
 namespace engine {
 class Camera;
@@ -69,12 +70,19 @@ public:
     static Handle<engine::Component> takeGenerator(GeneratorKind kind);
     static std::vector<Handle<CustomLightShadowMapGenerator>> takeShadowMapGenerators();
     static Handle<CustomLightScreenShadowGenerator> takeScreenShadowGenerator();
+    /// For a post effect that lays screen-space reflections over its picture.
+    static Handle<CustomLightScreenSpaceReflectionGenerator> takeScreenSpaceReflectionGenerator();
     static Handle<engine::RenderTexture> takeGPassScreenDepthTexture();
 
     /// The avatar that the light cameras follow, or none.
     static bool setShadowMapCameraTargetRoot(Handle<Node> root);
     /// Hides the screen shadow from the materials, for a camera with another view, or shows it again.
     static void setScreenShadowValid(bool valid);
+    /// The same for every image of the main view: the screen shadow, occlusion, scattering and the like. The next frame
+    /// brings them back.
+    static void setScreenImagesValid(bool valid);
+    /// Switches the volume light's pass, when there is one.
+    static void setScreenVolumeLightOpen(bool open);
     static void setGlobalLightIntensity(float intensity);
     static void setGlobalAvatarLightIntensity(float intensity);
 

@@ -6,6 +6,13 @@
 
 using engine::Camera, engine::CameraClearFlags;
 
+int CustomLightPass::RatioDivisor(int ratio, const char* badRatio) {
+    if (ratio >= 0 && ratio <= 2)
+        return 1 << ratio;
+    Log::Error("{}", badRatio);
+    return 1;
+}
+
 void CustomLightPass::initGenerator() {
     m_camera = node()->GetComponent<Camera>();
     if (!m_camera)

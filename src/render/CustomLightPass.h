@@ -20,6 +20,9 @@ protected:
     CustomLightPass(GeneratorKind kind, Registration registration, const char* startLog = nullptr)
         : CustomLightGenerator(kind), m_registration(registration), m_start_log(startLog) {}
 
+    /// 1, 2 or 4 for a ratio of the full, half or quarter view; any other ratio logs `badRatio` and gives 1.
+    static int RatioDivisor(int ratio, const char* badRatio);
+
     virtual int renderPriority() const = 0;
     virtual void CreateMaterials() {}
 

@@ -9,13 +9,6 @@ using engine::Shader, engine::Texture;
 
 namespace {
 
-int Divisor(EScreenShadowRatio ratio) {
-    if (ratio >= ESSR_Full && ratio <= ESSR_Quarter)
-        return 1 << ratio;
-    Log::Error("CustomLight's screen shadow is opened, but resolution is bad, use Full RT instead");
-    return 1;
-}
-
 void PublishJitter(Handle<Texture> texture, int tileWidth, int tileHeight) {
     engine::ShaderState& globals = Shader::globals();
     globals.SetKeyword("_KEYWORD_CUSTOM_SHADOW_JITTER", static_cast<bool>(texture));
@@ -72,7 +65,8 @@ void CustomLightScreenShadowGenerator::DRMultipleUpdate(const DRRenderParams& pa
         PublishJitter({}, 0, 0);
         return;
     }
-    const int divisor = Divisor(m_resolution);
+    const int divisor =
+        RatioDivisor(m_resolution, "CustomLight's screen shadow is opened, but resolution is bad, use Full RT instead");
     RenderSupport::EnsureTexture(m_shadow_texture, {.width = std::max(params.getViewWidth() / divisor, 1),
                                                     .height = std::max(params.getViewHeight() / divisor, 1),
                                                     .depthBits = 24});

@@ -11,6 +11,7 @@ public:
 
     /// Publishes the texture, or black in its place.
     void setScreenShadowValid(bool valid) const;
+    void setScreenImagesValid(bool valid) override { setScreenShadowValid(valid); }
 
     void updateGenerator(const LightingFrame& frame) override;
     bool DRRenderEnabled() const override { return m_shadow_open; }

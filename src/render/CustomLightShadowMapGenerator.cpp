@@ -43,12 +43,15 @@ Handle<Node>& CustomLightShadowMapGenerator::manualShadowCenter() {
 Handle<Node> CustomLightShadowMapGenerator::getCameraTarget() const {
     if (manualShadowCenter())
         return manualShadowCenter();
-    if (!m_camera_target_root || m_camera_target_type == ESMTT_None)
+    return CameraTargetUnder(m_camera_target_root, m_camera_target_type);
+}
+
+Handle<Node> CustomLightShadowMapGenerator::CameraTargetUnder(const Handle<Node>& root, EShadowMapTargetType type) {
+    if (!root || type == ESMTT_None)
         return {};
-    return m_camera_target_root->Find(
-        m_camera_target_type == ESMTT_Head
-            ? "globalscale/Hips/Pelvis_low/Spine/Spine1/Spine2/Spine3/Neck/Neck1/HeadLine/Head"
-            : "globalscale/Hips");
+    return root->Find(type == ESMTT_Head
+                          ? "globalscale/Hips/Pelvis_low/Spine/Spine1/Spine2/Spine3/Neck/Neck1/HeadLine/Head"
+                          : "globalscale/Hips");
 }
 
 std::string CustomLightShadowMapGenerator::makeShaderGlobalName(std::string_view name) const {

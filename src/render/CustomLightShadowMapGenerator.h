@@ -28,6 +28,8 @@ public:
 
     /// The node that the light camera aims at, or none for the world's origin.
     Handle<Node> getCameraTarget() const;
+    /// The avatar's head or hips under `root`; none for no root, no type or no such bone.
+    static Handle<Node> CameraTargetUnder(const Handle<Node>& root, EShadowMapTargetType type);
     std::string makeShaderGlobalName(std::string_view name) const;
 
     void updateGenerator(const LightingFrame& frame) override;

@@ -11,6 +11,7 @@
 #include "render/RenderLayers.h"
 #include "render/RenderSupport.h"
 #include "render/ScreenBackground.h"
+#include "render/VolumeTransparency.h"
 
 using engine::Camera, engine::RenderTexture;
 namespace Graphics = engine::Graphics;
@@ -46,6 +47,11 @@ Handle<MainSceneRTCamera> MainSceneRTCamera::instance() {
     return Global<MainSceneState>()._Instance;
 }
 
+bool MainSceneRTCamera::ShowsFinishedFrame(const engine::Component& effect) {
+    const Handle<MainSceneRTCamera> step = instance();
+    return !step || step->node() != effect.node() || step->_RTUpdated;
+}
+
 void MainSceneRTCamera::SetUp() {
     if (std::exchange(_Initialized, true))
         return;
@@ -54,6 +60,7 @@ void MainSceneRTCamera::SetUp() {
     _MainCamera = driver.peekMainCamera();
     _InternalCamera = node()->GetComponent<Camera>();
     Require(_InternalCamera, "The scene camera").setEnabled(false);
+    m_volume_transparent_controller = node()->GetComponent<VolumeTransparentController>();
     _MainCameraRT = _MainCamera->targetTexture();
 }
 
@@ -120,8 +127,14 @@ void MainSceneRTCamera::DRMultipleRender(const DRRenderParams& params) {
     if (OITManager::instance()->hasObjectsToDraw())
         camera.setCullingMask(params.getCameraCullingMask() & ~RenderLayers::Mask(RenderLayers::kOrderIndependent));
     _PendingTransparency = params;
-    _RTUpdated = true;
-    camera.Render();
+    if (m_volume_transparent_controller && m_volume_transparent_controller->isAvalid()) {
+        m_volume_transparent_controller->volumeTransparentRenderFlow(_InternalCamera, _RTUpdated);
+    } else {
+        _RTUpdated = true;
+        // The backdrop is the same from frame to frame: it is copied in rather than drawn.
+        const ScreenBackground::Copied backdrop(camera, _RT);
+        camera.Render();
+    }
     camera.setCullingMask(params.getCameraCullingMask());
 }
 

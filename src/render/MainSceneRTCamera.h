@@ -4,6 +4,8 @@
 
 #include <optional>
 
+class VolumeTransparentController;
+
 /// The last render step: draws the visible scene, through the camera on its node, into the texture that the driver
 /// presents. Post effects are components added to the same node after it.
 class MainSceneRTCamera : public DrivenRender, public engine::CameraHooks {
@@ -18,6 +20,11 @@ public:
     const Handle<engine::Camera>& sceneCamera() const { return _InternalCamera; }
     /// The driver camera's own target at set-up.
     const Handle<engine::RenderTexture>& mainRT() const { return _MainCameraRT; }
+    /// False while the scene camera renders a part of the frame that is not the finished picture.
+    bool frameRendered() const { return _RTUpdated; }
+    /// Whether an image effect on `effect`'s node should work on this render of its camera: always, unless it sits on
+    /// the scene camera and the frame is not rendered yet.
+    static bool ShowsFinishedFrame(const engine::Component& effect);
     Handle<engine::RenderTexture> glowRT() const { return _GlowRT; }
     Handle<engine::RenderTexture> glowRTAssistor() const { return _GlowRTAssistor; }
 
@@ -56,6 +63,8 @@ private:
     Handle<engine::Camera> _InternalCamera;
     Handle<engine::Camera> _MainCamera;
     Handle<engine::RenderTexture> _MainCameraRT;
+    /// The controller on this node at set-up, if any; gone, the scene renders once.
+    Handle<VolumeTransparentController> m_volume_transparent_controller;
     Owned<engine::RenderTexture> _RT;
     Owned<engine::RenderTexture> _GlowRT;
     Owned<engine::RenderTexture> _GlowRTAssistor;

@@ -30,6 +30,8 @@ public:
     bool pauseRender() const { return _PauseRender; }
     void setPauseRender(bool pause) { _PauseRender = pause; }
 
+    /// The view that the steps get.
+    DRRenderParams MakeParams() const;
     void SetSteroMode();
     /// One frame. A step that throws raises the critical error box, and the frame is presented all the same.
     void OnPostRender() override;
@@ -44,7 +46,6 @@ private:
     void Awake() override { Initialize(); }
     void OnDestroy() override;
     void Initialize();
-    DRRenderParams MakeParams() const;
     void RunSteps();
 
     Handle<engine::RenderTexture> m_external_final_RT;

@@ -2,10 +2,14 @@
 
 #include "engine/graphics/Camera.h"
 #include "engine/graphics/Material.h"
+#include "engine/graphics/Renderer.h"
+#include "engine/graphics/Shader.h"
 #include "engine/scene/Node.h"
 #include "render/RenderLayers.h"
 #include "ui/BootStringTable.h"
 #include "ui/TipCriticalErrorWindow.h"
+
+#include <algorithm>
 
 using engine::Camera, engine::Material, engine::RenderTexture, engine::Shader;
 
@@ -55,6 +59,38 @@ KeywordScope::KeywordScope(const char* keyword) : m_keyword(keyword) {
 
 KeywordScope::~KeywordScope() {
     Shader::globals().DisableKeyword(m_keyword);
+}
+
+namespace {
+
+std::vector<engine::Bounds> BoundsOf(unsigned mask, const std::function<bool(const Node&)>& keepRoot,
+                                     const std::function<bool(const engine::Renderer&)>& keep) {
+    std::vector<engine::Bounds> boxes;
+    for (const Handle<Node>& root : Node::roots()) {
+        if (!root->activeInHierarchy() || (keepRoot && !keepRoot(*root)))
+            continue;
+        for (const Handle<engine::Renderer>& renderer : root->GetComponentsInChildren<engine::Renderer>()) {
+            if (renderer->isActiveAndEnabled() && renderer->sharedMesh() && (mask >> renderer->node()->layer() & 1) &&
+                (!keep || keep(*renderer)))
+                boxes.push_back(renderer->bounds());
+        }
+    }
+    return boxes;
+}
+
+} // namespace
+
+std::vector<engine::Bounds> RendererBounds(unsigned mask, const std::function<bool(const Node&)>& keepRoot) {
+    return BoundsOf(mask, keepRoot, {});
+}
+
+std::vector<engine::Bounds> ReaderBounds(unsigned mask, std::string_view keyword) {
+    return BoundsOf(mask, {}, [keyword](const engine::Renderer& renderer) {
+        return std::ranges::any_of(renderer.sharedMaterials(), [keyword](const Handle<Material>& material) {
+            const Handle<Shader> shader = material ? material->shader() : nullptr;
+            return shader && shader->HasKeyword(keyword);
+        });
+    });
 }
 
 std::optional<engine::Rect> ScreenRectangle(const Camera& camera, std::span<const engine::Bounds> boxes, float margin) {

@@ -4,10 +4,12 @@
 #include "engine/graphics/RenderTexture.h"
 
 #include <charconv>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace engine {
 class Camera;
@@ -42,6 +44,13 @@ public:
 private:
     const char* m_keyword;
 };
+
+/// The bounds of the active renderers with a mesh on the layers of `mask`, under the active roots that `keepRoot` keeps
+/// (all when it is empty).
+std::vector<engine::Bounds> RendererBounds(unsigned mask, const std::function<bool(const Node&)>& keepRoot = {});
+/// The bounds of the active renderers with a mesh on the layers of `mask` that have a material whose shader has
+/// `keyword`: where the global texture that the keyword switches on is read.
+std::vector<engine::Bounds> ReaderBounds(unsigned mask, std::string_view keyword);
 
 /// The pixels of the camera's view that the boxes cover, grown by `margin` and cut to the view; empty for no box. None
 /// when a box reaches behind the camera's near plane, where its picture would wrap around the view.

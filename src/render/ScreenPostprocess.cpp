@@ -2,7 +2,6 @@
 
 #include "engine/graphics/Graphics.h"
 #include "engine/graphics/Material.h"
-#include "engine/graphics/Renderer.h"
 #include "engine/scene/Node.h"
 #include "render/MainSceneRTCamera.h"
 #include "render/RenderLayers.h"
@@ -19,6 +18,9 @@ enum AtmospherePass { kDownSample = 0, kBlur = 2, kCompose = 3 };
 
 /// The pixels around a figure's outline that the edge smoothing may change, and more than its box can miss by.
 constexpr float kSmoothingReach = 4;
+/// How far from a pixel the edge smoothing reads the picture: along an edge to its next step (twelve pixels and a
+/// half), a filtered look's neighbour, and the other pixel of its quad.
+constexpr int kSmoothingReads = 16;
 
 /// Makes the material on first need. False when there is no shader to make it from.
 bool EnsureMaterial(Owned<Material>& material, const Handle<Shader>& shader) {
@@ -27,11 +29,23 @@ bool EnsureMaterial(Owned<Material>& material, const Handle<Shader>& shader) {
     return static_cast<bool>(material);
 }
 
+/// Copies the picture through, at no cost, while the scene camera renders a part of its frame: only the finished frame
+/// is reworked, and once.
+bool PassesThrough(const engine::Component& effect, const Handle<RenderTexture>& source,
+                   const Handle<RenderTexture>& destination) {
+    if (MainSceneRTCamera::ShowsFinishedFrame(effect))
+        return false;
+    Blit(source, destination);
+    return true;
+}
+
 } // namespace
 
 ScreenPostprocessGamma::ScreenPostprocessGamma() : gammaShader(Shader::Find("ZIZ/PostProcess/Gamma")) {}
 
 void ScreenPostprocessGamma::OnRenderImage(Handle<RenderTexture> source, Handle<RenderTexture> destination) {
+    if (PassesThrough(*this, source, destination))
+        return;
     const Vec4 levels(gammaMinLevel, gammaMaxLevel, gamma, 0);
     if (levels == Vec4(0, 1, 1, 0) || !EnsureMaterial(_Mat, gammaShader)) {
         Blit(source, destination);
@@ -44,6 +58,8 @@ void ScreenPostprocessGamma::OnRenderImage(Handle<RenderTexture> source, Handle<
 ScreenPostprocessAtmosphere::ScreenPostprocessAtmosphere() : mShader(Shader::Find("ZIZ/PostProcess/Atmosphere")) {}
 
 void ScreenPostprocessAtmosphere::OnRenderImage(Handle<RenderTexture> source, Handle<RenderTexture> destination) {
+    if (PassesThrough(*this, source, destination))
+        return;
     if (!EnsureMaterial(mMaterial, mShader) || mOuterGlowTimes <= 0) {
         Blit(source, destination);
         return;
@@ -83,6 +99,8 @@ void ScreenPostprocessAtmosphere::OnDestroy() {
 }
 
 void PostGlowBloomScene::OnRenderImage(Handle<RenderTexture> source, Handle<RenderTexture> destination) {
+    if (PassesThrough(*this, source, destination))
+        return;
     Blit(source, destination);
     Shader::globals().SetTexture("_MainSceneColorTex", source);
     const Handle<MainSceneRTCamera> scene = MainSceneRTCamera::instance();
@@ -103,6 +121,8 @@ void CustomLightPostProcess::SetInputs(Material& material, const Handle<RenderTe
 }
 
 void CustomLightPostProcess::OnRenderImage(Handle<RenderTexture> source, Handle<RenderTexture> destination) {
+    if (PassesThrough(*this, source, destination))
+        return;
     if (!m_do || !m_material) {
         Blit(source, destination);
         return;
@@ -110,13 +130,19 @@ void CustomLightPostProcess::OnRenderImage(Handle<RenderTexture> source, Handle<
     SetInputs(*m_material, source);
     const std::optional<engine::Rect> region = Region();
     if (!region) {
+        if (BlendsOver())
+            Blit(source, destination);
         Blit(nullptr, destination, m_material);
         return;
     }
     // The pixels outside the region keep the source's.
     Blit(source, destination);
     if (region->width > 0 && region->height > 0) {
-        const engine::Graphics::ScissorScope limit(*region);
+        std::optional<engine::Graphics::ScissorScope> limit;
+        if (const std::optional<int> reads = RegionReads())
+            limit.emplace(*region, *reads);
+        else
+            limit.emplace(*region);
         Blit(nullptr, destination, m_material);
     }
 }
@@ -128,16 +154,14 @@ std::optional<engine::Rect> ScreenPostprocessSmoothEdges::Region() const {
     // See-through things are drawn after the scene, by a camera of their own.
     const auto shown =
         static_cast<unsigned>(camera->cullingMask() | RenderLayers::Mask(RenderLayers::kOrderIndependent));
-    std::vector<engine::Bounds> boxes;
-    for (const Handle<Node>& root : Node::roots()) {
-        if (!root->activeInHierarchy() || root->GetComponent<ScreenBackground>() || root->GetComponent<StudioFloor>())
-            continue;
-        for (const Handle<engine::Renderer>& renderer : root->GetComponentsInChildren<engine::Renderer>()) {
-            if (renderer->isActiveAndEnabled() && renderer->sharedMesh() && (shown >> renderer->node()->layer() & 1))
-                boxes.push_back(renderer->bounds());
-        }
-    }
+    const std::vector<engine::Bounds> boxes = RenderSupport::RendererBounds(shown, [](const Node& root) {
+        return !root.GetComponent<ScreenBackground>() && !root.GetComponent<StudioFloor>();
+    });
     return RenderSupport::ScreenRectangle(*camera, boxes, kSmoothingReach);
+}
+
+std::optional<int> ScreenPostprocessSmoothEdges::RegionReads() const {
+    return kSmoothingReads;
 }
 
 void CustomLightPostProcessHP::SetInputs(Material& material, const Handle<RenderTexture>& source) {

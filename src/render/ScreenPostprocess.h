@@ -69,6 +69,10 @@ protected:
     virtual void SetInputs(engine::Material& material, const Handle<engine::RenderTexture>& source);
     /// The pixels of the picture that the effect may change; none for all of them.
     virtual std::optional<engine::Rect> Region() const { return std::nullopt; }
+    /// How far beyond its region the effect reads the picture, in pixels; none for anywhere.
+    virtual std::optional<int> RegionReads() const { return std::nullopt; }
+    /// Whether the shader blends onto the picture rather than reading it.
+    virtual bool BlendsOver() const { return false; }
 
 private:
     void Start() override;
@@ -99,6 +103,7 @@ public:
 
 private:
     std::optional<engine::Rect> Region() const override;
+    std::optional<int> RegionReads() const override;
 };
 
 /// Converts the linear picture of a high-dynamic-range scene for the screen.
@@ -111,4 +116,7 @@ public:
 class CustomLightPostProcessVL : public CustomLightPostProcess {
 public:
     CustomLightPostProcessVL() : CustomLightPostProcess("vaneth/Global/PostProcessVL") {}
+
+private:
+    bool BlendsOver() const override { return true; }
 };

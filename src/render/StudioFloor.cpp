@@ -5,6 +5,7 @@
 #include "engine/graphics/Mesh.h"
 #include "engine/graphics/Renderer.h"
 #include "engine/scene/Node.h"
+#include "render/CustomLightDefaultTextureProvider.h"
 #include "render/PlatformRenderDriver.h"
 
 using engine::Create, engine::Material, engine::Shader;
@@ -54,9 +55,20 @@ void StudioFloor::DROneOffUpdate(const DRRenderParams& /*params*/) {
 }
 
 void StudioFloor::DROneOffRender(const DRRenderParams& /*params*/) {
-    if (!Shader::globals().IsKeywordEnabled("_KEYWORD_CUSTOM_SHADOW_MAP0"))
+    if (shadeGiven) {
+        m_floorMaterial->SetFloat("_Reflection", 0);
+        m_renderer->setEnabled(true);
         return;
-    m_shadeMaterial->SetVector("_Shade", {castStrength, contactStrength, castReach, contactReach});
-    engine::Graphics::Blit(nullptr, m_shade, m_shadeMaterial);
+    }
+    const bool shade = Shader::globals().IsKeywordEnabled("_KEYWORD_CUSTOM_SHADOW_MAP0");
+    if (!shade && reflection <= 0)
+        return;
+    if (shade) {
+        m_shadeMaterial->SetVector("_Shade", {castStrength, contactStrength, castReach, contactReach});
+        engine::Graphics::Blit(nullptr, m_shade, m_shadeMaterial);
+    }
+    m_floorMaterial->SetTexture("_MainTex", shade ? Handle<engine::Texture>(m_shade)
+                                                  : CustomLightDefaultTextureProvider::takeARGB32White());
+    m_floorMaterial->SetFloat("_Reflection", reflection);
     m_renderer->setEnabled(true);
 }

@@ -8,7 +8,8 @@ class Renderer;
 } // namespace engine
 
 /// Grounds what stands about the origin: an invisible floor at y = 0 that darkens the background with a soft shadow.
-/// The shadow is worked out from shadow map 0, which must be a directional light's, into one small texture.
+/// The shadow is worked out from shadow map 0, which must be a directional light's, into one small texture. Without
+/// that map the floor casts no shade but still shows the mirrored scene.
 class StudioFloor : public DrivenRender {
 public:
     /// Read when the floor starts.
@@ -19,6 +20,16 @@ public:
     /// The same for the shade around whatever touches the floor.
     float contactStrength = 0.8f;
     float contactReach = 0.2f;
+    /// The share of the mirrored scene that the floor adds, where a mirror pass publishes one.
+    float reflection = 0;
+    /// When set, the floor works out no shade and shows whatever its material's _MainTex holds, a pre-rendered shadow
+    /// for instance: black is full shadow, white none.
+    bool shadeGiven = false;
+
+    /// Made when the floor starts; none before.
+    Handle<engine::Material> floorMaterial() const { return m_floorMaterial; }
+    /// The shade last worked out, in the floor's texture coordinates: x along u, z along v.
+    Handle<engine::RenderTexture> shade() const { return m_shade; }
 
     bool DRRenderEnabled() const override;
     void DROneOffUpdate(const DRRenderParams& params) override;

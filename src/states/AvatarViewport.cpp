@@ -10,6 +10,7 @@
 #include "engine/graphics/Screen.h"
 #include "engine/graphics/Shader.h"
 #include "render/PlatformRenderDriver.h"
+#include "render/RenderLayers.h"
 #include "states/camera/CameraAnimationAdjuster.h"
 
 namespace SdkApp {
@@ -88,7 +89,10 @@ void AvatarViewport::Initialize(float x, float y, float width, float height, Bas
         // It renders only when told to, in the late update.
         _ViewportCamera->setEnabled(false);
         _ViewportCamera->setClearFlags(engine::CameraClearFlags::Depth);
-        _ViewportCamera->setCullingMask(1 << kViewedLayer);
+        // With the backdrop, which stays out of mirrors on a layer of its own.
+        _ViewportCamera->setCullingMask(RenderLayers::Mask(kViewedLayer) |
+                                        RenderLayers::Mask(RenderLayers::kSubsurface) |
+                                        RenderLayers::Mask(RenderLayers::kUnmirrored));
         _ViewportCamera->setDepth(0);
         _ViewportCamera->setNearClipPlane(0.1f);
         _ViewportCamera->setFarClipPlane(10);

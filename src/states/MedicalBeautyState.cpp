@@ -2,6 +2,7 @@
 
 #include "avatar/AvatarEx.h"
 #include "avatar/AvatarHelper.h"
+#include "avatar/TestFaceMotion.h"
 #include "avatar/animation/ECAnimationManager.h"
 #include "avatar/parts/AvatarBodySkinPart.h"
 #include "avatar/parts/AvatarHairPart.h"
@@ -171,6 +172,8 @@ void MedicalBeautyState::OnShow() {
     _CurGenFaceHeadDiffMeshData->CopyFrom(*origin);
     _CurMatchedHeadDiffMeshData = MakeRef<ADE::MeshDiffDataEntity>();
     UpdateMesh(true);
+    // The face is edited at rest: live face motion would bake over the edits.
+    TestFaceMotion::Shutdown();
 }
 
 void MedicalBeautyState::OnUpdate() {
@@ -189,6 +192,10 @@ void MedicalBeautyState::OnClose() {
         StoreWorkingHeadInDocument();
         _BlendShape->Clear();
     }
+    // The blend runs on the avatar, which outlives the state; the glides only move what still exists.
+    StopShapeBlend();
+    _LastTargetShapeParams = nullptr;
+    _BlendStartShapeParams = nullptr;
     m_closed = true;
     m_comparing = false;
     m_comparingAll = false;
@@ -320,9 +327,13 @@ void MedicalBeautyState::SetParamCamera(ParamCameraType paramCameraType, Finishe
         if (const auto* info = player->FindClipAdjustInfo(clip))
             viewDistance = glm::length(info->endPosition - info->endLookAtPosition);
         // A refused move has called back already; recording the preset then would make the next entry a no-op.
-        if (player->PlayCameraSimpleTransition(
-                clip, player->lastLookAtPosition(), false, false,
-                Guarded([](MedicalBeautyState& state) { state.BakeHeadMeshVertPosition(); }, finishedCallback))) {
+        if (player->PlayCameraSimpleTransition(clip, player->lastLookAtPosition(), false, false,
+                                               Guarded(
+                                                   [](MedicalBeautyState& state) {
+                                                       state.BakeHeadMeshVertPosition();
+                                                       state.BroadcastPlacementToPeer();
+                                                   },
+                                                   finishedCallback))) {
             _CurEditParamCameraType = paramCameraType;
             _DesiredViewDistance = viewDistance;
         }
@@ -486,7 +497,7 @@ void MedicalBeautyState::setEnableScopedRegionCameraController(bool enable) {
         _ScopedRegionCameraController->SetDesiredViewPosition(clip->endPosition, clip->endLookAtPosition, 0.15f, 0.05f,
                                                               0.06f);
         _ScopedRegionCameraController->Reset(_Avatar);
-        _ScopedRegionCameraController->setIsBroadcastToOther(false);
+        _ScopedRegionCameraController->setIsBroadcastToOther(_IsControllingOther);
     }
 }
 

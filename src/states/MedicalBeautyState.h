@@ -30,6 +30,7 @@ class ControlVertexShape;
 } // namespace AModules
 
 namespace ADE {
+class AvatarPrimaryDataEntity;
 class IDParameterTable;
 class MeshDataEntity;
 class MeshDiffDataEntity;
@@ -172,6 +173,25 @@ public:
     void DeleteAvatar(Done callback, std::string roleId, std::string avatarId, std::string deleteAvatarSeverCallBackUrl,
                       std::string extParam);
 
+    // Co-editing with a peer, through the link in AvatarCloudStation. Controlled, this side takes over what the peer
+    // sends; controlling, it sends its camera steps, gestures, eyelid and eyebrow. Both roles share the peer's id, so
+    // clearing either clears the id.
+    const std::string& otherUserId() const { return _OtherUserId; }
+    bool isControlledByOther() const { return _IsControlledByOther; }
+    bool isControllingOther() const { return _IsControllingOther; }
+    /// An empty id leaves the role. Entering it stops this side's camera controllers.
+    void SetControlledByOther(std::string otherUserId);
+    void SetControllingOther(std::string otherUserId);
+    /// The takeovers act only while controlled and built. A smooth face shape blends the blend-shape and
+    /// control-vertex values towards the peer's in 0.8 s; a discrete one takes every value at once.
+    void SyncFaceShapeWithPeer(const Ref<ADE::IDParameterTable>& peerFaceShape, bool isDiscrete);
+    /// Rebuilds no head; the next rebuild shows it.
+    void SyncPrimaryDataWithPeer(const ADE::AvatarPrimaryDataEntity& primaryData, bool isDiscrete);
+    /// Glide in 0.6 s from where they are; a new placement starts them again from there. The camera's placement is
+    /// its pose in the scene, the avatar's its local one.
+    void SyncCameraXFormWithPeer(Vec3 pos, Quat rot, float fieldOfView, float nearClipPlane, float farClipPlane);
+    void SyncAvatarXFormWithPeer(Vec3 pos, Quat rot, Vec3 scale);
+
 private:
     /// Puts the eyebrow and the eyelid back to what the table says; used where a comparison ends.
     void CheckUpdateDiscreteParams();
@@ -193,6 +213,7 @@ private:
     std::shared_ptr<MedicalBeautyState> self();
     /// Clears both families of double eyelids.
     void ClearDoubleEyelids();
+    void ApplyEyelidType(std::uint8_t eyelidType);
     void FadeInEyelid(const Handle<engine::Material>& eyelid);
     void StopEyelidFade();
     /// Puts on a brow that has loaded, unless another style or density has been chosen since.
@@ -244,6 +265,23 @@ private:
 
     /// The eyelid's fade while this state runs it.
     Handle<engine::Tween> _EyelidFade;
+
+    /// Sends the face-shape table to the peer as a discrete change, while controlling.
+    void BroadcastShapeToPeer();
+    /// Sends the camera's and the avatar's placement to the peer, while controlling.
+    void BroadcastPlacementToPeer();
+    void StopShapeBlend();
+
+    std::string _OtherUserId;
+    bool _IsControlledByOther = false;
+    bool _IsControllingOther = false;
+    /// The last face shape that the peer sent.
+    Ref<ADE::IDParameterTable> _LastTargetShapeParams;
+    /// Where a smooth takeover starts from; apart from the comparisons' backup, which it must not overwrite.
+    Ref<ADE::IDParameterTable> _BlendStartShapeParams;
+    Handle<engine::Tween> _ShapeBlend;
+    /// Set while a new camera glide replaces the running one, which then stops where it is.
+    bool m_restartingCameraGlide = false;
     /// Reused for the lookups of named vertices, so that reading handles again allocates nothing.
     std::string m_vertName;
 

@@ -102,7 +102,12 @@ void MedicalBeautyState::SetEyelidTypeParam(unsigned eyelidType) {
     // The type is stored as a byte; a larger number must not wrap round to another type, or to none.
     if (!isBuilt() || eyelidType > 0xff)
         return;
-    const auto type = static_cast<std::uint8_t>(eyelidType);
+    ApplyEyelidType(static_cast<std::uint8_t>(eyelidType));
+    BroadcastShapeToPeer();
+}
+
+void MedicalBeautyState::ApplyEyelidType(std::uint8_t eyelidType) {
+    const std::uint8_t type = eyelidType;
     const std::uint8_t stored = _ShapeParams->GetByteParam(ParamKey_EyelidType);
     if (type == stored) {
         if (type == 0)
@@ -191,6 +196,7 @@ void MedicalBeautyState::SetEyebrowParam(std::uint8_t eyebrowType, std::uint8_t 
                 [&](MedicalBeautyState& open) { open.ApplyEyebrow(resultBox, loaded, eyebrowType, eyebrowDensity); },
                 finished)();
         });
+    BroadcastShapeToPeer();
 }
 
 void MedicalBeautyState::ApplyEyebrow(const ResultBoxPtr& resultBox, const Content::ContentInfo* row,

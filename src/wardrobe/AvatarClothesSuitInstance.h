@@ -8,6 +8,13 @@
 #include <array>
 #include <optional>
 
+/// Where a mask may be kept (see AModules_ClothesSuitInstance_UpdateBodyMaskTexture): the digest of the pixels of the
+/// colours that it is drawn from, and the start of the paths of the files that keep it. Either empty keeps nothing.
+struct KeptMask {
+    std::uint32_t colorDigest = 0;
+    std::string keptIn;
+};
+
 /// What an avatar wears: the stored suit, the runtime data of each worn item, and the skin masks. Building or
 /// referencing the suit builds or references every item. It may be made on a worker; all else is main thread only.
 ///
@@ -68,15 +75,20 @@ public:
     // be drawn, that texture itself is returned.
     Handle<engine::Texture>
     UpdateBodyMaskTexture(const Handle<engine::Texture>& srcColorTex,
-                          std::span<const Ref<ADE::TextureDataEntity>> upperLayerMaskTextureDataEntities);
-    /// `srcAlphaTex` may be none.
+                          std::span<const Ref<ADE::TextureDataEntity>> upperLayerMaskTextureDataEntities,
+                          const KeptMask& kept = {});
+    /// `srcAlphaTex` may be none; only a mask without it is kept.
     Handle<engine::Texture> UpdateBodyMaskTextureWithColorAndAlpha(const Handle<engine::Texture>& srcColorApha,
-                                                                   const Handle<engine::Texture>& srcAlphaTex);
-    /// The layers are those that AModules::SkinMaskTexGenerator holds.
+                                                                   const Handle<engine::Texture>& srcAlphaTex,
+                                                                   const KeptMask& kept = {});
+    /// The layers are those that AModules::SkinMaskTexGenerator holds. The files of `kept.keptIn`, unless empty, keep
+    /// what the last few garments over the layer hide of it, so that a later build with the same garments finds it
+    /// there, and with the digest of the texture's pixels the last few masks too.
     Handle<engine::Texture> UpdateClothesMaskTexture(const AvatarClothesSuitSlotTrait& trait,
                                                      std::uint32_t targetLayerID,
                                                      const Handle<engine::Texture>& targetLayerTex,
-                                                     std::span<const std::uint32_t> upperLayers);
+                                                     std::span<const std::uint32_t> upperLayers,
+                                                     const KeptMask& kept = {});
 
     // Each loads a stored mask and calls back once; with no texture when that failed.
     void AsyncLoadBodyMaskTexture(const Ref<AIO::DataChunk>& textureDataChunk, TextureCallback callback);

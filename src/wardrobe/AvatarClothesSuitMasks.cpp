@@ -35,39 +35,44 @@ Handle<Texture> DrawMask(AvatarClothesSuitInstance& suit, std::uint32_t key, con
     return source;
 }
 
+const char* KeptPath(const KeptMask& kept) {
+    return kept.keptIn.empty() ? nullptr : kept.keptIn.c_str();
+}
+
 } // namespace
 
 Handle<Texture> AvatarClothesSuitInstance::UpdateBodyMaskTexture(
-    const Handle<Texture>& srcColorTex,
-    std::span<const Ref<ADE::TextureDataEntity>> upperLayerMaskTextureDataEntities) {
+    const Handle<Texture>& srcColorTex, std::span<const Ref<ADE::TextureDataEntity>> upperLayerMaskTextureDataEntities,
+    const KeptMask& kept) {
     std::vector<TessilHandle> masks;
     for (const Ref<ADE::TextureDataEntity>& entity : upperLayerMaskTextureDataEntities)
         masks.push_back(entity->nativeHandle());
     return DrawMask(*this, kBodyMaskKey, kBodyMaskName, srcColorTex, [&] {
-        return AModules_ClothesSuitInstance_UpdateBodyMaskTexture(nativeHandle(), kBodyMaskKey,
-                                                                  srcColorTex->nativeTexture(), masks.data(),
-                                                                  static_cast<std::uint32_t>(masks.size()));
+        return AModules_ClothesSuitInstance_UpdateBodyMaskTexture(
+            nativeHandle(), kBodyMaskKey, srcColorTex->nativeTexture(), masks.data(),
+            static_cast<std::uint32_t>(masks.size()), kept.colorDigest, KeptPath(kept));
     });
 }
 
 Handle<Texture> AvatarClothesSuitInstance::UpdateBodyMaskTextureWithColorAndAlpha(const Handle<Texture>& srcColorApha,
-                                                                                  const Handle<Texture>& srcAlphaTex) {
+                                                                                  const Handle<Texture>& srcAlphaTex,
+                                                                                  const KeptMask& kept) {
     return DrawMask(*this, kBodyMaskKey, kBodyMaskName, srcColorApha, [&] {
-        AModules_ClothesSuitInstance_UpdateMaskTextureWithColorAndAlpha(nativeHandle(), kBodyMaskKey,
-                                                                        srcColorApha->nativeTexture(),
-                                                                        srcAlphaTex ? srcAlphaTex->nativeTexture() : 0);
-        return true;
+        return AModules_ClothesSuitInstance_UpdateMaskTextureWithColorAndAlpha(
+            nativeHandle(), kBodyMaskKey, srcColorApha->nativeTexture(), srcAlphaTex ? srcAlphaTex->nativeTexture() : 0,
+            kept.colorDigest, KeptPath(kept));
     });
 }
 
 Handle<Texture> AvatarClothesSuitInstance::UpdateClothesMaskTexture(const AvatarClothesSuitSlotTrait& trait,
                                                                     std::uint32_t targetLayerID,
                                                                     const Handle<Texture>& targetLayerTex,
-                                                                    std::span<const std::uint32_t> upperLayers) {
+                                                                    std::span<const std::uint32_t> upperLayers,
+                                                                    const KeptMask& kept) {
     const auto key = static_cast<std::uint32_t>(trait.clothesMaskTextureFieldId());
     return DrawMask(*this, key, targetLayerTex->name() + "_clothesMask", targetLayerTex, [&] {
         return AModules_ClothesSuitInstance_UpdateClothesMaskTexture(
-            nativeHandle(), key, targetLayerID, targetLayerTex->nativeTexture(), upperLayers.data(),
-            static_cast<std::uint32_t>(upperLayers.size()));
+            nativeHandle(), key, targetLayerID, targetLayerTex->nativeTexture(), kept.colorDigest, upperLayers.data(),
+            static_cast<std::uint32_t>(upperLayers.size()), KeptPath(kept));
     });
 }

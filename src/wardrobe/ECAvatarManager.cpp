@@ -6,6 +6,7 @@
 #include "core/ModuleShutdown.h"
 #include "document/AvatarDataDirtyMember.h"
 #include "document/entities/AvatarPrimaryDataEntity.h"
+#include "engine/graphics/GraphicsDevice.h"
 #include "engine/scene/Node.h"
 #include "shaping/BodilyFormAdjuster.h"
 #include "wardrobe/ECHelper.h"
@@ -47,6 +48,8 @@ void DestroyAvatar(Handle<AvatarEx> avatar) {
     const Handle<Node> node = avatar->node();
     avatar->Clear();
     engine::DestroyImmediate(node);
+    // Before the next load makes textures of its own.
+    engine::GraphicsDevice::ReleaseDeletedAtFrameEnd();
 }
 
 void MakeMain(const Handle<AvatarEx>& avatar) {
@@ -169,7 +172,13 @@ void LoadAndShowAvatar(const ResultBoxPtr& resultBox, const AvatarContent::AppDa
         return callback(nullptr);
     const Handle<AvatarEx> avatar = FindOrRegister(avatarId, isMainAvatar);
     const auto loaded = [resultBox, avatar, callback = std::move(callback)](const Ref<AvatarContent>& content) {
-        callback(content && ShowContent(resultBox, avatar, content) ? avatar : nullptr);
+        if (!content)
+            return callback(nullptr);
+        // The build draws the other textures from this one, which would otherwise be decoded on the main thread.
+        content->avatarData()->ReadCachedTextureAsync(
+            AvatarData::TextureIndex::HeadOriginalTex, [resultBox, avatar, callback, content] {
+                callback(ShowContent(resultBox, avatar, content) ? avatar : nullptr);
+            });
     };
     ECHelper::AsyncForceLoadAndBuildAvatarData(resultBox, appData, avatarId, reloadAvatarData, loaded);
 }

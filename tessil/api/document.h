@@ -36,8 +36,10 @@ TESSIL_API void AModules_AvatarData_SetClothesSuitInstance(TessilHandle document
 
 /* These two draw into the family's texture under `key`, and describe it; its handle is 0 after a failure. */
 
-/* From the original head texture or, when the family has none, from the standard one. */
-TESSIL_API TessilTextureInfo AModules_AvatarData_BuildTexture(TessilHandle document, uint32_t key);
+/* From the original head texture or, when the family has none, from the standard one. `keptIn`, the start of a file
+ * path or null, names where the last drawings of the texture are kept by all that they depend on, so that a later
+ * build of the same look takes its drawing from there. */
+TESSIL_API TessilTextureInfo AModules_AvatarData_BuildTexture(TessilHandle document, uint32_t key, const char* keptIn);
 TESSIL_API TessilTextureInfo AModules_AvatarData_BuildShapeTextureExcludeEyebrow(TessilHandle document, uint32_t key,
                                                                                  uint32_t sourceTexture);
 

@@ -65,6 +65,9 @@ TESSIL_API void AModules_TextureFamily_RemoveTexture(TessilHandle family, uint32
 TESSIL_API void AModules_TextureFamily_ClearTextures(TessilHandle family);
 /* Draws another texture over the key's. */
 TESSIL_API bool AModules_TextureFamily_UpdateTexture(TessilHandle family, uint32_t key, uint32_t sourceTexture);
+/* A digest of the pixels of the key's texture, by which what is drawn from them can be kept; 0 when the family cannot
+ * tell, or holds no texture under the key. A texture loaded from an entity has one. */
+TESSIL_API uint32_t AModules_TextureFamily_GetPixelsDigest(TessilHandle family, uint32_t key);
 /* Fills the key's texture or, if that cannot hold the entity, replaces it by one of the library's. A failure removes
  * the key. With `ignoreMips` only the top level is loaded and sampled. */
 TESSIL_API TessilTextureInfo AModules_TextureFamily_LoadTextureWithDataEntity(TessilHandle family, uint32_t key,

@@ -14,18 +14,31 @@ TESSIL_API TessilHandle AModules_ClothesSuitInstance_GetTextureFamily(TessilHand
 /* Skin masks; see docs/avatar-document.md. Each call draws into the family's texture under `key`: the colours of the
  * first texture, opaque but where they are hidden. Textures are OpenGL names. Main thread only. */
 
-/* `masks` are texture entities, 0 where a garment hides the skin. */
+/* `masks` are texture entities, 0 where a garment hides the skin. `colorDigest` is that of the colours' pixels (see
+ * AModules_TextureFamily_GetPixelsDigest), 0 when unknown; with one, `keptIn`, the start of a file path or null, names
+ * where the last few masks are kept by all that they are drawn from, so that a later call for the same finds its mask
+ * there. */
 TESSIL_API bool AModules_ClothesSuitInstance_UpdateBodyMaskTexture(TessilHandle suit, uint32_t key,
                                                                    uint32_t colorTexture, const TessilHandle* masks,
-                                                                   uint32_t maskCount);
-/* The alpha is that of `alphaTexture`; without one (0) nothing is hidden. */
+                                                                   uint32_t maskCount, uint32_t colorDigest,
+                                                                   const char* keptIn);
+/* The alpha is that of `alphaTexture`; without one (0) nothing is hidden, and the mask is kept like the one above. */
 TESSIL_API bool AModules_ClothesSuitInstance_UpdateMaskTextureWithColorAndAlpha(TessilHandle suit, uint32_t key,
                                                                                 uint32_t colorTexture,
-                                                                                uint32_t alphaTexture);
-/* Hides what the upper layers cover of the target layer. The generator must hold all of them. */
+                                                                                uint32_t alphaTexture,
+                                                                                uint32_t colorDigest,
+                                                                                const char* keptIn);
+/* Hides what the upper layers cover of the target layer. The generator must hold all of them. `keptIn`, the start of
+ * file paths or null, keeps in the file that it names with ".visible" what the last few such calls for the layer found
+ * hidden, by all that it depends on, so that a later call with the same garments and skeleton finds it there. With
+ * the digest of the target texture's pixels (see AModules_TextureFamily_GetPixelsDigest), 0 when unknown, it keeps the
+ * last few masks drawn too, in other files that begin with it, which a later call with the same texture, garments and
+ * skeleton takes instead of drawing. */
 TESSIL_API bool AModules_ClothesSuitInstance_UpdateClothesMaskTexture(TessilHandle suit, uint32_t key,
                                                                       uint32_t targetLayer, uint32_t targetTexture,
-                                                                      const uint32_t* upperLayers, uint32_t layerCount);
+                                                                      uint32_t targetDigest,
+                                                                      const uint32_t* upperLayers, uint32_t layerCount,
+                                                                      const char* keptIn);
 
 /* The generator: one set of garments for the process. The chunks are framed files, and are not kept. */
 

@@ -5,9 +5,12 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <exception>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -162,6 +165,47 @@ void PostToMain(std::function<void()> completion) {
 
 void RunInBackground(std::function<void()> work, std::function<void()> completion) {
     environment().jobs.Start({std::move(work), std::move(completion)});
+}
+
+void RunInParallel(size_t count, const std::function<void(size_t)>& work) {
+    struct Shared {
+        std::atomic<size_t> next = 0;
+        size_t done = 0;
+        std::exception_ptr error;
+        std::mutex mutex;
+        std::condition_variable finished;
+    };
+    const auto shared = std::make_shared<Shared>();
+    // A helper that starts late finds nothing left and never calls `work`, which may be gone by then.
+    const auto serve = [shared, count, &work] {
+        size_t ran = 0;
+        std::exception_ptr error;
+        for (size_t i; (i = shared->next++) < count; ++ran) {
+            try {
+                work(i);
+            } catch (...) {
+                error = error ? error : std::current_exception();
+            }
+        }
+        if (ran == 0)
+            return;
+        const std::scoped_lock lock(shared->mutex);
+        shared->done += ran;
+        shared->error = shared->error ? shared->error : error;
+        if (shared->done == count)
+            shared->finished.notify_all();
+    };
+    for (size_t helper = 1; helper < std::min(count, kMaxThreads + 1); ++helper)
+        environment().jobs.Start({[shared, count, serve] {
+                                      if (shared->next < count)
+                                          serve();
+                                  },
+                                  nullptr});
+    serve();
+    std::unique_lock lock(shared->mutex);
+    shared->finished.wait(lock, [&] { return shared->done == count; });
+    if (shared->error)
+        std::rethrow_exception(shared->error);
 }
 
 Service::Service() {

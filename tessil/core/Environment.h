@@ -27,6 +27,11 @@ void PostToMain(std::function<void()> completion);
 /// waits for work that has begun and drops what has not. Both functions are destroyed on the main thread.
 void RunInBackground(std::function<void()> work, std::function<void()> completion);
 
+/// Runs `work(0)` to `work(count - 1)`, each once, on the calling thread and on those of the library's threads that are
+/// free meanwhile, and returns when all have run. `work` must be safe to call on several threads at once. The first
+/// exception that it throws is thrown again once all have run.
+void RunInParallel(size_t count, const std::function<void(size_t)>& work);
+
 /// A part of the library with state of its own. Define one as a static object; it is called on the main thread.
 class Service {
 public:

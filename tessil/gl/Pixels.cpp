@@ -169,7 +169,15 @@ std::optional<Pixels> ToRgba32(Pixels pixels) {
 
 void ExtendMipChain(Pixels& pixels, uint32_t mipCount) {
     TextureShape& shape = pixels.shape;
-    while (shape.mipCount < std::min(mipCount, FullMipCount(shape.width, shape.height))) {
+    const uint32_t levels = std::min(mipCount, FullMipCount(shape.width, shape.height));
+    if (shape.mipCount >= levels)
+        return;
+    // Room for the whole chain at once: growing level by level would double the buffer, to 8 MB for 5.3 of a
+    // 1024 x 1024 texture, and hold both copies while it grows.
+    TextureShape whole = shape;
+    whole.mipCount = levels;
+    pixels.bytes.reserve(whole.byteSize());
+    while (shape.mipCount < levels) {
         const TextureShape last = shape.Level(shape.mipCount - 1);
         const size_t end = shape.byteSize();
         ++shape.mipCount;

@@ -114,6 +114,16 @@ bool BinaryReader::ReadElements(void* elements, size_t count, size_t elementSize
     return ok();
 }
 
+std::optional<size_t> BinaryReader::Skip(size_t count) {
+    const size_t at = m_stream->readPosition();
+    if (!ok() || count > bytesLeft()) {
+        Fail();
+        return std::nullopt;
+    }
+    m_stream->SeekRead(static_cast<int64_t>(at + count));
+    return at;
+}
+
 Ptr<DataChunk> BinaryReader::ReadChunk() {
     Bytes bytes = ReadArray<uint8_t>();
     if (bytes.empty() || !ok())

@@ -46,6 +46,10 @@ public:
     /// `count` numbers of `elementSize` bytes each; zeros on failure.
     bool ReadElements(void* elements, size_t count, size_t elementSize);
 
+    /// Passes over `count` bytes and returns where they begin in the stream's storage; nothing, and a failed read, if
+    /// fewer are left.
+    std::optional<size_t> Skip(size_t count);
+
     /// Null for an empty chunk and on failure.
     Ptr<DataChunk> ReadChunk();
     /// Reads one frame into the object; fails for another tag or a newer version.

@@ -77,6 +77,11 @@ std::string WholeFrameDamage(const Storage& storage) {
     return {};
 }
 
+bool FillsOneFrame(const Storage& storage) {
+    const std::optional<FrameHead> head = FrameHead::ReadAt(storage, 0);
+    return head && storage.size() == FrameHead::kSize + head->storedLength;
+}
+
 void SwapByteOrder(std::span<uint8_t> elements, size_t elementSize) {
     if (elementSize < 2)
         return;

@@ -54,6 +54,10 @@ struct FrameHead {
 /// not what the body means.
 std::string WholeFrameDamage(const Storage& storage);
 
+/// Whether `storage` begins with a frame head that announces all of its bytes. The CRC is not looked at: a reader
+/// checks it as it begins the outermost frame, so that one who goes on to read the frame needs no WholeFrameDamage.
+bool FillsOneFrame(const Storage& storage);
+
 /// Reverses the bytes of each element.
 void SwapByteOrder(std::span<uint8_t> elements, size_t elementSize);
 

@@ -1,6 +1,7 @@
 #include "tessil/io/Storage.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -202,6 +203,24 @@ std::shared_ptr<Storage> Storage::Borrow(std::span<uint8_t> memory, std::shared_
 
 std::shared_ptr<Storage> Storage::OpenFile(const std::string& path) {
     return FileStorage::Open(path, O_RDONLY);
+}
+
+std::shared_ptr<Storage> Storage::MapFile(const std::string& path) {
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return nullptr;
+    struct stat status {};
+    const bool sized =
+        ::fstat(descriptor, &status) == 0 && status.st_size > 0 && static_cast<uint64_t>(status.st_size) <= kMaxSize;
+    const auto size = sized ? static_cast<size_t>(status.st_size) : 0;
+    // Private, so that a write reaches only this copy; files are replaced, never cut short, so every page stays.
+    void* mapped =
+        sized ? ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_POPULATE, descriptor, 0) : MAP_FAILED;
+    ::close(descriptor);
+    if (mapped == MAP_FAILED)
+        return nullptr;
+    const std::shared_ptr<void> owner(mapped, [size](void* memory) { ::munmap(memory, size); });
+    return Borrow({static_cast<uint8_t*>(mapped), size}, owner);
 }
 
 std::shared_ptr<Storage> Storage::CreateFile(const std::string& path) {

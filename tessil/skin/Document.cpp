@@ -2,6 +2,7 @@
 
 #include "tessil/api/document.h"
 #include "tessil/skin/StandardSkin.h"
+#include "tessil/texture/KeptPicture.h"
 
 namespace tessil {
 
@@ -23,10 +24,50 @@ SkinLook Document::look() {
             .hideEyebrows = (flags & TessilDocumentFlag_HideEyebrow) != 0};
 }
 
-void Document::Draw(uint32_t key) {
+namespace {
+
+/// Changes whenever the painter draws other pixels from the same look, so that no drawing kept before is taken for one
+/// that it would make now.
+constexpr uint32_t kPainterRevision = 1;
+/// For each texture: the same look with and without the face's own eyebrows.
+constexpr size_t kKeptDrawings = 2;
+
+} // namespace
+
+std::vector<uint32_t> Document::DrawingKey(uint32_t key) {
+    const TextureFamily::Texture* original = textures->Find(TessilDocumentTexture_HeadOriginal);
+    // Pixels that the engine or the library filled in place are known by their revision only, within the process.
+    if (original && original->digest == 0)
+        return {};
+    const TessilTextureInfo& info = textures->At(key);
+    const SkinLook drawn = look();
+    using KeptPicture::Word;
+    return {kPainterRevision,
+            key,
+            info.width,
+            info.height,
+            original != nullptr,
+            original ? original->digest : 0,
+            StandardSkin::Digest(),
+            Word(drawn.faceBrightness),
+            Word(drawn.bodyBrightness),
+            Word(drawn.smoothing),
+            Word(drawn.whitening),
+            drawn.hideEyebrows};
+}
+
+void Document::Draw(uint32_t key, const std::string& keptIn) {
     using namespace SkinPainter;
     const TessilTextureInfo& info = textures->At(key);
     const GLuint target = info.texHandle;
+    const std::vector<uint32_t> drawing = keptIn.empty() ? std::vector<uint32_t>() : DrawingKey(key);
+    textures->SetDigest(key, 0);
+    if (!drawing.empty() && KeptPicture::Restore(keptIn, drawing, target)) {
+        textures->SetDigest(key, KeptPicture::Digest(drawing));
+        if (info.mipCount > 1)
+            gl::GenerateMips(target);
+        return;
+    }
     switch (key) {
     case TessilDocumentTexture_HeadImage:
         DrawHead(target, look(), StandardSkin::Rectangle(StandardSkin::Region::FrontFace));
@@ -38,6 +79,10 @@ void Document::Draw(uint32_t key) {
     case TessilDocumentTexture_HeadGloss: DrawSurface(target, look(), SurfaceChannels::Gloss); break;
     case TessilDocumentTexture_HeadGMSA: DrawSurface(target, look(), SurfaceChannels::All); break;
     default: throw std::invalid_argument("a document cannot draw its texture " + std::to_string(key));
+    }
+    if (!drawing.empty()) {
+        KeptPicture::Keep(keptIn, drawing, target, kKeptDrawings);
+        textures->SetDigest(key, KeptPicture::Digest(drawing));
     }
     if (info.mipCount > 1)
         gl::GenerateMips(target);
@@ -88,10 +133,10 @@ void AModules_AvatarData_SetClothesSuitInstance(TessilHandle document, TessilHan
     Guard([&] { Cast<Document>(document).suit = suit ? &Cast<ClothesSuit>(suit) : nullptr; });
 }
 
-TessilTextureInfo AModules_AvatarData_BuildTexture(TessilHandle document, uint32_t key) {
+TessilTextureInfo AModules_AvatarData_BuildTexture(TessilHandle document, uint32_t key, const char* keptIn) {
     return Guard([&] {
         auto& self = Cast<Document>(document);
-        self.Draw(key);
+        self.Draw(key, keptIn ? keptIn : "");
         return self.textures->At(key);
     });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tessil/api/document.h"
 #include "tessil/data/PrimaryData.h"
 #include "tessil/skin/SkinPainter.h"
 #include "tessil/texture/TextureFamily.h"
@@ -18,8 +19,16 @@ struct Document final : Object {
     const Ptr<DataObject<PrimaryData>>& primary();
     SkinLook look();
 
+    Document() { textures->DigestPixelsOf(TessilDocumentTexture_HeadOriginal); }
+
     /// Draws the family's texture under a TessilDocumentTexture key. Throws when there is none, or it is the original.
-    void Draw(uint32_t key);
+    /// The files of the stem `keptIn`, unless empty, keep the last drawings of the texture (see KeptPicture): a
+    /// drawing of the same look is taken from there, and another is kept there. Either way the texture gets the digest
+    /// of its look; drawn without a stem, none.
+    void Draw(uint32_t key, const std::string& keptIn = {});
+
+    /// All that the drawing of the texture under `key` depends on; empty when that cannot be told.
+    std::vector<uint32_t> DrawingKey(uint32_t key);
 
     uint32_t flags = 0;
     Ptr<TextureFamily> textures = New<TextureFamily>();

@@ -1,5 +1,7 @@
 #include "tessil/skin/LayoutMap.h"
 
+#include "tessil/core/Environment.h"
+
 #include <glm/common.hpp>
 #include <glm/matrix.hpp>
 
@@ -19,10 +21,15 @@ class Map {
 public:
     explicit Map(int size) : m_size(size), m_texels(static_cast<size_t>(size) * size) {}
 
-    /// Paints the texels whose centres lie in the triangle. In a map that `wraps`, the triangle is first moved by whole
+    /// A texel to paint, with the point of the surface at its centre.
+    struct Spot {
+        size_t texel;
+        SurfacePoint point;
+    };
+
+    /// Adds the texels whose centres lie in the triangle. In a map that `wraps`, the triangle is first moved by whole
     /// tiles to where its centre lies in the unit square, and what overhangs an edge goes on at the opposite one.
-    void Fill(glm::ivec3 triangle, const std::vector<glm::vec2>& uvs, bool wraps,
-              const std::function<glm::vec4(const SurfacePoint&)>& paint) {
+    void Find(glm::ivec3 triangle, const std::vector<glm::vec2>& uvs, bool wraps, std::vector<Spot>& spots) const {
         const std::array uv{uvs[triangle[0]], uvs[triangle[1]], uvs[triangle[2]]};
         if (!std::ranges::all_of(uv,
                                  [](glm::vec2 corner) { return std::isfinite(corner.x) && std::isfinite(corner.y); }))
@@ -45,12 +52,18 @@ public:
                 const glm::vec3 weights(1 - shares.x - shares.y, shares);
                 if (std::min({weights.x, weights.y, weights.z}) < -1e-4f)
                     continue;
-                const glm::vec4 value = paint({triangle, weights});
-                Texel& texel = at((x + m_size) % m_size, (y + m_size) % m_size);
-                texel = glm::max(texel.value_or(value), value);
-                m_painted = true;
+                const int u = (x + m_size) % m_size;
+                const int v = (y + m_size) % m_size;
+                spots.push_back({static_cast<size_t>(v) * m_size + u, {triangle, weights}});
             }
         }
+    }
+
+    /// In the order in which the spots were found.
+    void Paint(size_t texel, glm::vec4 value) {
+        Texel& painted = m_texels[texel];
+        painted = glm::max(painted.value_or(value), value);
+        m_painted = true;
     }
 
     bool painted() const { return m_painted; }
@@ -125,8 +138,18 @@ Pixels BakeLayoutMap(const Mesh& mesh, uint32_t size, glm::vec4 background,
     // A layout that keeps to the unit square is painted as it is, so that nothing at one edge reaches the other.
     const bool wraps = !std::ranges::all_of(uvs, InUnitSquare);
     Map map(static_cast<int>(size));
+    std::vector<Map::Spot> spots;
     for (const glm::ivec3& triangle : TrianglesOf(mesh))
-        map.Fill(triangle, uvs, wraps, paint);
+        map.Find(triangle, uvs, wraps, spots);
+    // Each texel's value is worked out on its own, so the map is the same on any number of threads.
+    constexpr size_t kSpotsAJob = 512;
+    std::vector<glm::vec4> values(spots.size());
+    RunInParallel((spots.size() + kSpotsAJob - 1) / kSpotsAJob, [&](size_t job) {
+        for (size_t i = job * kSpotsAJob; i < std::min(spots.size(), (job + 1) * kSpotsAJob); ++i)
+            values[i] = paint(spots[i].point);
+    });
+    for (size_t i = 0; i < spots.size(); ++i)
+        map.Paint(spots[i].texel, values[i]);
     if (!map.painted())
         throw std::runtime_error("the mesh's texture coordinates cover no texel");
     for (int ring = 0; ring < kPadding; ++ring)

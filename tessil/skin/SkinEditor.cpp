@@ -105,6 +105,9 @@ void AModules_PiFuEditor_ProcessRT(TessilHandle editor, float dermabrasionStreng
         SkinLook look = self.document->look();
         look.smoothing = std::clamp(dermabrasionStrength, 0.0f, 1.0f);
         look.whitening = std::clamp(whitenStrength, 0.0f, 1.0f);
+        // The strengths are not the document's until it is saved.
+        for (const GLuint drawn : {self.head, self.body})
+            self.document->textures->Forget(drawn);
         if (IsTexture(self.head)) {
             SkinPainter::DrawHead(self.head, look, *self.document->retouch);
             gl::GenerateMips(self.head);

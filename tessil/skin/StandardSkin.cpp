@@ -4,6 +4,7 @@
 #include "tessil/core/Environment.h"
 #include "tessil/data/DataObject.h"
 #include "tessil/data/FaceData.h"
+#include "tessil/io/Crc.h"
 #include "tessil/shaping/PointTree.h"
 #include "tessil/texture/TextureFamily.h"
 
@@ -27,11 +28,13 @@ struct Cache final : Service {
         textures = nullptr;
         thumbnails.clear();
         neck.reset();
+        digest.reset();
     }
 
     Ptr<TextureFamily> textures;
     std::map<Map, Thumbnail> thumbnails;
     std::optional<Neck> neck;
+    std::optional<uint32_t> digest;
 };
 
 Cache g_cache;
@@ -91,6 +94,22 @@ glm::vec4 Rectangle(Region region) {
     if (!table)
         throw std::runtime_error("no resource archive holds the regions of the face");
     return table->value().regions.at(static_cast<size_t>(region));
+}
+
+uint32_t Digest() {
+    if (g_cache.digest)
+        return *g_cache.digest;
+    std::vector<std::string> names(kFileNames.begin(), kFileNames.end());
+    for (const Data data : {Data::BodyMesh, Data::NeckSeam, Data::HeadMesh, Data::DecalTriangles})
+        names.push_back(ResourceArchive::StandardDataName(static_cast<uint32_t>(data), 0));
+    uint32_t digest = 0;
+    for (const std::string& name : names) {
+        const Ptr<DataChunk> file = FindArchivedFile(name);
+        const std::optional<uint32_t> crc = file ? Crc32(file->storage()) : std::nullopt;
+        const uint32_t words[] = {crc.has_value(), crc.value_or(0)};
+        digest = Crc32({reinterpret_cast<const uint8_t*>(words), sizeof(words)}, digest);
+    }
+    return *(g_cache.digest = digest);
 }
 
 const Neck& neck() {

@@ -32,6 +32,10 @@ struct Neck {
     Mesh body;
 };
 
+/// Of all the files that the skin is loaded from, so that what is drawn from it can be known again. Missing files count
+/// as such.
+uint32_t Digest();
+
 /// Throws std::runtime_error when the archives lack the seam or the meshes it joins; it is looked for again next time.
 const Neck& neck();
 

@@ -107,7 +107,15 @@ bool AModules_TextureFamily_UpdateTexture(TessilHandle family, uint32_t key, uin
         if (!target || !glIsTexture(sourceTexture))
             throw std::invalid_argument("a texture to update from or to is missing");
         gl::Canvas(target->info.texHandle).Copy(sourceTexture);
+        Cast<TextureFamily>(family).Forget(target->info.texHandle);
         return true;
+    });
+}
+
+uint32_t AModules_TextureFamily_GetPixelsDigest(TessilHandle family, uint32_t key) {
+    return Guard([&] {
+        const TextureFamily::Texture* texture = Cast<TextureFamily>(family).Find(key);
+        return texture ? texture->digest : 0;
     });
 }
 

@@ -1,6 +1,7 @@
 #include "tessil/texture/TextureFamily.h"
 
 #include "tessil/core/Environment.h"
+#include "tessil/io/Crc.h"
 #include "tessil/texture/RenderSystem.h"
 
 #include <algorithm>
@@ -29,6 +30,35 @@ std::optional<Pixels> Prepare(const TextureEntity& entity, bool ignoreMips, bool
     return ToRgba32(std::move(*pixels));
 }
 
+uint32_t DigestOf(const std::optional<Pixels>& pixels) {
+    if (!pixels)
+        return 0;
+    const uint32_t shape[] = {pixels->shape.width, pixels->shape.height, static_cast<uint32_t>(pixels->shape.format),
+                              pixels->shape.mipCount};
+    return Crc32(pixels->bytes, Crc32({reinterpret_cast<const uint8_t*>(shape), sizeof(shape)}));
+}
+
+/// Of the bytes that a load decodes and of how it decodes them, which tell its pixels as well at a fraction of the
+/// reading; 0 when there are none.
+uint32_t DigestOfStored(const TextureEntity& entity, bool ignoreMips, bool keepFormat) {
+    if (!entity.buffer)
+        return 0;
+    const uint32_t how[] = {entity.shape.width,    entity.shape.height,  static_cast<uint32_t>(entity.shape.format),
+                            entity.shape.mipCount, ignoreMips ? 1U : 0U, keepFormat ? 1U : 0U};
+    const Storage& bytes = entity.buffer->storage();
+    const std::optional<uint32_t> crc =
+        Crc32(bytes, 0, bytes.size(), Crc32({reinterpret_cast<const uint8_t*>(how), sizeof(how)}));
+    return crc ? std::max(*crc, 1U) : 0;
+}
+
+/// The digest that a load gives its key: of the pixels where asked for, else of what they were decoded from.
+uint32_t DigestOf(const TextureEntity& entity, const std::optional<Pixels>& pixels, bool ofPixels, bool ignoreMips,
+                  bool keepFormat) {
+    if (!pixels)
+        return 0;
+    return ofPixels ? DigestOf(pixels) : DigestOfStored(entity, ignoreMips, keepFormat);
+}
+
 TessilTextureInfo ToInfo(const TextureShape& shape, GLuint name) {
     return {shape.width, shape.height, static_cast<uint32_t>(shape.format), shape.mipCount, name};
 }
@@ -39,6 +69,8 @@ struct TextureFamily::PendingLoad {
     /// A copy, which the caller's later changes do not reach.
     TextureEntity entity;
     std::optional<Pixels> pixels;
+    bool digested = false;
+    uint32_t digest = 0;
     std::atomic<bool> cancelled = false;
 };
 
@@ -53,6 +85,24 @@ const TessilTextureInfo& TextureFamily::At(uint32_t key) const {
     throw std::out_of_range("the family has no texture " + std::to_string(key));
 }
 
+void TextureFamily::DigestPixelsOf(uint32_t key) {
+    m_digested.insert(key);
+}
+
+void TextureFamily::SetDigest(uint32_t key, uint32_t digest) {
+    const auto entry = m_textures.find(key);
+    if (entry == m_textures.end())
+        throw std::out_of_range("the family has no texture " + std::to_string(key));
+    entry->second.digest = digest;
+}
+
+void TextureFamily::Forget(GLuint name) {
+    for (auto& entry : m_textures) {
+        if (entry.second.info.texHandle == name)
+            entry.second.digest = 0;
+    }
+}
+
 void TextureFamily::SetExternal(uint32_t key, GLuint name, uint32_t mipCount, bool isRenderTarget) {
     // The engine also hands back textures of our own that it has wrapped; those stay ours.
     if (const Texture* held = Find(key); !held || held->info.texHandle != name) {
@@ -63,6 +113,7 @@ void TextureFamily::SetExternal(uint32_t key, GLuint name, uint32_t mipCount, bo
     m_textures[key].isRenderTarget = isRenderTarget;
     // The engine may have filled it anew.
     m_textures[key].revision = NextRevision();
+    m_textures[key].digest = 0;
 }
 
 TessilTextureInfo TextureFamily::Create(uint32_t key, const TextureShape& shape) {
@@ -70,7 +121,7 @@ TessilTextureInfo TextureFamily::Create(uint32_t key, const TextureShape& shape)
     auto texture = std::make_unique<gl::OwnedTexture>(shape);
     const TessilTextureInfo info = ToInfo(shape, texture->name());
     Remove(key);
-    m_textures[key] = {info, false, NextRevision(), std::move(texture)};
+    m_textures[key] = {info, false, NextRevision(), 0, std::move(texture)};
     return info;
 }
 
@@ -99,8 +150,10 @@ void TextureFamily::Cancel(uint32_t key) {
 
 TessilTextureInfo TextureFamily::Load(uint32_t key, const TextureEntity& entity, bool ignoreMips) {
     Cancel(key);
-    const auto pixels = Guard([&] { return Prepare(entity, ignoreMips, UploadsAsItIs(entity.shape.format)); });
-    return Upload(key, pixels, entity.name());
+    const bool keepFormat = UploadsAsItIs(entity.shape.format);
+    const auto pixels = Guard([&] { return Prepare(entity, ignoreMips, keepFormat); });
+    return Upload(key, pixels, entity.name(),
+                  DigestOf(entity, pixels, m_digested.contains(key), ignoreMips, keepFormat));
 }
 
 void TextureFamily::LoadAsync(uint32_t key, const TextureEntity& entity, bool ignoreMips,
@@ -108,11 +161,14 @@ void TextureFamily::LoadAsync(uint32_t key, const TextureEntity& entity, bool ig
     Cancel(key);
     const auto load = std::make_shared<PendingLoad>();
     load->entity = entity;
+    load->digested = m_digested.contains(key);
     m_loads[key] = load;
     RunInBackground(
         [load, ignoreMips, keepFormat = UploadsAsItIs(entity.shape.format)] {
-            if (!load->cancelled)
-                load->pixels = Prepare(load->entity, ignoreMips, keepFormat);
+            if (load->cancelled)
+                return;
+            load->pixels = Prepare(load->entity, ignoreMips, keepFormat);
+            load->digest = DigestOf(load->entity, load->pixels, load->digested, ignoreMips, keepFormat);
         },
         [self = Ptr(this), key, load, callback] { self->Finish(key, load, callback); });
 }
@@ -126,11 +182,12 @@ void TextureFamily::Finish(uint32_t key, const std::shared_ptr<PendingLoad>& loa
         callback(this, key, nullptr);
         return;
     }
-    const TessilTextureInfo info = Upload(key, load->pixels, load->entity.name());
+    const TessilTextureInfo info = Upload(key, load->pixels, load->entity.name(), load->digest);
     callback(this, key, &info);
 }
 
-TessilTextureInfo TextureFamily::Upload(uint32_t key, const std::optional<Pixels>& pixels, const std::string& name) {
+TessilTextureInfo TextureFamily::Upload(uint32_t key, const std::optional<Pixels>& pixels, const std::string& name,
+                                        uint32_t digest) {
     const TessilTextureInfo info = Guard([&] {
         if (!pixels)
             throw std::runtime_error("texture \"" + name + "\" holds neither its pixels nor a readable image file");
@@ -140,6 +197,7 @@ TessilTextureInfo TextureFamily::Upload(uint32_t key, const std::optional<Pixels
         TessilTextureInfo& target = m_textures.at(key).info;
         gl::Upload(target.texHandle, *pixels);
         m_textures.at(key).revision = NextRevision();
+        m_textures.at(key).digest = digest;
         return target = ToInfo(pixels->shape, target.texHandle);
     });
     if (info.texHandle == 0)

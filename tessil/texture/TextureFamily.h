@@ -5,6 +5,7 @@
 #include "tessil/texture/TextureEntity.h"
 
 #include <map>
+#include <set>
 
 namespace tessil {
 
@@ -17,6 +18,10 @@ public:
         /// Another each time the key takes a texture or the library fills it, within the process; what is drawn into a
         /// texture in place keeps it.
         uint64_t revision = 0;
+        /// Of the pixels that the key was last filled with from an entity (worked out from them if it is one of those
+        /// that DigestPixelsOf names, else from the entity's bytes), or what SetDigest gave; 0 when unknown. Only those
+        /// who draw into a texture in place can tell whether it still holds: SetDigest and Forget.
+        uint32_t digest = 0;
         /// Null for a texture of the engine's.
         std::unique_ptr<gl::OwnedTexture> owned;
     };
@@ -26,6 +31,16 @@ public:
 
     /// Throws when the key holds none.
     const TessilTextureInfo& At(uint32_t key) const;
+
+    /// Has every later load of the key work out the digest from its pixels (in the background for LoadAsync), where
+    /// other keys take it from the entity's bytes: the same pixels stored otherwise then get the same digest.
+    void DigestPixelsOf(uint32_t key);
+
+    /// For pixels that the caller has drawn into the key's texture from what the digest stands for. Throws when the key
+    /// holds none.
+    void SetDigest(uint32_t key, uint32_t digest);
+    /// For pixels drawn into the texture of that name in place, by someone who cannot tell what from.
+    void Forget(GLuint name);
 
     /// Enters a texture that the engine keeps alive until the key is removed.
     void SetExternal(uint32_t key, GLuint name, uint32_t mipCount, bool isRenderTarget);
@@ -43,7 +58,8 @@ public:
 private:
     struct PendingLoad;
 
-    TessilTextureInfo Upload(uint32_t key, const std::optional<Pixels>& pixels, const std::string& name);
+    TessilTextureInfo Upload(uint32_t key, const std::optional<Pixels>& pixels, const std::string& name,
+                             uint32_t digest);
     void Finish(uint32_t key, const std::shared_ptr<PendingLoad>& load, TessilTextureLoaded callback);
     void Cancel(uint32_t key);
 
@@ -52,6 +68,7 @@ private:
     std::map<uint32_t, Texture> m_textures;
     /// Owned by their background jobs, which a shutdown may drop.
     std::map<uint32_t, std::weak_ptr<PendingLoad>> m_loads;
+    std::set<uint32_t> m_digested;
 };
 
 } // namespace tessil

@@ -1,7 +1,9 @@
 #include "tessil/api/wardrobe.h"
 #include "tessil/core/Object.h"
 #include "tessil/gl/Pass.h"
+#include "tessil/io/Crc.h"
 #include "tessil/skin/Document.h"
+#include "tessil/texture/KeptPicture.h"
 #include "tessil/texture/TextureFamily.h"
 #include "tessil/wardrobe/SkinMaskGenerator.h"
 
@@ -32,6 +34,59 @@ gl::Pass g_alphaFactor(R"(
     layout(binding = 0) uniform sampler2D mask;
     void main() { result = vec4(1.0, 1.0, 1.0, texture(mask, uv).r); })");
 
+/// Changes whenever the masks are drawn otherwise from the same colours and garments, so that no mask kept before is
+/// taken for one that would be drawn now.
+constexpr uint32_t kMaskRevision = 1;
+/// Masks kept for the body, the oldest going first: a few take-ons back and forth find theirs.
+constexpr size_t kKeptMasks = 4;
+
+/// All that a body mask is drawn from, for a colour of that digest; empty when it cannot be told.
+std::vector<uint32_t> BodyMaskKey(GLuint target, uint32_t colorDigest, std::span<const TessilHandle> masks) {
+    if (colorDigest == 0)
+        return {};
+    const gl::TopLevel size = gl::Describe(target);
+    std::vector<uint32_t> key{kMaskRevision, size.width, size.height, colorDigest, static_cast<uint32_t>(masks.size())};
+    for (const TessilHandle mask : masks) {
+        const TextureEntity& entity = Cast<TextureEntity>(mask);
+        const std::optional<uint32_t> crc = entity.buffer ? Crc32(entity.buffer->storage()) : std::nullopt;
+        if (!crc)
+            return {};
+        key.insert(key.end(), {entity.shape.width, entity.shape.height, static_cast<uint32_t>(entity.shape.format),
+                               entity.shape.mipCount, *crc});
+    }
+    return key;
+}
+
+/// All that a garment's mask is drawn from, for a texture of that digest; empty when it cannot be told.
+std::vector<uint32_t> GarmentMaskKey(GLuint target, GLuint texture, uint32_t textureDigest, uint32_t layer,
+                                     std::span<const uint32_t> upperLayers) {
+    if (textureDigest == 0)
+        return {};
+    const gl::TopLevel size = gl::Describe(target);
+    const gl::TopLevel from = gl::Describe(texture);
+    std::vector<uint32_t> key{kMaskRevision,
+                              size.width,
+                              size.height,
+                              textureDigest,
+                              from.width,
+                              from.height,
+                              static_cast<uint32_t>(from.format)};
+    const std::vector<uint32_t> hidden = VisibilityKey(layer, upperLayers);
+    key.insert(key.end(), hidden.begin(), hidden.end());
+    return key;
+}
+
+/// Has `draw` fill the target, unless the files of `keptIn` keep what it would draw; keeps what it draws there.
+bool DrawKept(GLuint target, const char* keptIn, const std::vector<uint32_t>& key, const std::function<void()>& draw) {
+    const bool keeps = keptIn != nullptr && !key.empty();
+    if (keeps && KeptPicture::Restore(keptIn, key, target))
+        return true;
+    draw();
+    if (keeps)
+        KeptPicture::Keep(keptIn, key, target, kKeptMasks);
+    return true;
+}
+
 GLuint MaskTarget(TessilHandle suit, uint32_t key) {
     const Ptr<TextureFamily>& masks = Cast<ClothesSuit>(suit).masks;
     if (!masks)
@@ -58,40 +113,50 @@ TessilHandle AModules_ClothesSuitInstance_GetTextureFamily(TessilHandle suit) {
 }
 
 bool AModules_ClothesSuitInstance_UpdateBodyMaskTexture(TessilHandle suit, uint32_t key, uint32_t colorTexture,
-                                                        const TessilHandle* masks, uint32_t maskCount) {
+                                                        const TessilHandle* masks, uint32_t maskCount,
+                                                        uint32_t colorDigest, const char* keptIn) {
     return Guard([&] {
         const GLuint target = MaskTarget(suit, key);
-        g_opaque.Draw(target, {colorTexture});
-        TextureFamily uploaded;
-        for (const TessilHandle mask : std::span(masks, maskCount)) {
-            g_alphaFactor.Draw(target, {uploaded.Load(0, Cast<TextureEntity>(mask), true).texHandle}, [] {
-                glEnable(GL_BLEND);
-                glBlendEquation(GL_FUNC_ADD);
-                glBlendFunc(GL_DST_COLOR, GL_ZERO);
-            });
-        }
-        return true;
+        const std::span covers(masks, maskCount);
+        return DrawKept(target, keptIn, BodyMaskKey(target, colorDigest, covers), [&] {
+            g_opaque.Draw(target, {colorTexture});
+            TextureFamily uploaded;
+            for (const TessilHandle mask : covers) {
+                g_alphaFactor.Draw(target, {uploaded.Load(0, Cast<TextureEntity>(mask), true).texHandle}, [] {
+                    glEnable(GL_BLEND);
+                    glBlendEquation(GL_FUNC_ADD);
+                    glBlendFunc(GL_DST_COLOR, GL_ZERO);
+                });
+            }
+        });
     });
 }
 
 bool AModules_ClothesSuitInstance_UpdateMaskTextureWithColorAndAlpha(TessilHandle suit, uint32_t key,
-                                                                     uint32_t colorTexture, uint32_t alphaTexture) {
+                                                                     uint32_t colorTexture, uint32_t alphaTexture,
+                                                                     uint32_t colorDigest, const char* keptIn) {
     return Guard([&] {
         const GLuint target = MaskTarget(suit, key);
-        if (alphaTexture != 0)
+        if (alphaTexture != 0) {
             g_combine.Draw(target, {colorTexture, alphaTexture});
-        else
-            g_opaque.Draw(target, {colorTexture});
-        return true;
+            return true;
+        }
+        return DrawKept(target, keptIn, BodyMaskKey(target, colorDigest, {}),
+                        [&] { g_opaque.Draw(target, {colorTexture}); });
     });
 }
 
 bool AModules_ClothesSuitInstance_UpdateClothesMaskTexture(TessilHandle suit, uint32_t key, uint32_t targetLayer,
-                                                           uint32_t targetTexture, const uint32_t* upperLayers,
-                                                           uint32_t layerCount) {
+                                                           uint32_t targetTexture, uint32_t targetDigest,
+                                                           const uint32_t* upperLayers, uint32_t layerCount,
+                                                           const char* keptIn) {
     return Guard([&] {
-        const gl::OwnedTexture visibility(LayerVisibility(targetLayer, {upperLayers, layerCount}));
-        g_cut.Draw(MaskTarget(suit, key), {targetTexture, visibility.name()});
-        return true;
+        const GLuint target = MaskTarget(suit, key);
+        const std::span layers(upperLayers, layerCount);
+        return DrawKept(target, keptIn, GarmentMaskKey(target, targetTexture, targetDigest, targetLayer, layers), [&] {
+            const gl::OwnedTexture visibility(
+                LayerVisibility(targetLayer, layers, keptIn ? std::string(keptIn) + ".visible" : ""));
+            g_cut.Draw(target, {targetTexture, visibility.name()});
+        });
     });
 }

@@ -21,6 +21,8 @@ constexpr float kRamp = 0.03f;
 /// Beyond this a garment hides nothing, however wide its margin.
 constexpr float kHidesWithin = kReach + kRamp;
 constexpr float kFar = 1;
+/// The distance from an open edge within which the grid looks for the nearest point of the edge.
+constexpr float kNearRim = 0.3f;
 
 /// Meshes come from the network: however large a triangle is, it gets a bounded number of samples.
 constexpr float kMostStepsAlongEdge = 48;
@@ -123,9 +125,21 @@ Cover::Samples Cover::Sample(const Mesh& garment) {
 
     samples.insets.assign(samples.positions.size(), kFar);
     if (const std::vector<glm::vec3> rim = RimOf(garment); !rim.empty()) {
-        const PointTree rimTree = PointTree::Of(rim);
-        std::ranges::transform(samples.positions, samples.insets.begin(),
-                               [&](glm::vec3 position) { return rimTree.Around(position).distance; });
+        // Most samples lie near an edge, and the grid finds theirs exactly; the tree serves the others.
+        std::optional<SampleGrid> nearRim;
+        try {
+            nearRim.emplace(rim, kNearRim);
+        } catch (const std::exception&) {
+            // No edge point is a number; the tree says what that means, as it always has.
+        }
+        std::optional<PointTree> rimTree;
+        std::ranges::transform(samples.positions, samples.insets.begin(), [&](glm::vec3 position) {
+            if (const auto around = nearRim ? nearRim->Around(position) : std::nullopt)
+                return around->distance;
+            if (!rimTree)
+                rimTree.emplace(PointTree::Of(rim));
+            return rimTree->Around(position).distance;
+        });
     }
     return samples;
 }

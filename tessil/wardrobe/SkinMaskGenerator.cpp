@@ -3,7 +3,11 @@
 #include "tessil/api/wardrobe.h"
 #include "tessil/core/Environment.h"
 #include "tessil/data/DataObject.h"
+#include "tessil/io/BinaryReader.h"
+#include "tessil/io/BinaryWriter.h"
+#include "tessil/io/Crc.h"
 #include "tessil/io/DataChunk.h"
+#include "tessil/io/Serializable.h"
 #include "tessil/skin/LayoutMap.h"
 #include "tessil/wardrobe/Coverage.h"
 
@@ -14,10 +18,18 @@ namespace {
 constexpr float kMargin = 0.015f;
 constexpr float kAnimatedMargin = 0.05f;
 
+/// Changes whenever the bake gives other maps for the same garments, so that no map kept before is taken for one
+/// that it would make now.
+constexpr uint32_t kBakeRevision = 1;
+/// Maps kept for each layer, the oldest going first: a few take-ons back and forth find theirs.
+constexpr size_t kKeptMaps = 4;
+
 struct Layer {
     Mesh mesh;
     bool covers;
     float margin;
+    /// Of all that the layer was added with.
+    uint32_t digest;
     /// Made when the layer first lies above another.
     std::optional<Cover> cover;
 };
@@ -35,10 +47,87 @@ struct Generator final : Service {
     }
 
     Skeleton skeleton;
+    uint32_t skeletonDigest = 0;
     std::map<uint32_t, Layer> layers;
 };
 
 Generator g_generator;
+
+uint32_t DigestOf(TessilHandle chunk, std::initializer_list<uint32_t> more = {}) {
+    const Storage& bytes = Cast<DataChunk>(chunk).storage();
+    const std::optional<uint32_t> crc = Crc32(bytes);
+    Require(crc.has_value(), "The mask generator cannot read its input.");
+    std::vector<uint32_t> words{static_cast<uint32_t>(bytes.size())};
+    words.insert(words.end(), more);
+    return Crc32({reinterpret_cast<const uint8_t*>(words.data()), words.size() * sizeof(uint32_t)}, *crc);
+}
+
+/// The visibility maps of one layer for the last few sets of garments over it, newest first, each with what it
+/// depends on: the skeleton, the layer and the layers above it, each by its id and the digest of its input.
+class KeptMaps final : public Serializable {
+public:
+    struct Map {
+        std::vector<uint32_t> key;
+        uint32_t size = 0;
+        /// One byte a texel, which every channel of the map repeats.
+        Bytes grey;
+    };
+
+    FileTag tag() const override { return MakeTag("visible"); }
+    uint32_t latestVersion() const override { return 1; }
+    void WriteBody(BinaryWriter& writer) const override {
+        writer.WriteCount(maps.size());
+        for (const Map& map : maps) {
+            writer.WriteArray(map.key);
+            writer.Write(map.size);
+            writer.WriteArray(map.grey);
+        }
+    }
+    void ReadBody(BinaryReader& reader, uint32_t /*version*/) override {
+        maps.resize(reader.ReadCount(3 * sizeof(uint32_t)));
+        for (Map& map : maps) {
+            map.key = reader.ReadArray<uint32_t>();
+            map.size = reader.Read<uint32_t>();
+            map.grey = reader.ReadArray<uint8_t>();
+            if (map.grey.size() != uint64_t{map.size} * map.size)
+                reader.Fail();
+        }
+    }
+
+    std::vector<Map> maps;
+};
+
+/// The file's maps; none when it is missing or damaged.
+KeptMaps ReadKeptMaps(const std::string& path) {
+    KeptMaps kept;
+    const std::shared_ptr<Storage> file = Storage::OpenFile(path);
+    // Load checks the frame's CRC.
+    if (!file || !FillsOneFrame(*file) || !Load(kept, DataChunk(file)))
+        kept.maps.clear();
+    return kept;
+}
+
+std::optional<Pixels> FromGrey(const KeptMaps::Map& map) {
+    TextureShape shape{map.size, map.size};
+    if (!shape.isValid())
+        return std::nullopt;
+    Pixels pixels{shape, Bytes(shape.byteSize())};
+    for (size_t texel = 0; texel < map.grey.size(); ++texel)
+        std::fill_n(pixels.bytes.begin() + static_cast<std::ptrdiff_t>(4 * texel), 4, map.grey[texel]);
+    return pixels;
+}
+
+/// Nothing when the map is not grey, which the bake never makes.
+std::optional<Bytes> ToGrey(const Pixels& pixels) {
+    Bytes grey(pixels.bytes.size() / 4);
+    for (size_t texel = 0; texel < grey.size(); ++texel) {
+        const auto rgba = std::span(pixels.bytes).subspan(4 * texel, 4);
+        if (std::ranges::count(rgba, rgba[0]) != 4)
+            return std::nullopt;
+        grey[texel] = rgba[0];
+    }
+    return grey;
+}
 
 template <class T>
 T Read(TessilHandle chunk) {
@@ -49,7 +138,9 @@ T Read(TessilHandle chunk) {
 
 } // namespace
 
-Pixels LayerVisibility(uint32_t targetLayer, std::span<const uint32_t> upperLayers) {
+namespace {
+
+Pixels BakeVisibility(uint32_t targetLayer, std::span<const uint32_t> upperLayers) {
     std::vector<const Cover*> covers;
     for (const uint32_t id : upperLayers) {
         Layer& layer = g_generator.At(id);
@@ -64,6 +155,41 @@ Pixels LayerVisibility(uint32_t targetLayer, std::span<const uint32_t> upperLaye
     }
 }
 
+} // namespace
+
+std::vector<uint32_t> VisibilityKey(uint32_t targetLayer, std::span<const uint32_t> upperLayers) {
+    std::vector<uint32_t> key{kBakeRevision, g_generator.skeletonDigest, targetLayer,
+                              g_generator.At(targetLayer).digest};
+    for (const uint32_t id : upperLayers)
+        key.insert(key.end(), {id, g_generator.At(id).digest});
+    return key;
+}
+
+Pixels LayerVisibility(uint32_t targetLayer, std::span<const uint32_t> upperLayers, const std::string& keptIn) {
+    if (keptIn.empty())
+        return BakeVisibility(targetLayer, upperLayers);
+    std::vector<uint32_t> key = VisibilityKey(targetLayer, upperLayers);
+
+    KeptMaps kept = ReadKeptMaps(keptIn);
+    const auto found = std::ranges::find(kept.maps, key, &KeptMaps::Map::key);
+    if (found != kept.maps.end()) {
+        if (std::optional<Pixels> pixels = FromGrey(*found))
+            return std::move(*pixels);
+        kept.maps.erase(found);
+    }
+
+    Pixels pixels = BakeVisibility(targetLayer, upperLayers);
+    if (std::optional<Bytes> grey = ToGrey(pixels)) {
+        kept.maps.insert(kept.maps.begin(), {std::move(key), pixels.shape.width, std::move(*grey)});
+        if (kept.maps.size() > kKeptMaps)
+            kept.maps.resize(kKeptMaps);
+        // Without the file the next build bakes again, which is all that it costs.
+        if (const Ptr<DataChunk> file = Save(kept))
+            WriteFile(keptIn, file->storage());
+    }
+    return pixels;
+}
+
 } // namespace tessil
 
 using namespace tessil;
@@ -72,6 +198,7 @@ void AModules_SkinMaskTexGenerator_ResetForClothesMask(TessilHandle skeletonChun
     Guard([&] {
         g_generator.Clear();
         g_generator.skeleton = Read<Skeleton>(skeletonChunk);
+        g_generator.skeletonDigest = DigestOf(skeletonChunk);
     });
 }
 
@@ -80,8 +207,9 @@ void AModules_SkinMaskTexGenerator_AddClothesData(uint32_t layer, TessilHandle m
     Guard([&] {
         Mesh mesh = PosedAtRest(Read<Mesh>(meshChunk), g_generator.skeleton);
         const bool covers = skinOverlayMask != 0 && !TrianglesOf(mesh).empty();
+        const uint32_t digest = DigestOf(meshChunk, {skinOverlayMask, hasClothAnimation ? 1U : 0U});
         g_generator.layers.insert_or_assign(
-            layer, Layer{std::move(mesh), covers, hasClothAnimation ? kAnimatedMargin : kMargin, std::nullopt});
+            layer, Layer{std::move(mesh), covers, hasClothAnimation ? kAnimatedMargin : kMargin, digest, std::nullopt});
     });
 }
 

@@ -6,10 +6,13 @@
 #include "document/entities/AvatarPrimaryDataEntity.h"
 #include "document/entities/MeshDataEntity.h"
 #include "document/entities/MeshDiffDataEntity.h"
+#include "engine/base/Object.h"
 #include "engine/graphics/SkinnedMeshRenderer.h"
 #include "shaping/BodilyFormAdjuster.h"
+#include "tessil/api/core.h"
 #include "tests/assembly/ShownAvatarTest.h"
 #include "wardrobe/AvatarClothesSuitInstance.h"
+#include "wardrobe/ECAvatarManager.h"
 
 using AAsyncRequest::AsyncResultBox;
 
@@ -112,6 +115,29 @@ TEST_F(AvatarExTest, TheAnimatorPlaysOnThroughRebuildsThatLeaveNothingBehind) {
     EXPECT_FALSE(moves());
 }
 
+TEST_F(AvatarExTest, AnUnloadedAvatarLeavesNothingOfItsOwnForTheNextLoad) {
+    const Json other = {{"roleId", "demo"}, {"avatarId", "avatar-2"}};
+    const auto showAndUnload = [&] {
+        EXPECT_EQ(Ask("AvatarManager", "LoadOtherAvatar", other)["resultCode"], 0);
+        const Handle<AvatarEx> shown = ECAvatarManager::GetAvatar("avatar-2");
+        EXPECT_TRUE(shown && shown->avatarData());
+        const std::weak_ptr<AvatarData> document = shown ? shown->avatarData().shared() : nullptr;
+        Frame();
+        Ask("AvatarManager", "UnloadOtherAvatar", {{"avatarId", "avatar-2"}});
+        Frame();
+        return document;
+    };
+    // The first load keeps what the process shares between avatars: the closet items' shapes, shaders and the like.
+    showAndUnload();
+    const std::size_t objects = engine::LiveObjectCount();
+    const std::int64_t nativeObjects = Object_GetLiveCount();
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_TRUE(showAndUnload().expired());
+        EXPECT_EQ(engine::LiveObjectCount(), objects);
+        EXPECT_EQ(Object_GetLiveCount(), nativeObjects);
+    }
+}
+
 TEST_F(AvatarExTest, AFailedPartEndsTheBuildAndTheNextOneRecovers) {
     const Ref<ADE::MeshDiffDataEntity> head = document().headMeshData();
     const auto tooShort = MakeRef<ADE::MeshDiffDataEntity>();
@@ -165,7 +191,7 @@ TEST_F(AvatarExTest, EveryMeasurementReshapesTheSkinAndTheClothesOverIt) {
     } cases[] = {
         {EBFAT_HeadLength, {"BodySkin", "Dress", "Pants"}},
         {EBFAT_NeckCircumference, {"BodySkin", "Head", "Dress"}},
-        {EBFAT_SkullCircumference, {"Head", "__StaticMeshHair"}},
+        {EBFAT_SkullCircumference, {"Head", "__SpringHair_"}},
         {EBFAT_ShoulderWidth, {"BodySkin", "Dress", "Nail"}},
         {EBFAT_ChestCircumference, {"BodySkin", "Dress"}},
         {EBFAT_Bra, {"BodySkin", "Dress"}},

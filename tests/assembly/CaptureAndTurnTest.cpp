@@ -58,7 +58,7 @@ TEST_F(CaptureTest, OverlappingCapturesWriteThePhotoAndRenderingGoesOn) {
     EXPECT_GT(ReadPng(portrait).height, 0);
 }
 
-TEST_F(CaptureTest, ThePhotoHasTheSeeThroughLayerButNotTheMainViewsShadow) {
+TEST_F(CaptureTest, ThePhotoHasTheSeeThroughLayerButNotTheMainViewsImages) {
     // Before the face, where only the capture's own view has it in the middle.
     const Owned<engine::Mesh> quad = test::MakeQuad();
     const Owned<engine::Material> veil = test::MakeMaterial("Corvanta/DefaultTransparent");
@@ -69,12 +69,20 @@ TEST_F(CaptureTest, ThePhotoHasTheSeeThroughLayerButNotTheMainViewsShadow) {
         return globals.IsKeywordEnabled("_KEYWORD_CUSTOM_SCREEN_SHADOW") ||
                globals.IsKeywordEnabled("_KEYWORD_CUSTOM_SCREEN_SHADOW_SCALED");
     };
+    const auto usesTheOthers = [] {
+        const engine::ShaderState& globals = engine::Shader::globals();
+        return globals.IsKeywordEnabled("_KEYWORD_CUSTOM_SCREEN_AO") &&
+               globals.IsKeywordEnabled("_KEYWORD_CUSTOM_SSS_RUNTIME_FETCH_RENDERING");
+    };
     Frame();
     Capture();
     Frame();
     EXPECT_FALSE(usesScreenShadow());
+    EXPECT_FALSE(engine::Shader::globals().IsKeywordEnabled("_KEYWORD_CUSTOM_SCREEN_AO"));
+    EXPECT_FALSE(engine::Shader::globals().IsKeywordEnabled("_KEYWORD_CUSTOM_SSS_RUNTIME_FETCH_RENDERING"));
     ExpectAllGivenBack();
     EXPECT_TRUE(usesScreenShadow());
+    EXPECT_TRUE(usesTheOthers());
 
     const engine::Image photo = ReadPng(whole);
     const auto red = [&photo](int x, int y) { return photo.rgba.at((y * photo.width + x) * 4); };

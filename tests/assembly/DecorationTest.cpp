@@ -61,6 +61,7 @@ private:
 } // namespace
 
 TEST_F(DecorationTest, TakingOneOffDestroysOnlyTheBonesThatItAdded) {
+    const auto hairBones = avatar->noneMainBoneMap().size();
     Wear(Slot::Hat, MakeDecoration({"Neck1", "brim", "feather"}));
     Wear(Slot::Watch, MakeDecoration({"Root", "Hips", "fob"}));
     ASSERT_TRUE(Rebuild());
@@ -74,7 +75,7 @@ TEST_F(DecorationTest, TakingOneOffDestroysOnlyTheBonesThatItAdded) {
     TakeOff(Slot::Hat);
     TakeOff(Slot::Hat);
     EXPECT_FALSE(Bone("brim"));
-    EXPECT_THAT(avatar->noneMainBoneMap(), testing::IsEmpty());
+    EXPECT_EQ(avatar->noneMainBoneMap().size(), hairBones);
 }
 
 TEST_F(DecorationTest, AnEmptyPlaceAmongTheMaterialsLeavesOnlyItsSubMeshBare) {

@@ -1,6 +1,7 @@
 #include "engine/base/Time.h"
 #include "engine/graphics/RenderTexture.h"
 #include "engine/graphics/Screen.h"
+#include "hair/SpringBone.h"
 #include "host/SdkClient.h"
 #include "states/AvatarViewport.h"
 #include "tests/assembly/ShownAvatarTest.h"
@@ -63,6 +64,8 @@ TEST_F(FaceEditViewport, TheJawLineShowsTheViewportInTheTopLeftCornerOnlyWhenThe
         const Handle<AvatarViewport> viewport = AvatarViewport::shared();
         ASSERT_TRUE(viewport);
         const StillTime still;
+        // Springs step by frames, not by time.
+        avatar->holderTransform()->GetComponent<SpringDynamics::SpringManager>()->setEnabled(false);
         with = Look("face-edit-viewport");
         texture = test::ReadPixels(viewport->texture());
         // The bone of the lower teeth, which the jaw carries, and one of the nose's.

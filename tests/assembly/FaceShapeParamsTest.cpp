@@ -79,7 +79,7 @@ protected:
         std::vector<std::tuple<std::string, Handle<engine::Shader>, Handle<engine::Texture>, float>> materials;
     };
     Look Shown() {
-        Look look{HeadVertices(), Piece("__StaticMeshHair")->sharedMesh()->vertices(), {}};
+        Look look{HeadVertices(), Piece("__SpringHair_")->sharedMesh()->vertices(), {}};
         for (const Handle<engine::Material>& material : Piece("Head")->sharedMaterials()) {
             if (material)
                 look.materials.emplace_back(material->name(), material->shader(), material->GetTexture("_MainTex"),

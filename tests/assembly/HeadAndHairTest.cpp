@@ -152,7 +152,7 @@ struct Following {
 } // namespace
 
 TEST_F(HeadTest, AStoredFaceShapeChangesTheFaceAndHairAndLashesFollow) {
-    const auto skin = Vertices("Head"), hair = Vertices("__StaticMeshHair"), lashes = Vertices("Eyelash");
+    const auto skin = Vertices("Head"), hair = Vertices("__SpringHair_"), lashes = Vertices("Eyelash");
     const float shade = Piece("EyeShadow")->sharedMaterial()->GetFloat("_AlbedoAlphaUVIndividuallyValueY");
     const Vec3 forehead = Landmark("ETou_C_10");
     using enum BlendShapeParam;
@@ -162,7 +162,7 @@ TEST_F(HeadTest, AStoredFaceShapeChangesTheFaceAndHairAndLashesFollow) {
     avatar->ForceUpdate();
 
     EXPECT_NEAR(Landmark("ETou_C_10").z - forehead.z, 0.006f, 0.001f);
-    const Following scalp(hair, Vertices("__StaticMeshHair"), skin, Vertices("Head"), 0.005f);
+    const Following scalp(hair, Vertices("__SpringHair_"), skin, Vertices("Head"), 0.005f);
     EXPECT_GT(scalp.move, 0.003f);
     EXPECT_LT(scalp.slip, scalp.move / 3);
     const Following lids(lashes, Vertices("Eyelash"), skin, Vertices("Head"), 0.001f);
@@ -364,26 +364,29 @@ using HairTest = HeadTest;
 TEST_F(HairTest, ARefitWhileEditingGivesWhatABuildWould) {
     const auto part = avatar->GetAvatarPart<AvatarHairPart>(AvatarPartType::Hair);
     const auto standardHead = AvatarHelper::GetGenFaceStandardSkeletonMeshData();
-    const std::vector<Vec3> before = Vertices("__StaticMeshHair");
+    const std::vector<Vec3> before = Vertices("__SpringHair_");
     faceShape().SetFloatParam(ParamKey_hairLineBase, 1);
     part->UpdateHairLineMesh(false, standardHead, head().curGenFaceHeadDiffMeshData());
-    const std::vector<Vec3> receded = Vertices("__StaticMeshHair");
+    const std::vector<Vec3> receded = Vertices("__SpringHair_");
     EXPECT_NEAR(LargestMove(before, receded), 0.012f, 0.002f);
 
     SetSliderValue(faceShape(), BlendShapeParam::ETou_C_10, 1);
     avatar->RemoveAvatarPart(AvatarPartType::Head);
     avatar->AddAvatarPart(AvatarPartType::Head, AvatarUseCase::Normal);
     part->UpdateHairLineMesh(false, standardHead, head().curGenFaceHeadDiffMeshData());
-    EXPECT_EQ(LargestMove(receded, Vertices("__StaticMeshHair")), 0);
+    EXPECT_EQ(LargestMove(receded, Vertices("__SpringHair_")), 0);
     part->UpdateHairLineMesh(true, standardHead, head().curGenFaceHeadDiffMeshData());
-    const std::vector<Vec3> edited = Vertices("__StaticMeshHair");
+    const std::vector<Vec3> edited = Vertices("__SpringHair_");
     EXPECT_GT(LargestMove(receded, edited), 0.001f);
     ASSERT_TRUE(Rebuild());
-    EXPECT_EQ(LargestMove(edited, Vertices("__StaticMeshHair")), 0);
+    EXPECT_EQ(LargestMove(edited, Vertices("__SpringHair_")), 0);
 }
 
 TEST_F(HairTest, ItsOwnBonesHangFromTheHeadAndOnlyTheyGoWithIt) {
-    const auto style = avatar->GetAvatarPart<AvatarHairPart>(AvatarPartType::Hair)->hairData()->meshHairData();
+    const auto hair = avatar->GetAvatarPart<AvatarHairPart>(AvatarPartType::Hair)->hairData();
+    // Without springs the style stands still.
+    hair->dataEntity()->springManagerData = nullptr;
+    const auto style = hair->meshHairData();
     const auto mesh = style->baseMeshData();
     for (const std::string root : {"Hair", "HeadLine"}) {
         SCOPED_TRACE(root);

@@ -40,7 +40,7 @@ void ShownAvatarTest::SetUp() {
     runningEngine->Frame(kFrameTime);
     ASSERT_TRUE(FramesUntil([this] { return host.notifications.back() == "on3DInitialized"; }));
 
-    Ask("User", "SetLoginData", {{"roleId", "demo"}, {"lastAvatarId", "avatar-1"}});
+    Ask("User", "SetLoginData", {{"roleId", "demo"}, {"lastAvatarId", m_avatarId}});
     ASSERT_EQ(Ask("AvatarManager", "LoadAndBuildMainAvatar")["resultCode"], 0);
     avatar = ECAvatarManager::mainAvatar();
 }

@@ -29,13 +29,14 @@ private:
     std::filesystem::path m_root;
 };
 
-/// The whole module over the sample content, with "avatar-1" loaded as the main avatar.
+/// The whole module over the sample content, with "avatar-1" (or `avatarId`) loaded as the main avatar.
 class ShownAvatarTest : protected SampleServer, public test::GraphicsTest {
 protected:
     using Json = test::FakeHost::Json;
 
     /// With `copyServerData` the test may change what the server holds.
-    explicit ShownAvatarTest(bool copyServerData = false) : SampleServer(copyServerData) {}
+    explicit ShownAvatarTest(bool copyServerData = false, std::string avatarId = "avatar-1")
+        : SampleServer(copyServerData), m_avatarId(std::move(avatarId)) {}
 
     void SetUp() override;
     void TearDown() override;
@@ -68,4 +69,5 @@ protected:
 
 private:
     int m_lastInstanceId = 0;
+    std::string m_avatarId;
 };

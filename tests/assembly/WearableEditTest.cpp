@@ -477,7 +477,7 @@ TEST_F(WearableEditTest, TheLastHairColourSavedIsTheOneShownAfterARestart) {
     EXPECT_EQ(stored->matTRgbaColor, second.tColor);
     EXPECT_EQ(stored->extraParams, second.extraParams);
     EXPECT_EQ(stored->matTExtraParams, second.tExtraParams);
-    const Handle<engine::SkinnedMeshRenderer> shown = Piece("__StaticMeshHair");
+    const Handle<engine::SkinnedMeshRenderer> shown = Piece("__SpringHair_");
     ASSERT_TRUE(shown);
     EXPECT_EQ(Vec3(shown->sharedMaterial()->GetColor("_MainColor")), Vec3(second.color));
     // "1,0.5,0,1" and the like, read back into the material.

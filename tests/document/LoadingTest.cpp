@@ -124,6 +124,25 @@ TEST_F(Loading, AMessageFillsTheDocumentAndTheCacheAndThenTheCacheAloneWillDo) {
     EXPECT_EQ(fs::last_write_time(folder() / "clothesSuit.obj"), written);
 }
 
+TEST_F(Loading, ACachedTextureIsReadAheadOnAWorkerAndADamagedOneIsLeftToTheDocument) {
+    Load(WholeAvatar());
+    const auto readAhead = [this] {
+        Load({{Field::PrimaryData, {}}});
+        bool done = false;
+        document->ReadCachedTextureAsync(Index::HeadOriginalTex, [&done] { done = true; });
+        EXPECT_FALSE(done) << "decoded on a worker";
+        EXPECT_TRUE(FramesUntil([&done] { return done; }));
+        return document->nativeTextureFamily()->GetNativeTexture(1);
+    };
+    EXPECT_TRUE(readAhead());
+    EXPECT_TRUE(Near(ReadPixels(document->GetTexture(Index::HeadOriginalTex)).center(), kOrange));
+
+    fs::resize_file(folder() / "headTexOriginal.jpg", 10);
+    EXPECT_FALSE(readAhead());
+    EXPECT_FALSE(document->GetTexture(Index::HeadOriginalTex));
+    EXPECT_FALSE(result->hasError());
+}
+
 TEST_F(Loading, OneFieldIsHandedOverInEachFrame) {
     StartLoad({});
     engine::ThreadPool::WaitIdle();

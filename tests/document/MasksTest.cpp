@@ -10,6 +10,9 @@
 #include "wardrobe/AvatarClothesSuitInstance.h"
 #include "wardrobe/AvatarClothesSuitSlotTraits.h"
 
+#include <filesystem>
+#include <fstream>
+
 namespace {
 
 namespace Generator = AModules::SkinMaskTexGenerator;
@@ -49,15 +52,16 @@ Ref<ADE::MeshDataEntity> MeshOf(const Sheet& sheet) {
 class Masks : public test::GraphicsTest {
 protected:
     /// The mask of a sheet at z = 0.
-    Handle<engine::Texture> MaskUnder(const Sheet& upper, std::uint32_t upperLayer = 2, const Sheet& lower = {}) {
+    Handle<engine::Texture> MaskUnder(const Sheet& upper, std::uint32_t upperLayer = 2, const Sheet& lower = {},
+                                      const KeptMask& kept = {}) {
         const auto skeleton = MakeRef<ADE::SkeletonDataEntity>();
         skeleton->setBones({{"a", 1, 0, Vec3(0), Quat(1, 0, 0, 0), Vec3(1)},
                             {"b", 2, 1, Vec3(0.2f, 0, 0), Quat(1, 0, 0, 0), Vec3(1)}});
         Generator::ResetForClothesMask(*skeleton);
         Generator::AddClothesData(1, *MeshOf(lower), 2);
         Generator::AddClothesData(2, *MeshOf(upper), upper.overlayMask);
-        const auto mask =
-            suit->UpdateClothesMaskTexture(AvatarClothesSuitSlotTraits::traits()[1], 1, colour, std::array{upperLayer});
+        const auto mask = suit->UpdateClothesMaskTexture(AvatarClothesSuitSlotTraits::traits()[1], 1, colour,
+                                                         std::array{upperLayer}, kept);
         Generator::ClearClothesMaskGenerator();
         return mask;
     }
@@ -84,6 +88,35 @@ TEST_F(Masks, TheBodyKeepsItsColourAndLosesItsAlphaUnderEveryGarment) {
     const test::Picture recoloured = ReadPixels(suit->UpdateBodyMaskTextureWithColorAndAlpha(white, mask));
     EXPECT_TRUE(Near(At(recoloured, 0.25f, 0.75f), {1, 1, 1, 0}));
     EXPECT_TRUE(Near(At(ReadPixels(suit->UpdateBodyMaskTextureWithColorAndAlpha(colour, {})), 0.25f, 0.75f), kShown));
+}
+
+TEST_F(Masks, AKeptMaskServesOnlyTheSameColoursAndGarmentsAndTheLastFewAreKept) {
+    const test::TempFolder folder;
+    const auto kept = [&](std::uint32_t colorDigest) {
+        return KeptMask{colorDigest, (folder.path() / "bodyMask").string()};
+    };
+    const auto files = [&] { return std::distance(std::filesystem::directory_iterator(folder.path()), {}); };
+    const auto garment = [](float edge) { return Painted(16, [=](Vec2 uv) { return Color(uv.x > edge); }); };
+    const auto half = garment(0.5f);
+    const auto drawn = ReadPixels(suit->UpdateBodyMaskTexture(colour, std::array{half}, kept(7))).pixels;
+    EXPECT_EQ(files(), 1);
+    const auto white = inputs->LoadNativeTexture(1, Plain(Color(1)));
+    EXPECT_TRUE(ReadPixels(suit->UpdateBodyMaskTexture(white, std::array{half}, kept(7))).pixels == drawn)
+        << "taken for colours of the same digest";
+    EXPECT_TRUE(
+        Near(At(ReadPixels(suit->UpdateBodyMaskTexture(white, std::array{half}, kept(8))), 0.75f, 0.5f), Color(1)));
+    EXPECT_TRUE(
+        Near(At(ReadPixels(suit->UpdateBodyMaskTexture(white, std::array{half}, kept(0))), 0.75f, 0.5f), Color(1)))
+        << "colours of no known digest are drawn";
+    EXPECT_EQ(files(), 2);
+    EXPECT_TRUE(Near(
+        At(ReadPixels(suit->UpdateBodyMaskTexture(colour, std::array{garment(0.8f)}, kept(7))), 0.6f, 0.5f), kHidden))
+        << "other garments are drawn";
+    EXPECT_TRUE(
+        Near(At(ReadPixels(suit->UpdateBodyMaskTextureWithColorAndAlpha(colour, {}, kept(7))), 0.25f, 0.5f), kShown));
+    for (const float edge : {0.1f, 0.2f, 0.3f})
+        suit->UpdateBodyMaskTexture(colour, std::array{garment(edge)}, kept(7));
+    EXPECT_EQ(files(), 4);
 }
 
 // The skin editor leaves the body texture with the alpha of the mask that was shown while it drew.
@@ -119,6 +152,58 @@ TEST_F(Masks, AGarmentIsHiddenOnlyWellInsideWhatLiesCloseAboveIt) {
     for (const auto& c : cases)
         EXPECT_TRUE(Near(At(ReadPixels(MaskUnder(c.upper)), c.u, 0.5f), c.hidden ? kHidden : kShown)) << c.what;
     EXPECT_TRUE(suit->GetMaskTexture(AvatarServerFieldID::ClothLayer1ExtraFileData));
+}
+
+TEST_F(Masks, AGarmentMaskIsKeptForItsTextureAndGarmentsAndTakenWithoutItsMap) {
+    const test::TempFolder folder;
+    const std::string stem = (folder.path() / "layer").string();
+    const auto files = [&] { return std::distance(std::filesystem::directory_iterator(folder.path()), {}); };
+    const Sheet close{.z = 0.005f}, far{.z = 0.06f};
+    const auto drawn = ReadPixels(MaskUnder(close, 2, {}, {7, stem})).pixels;
+    EXPECT_EQ(files(), 2) << "the map and the mask";
+    std::filesystem::remove(stem + ".visible");
+    colour = inputs->LoadNativeTexture(1, Plain(Color(1)));
+    EXPECT_TRUE(ReadPixels(MaskUnder(close, 2, {}, {7, stem})).pixels == drawn) << "taken for colours of that digest";
+    EXPECT_EQ(files(), 1) << "without the map";
+
+    const auto white = ReadPixels(MaskUnder(close, 2, {}, {8, stem}));
+    EXPECT_TRUE(Near(At(white, 0.5f, 0.5f), {1, 1, 1, 0})) << "other colours are drawn";
+    EXPECT_TRUE(Near(At(ReadPixels(MaskUnder(far, 2, {}, {7, stem})), 0.5f, 0.5f), Color(1))) << "other garments";
+    EXPECT_EQ(files(), 4);
+    EXPECT_TRUE(Near(At(ReadPixels(MaskUnder(close, 2, {}, {0, stem})), 0.5f, 0.5f), {1, 1, 1, 0}));
+    EXPECT_EQ(files(), 4) << "colours of no known digest keep no mask";
+
+    // One byte changed in each mask, which keep their sizes.
+    for (const auto& file : std::filesystem::directory_iterator(folder.path())) {
+        if (file.path().extension() != ".drawn")
+            continue;
+        std::string bytes = test::ReadFile(file.path());
+        bytes[bytes.size() / 2] ^= 1;
+        std::ofstream(file.path(), std::ios::binary) << bytes;
+    }
+    EXPECT_TRUE(ReadPixels(MaskUnder(close, 2, {}, {7, stem})).pixels != drawn) << "a damaged file is drawn anew";
+}
+
+TEST_F(Masks, AKeptMaskServesOnlyTheSameGarmentsAndADamagedFileIsBakedAgain) {
+    const test::TempFolder folder;
+    const std::string stem = (folder.path() / "layer").string();
+    const std::string kept = stem + ".visible";
+    const auto hidden = [&](const Sheet& upper) {
+        return Near(At(ReadPixels(MaskUnder(upper, 2, {}, {0, stem})), 0.5f, 0.5f), kHidden);
+    };
+    const Sheet close{.z = 0.005f}, far{.z = 0.06f};
+    EXPECT_TRUE(hidden(close));
+    EXPECT_FALSE(hidden(far));
+    const std::string both = test::ReadFile(kept);
+    EXPECT_TRUE(hidden(close));
+    EXPECT_FALSE(hidden(far));
+    EXPECT_EQ(test::ReadFile(kept), both) << "found, not baked again";
+
+    std::filesystem::resize_file(kept, both.size() / 2);
+    EXPECT_TRUE(hidden(close));
+    EXPECT_LT(test::ReadFile(kept).size(), both.size()) << "the damaged file is replaced by one of the new map";
+    EXPECT_FALSE(hidden(far));
+    EXPECT_EQ(test::ReadFile(kept).size(), both.size());
 }
 
 TEST_F(Masks, AFailureRaisesTheBoxAndLeavesTheSourceInUse) {
@@ -184,22 +269,37 @@ TEST_F(Masks, EveryPassOfTheSuitGivesTheStateOfOpenGLBack) {
     const std::array layers{2U};
     const TessilHandle covers[] = {cover->nativeHandle(), cover->nativeHandle()};
     const float grey[] = {0.5f, 0.5f, 0.5f, 1};
+    const test::TempFolder folder;
+    const std::string kept = (folder.path() / "bodyMask").string();
+    std::uint32_t digest = 7;
+    AModules_ClothesSuitInstance_UpdateBodyMaskTexture(suit->nativeHandle(), 159, colour->nativeTexture(), covers, 2, 7,
+                                                       kept.c_str());
 
     test::ExpectEachGivesTheStateBack({
         {"the body under garments",
          [&] {
              return AModules_ClothesSuitInstance_UpdateBodyMaskTexture(suit->nativeHandle(), 159,
-                                                                       colour->nativeTexture(), covers, 2);
+                                                                       colour->nativeTexture(), covers, 2, 0, nullptr);
          }},
         {"colour and alpha",
          [&] {
-             return AModules_ClothesSuitInstance_UpdateMaskTextureWithColorAndAlpha(suit->nativeHandle(), 159,
-                                                                                    colour->nativeTexture(), body);
+             return AModules_ClothesSuitInstance_UpdateMaskTextureWithColorAndAlpha(
+                 suit->nativeHandle(), 159, colour->nativeTexture(), body, 0, nullptr);
+         }},
+        {"a kept body mask",
+         [&] {
+             return AModules_ClothesSuitInstance_UpdateBodyMaskTexture(
+                 suit->nativeHandle(), 159, colour->nativeTexture(), covers, 2, 7, kept.c_str());
+         }},
+        {"a body mask kept anew",
+         [&] {
+             return AModules_ClothesSuitInstance_UpdateBodyMaskTexture(
+                 suit->nativeHandle(), 159, colour->nativeTexture(), covers, 2, ++digest, kept.c_str());
          }},
         {"a garment under another",
          [&] {
-             return AModules_ClothesSuitInstance_UpdateClothesMaskTexture(suit->nativeHandle(), key, 1,
-                                                                          colour->nativeTexture(), layers.data(), 1);
+             return AModules_ClothesSuitInstance_UpdateClothesMaskTexture(
+                 suit->nativeHandle(), key, 1, colour->nativeTexture(), 0, layers.data(), 1, nullptr);
          }},
         {"a clear", [&] { return AModules_GpuImageProcessors_ClearRenderTexture(target, grey) == target; }},
         {"a copy", [&] { return AModules_TextureFamily_UpdateTexture(family->nativeHandle(), key, body); }},

@@ -10,10 +10,14 @@
 #include "shaping/AvatarFaceShape.h"
 #include "shaping/PiFuEditor.h"
 #include "tessil/api/document.h"
+#include "tessil/api/image_processors.h"
 #include "tessil/api/shaping.h"
+#include "tessil/api/texture.h"
 #include "tests/document/DocumentTest.h"
 #include "tests/support/GlState.h"
 #include "wardrobe/AvatarClothesSuitInstance.h"
+
+#include <filesystem>
 
 namespace {
 
@@ -214,6 +218,75 @@ TEST_F(Skin, AnEncodedTextureIsFoundAgainUnderThePathThatCameWithIt) {
     EXPECT_TRUE(Near(Drawn(Index::HeadGMSA).center(), {0.4f, 0, 0.6f, 0.2f}));
 }
 
+TEST_F(Skin, AKeptDrawingServesOnlyTheSameLookAndGivesTheBytesOfADrawing) {
+    AddNeck();
+    BeginWithEyebrow();
+    document->primaryData()->SetFloat(PrimaryField::DemobrasionBilateral, 1);
+    constexpr float kBlack[] = {0, 0, 0, 1};
+    for (const Index index : {Index::HeadCurrentTex, Index::BodyCurrentTex}) {
+        SCOPED_TRACE(static_cast<int>(index));
+        const test::TempFolder folder;
+        const std::string kept = (folder.path() / "texture").string();
+        const auto files = [&] {
+            std::map<std::string, std::string> contents;
+            for (const auto& file : std::filesystem::directory_iterator(folder.path()))
+                contents[file.path().filename().string()] = test::ReadFile(file.path());
+            return contents;
+        };
+        const auto key = static_cast<std::uint32_t>(index);
+        const Handle<engine::Texture> target = document->GetTexture(index);
+        const auto build = [&](const std::string& keptIn) {
+            EXPECT_NE(AModules_AvatarData_BuildTexture(document->nativeHandle(), key,
+                                                       keptIn.empty() ? nullptr : keptIn.c_str())
+                          .texHandle,
+                      0U);
+            return ReadPixels(target).pixels;
+        };
+        const auto digest = [&] {
+            return AModules_TextureFamily_GetPixelsDigest(document->nativeTextureFamily()->nativeHandle(), key);
+        };
+        document->primaryData()->SetFloat(PrimaryField::Whiten, 0.5f);
+        const auto drawn = build({});
+        EXPECT_EQ(digest(), 0U) << "drawn without keeping";
+        EXPECT_TRUE(build(kept) == drawn);
+        const std::uint32_t keptDigest = digest();
+        EXPECT_NE(keptDigest, 0U);
+        const auto one = files();
+        EXPECT_EQ(one.size(), 1U);
+        AModules_GpuImageProcessors_ClearRenderTexture(target->nativeTexture(), kBlack);
+        EXPECT_TRUE(build(kept) == drawn) << "taken from the file";
+        EXPECT_EQ(digest(), keptDigest);
+        EXPECT_TRUE(files() == one);
+
+        document->primaryData()->SetFloat(PrimaryField::Whiten, 0.2f);
+        const auto other = build({});
+        EXPECT_FALSE(other == drawn);
+        EXPECT_TRUE(build(kept) == other) << "another look is drawn, not taken";
+        const auto two = files();
+        EXPECT_EQ(two.size(), 2U);
+        EXPECT_NE(digest(), keptDigest);
+
+        for (const auto& file : two)
+            std::filesystem::resize_file(folder.path() / file.first, file.second.size() / 2);
+        AModules_GpuImageProcessors_ClearRenderTexture(target->nativeTexture(), kBlack);
+        EXPECT_TRUE(build(kept) == other) << "a damaged file is drawn anew";
+        EXPECT_EQ(files().size(), 2U);
+    }
+
+    const TessilHandle editor = AModules_PiFuEditor_New();
+    const auto textureOf = [&](Index index) { return document->GetTexture(index)->nativeTexture(); };
+    AModules_PiFuEditor_Initialize(editor, document->nativeHandle(), textureOf(Index::HeadCurrentTex),
+                                   textureOf(Index::BodyCurrentTex), BodySkinMask()->nativeTexture());
+    AModules_PiFuEditor_ProcessRT(editor, 0.5f, 0.5f);
+    AModules_PiFuEditor_Destroy(editor);
+    for (const Index index : {Index::HeadCurrentTex, Index::BodyCurrentTex}) {
+        EXPECT_EQ(AModules_TextureFamily_GetPixelsDigest(document->nativeTextureFamily()->nativeHandle(),
+                                                         static_cast<std::uint32_t>(index)),
+                  0U)
+            << "the editor's strengths are not the document's";
+    }
+}
+
 TEST_F(Skin, WithoutTheStandardSkinABuildRaisesTheBox) {
     document->GetTexture(Index::HeadImage);
     EXPECT_THAT(host.BoxContents(), testing::ElementsAre("MemoryError"));
@@ -236,11 +309,20 @@ TEST_F(Skin, EveryPassOfTheDocumentGivesTheStateOfOpenGLBack) {
     for (const Index index : {Index::HeadImage, Index::HeadCurrentTex, Index::BodyCurrentTex, Index::HeadNormalTex,
                               Index::HeadSpecTex, Index::HeadGlossTex, Index::HeadGMSA}) {
         document->GetTexture(index);
-        passes.push_back(
-            {"texture " + std::to_string(static_cast<int>(index)), [=] {
-                 return AModules_AvatarData_BuildTexture(native, static_cast<std::uint32_t>(index)).texHandle != 0;
-             }});
+        passes.push_back({"texture " + std::to_string(static_cast<int>(index)), [=] {
+                              return AModules_AvatarData_BuildTexture(native, static_cast<std::uint32_t>(index),
+                                                                      nullptr)
+                                         .texHandle != 0;
+                          }});
     }
+    const test::TempFolder folder;
+    const std::string kept = (folder.path() / "head").string();
+    AModules_AvatarData_BuildTexture(native, TessilDocumentTexture_HeadCurrent, kept.c_str());
+    passes.push_back({"a kept texture", [=] {
+                          return AModules_AvatarData_BuildTexture(native, TessilDocumentTexture_HeadCurrent,
+                                                                  kept.c_str())
+                                     .texHandle != 0;
+                      }});
     passes.push_back({"a shape without eyebrows", [=] {
                           return AModules_AvatarData_BuildShapeTextureExcludeEyebrow(
                                      native, TessilDocumentTexture_FirstShape + 1, face)

@@ -179,6 +179,21 @@ TEST_F(TextureTest, UpdateCopiesWhateverTheStateAndLeavesItAlone) {
     EXPECT_EQ(copy->GetImage().rgba, kCorners);
 }
 
+TEST_F(TextureTest, ALoadedTextureHasTheDigestOfItsBytesInTheBackgroundAsAtOnce) {
+    const auto png = CornersAsPng();
+    LoadInBackground(png);
+    const std::uint32_t digest = family->PixelsDigest(0);
+    EXPECT_NE(digest, 0U);
+    family->LoadNativeTexture(1, CornersAsPng());
+    EXPECT_EQ(family->PixelsDigest(1), digest) << "the same bytes";
+    family->LoadNativeTexture(1, Corners());
+    EXPECT_NE(family->PixelsDigest(1), digest) << "the same pixels stored otherwise";
+    family->LoadNativeTexture(2, png, true);
+    EXPECT_NE(family->PixelsDigest(2), digest) << "decoded otherwise";
+    family->UpdateTexture("copy", 1, family->GetNativeTexture(0));
+    EXPECT_EQ(family->PixelsDigest(1), 0U) << "drawn over";
+}
+
 TEST_F(TextureTest, SecondLoadOfAKeyDropsTheFirst) {
     family->AsyncLoadNativeTexture(nullptr, 0, Entity(2, TextureFormat::RGBA32, Bytes(16)), Record());
     family->AsyncLoadNativeTexture(nullptr, 0, AIO::ASerialization::SaveToDataChunk(Corners()), Record());

@@ -141,6 +141,27 @@ TEST_F(AvatarLoad, AColdLoadFillsTheCachesAndTheNextProcessFetchesNothing) {
         EXPECT_EQ(crcs.at(field.Key()), crc32_z(0, field.Value().data(), field.Value().size())) << field.Key();
 }
 
+TEST_F(AvatarLoad, AWarmLoadLeavesTheCachesAsTheColdOneWroteThemAndShowsTheSamePicture) {
+    const auto contents = [this] {
+        std::map<std::string, std::string> files;
+        for (const std::string& file : FilesIn(persist))
+            files[file] = test::ReadFile(persist / file);
+        return files;
+    };
+    const corvanta::Picture cold = LoadInNewProcess();
+    module.reset();
+    const std::map<std::string, std::string> written = contents();
+    // What the garments hide of the jeans is kept with the fields.
+    EXPECT_THAT(FilesIn(persist / "roles/demo/avatar-1"), Contains(EndsWith(".visible")));
+    // So are the textures drawn from the fields.
+    EXPECT_THAT(FilesIn(persist / "roles/demo/avatar-1"), Contains(EndsWith(".drawn")));
+
+    const corvanta::Picture warm = LoadInNewProcess();
+    module.reset();
+    EXPECT_TRUE(contents() == written);
+    EXPECT_TRUE(warm.pixels == cold.pixels);
+}
+
 TEST_F(AvatarLoad, ADamagedClosetItemIsRebuiltAndOnlyADamagedResourceIsFetched) {
     const corvanta::Picture intact = LoadInNewProcess();
     const std::size_t fetches = Fetches();

@@ -1,4 +1,5 @@
 #include "engine/graphics/Image.h"
+#include "tests/e2e/FaceShapeCommands.h"
 #include "tests/e2e/SampleTest.h"
 #include "tools/host/MouseFingers.h"
 
@@ -8,15 +9,9 @@
 namespace {
 
 using namespace testing;
-
-constexpr const char* kEnter = "MedicalBeautyState+Enter";
-constexpr const char* kEditMode = "MedicalBeautyState+EnterParamEditMode";
-constexpr const char* kSet = "MedicalBeautyState+SetFaceShapeParam";
-constexpr const char* kReset = "MedicalBeautyState+ResetFaceShapeParam";
-constexpr const char* kGet = "MedicalBeautyState+GetFaceShapeParams";
+using namespace test;
 
 // Slots of the face-shape table.
-constexpr int kChinSlot = 3;
 constexpr int kOtherChinSlot = 0;
 constexpr int kParallelEyelidSlot = 26;
 // At 30 frames a second, the shortest camera glide.

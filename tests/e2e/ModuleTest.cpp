@@ -1,6 +1,7 @@
 #include "tests/e2e/ModuleTest.h"
 
 #include "app/AvatarScene.h"
+#include "app/SceneEffects.h"
 #include "content/assets/BasicResourceBundle.h"
 #include "engine/assets/AssetBundleWriter.h"
 #include "io/ResourceArchiveWriter.h"
@@ -24,7 +25,10 @@ std::filesystem::path BuildFolder() {
 void WriteTinyPackage(const TempFolder& package) {
     package.Write("resources/Config/config.json", R"({"CorvantaVersion": "1"})");
     package.Write("resources/Config/heel_height.json", R"({"H0": 0})");
-    package.Write("resources/Config/scene.json", ReadFile(BuildFolder() / "e2e/scene.json"));
+    // The real scene without its optional effects, which the tests that want them name.
+    auto scene = nlohmann::ordered_json::parse(ReadFile(BuildFolder() / "e2e/scene.json"));
+    scene.erase("effects");
+    package.Write("resources/Config/scene.json", scene.dump());
     for (const char* archive : {"be", "sa", "gf"}) {
         package.Write(fmt::format("streaming/corvanta/kolmar/ad/{}_agl3.bytes", archive),
                       AsText(AModules::ResourceArchiveWriter().ToBytes()));
@@ -34,6 +38,16 @@ void WriteTinyPackage(const TempFolder& package) {
     BasicResourceBundle::Write(bundle, AvatarScene::kAppName, items);
     bundle.AddComputeShader("OITClear", "OITClear");
     package.Write("streaming/corvanta/kolmar/basic_resources.kolmar3d", AsText(bundle.ToBytes()));
+}
+
+nlohmann::ordered_json WithEveryEffect(nlohmann::ordered_json effects) {
+    for (const std::string_view name : SceneEffects::Names()) {
+        if (!effects.contains(name))
+            effects[std::string(name)] = nlohmann::ordered_json::object();
+    }
+    // The only piece that is off by default.
+    effects["CustomLightScreenAOGenerator"]["m_SSAO_do"] = true;
+    return effects;
 }
 
 ModuleTest::ModuleTest()

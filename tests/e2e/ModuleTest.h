@@ -8,9 +8,12 @@ namespace test {
 /// The folder that holds bin/ and lib/.
 std::filesystem::path BuildFolder();
 
-/// Writes the least that the module starts with: its configuration, the real scene, three empty archives and a basic
-/// resource bundle with what the renderer asks for.
+/// Writes the least that the module starts with: its configuration, the real scene without its effects, three empty
+/// archives and a basic resource bundle with what the renderer asks for.
 void WriteTinyPackage(const TempFolder& package);
+
+/// `effects` with every piece of the scene that it leaves out added, switched on.
+nlohmann::ordered_json WithEveryEffect(nlohmann::ordered_json effects);
 
 /// Runs the shared library through its public interface, against the local server.
 ///

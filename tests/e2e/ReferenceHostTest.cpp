@@ -1,34 +1,23 @@
+#include "tests/e2e/ReferenceHost.h"
+
 #include "engine/graphics/Image.h"
-#include "tests/e2e/ModuleTest.h"
+#include "engine/math/Math.h"
 #include "tools/host/Script.h"
 
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <set>
+
+using test::ReferenceHost;
+using test::SampleHost;
 using testing::HasSubstr;
 
 namespace {
 
-class ReferenceHost : public testing::Test {
-protected:
-    ReferenceHost() { test::WriteTinyPackage(package); }
-
-    /// Runs avatar-host in the data folder and returns its exit code.
-    int Run(std::string_view input, std::string_view arguments = "--headless --size 36x64",
-            std::string_view prefix = {}) {
-        data.Write("in", input);
-        const std::string command =
-            fmt::format("cd '{}' && {} '{}' --package '{}' --data . --config-url {} {} <in >out 2>err",
-                        data.path().string(), prefix, (test::BuildFolder() / "bin/avatar-host").string(),
-                        package.path().string(), server.configUrl(), arguments);
-        const int status = std::system(command.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    std::string Read(const char* name) const { return test::ReadFile(data.path() / name); }
-
-    test::TestServer server;
-    test::TempFolder package;
-    test::TempFolder data;
-};
+engine::Vec3 ToVec3(const Json& v) {
+    return {v.at(0).get<float>(), v.at(1).get<float>(), v.at(2).get<float>()};
+}
 
 } // namespace
 
@@ -118,6 +107,373 @@ TEST_F(ReferenceHost, ABadLineOrOptionGetsAReasonAndExitCode2) {
         EXPECT_EQ(Run("", fmt::format("--headless {}", option)), 2) << option;
         EXPECT_THAT(Read("err"), HasSubstr(reason));
     }
+}
+
+TEST_F(ReferenceHost, OnlyTheSceneToolProbesAndItKnowsItsScenes) {
+    const char* probe = R"({"do":"probe","path":"probe.json"})";
+    EXPECT_EQ(Run(probe), 2);
+    EXPECT_THAT(Read("err"), HasSubstr("unknown action"));
+    ASSERT_EQ(Run(probe, "--headless --size 36x64 --scene plain", {}, "avatar-scene"), 0) << Read("err");
+    const Json written = Json::parse(Read("probe.json"));
+    EXPECT_GT(written.at("frame").get<int>(), 0);
+    EXPECT_EQ(Run("", "--headless --scene nowhere", {}, "avatar-scene"), 2);
+    EXPECT_THAT(Read("err"), HasSubstr("avatar-scene: "));
+}
+
+TEST_F(SampleHost, TheSpringHairSceneShowsTheGpuPonytailBesideTheSteppedOneAndSizesTheShoulders) {
+    ASSERT_EQ(Run(test::kShowAvatar1 + R"({"do":"probe","path":"before.json"}
+{"type":"Avatar","method":"SetProperties","instanceId":4,"body":{"id":"avatar-1","flags":2,"rotation":{"x":0,"y":90,"z":0}}}
+{"do":"frames","count":5}
+{"do":"probe","path":"after.json"})",
+                  "--headless --size 36x64 --fixed-step 0.0333 --seed 1 --scene spring-hair", {}, "avatar-scene"),
+              0)
+        << Read("err");
+    const Json before = Json::parse(Read("before.json")), after = Json::parse(Read("after.json"));
+
+    // The packaged ponytail: one strand of six bones below its root, its slots rounded up to a power of two.
+    const Json& gpu = after.at("springHair");
+    ASSERT_TRUE(gpu.is_object()) << gpu;
+    EXPECT_EQ(gpu.at("strands"), Json::parse("[[6, 1]]"));
+    EXPECT_EQ(gpu.at("bones").size(), 7);
+    EXPECT_EQ(gpu.at("maxBonesPerStrand"), 8);
+    EXPECT_FALSE(gpu.at("colliders").empty());
+
+    // Past the GPU steps that only hold the strand at rest, it trails the turn, and none of its free bones sinks into a
+    // collider sent with that step (each is [x1, y1, z1, r, x2, y2, z2, r squared], a sphere when both ends meet). The
+    // strand's first bone is held to the head.
+    const Json& gpuBefore = before.at("springHair");
+    ASSERT_TRUE(gpuBefore.is_object()) << gpuBefore;
+    ASSERT_EQ(gpuBefore.at("bones").size(), gpu.at("bones").size());
+    EXPECT_GT(glm::distance(ToVec3(gpuBefore.at("bones").back()), ToVec3(gpu.at("bones").back())), 0.01f);
+    for (const Json* probe : {&gpuBefore, &gpu})
+        for (std::size_t k = 2; k < probe->at("bones").size(); ++k) {
+            const engine::Vec3 bone = ToVec3(probe->at("bones").at(k));
+            for (const Json& c : probe->at("colliders")) {
+                const engine::Vec3 a(c.at(0).get<float>(), c.at(1).get<float>(), c.at(2).get<float>());
+                const engine::Vec3 b(c.at(4).get<float>(), c.at(5).get<float>(), c.at(6).get<float>());
+                const float length2 = glm::dot(b - a, b - a);
+                const float along = length2 > 0 ? std::clamp(glm::dot(bone - a, b - a) / length2, 0.0f, 1.0f) : 0;
+                EXPECT_GT(glm::distance(bone, a + along * (b - a)), c.at(3).get<float>() - 5e-3f)
+                    << "bone " << k << " in collider " << c;
+            }
+        }
+
+    // The worn hair is hidden but its springs go on stepping.
+    const Json &bonesBefore = before.at("springBones"), &bonesAfter = after.at("springBones");
+    ASSERT_FALSE(bonesAfter.empty());
+    ASSERT_EQ(bonesAfter.size(), bonesBefore.size());
+    EXPECT_GT(glm::distance(ToVec3(bonesBefore.back().at("tip")), ToVec3(bonesAfter.back().at("tip"))), 0.01f);
+
+    // The collider manager sizes the shoulder capsule by the distance between the shoulder-adjust bones.
+    const Json& shoulders = after.at("shoulderAdjust");
+    ASSERT_EQ(shoulders.size(), 2);
+    const float width = glm::distance(ToVec3(shoulders.at(0)), ToVec3(shoulders.at(1)));
+    int capsules = 0;
+    for (const Json& collider : after.at("colliders")) {
+        if (collider.at("bone") != "Shoulder")
+            continue;
+        ASSERT_EQ(collider.at("kind"), "capsule");
+        const float height = glm::distance(ToVec3(collider.at("ends").at(0)), ToVec3(collider.at("ends").at(1))) +
+                             2 * collider.at("radius").get<float>();
+        EXPECT_NEAR(height, 2.3f * width, 1e-4f);
+        ++capsules;
+    }
+    EXPECT_EQ(capsules, 1);
+}
+
+TEST_F(SampleHost, TheBlendShapesSceneAnimatesHerFaceAndThePanelStartsAndPausesTheSecondHead) {
+    // At 360 x 640 the panel's first button spans x 8 to 68 and, from the bottom, y 379 to 432; once the head acts, the
+    // pause button lies a button's height and a gap below it.
+    ASSERT_EQ(Run(test::kShowAvatar1 + R"({"do":"probe","path":"before.json"}
+{"do":"touch","finger":0,"phase":"began","x":38,"y":405}
+{"do":"touch","finger":0,"phase":"ended","x":38,"y":405}
+{"do":"frames","count":2}
+{"do":"probe","path":"ready.json"}
+{"do":"touch","finger":0,"phase":"began","x":38,"y":405}
+{"do":"touch","finger":0,"phase":"ended","x":38,"y":405}
+{"do":"frames","count":2}
+{"do":"probe","path":"after.json"}
+{"do":"touch","finger":0,"phase":"began","x":38,"y":350}
+{"do":"touch","finger":0,"phase":"ended","x":38,"y":350}
+{"do":"frames","count":2}
+{"do":"probe","path":"paused.json"}
+{"do":"touch","finger":0,"phase":"began","x":38,"y":350}
+{"do":"touch","finger":0,"phase":"ended","x":38,"y":350}
+{"do":"frames","count":2}
+{"do":"probe","path":"resumed.json"})",
+                  "--headless --size 360x640 --fixed-step 0.0333 --seed 1 --scene blend-shapes", {}, "avatar-scene"),
+              0)
+        << Read("err");
+    const Json before = Json::parse(Read("before.json")).at("blendShapes");
+    ASSERT_TRUE(before.is_object()) << before;
+    EXPECT_TRUE(before.at("active").get<bool>());
+    EXPECT_FALSE(before.at("clip").is_null());
+    EXPECT_EQ(before.at("weights").size(), 7);
+    float weighted = 0;
+    for (const Json& weight : before.at("weights"))
+        weighted += weight.get<float>();
+    EXPECT_GT(weighted, 0);
+    EXPECT_FALSE(before.at("secondHead").at("ready").get<bool>());
+
+    const Json ready = Json::parse(Read("ready.json")).at("blendShapes").at("secondHead");
+    EXPECT_TRUE(ready.at("ready").get<bool>());
+    EXPECT_EQ(ready.at("parts"), 1);
+    EXPECT_EQ(ready.at("action"), 0);
+    const Json after = Json::parse(Read("after.json")).at("blendShapes").at("secondHead");
+    EXPECT_EQ(after.at("action"), 1);
+    EXPECT_FALSE(after.at("paused").get<bool>());
+    const Json paused = Json::parse(Read("paused.json")).at("blendShapes").at("secondHead");
+    EXPECT_EQ(paused.at("action"), 1);
+    EXPECT_TRUE(paused.at("paused").get<bool>());
+    const Json resumed = Json::parse(Read("resumed.json")).at("blendShapes").at("secondHead");
+    EXPECT_EQ(resumed.at("action"), 1);
+    EXPECT_FALSE(resumed.at("paused").get<bool>());
+
+    // The fine hair of her brows stands on the triangles that her shapes move, a frame behind them at most.
+    const Json fine = Json::parse(Read("after.json")).at("fineHair");
+    ASSERT_EQ(fine.size(), 1u) << fine;
+    EXPECT_TRUE(fine[0].at("blendShapes").get<bool>());
+    EXPECT_GT(fine[0].at("strands").get<int>(), 200);
+    EXPECT_LT(fine[0].at("rootGap").get<float>(), 1e-3f);
+}
+
+TEST_F(SampleHost, TheFaceSceneTurnsHerWithTheFaceInTheCameraAndMarksItOnTheScreen) {
+    const std::string camera = fmt::format(" --camera '{}'", (sample / "camera").string());
+    ASSERT_EQ(Run(test::kShowAvatar1 + R"({"do":"frames","count":60}
+{"do":"probe","path":"probe.json"})",
+                  "--headless --size 360x640 --fixed-step 0.0333 --seed 1 --scene face" + camera, {}, "avatar-scene"),
+              0)
+        << Read("err");
+    const Json motion = Json::parse(Read("probe.json")).at("faceMotion");
+    ASSERT_TRUE(motion.is_object()) << motion;
+    EXPECT_TRUE(motion.at("capturing").get<bool>());
+    EXPECT_TRUE(motion.at("bound").get<bool>());
+    // The marks lie round a face on the screen.
+    const Json& marks = motion.at("marks");
+    EXPECT_GT(marks[0].get<float>(), 0);
+    EXPECT_GT(marks[1].get<float>(), 0);
+    EXPECT_LT(marks[2].get<float>(), 360);
+    EXPECT_LT(marks[3].get<float>(), 640);
+    EXPECT_GT(marks[2].get<float>() - marks[0].get<float>(), 50);
+    // The node turns by the rotation: about y by minus the yaw.
+    const Json& rotation = motion.at("rotation");
+    const engine::Vec3 turn = ToVec3(motion.at("turn"));
+    EXPECT_NEAR(engine::DeltaAngle(0, turn.y), -rotation[2].get<float>(), 0.01f);
+    EXPECT_NEAR(engine::DeltaAngle(0, turn.z), rotation[0].get<float>(), 0.01f);
+}
+
+TEST_F(SampleHost, TheViewerTurnsHerWithTheCameraAndItsPanelSwitchesWhatItShows) {
+    // At 360 x 640 the panel's rows are 640 / 24 high; from the bottom, "自动旋转" stands at (34, 588), "关阴影" at
+    // (149, 533), "to FPS Infinite" at (61, 533), the hair's part button at (218, 479), the right end of the hair
+    // slider at (165, 431) and the second garment of three at (122, 304).
+    const auto tap = [](int x, int y) {
+        return fmt::format("{{\"do\":\"touch\",\"finger\":0,\"phase\":\"began\",\"x\":{0},\"y\":{1}}}\n"
+                           "{{\"do\":\"touch\",\"finger\":0,\"phase\":\"ended\",\"x\":{0},\"y\":{1}}}\n",
+                           x, y);
+    };
+    ASSERT_EQ(Run(test::kShowAvatar1 + R"({"do":"probe","path":"turning.json"}
+{"do":"frames","count":20}
+{"do":"probe","path":"turned.json"}
+{"do":"frames","count":1}
+)" + tap(34, 588) + tap(149, 533) +
+                      tap(218, 479) +
+                      R"({"do":"probe","path":"switched.json"}
+{"do":"frames","count":1}
+)" + tap(122, 304) + tap(165, 431) +
+                      tap(61, 533) + R"({"do":"frames","count":3}
+{"do":"probe","path":"chosen.json"})",
+                  "--headless --size 360x640 --fixed-step 0.033 --seed 1 --scene viewer", {}, "avatar-scene"),
+              0)
+        << Read("err");
+    const Json turning = Json::parse(Read("turning.json")), turned = Json::parse(Read("turned.json"));
+    const Json& before = turning.at("viewer");
+    ASSERT_TRUE(before.is_object()) << turning;
+    EXPECT_EQ(before.at("fps"), 29);
+    EXPECT_EQ(before.at("targetFrameRate"), 30);
+    EXPECT_TRUE(before.at("autoRotate").get<bool>());
+    // 60 degrees a second at 0.033 s a frame, the camera keeping its angle to her.
+    const int frames = turned.at("frame").get<int>() - turning.at("frame").get<int>();
+    const auto turnedBy = [](const Json& from, const Json& to, const char* key) {
+        return std::fmod(to.at(key).get<float>() - from.at(key).get<float>() + 360, 360.0f);
+    };
+    const Json& after = turned.at("viewer");
+    EXPECT_NEAR(turnedBy(before, after, "modelYaw"), frames * 0.033f * 60, 0.01f);
+    EXPECT_NEAR(turnedBy(before, after, "cameraYaw"), frames * 0.033f * 60, 0.01f);
+
+    const Json switched = Json::parse(Read("switched.json")).at("viewer");
+    EXPECT_FALSE(switched.at("autoRotate").get<bool>());
+    EXPECT_FALSE(switched.at("shadows").get<bool>());
+    EXPECT_FALSE(switched.at("hair").get<bool>());
+
+    const Json chosen = Json::parse(Read("chosen.json")).at("viewer");
+    const Json& garments = chosen.at("garments");
+    ASSERT_EQ(garments.size(), 3u) << garments;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(garments[i].at("active").get<bool>(), i == 1) << garments;
+    EXPECT_EQ(chosen.at("hairIndex"), 1);
+    EXPECT_EQ(chosen.at("hairModels"), Json::array({false, true}));
+    // As fast as the host likes, which it survives.
+    EXPECT_EQ(chosen.at("targetFrameRate"), -1);
+}
+
+TEST_F(SampleHost, TheViewerIsBuiltAgainWithItsPanelAfterEachOfTenShutdowns) {
+    std::string script = test::kShowAvatar1;
+    for (int round = 0; round < 10; ++round)
+        script += fmt::format(R"([{{"type":"System","method":"Shutdown","instanceId":{0},"body":{{}}}}]
+{{"do":"frames","count":2}}
+{{"do":"wait","for":{{"instanceId":{0}}}}}
+{{"do":"pause","value":true}}
+{{"do":"pause","value":false}}
+{{"do":"wait","for":{{"event":"on3DInitialized"}},"seconds":120}}
+{{"type":"User","method":"SetLoginData","instanceId":{1},"body":{{"accountId":"demo","roleId":"demo","lastAvatarId":"avatar-1"}}}}
+{{"type":"AvatarManager","method":"LoadAndBuildMainAvatar","instanceId":{2},"body":{{}}}}
+{{"do":"wait","for":{{"instanceId":{2},"body":{{"resultCode":0}}}},"seconds":120}}
+{{"do":"frames","count":3}}
+)",
+                              100 + 3 * round, 101 + 3 * round, 102 + 3 * round);
+    ASSERT_EQ(Run(script + R"({"do":"probe","path":"resumed.json"})",
+                  "--headless --size 360x640 --fixed-step 0.033 --seed 1 --scene viewer", {}, "avatar-scene"),
+              0)
+        << Read("err");
+    const Json viewer = Json::parse(Read("resumed.json")).at("viewer");
+    ASSERT_TRUE(viewer.is_object());
+    EXPECT_TRUE(viewer.at("panelFont").get<bool>());
+    EXPECT_GT(viewer.at("panelTriangles").get<int>(), 100);
+    EXPECT_EQ(viewer.at("hairModels").size(), 2u);
+    EXPECT_EQ(viewer.at("garments").size(), 3u);
+}
+
+// The transmittance tables are some 1.6 million thread groups a frame, for each of which the software driver's threads
+// take and give back small blocks. Under the address sanitizer the blocks it holds back to catch late uses grow its
+// heap past the machine's memory within seconds (to 17 GB; 4 GB with a shared hold of 1 MB, or with only each thread's
+// own; 0.7 GB with none), so this scene runs without those holds; every other check of the sanitizer stays.
+/// "avatar-4" in her strand style turned to her side, with probes before.json, written after the next frame (one
+/// frame before the turn), and after.json `frames` frames after it.
+std::string Avatar4Turns(int frames) {
+    std::string show = test::kShowAvatar1;
+    show.replace(show.find("avatar-1"), std::string_view("avatar-1").size(), "avatar-4");
+    return show + fmt::format(R"({{"do":"probe","path":"before.json"}}
+{{"do":"frames","count":1}}
+{{"type":"Avatar","method":"SetProperties","instanceId":4,"body":{{"id":"avatar-4","flags":2,"rotation":{{"x":0,"y":90,"z":0}}}}}}
+{{"do":"frames","count":{}}}
+{{"do":"probe","path":"after.json"}})",
+                              frames);
+}
+
+constexpr std::string_view kNoQuarantine =
+    R"(ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0:thread_local_quarantine_size_kb=0")";
+
+TEST_F(SampleHost, TheStrandHairSceneKeepsHerStrandsTheirLengthOutsideHerHeadThroughATurn) {
+    ASSERT_EQ(Run(Avatar4Turns(5), "--headless --size 36x64 --fixed-step 0.0333 --seed 1 --scene strand-hair",
+                  kNoQuarantine, "avatar-scene"),
+              0)
+        << Read("err");
+    const Json before = Json::parse(Read("before.json")), after = Json::parse(Read("after.json"));
+
+    // Every part of the style, of each of the five kinds, and the strands of those that have them.
+    const Json& parts = after.at("strandParts");
+    ASSERT_EQ(parts.size(), 5) << parts;
+    std::set<int> kinds;
+    for (const Json& part : parts) {
+        kinds.insert(part.at("kind").get<int>());
+        EXPECT_TRUE(part.at("enabled").get<bool>());
+        EXPECT_GT(part.at("fade").get<float>(), 0);
+        EXPECT_GT(part.at("fadeEnd").get<float>(), 0);
+    }
+    EXPECT_EQ(kinds, (std::set<int>{0, 1, 2, 3, 4}));
+
+    // The middle of the box round the roots of her hair strands lies inside her skull: no other vertex comes nearer to
+    // it than the nearest root.
+    engine::Vec3 low(1e9f), high(-1e9f);
+    for (const Json& part : parts)
+        if (part.at("kind") == 0 || part.at("kind") == 1)
+            for (const Json& strand : part.at("strands")) {
+                low = glm::min(low, ToVec3(strand.at(0)));
+                high = glm::max(high, ToVec3(strand.at(0)));
+            }
+    const engine::Vec3 skull = (low + high) * 0.5f;
+    float scalp = 1e9f;
+    for (const Json& part : parts)
+        if (part.at("kind") == 0 || part.at("kind") == 1)
+            for (const Json& strand : part.at("strands"))
+                scalp = std::min(scalp, glm::distance(skull, ToVec3(strand.at(0))));
+    ASSERT_LT(scalp, 0.2f);
+    int simulated = 0;
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+        const Json& part = parts.at(p);
+        const Json& strands = part.at("strands");
+        if (strands.empty())
+            continue;
+        ++simulated;
+        const Json& rest = part.at("restLengths");
+        ASSERT_EQ(rest.size(), strands.size());
+        const Json& earlier = before.at("strandParts").at(p).at("strands");
+        ASSERT_EQ(earlier.size(), strands.size());
+        float moved = 0;
+        int stretched = 0, inside = 0;
+        for (std::size_t s = 0; s < strands.size(); ++s) {
+            const Json& strand = strands.at(s);
+            ASSERT_EQ(strand.size(), part.at("verticesPerStrand").get<std::size_t>());
+            for (std::size_t v = 0; v + 1 < strand.size(); ++v) {
+                const float length = glm::distance(ToVec3(strand.at(v)), ToVec3(strand.at(v + 1)));
+                // The last push out of the body may stretch a segment of a free strand by a few per cent.
+                const float restLength = rest.at(s).at(v).get<float>();
+                stretched += std::abs(length - restLength) > std::max(5e-4f, 0.05f * restLength);
+                inside += glm::distance(skull, ToVec3(strand.at(v + 1))) < scalp - 0.005f;
+            }
+            moved = std::max(moved, glm::distance(ToVec3(earlier.at(s).back()), ToVec3(strand.back())));
+        }
+        // Followers are placed from their guides and then pushed out of the body as the guides are.
+        for (const Json& follower : part.at("followers"))
+            for (std::size_t v = 1; v < follower.size(); ++v)
+                inside += glm::distance(skull, ToVec3(follower.at(v))) < scalp - 0.005f;
+        EXPECT_EQ(stretched, 0) << "segments of part " << p << " off their rest length";
+        EXPECT_EQ(inside, 0) << "vertices of part " << p << " in her head";
+        EXPECT_GT(moved, 0.01f) << "part " << p << " follows the turn";
+    }
+    EXPECT_EQ(simulated, 4);
+
+    // Her strands blow in a wind of their own: four vectors for each hair object.
+    const Json& wind = after.at("wind");
+    ASSERT_EQ(wind.size(), 1);
+    EXPECT_EQ(wind.at(0).at("vectors").size(), 4);
+}
+
+TEST_F(SampleHost, AHostShowsTheMeshBoundPartsOfHerStrandStyleTrailingATurn) {
+    // As a host shows her, without the strand scene: her strands are switched off, but the locks on strand skeletons
+    // are simulated. Seen from her head, whose turn a rigid part would follow exactly, their tips lag behind it.
+    ASSERT_EQ(Run(Avatar4Turns(3), "--headless --size 36x64 --fixed-step 0.0333 --seed 1", {}, "avatar-scene"), 0)
+        << Read("err");
+    const Json before = Json::parse(Read("before.json")), after = Json::parse(Read("after.json"));
+    const auto head = [](const Json& probe) {
+        engine::Mat4 m(1);
+        for (int i = 0; i < 16; ++i)
+            m[i / 4][i % 4] = probe.at("headLine").at(i).get<float>();
+        return glm::inverse(m);
+    };
+    const Json& parts = after.at("strandParts");
+    ASSERT_EQ(parts.size(), 5) << parts;
+    int trailing = 0;
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+        const int kind = parts.at(p).at("kind");
+        if (kind != 1 && kind != 2)
+            continue;
+        const Json &strands = parts.at(p).at("strands"), &earlier = before.at("strandParts").at(p).at("strands");
+        ASSERT_FALSE(strands.empty()) << "part " << p;
+        ASSERT_EQ(strands.size(), earlier.size());
+        float lag = 0, slip = 0;
+        const auto seen = [&](const Json& probe, const Json& point) {
+            return engine::Vec3(head(probe) * engine::Vec4(ToVec3(point), 1));
+        };
+        for (std::size_t s = 0; s < strands.size(); ++s) {
+            lag = std::max(lag, glm::distance(seen(before, earlier.at(s).back()), seen(after, strands.at(s).back())));
+            slip = std::max(slip, glm::distance(seen(before, earlier.at(s).at(0)), seen(after, strands.at(s).at(0))));
+        }
+        EXPECT_LT(slip, 2e-3f) << "the roots of part " << p << " turn with her head";
+        EXPECT_GT(lag, 0.01f) << "part " << p << " moves against her head";
+        ++trailing;
+    }
+    EXPECT_EQ(trailing, 2);
 }
 
 TEST_F(ReferenceHost, WithoutOpenGLItSaysSo) {

@@ -1,11 +1,19 @@
 #include "app/AvatarScene.h"
 #include "app/GameInit.h"
+#include "app/SceneEffects.h"
 #include "content/assets/AssetManager.h"
 #include "content/assets/BasicResourceBundle.h"
 #include "render/AvatarAOMaker.h"
+#include "render/CustomLightGPassGenerator.h"
+#include "render/MainSceneRTCamera.h"
 #include "render/OITManager.h"
+#include "render/OutlineManager.h"
+#include "render/VolumeTransparency.h"
 #include "tests/e2e/ModuleTest.h"
 #include "tests/support/GraphicsTest.h"
+
+#include <map>
+#include <set>
 
 using SceneTest = test::GraphicsTest;
 
@@ -77,3 +85,206 @@ TEST_F(SceneTest, TheRendererTakesItsProgramsFromTheBundleAgainAfterAResume) {
         runningEngine->SetPaused(false);
     }
 }
+
+namespace {
+
+/// The tiny package's scene with `effects` in place of the sample's.
+void WriteSceneWithEffects(const test::TempFolder& package, const nlohmann::ordered_json& effects) {
+    test::WriteTinyPackage(package);
+    auto scene = nlohmann::ordered_json::parse(test::ReadFile(package.path() / "resources/Config/scene.json"));
+    scene["effects"] = effects;
+    package.Write("resources/Config/scene.json", scene.dump());
+}
+
+} // namespace
+
+TEST_F(SceneTest, TheEffectsNamedInTheSettingsAreAddedWithTheirFields) {
+    WriteSceneWithEffects(package, {{"CustomLightGPassGenerator", {{"m_make_position", true}}}});
+    AvatarScene::Assemble()->depressAvatarApp = true;
+    Frame();
+    const auto pass = CustomLightManager::takeGenerator(GeneratorKind::GPass).As<CustomLightGPassGenerator>();
+    ASSERT_TRUE(pass);
+    EXPECT_TRUE(pass->m_make_position);
+    EXPECT_TRUE(pass->peekCamera());
+    EXPECT_EQ(engine::Shader::globals().GetTexture("_CustomGPassScreenPosition")->width(), 64);
+}
+
+TEST_F(SceneTest, TheMainScenesControllerSitsOnItsNodeAndTheOutlineStepRegisters) {
+    WriteSceneWithEffects(package, {{"VolumeTransparentController", {{"m_do", false}}},
+                                    {"OutlineManager", nlohmann::ordered_json::object()}});
+    AvatarScene::Assemble()->depressAvatarApp = true;
+    Frame();
+    const Handle<MainSceneRTCamera> main = MainSceneRTCamera::instance();
+    ASSERT_TRUE(main);
+    const Handle<VolumeTransparentController> volumes = main->node()->GetComponent<VolumeTransparentController>();
+    ASSERT_TRUE(volumes);
+    EXPECT_FALSE(volumes->m_do);
+    const Handle<OutlineManager> outline = Node::FindComponentInScene<OutlineManager>();
+    ASSERT_TRUE(outline);
+    EXPECT_TRUE(outline->_Initialized);
+}
+
+TEST_F(SceneTest, AnEffectLeftOutIsNotInTheScene) {
+    WriteSceneWithEffects(package, nlohmann::ordered_json::object());
+    AvatarScene::Assemble()->depressAvatarApp = true;
+    Frame();
+    EXPECT_FALSE(CustomLightManager::takeGenerator(GeneratorKind::GPass));
+    EXPECT_FALSE(Node::FindComponentInScene<CustomLightGPassGenerator>());
+}
+
+TEST_F(SceneTest, EffectsThatAreNoPieceOrHaveNoSuchFieldAreRefused) {
+    const std::pair<nlohmann::ordered_json, const char*> cases[] = {
+        {{{"CustomLightGPass", nlohmann::ordered_json::object()}}, "\"CustomLightGPass\""},
+        {{{"CustomLightGPassGenerator", {{"m_make_positions", true}}}}, "\"m_make_positions\""},
+        {{{"CustomLightGPassGenerator", {{"m_make_position", 1}}}}, "true or false"},
+    };
+    for (const auto& [effects, reason] : cases) {
+        WriteSceneWithEffects(package, effects);
+        try {
+            AvatarScene::Assemble();
+            ADD_FAILURE() << effects;
+        } catch (const engine::FormatError& error) {
+            EXPECT_THAT(error.what(), testing::HasSubstr(reason));
+        }
+    }
+}
+
+TEST_F(SceneTest, EachLightingEffectOfTheRealSceneChangesThePicture) {
+    const auto picture = [&](const nlohmann::ordered_json& effects) {
+        WriteSceneWithEffects(package, effects);
+        AvatarScene::Assemble()->depressAvatarApp = true;
+        const auto material = test::MakeMaterial("Corvanta/DefaultShader");
+        material->SetColor("_Color", {0.8f, 0.2f, 0.1f, 1});
+        test::Show(test::MakeCube(), material, {0, 0.5f, 0}, {0.5f, 1, 0.3f});
+        Frames(3);
+        const test::Picture shown = test::ReadScreen();
+        Restart();
+        return shown;
+    };
+    const auto all = nlohmann::ordered_json::parse(test::ReadFile(test::BuildFolder() / "e2e/scene.json"))["effects"];
+    const test::Picture full = picture(all);
+    for (const char* piece :
+         {"CustomLightScreenFakeReflectionGenerator", "CustomLightScreenVolumeLightGenerator", "LightBeam"}) {
+        ASSERT_TRUE(all.contains(piece)) << piece;
+        auto without = all;
+        without.erase(piece);
+        EXPECT_NE(picture(without).pixels, full.pixels) << piece;
+    }
+}
+
+namespace {
+
+nlohmann::ordered_json EveryEffect() {
+    return test::WithEveryEffect(
+        nlohmann::ordered_json::parse(test::ReadFile(test::BuildFolder() / "e2e/scene.json"))["effects"]);
+}
+
+/// The keywords by which pieces tell the lighting include that their textures are valid, by the piece without which
+/// they go off. Either occlusion generator makes the occlusion; it and the skin's blur need the G pass's depth.
+const std::map<std::string_view, std::vector<std::string>> kPublished = {
+    {"CustomLightGPassGenerator", {"_KEYWORD_CUSTOM_SCREEN_AO", "_KEYWORD_CUSTOM_SSS_RUNTIME_FETCH_RENDERING"}},
+    {"CustomLightSSSRuntimeGenerator", {"_KEYWORD_CUSTOM_SSS_RUNTIME_FETCH_RENDERING"}},
+    {"CustomLightScreenFakeReflectionGenerator", {"_KEYWORD_CUSTOM_MIRROR_REFLECTION"}},
+    {"CustomLightScreenVolumeLightGenerator", {"_KEYWORD_CUSTOM_SCREEN_VOLUME_LIGHT"}},
+    {"CustomLightGIRuntimeLPVGenerator", {"_KEYWORD_CUSTOM_GI_LPV"}},
+    {"CustomLightGIRuntimeOptimizationalProcessor", {"_KEYWORD_CUSTOM_GI_RUNTIME_OPTIMIZATIONAL_FETCH_RENDERING"}},
+};
+/// Those that are on only around a piece's own render.
+constexpr const char* kGenerating[] = {"_KEYWORD_CUSTOM_SSS_RUNTIME_GENERATING_RENDERING",
+                                       "_KEYWORD_CUSTOM_GI_RUNTIME_OPTIMIZATIONAL_GENERATING_RENDERING"};
+
+class EveryEffectTest : public SceneTest {
+protected:
+    void Assemble(const nlohmann::ordered_json& effects = EveryEffect()) {
+        WriteSceneWithEffects(package, effects);
+        AvatarScene::Assemble()->depressAvatarApp = true;
+        const auto material = test::MakeMaterial("Corvanta/DefaultShader");
+        material->SetColor("_Color", {0.8f, 0.2f, 0.1f, 1});
+        test::Show(test::MakeCube(), material, {0, 0.5f, 0}, {0.5f, 1, 0.3f});
+        Frames(3);
+    }
+    /// The effects' keywords that are on, the generating ones included.
+    static std::set<std::string> KeywordsOn() {
+        std::set<std::string> on;
+        const auto note = [&on](const std::string& keyword) {
+            if (engine::Shader::globals().IsKeywordEnabled(keyword))
+                on.insert(keyword);
+        };
+        for (const auto& [piece, keywords] : kPublished)
+            std::ranges::for_each(keywords, note);
+        std::ranges::for_each(kGenerating, note);
+        return on;
+    }
+    static std::set<std::string> AllPublished() {
+        std::set<std::string> all;
+        for (const auto& [piece, keywords] : kPublished)
+            all.insert(keywords.begin(), keywords.end());
+        return all;
+    }
+};
+
+TEST_F(EveryEffectTest, AWarmFrameCompilesAndCreatesNothingAndAResizeRemakesTheTargetsOnce) {
+    Assemble();
+    const engine::GraphicsCounters warm = Count([this] { Frame(); });
+    EXPECT_EQ(warm.programsCompiled, 0U);
+    EXPECT_EQ(warm.objectsCreated, 0U);
+    // Every texture that a piece publishes is valid, and no generating keyword stays on.
+    EXPECT_EQ(KeywordsOn(), AllPublished());
+
+    engine::Screen::Resize(50, 40);
+    const engine::GraphicsCounters resized = Count([this] { Frame(); });
+    EXPECT_EQ(resized.programsCompiled, 0U);
+    EXPECT_GT(resized.objectsCreated, 0U);
+    const engine::GraphicsCounters after = Count([this] { Frames(2); });
+    EXPECT_EQ(after.objectsCreated, 0U);
+    const engine::ShaderState& globals = engine::Shader::globals();
+    EXPECT_EQ(globals.GetTexture("_CustomGPassScreenDepth")->width(), 50);
+    EXPECT_EQ(globals.GetTexture("_CustomScreenAO")->width(), 50);
+    // The sample's mirror is at a quarter of the size.
+    EXPECT_EQ(globals.GetTexture("_CustomScreenMirrorReflection")->width(), 50 / 4);
+}
+
+TEST_F(EveryEffectTest, DestroyingAnyPieceMidRunIsCleanAndLeavesNoneOfItsKeywordsOn) {
+    const auto pieceOf = [](std::string_view name) -> engine::AnyHandle {
+        if (name == "VolumeTransparentController")
+            return MainSceneRTCamera::instance()->node()->GetComponent<VolumeTransparentController>();
+        return Node::FindInScene(fmt::format("CustomLightRoot/{}", name));
+    };
+    for (const std::string_view name : SceneEffects::Names()) {
+        SCOPED_TRACE(name);
+        Assemble();
+        ASSERT_EQ(KeywordsOn(), AllPublished());
+        const engine::AnyHandle piece = pieceOf(name);
+        ASSERT_TRUE(piece);
+        engine::Destroy(piece);
+        Frames(3);
+        std::set<std::string> expected = AllPublished();
+        if (const auto own = kPublished.find(name); own != kPublished.end()) {
+            for (const std::string& keyword : own->second)
+                expected.erase(keyword);
+        }
+        EXPECT_EQ(KeywordsOn(), expected);
+        Restart();
+    }
+}
+
+TEST_F(EveryEffectTest, TheMirrorsImageDoesNotReadTheViewsBouncedLight) {
+    const auto mirrored = [this](bool prePass) {
+        auto effects = nlohmann::ordered_json::parse(test::ReadFile(test::BuildFolder() / "e2e/scene.json"))["effects"];
+        effects["CustomLightGIRuntimeLPVGenerator"] = nlohmann::ordered_json::object();
+        if (prePass)
+            effects["CustomLightGIRuntimeOptimizationalProcessor"] = nlohmann::ordered_json::object();
+        Assemble(effects);
+        const test::Picture image =
+            test::ReadPixels(engine::Shader::globals().GetTexture("_CustomScreenMirrorReflection"));
+        Restart();
+        return image;
+    };
+    // The pre-pass's images hold the bounced light at the view's pixels, not at the mirrored ones.
+    // The first scene that a process draws is not compared: its image holds values that the later ones do not.
+    mirrored(false);
+    const test::Picture without = mirrored(false);
+    EXPECT_TRUE(mirrored(true).pixels == without.pixels);
+}
+
+} // namespace

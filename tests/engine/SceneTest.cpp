@@ -3,6 +3,9 @@
 #include "tests/support/EngineTest.h"
 #include "tests/support/Near.h"
 
+#include <array>
+#include <functional>
+
 namespace engine {
 namespace {
 
@@ -126,6 +129,62 @@ TEST_F(SceneTest, TransformsSetTogetherPlaceTheNodesBelowAndBetweenThem) {
     EXPECT_TRUE(Near(leaf->position(), {3, 0, 2}));
     EXPECT_TRUE(Near(posed->localScale(), Vec3(2)));
     EXPECT_THROW(Node::SetLocalTransforms(nodes, std::span(transforms).first(1)), OutOfRangeError);
+}
+
+TEST_F(SceneTest, WorldRotationsAndRevisionsFollowEveryChangeAbove) {
+    const Handle<Node> top = Node::Create("top"), other = Node::Create("other");
+    const Handle<Node> middle = Node::Create("middle", top);
+    const Handle<Node> leaf = Node::Create("leaf", middle);
+    other->setLocalEulerAngles({90, 0, 0});
+    middle->setLocalEulerAngles({0, 0, 30});
+    leaf->setLocalEulerAngles({0, 45, 0});
+    // From the root down, as the rotations were always composed.
+    const auto product = [&] {
+        std::vector<const Node*> chain;
+        for (const Node* at = leaf.get(); at; at = at->parent().get())
+            chain.push_back(at);
+        Quat rotation = chain.back()->localRotation();
+        for (auto at = chain.rbegin() + 1; at != chain.rend(); ++at)
+            rotation = rotation * (*at)->localRotation();
+        return rotation;
+    };
+    EXPECT_EQ(leaf->rotation(), product());
+    std::uint64_t revision = leaf->worldRevision();
+    EXPECT_EQ(leaf->worldRevision(), revision);
+
+    // Each way of changing what lies above the leaf: its own read afterwards is the product of the local rotations.
+    const std::vector<std::pair<const char*, std::function<void()>>> changes{
+        {"a rotation two above",
+         [&] {
+             top->setLocalEulerAngles({0, 60, 0});
+         }},
+        {"a position above",
+         [&] {
+             middle->setLocalPosition({1, 2, 3});
+         }},
+        {"another parent", [&] { middle->SetParent(other, false); }},
+        {"transforms set together",
+         [&] {
+             const std::array<Node*, 1> nodes{other.get()};
+             const std::array<LocalTransform, 1> transforms{LocalTransform{{0, 1, 0}, Euler(10, 20, 30), Vec3(2)}};
+             Node::SetLocalTransforms(nodes, transforms);
+         }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        change();
+        EXPECT_EQ(leaf->rotation(), product());
+        EXPECT_NE(leaf->worldRevision(), revision);
+        revision = leaf->worldRevision();
+    }
+
+    // A pose with another local rotation, worked out without setting it, is what setting it gives.
+    const Quat turned = Euler(5, 15, 25);
+    const auto [position, rotation] = leaf->WorldPoseWith(turned);
+    EXPECT_EQ(leaf->rotation(), product());
+    leaf->setLocalRotation(turned);
+    EXPECT_EQ(position, leaf->position());
+    EXPECT_EQ(rotation, leaf->rotation());
 }
 
 TEST_F(SceneTest, PathsAreFoundPastNamesakes) {

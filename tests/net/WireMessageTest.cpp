@@ -155,6 +155,15 @@ TEST(WireMessage, RequiredFieldsAreCheckedOnBuildAndParse) {
                 ThrowsMessage<wire::InvalidMessageError>(HasSubstr(text)));
     EXPECT_EQ(builder.MergeSku(Sku("b")).Build().ClosetItemOrSkuId(), "a");
 
+    // A later occurrence of a singular message completes the one before it, and a message that a parse has checked is
+    // checked again once a builder puts a part into it.
+    EXPECT_EQ(qn::SKUAdapter::ParseFrom(Hex("0A 01 61 A2 01 00 A2 01 03 0A 01 62")).Sku().SkuId(), "b");
+    EXPECT_THROW(qn::SKUAdapter::ParseFrom(Hex("0A 01 61 A2 01 03 0A 01 62 A2 01 03 A2 01 00")),
+                 wire::InvalidMessageError);
+    const auto parsed = qn::SKUAdapter::ParseFrom(Hex(kAdapter));
+    EXPECT_FALSE(qn::SKUAdapter::CreateBuilder(parsed).SetSku(qn::SKU::DefaultInstance()).IsInitialized());
+    EXPECT_TRUE(qn::SKUAdapter::CreateBuilder(parsed).SetClosetItemOrSkuId("c").IsInitialized());
+
     const auto answer = qn::PlainResponseSKU::ParseFrom(Hex("08 00"));
     EXPECT_FALSE(answer.HasSku());
     EXPECT_TRUE(answer.Sku().IsSameAs(qn::SKU::DefaultInstance()));

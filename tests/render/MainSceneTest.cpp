@@ -219,6 +219,36 @@ TEST_F(MainSceneTest, TheBackgroundLiesBehindFadesAndShelters) {
     EXPECT_TRUE(Near(Draw().at(1, 1), Color(1)));
 }
 
+TEST_F(MainSceneTest, TheSceneBackgroundIsCopiedInUntilItChanges) {
+    const auto background = Node::Create("SceneBackground")->AddComponent<ScreenBackground>();
+    background->material = MakeMaterial("Util/SimpleScreenQuad");
+    background->material->SetColor("_Color", kBlue);
+    background->UpdateData();
+    const auto draws = [&] { return Count([&] { Draw(); }).draws; };
+    const Picture copied = Draw();
+    const std::uint64_t steady = draws();
+    EXPECT_TRUE(Near(copied.at(1, 1), kBlue));
+    EXPECT_TRUE(Near(copied.center(), kBrown));
+
+    // A change draws it once, into the copy.
+    background->runtimeMaterial()->SetColor("_Color", Color(0, 1, 0, 1));
+    EXPECT_EQ(draws(), steady + 1);
+    EXPECT_EQ(draws(), steady);
+    EXPECT_TRUE(Near(Draw().at(1, 1), {0, 1, 0, 1}));
+
+    // Drawn as a renderer, it gives the same pixels.
+    background->runtimeMaterial()->SetColor("_Color", kBlue);
+    Draw();
+    background->node()->setName("Other");
+    EXPECT_EQ(draws(), steady + 1);
+    EXPECT_EQ(Draw().pixels, copied.pixels);
+
+    // In front of the scene it is drawn there.
+    background->node()->setName("SceneBackground");
+    background->SetShelterScene();
+    EXPECT_TRUE(Near(Draw().center(), Color(1)));
+}
+
 TEST_F(MainSceneTest, ThePreviewBackgroundIsDrawnOnlyFromItsOwnMaterial) {
     const Owned<engine::RenderTexture> target = engine::Create<engine::RenderTexture>(engine::RenderTextureDesc{8, 8});
     const auto drawPreview = [&] {

@@ -12,7 +12,7 @@ RenderTest::RenderTest() : lightRoot(Node::Create("CustomLightRoot")) {
     using namespace RenderLayers;
     camera = Node::Create("PlatformRenderDriver")->AddComponent<engine::Camera>();
     camera->setBackgroundColor({0, 0, 0, 0});
-    camera->setCullingMask(Mask(kDefault) | Mask(kOrderIndependent));
+    camera->setCullingMask(Mask(kDefault) | Mask(kOrderIndependent) | Mask(kVolume) | Mask(kSubsurface));
     camera->setFieldOfView(40);
     camera->setNearClipPlane(0.1f);
     camera->setFarClipPlane(30);

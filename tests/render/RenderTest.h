@@ -18,15 +18,7 @@ protected:
     /// A component on a node of its own under the light root, set up before it wakes.
     template <class T>
     Handle<T> Add(const std::function<void(T&)>& setUp = {}) {
-        const Handle<Node> node = Node::Create("Part", lightRoot);
-        node->SetActive(false);
-        if (std::derived_from<T, DrivenRender>)
-            node->AddComponent<engine::Camera>();
-        const Handle<T> component = node->AddComponent<T>();
-        if (setUp)
-            setUp(*component);
-        node->SetActive(true);
-        return component;
+        return AddUnder<T>(lightRoot, setUp);
     }
 
     /// A white light at `position` that shines at the origin and, where it has a choice, does not dim with distance.

@@ -1,6 +1,8 @@
+#include "engine/graphics/Image.h"
 #include "engine/graphics/SkinnedMeshRenderer.h"
 #include "render/CustomLightScreenShadowGenerator.h"
 #include "render/CustomLightShadowMapGenerator.h"
+#include "render/MaterialDissolve.h"
 #include "tests/render/RenderTest.h"
 #include "tests/support/Near.h"
 
@@ -152,6 +154,20 @@ TEST_F(ShadowTest, SeeThroughSurfacesCastWhereTheyCoverAndKeepTheirOwnShadow) {
     EXPECT_TRUE(Near(DrawShadow().center(), {1, 0, 0, 1}));
     veil->SetFloat("_Cutoff", 0.7f);
     EXPECT_TRUE(Near(DrawShadow().center(), {0, 0, 0, 1}));
+}
+
+TEST_F(ShadowTest, WhatHasDissolvedCastsNoShadow) {
+    AddCaster();
+    // Noise of one half everywhere.
+    const std::vector<std::uint8_t> noise = engine::EncodePng(engine::Image{2, 2, std::vector<std::uint8_t>(16, 128)});
+    package.Write("resources/Textures/DissolveNoise.png", std::string(noise.begin(), noise.end()));
+    const auto cube = Show(MakeCube(), Lit(), {0, 1, 0.8f}, Vec3(0.4f));
+    const Handle<MaterialDissolve> dissolve = cube->node()->AddComponent<MaterialDissolve>();
+    dissolve->dissolveEnabled = true;
+    dissolve->dissolveValue = 0.3f;
+    EXPECT_EQ(Seen(DrawShadow(), {1, 0, 0.8f}).r, 1);
+    dissolve->dissolveValue = 0.7f;
+    EXPECT_EQ(Seen(DrawShadow(), {1, 0, 0.8f}).r, 0);
 }
 
 TEST_F(ShadowTest, AThinCoverShadowsACutOutFullyAndHairOnlyPartly) {

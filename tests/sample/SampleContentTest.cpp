@@ -10,6 +10,7 @@
 #include "document/entities/AvatarFaceDecalMeshTrianglesDataEntity.h"
 #include "document/entities/AvatarHairDataEntity.h"
 #include "document/entities/AvatarPrimaryDataEntity.h"
+#include "document/entities/AvatarStrandHairDataEntity.h"
 #include "document/entities/BlendShapeDataEntities.h"
 #include "document/entities/ClothesItem.h"
 #include "document/entities/ControlVertexShapeDataEntity.h"
@@ -23,8 +24,11 @@
 #include "document/entities/SkeletonDataEntity.h"
 #include "document/entities/TextureDataEntity.h"
 #include "engine/base/NameHash.h"
+#include "engine/graphics/Image.h"
 #include "engine/graphics/TextureFormat.h"
 #include "engine/platform/Resources.h"
+#include "hair/HairSimCollisionAsset.h"
+#include "hair/HairSimPartAsset.h"
 #include "hair/SpringCollidersData.h"
 #include "io/ASerialization.h"
 #include "io/DataChunk.h"
@@ -39,6 +43,8 @@
 #include "wardrobe/AvatarClothesSuitSlotTraits.h"
 #include "wardrobe/SkuAdapter.h"
 
+#include <fstream>
+#include <ranges>
 #include <set>
 
 // Reads what the target "sample" built, with the module's own readers.
@@ -518,8 +524,9 @@ TEST_F(SampleContent, EveryProductLoadsAndShoesStandOnTheFloor) {
             EXPECT_GT(ornament.baseResourceData->length(), 0);
             EXPECT_EQ(ornament.ReadDecalContainer(), ornament.isMakeUp());
             if (component.SubCategory() == 0) {
-                EXPECT_TRUE(
-                    Read<ADE::AvatarHairDataEntity>(ServerContent(component.BaseResourceId()))->materialDatas());
+                // Mesh hair has its materials; strand hair has them in its parts.
+                const auto hair = Read<ADE::AvatarHairDataEntity>(ServerContent(component.BaseResourceId()));
+                EXPECT_TRUE(hair->materialDatas() || hair->hairSimAsset());
             }
             continue;
         }
@@ -760,6 +767,329 @@ TEST_F(SampleContent, PonytailTextureCarriesOnPastTheSeamsOfItsLayout) {
     }
     ASSERT_GT(points, 50);
     EXPECT_LT(across, 1.25f * within) << "over " << points << " points beside the seams";
+}
+
+/// Triangles of a few surfaces, found by cells of a grid, for the height of points above the nearest of them.
+class SurfaceNearby {
+public:
+    explicit SurfaceNearby(const std::vector<Ref<ADE::MeshDataEntity>>& surfaces) {
+        for (const auto& surface : surfaces) {
+            const auto positions = surface->vertices();
+            const auto normals = surface->normals();
+            for (const auto& indices : surface->trianglesGroup()) {
+                for (std::size_t i = 0; i + 2 < indices.size(); i += 3) {
+                    const std::array corners{indices[i], indices[i + 1], indices[i + 2]};
+                    Add({positions[corners[0]], positions[corners[1]], positions[corners[2]]},
+                        {normals[corners[0]], normals[corners[1]], normals[corners[2]]});
+                }
+            }
+        }
+    }
+
+    /// Negative inside; `far` when no triangle lies near.
+    float HeightAbove(Vec3 p, float far = 1) const {
+        float nearest = std::numeric_limits<float>::max(), height = far;
+        const glm::ivec3 cell = CellOf(p);
+        for (int x = -1; x <= 1; ++x) {
+            for (int y = -1; y <= 1; ++y) {
+                for (int z = -1; z <= 1; ++z) {
+                    const auto found = m_cells.find({cell.x + x, cell.y + y, cell.z + z});
+                    if (found == m_cells.end())
+                        continue;
+                    for (const int t : found->second) {
+                        const auto& [a, b, c] = m_triangles[t];
+                        const Vec3 q = NearestOnTriangle(p, a, b, c);
+                        if (const float distance = glm::distance(p, q); distance < nearest) {
+                            // By the smooth normal there, which tells the sides apart on edges too.
+                            const Vec3 face = glm::cross(b - a, c - a);
+                            const float u = glm::dot(glm::cross(c - b, q - b), face) / glm::dot(face, face);
+                            const float v = glm::dot(glm::cross(a - c, q - c), face) / glm::dot(face, face);
+                            const auto& [na, nb, nc] = m_normals[t];
+                            nearest = distance;
+                            height = glm::dot(p - q, na * u + nb * v + nc * (1 - u - v)) < 0 ? -distance : distance;
+                        }
+                    }
+                }
+            }
+        }
+        return height;
+    }
+
+    const std::vector<std::array<Vec3, 3>>& triangles() const { return m_triangles; }
+
+private:
+    static constexpr float kCell = 0.04f;
+
+    static glm::ivec3 CellOf(Vec3 p) { return glm::ivec3(glm::floor(p / kCell)); }
+
+    void Add(const std::array<Vec3, 3>& triangle, const std::array<Vec3, 3>& normals) {
+        const int index = static_cast<int>(m_triangles.size());
+        m_triangles.push_back(triangle);
+        m_normals.push_back(normals);
+        std::set<std::tuple<int, int, int>> cells;
+        for (const Vec3& corner : triangle) {
+            const glm::ivec3 cell = CellOf(corner);
+            cells.insert({cell.x, cell.y, cell.z});
+        }
+        for (const auto& cell : cells)
+            m_cells[cell].push_back(index);
+    }
+
+    std::vector<std::array<Vec3, 3>> m_triangles, m_normals;
+    std::map<std::tuple<int, int, int>, std::vector<int>> m_cells;
+};
+
+/// Orthographic views of the body in grey with lines over it, each hidden where the body is nearer.
+class LineViews {
+public:
+    static constexpr int kWidth = 420, kHeight = 560;
+    /// Looking along -z (from the front), along -x (from her left), along +z (from the back), and down on the head,
+    /// closer.
+    static constexpr int kViews = 4;
+
+    explicit LineViews(const SurfaceNearby& body)
+        : m_image{kWidth * kViews, kHeight, std::vector<std::uint8_t>(std::size_t{kWidth} * kViews * kHeight * 4, 255)},
+          m_depth(m_image.rgba.size() / 4, std::numeric_limits<float>::max()) {
+        for (int view = 0; view < kViews; ++view)
+            for (const auto& [a, b, c] : body.triangles())
+                Fill(view, a, b, c);
+    }
+
+    void Line(Vec3 from, Vec3 to, glm::u8vec3 color) {
+        for (int view = 0; view < kViews; ++view) {
+            const Vec3 a = Project(view, from), b = Project(view, to);
+            const int steps = static_cast<int>(std::max(std::abs(b.x - a.x), std::abs(b.y - a.y))) + 1;
+            for (int i = 0; i <= steps; ++i)
+                Plot(view, glm::mix(a, b, static_cast<float>(i) / static_cast<float>(steps)), color, -0.002f);
+        }
+    }
+
+    const engine::Image& image() const { return m_image; }
+
+private:
+    /// Pixels across and up from the bottom, and depth away from the viewer.
+    static Vec3 Project(int view, Vec3 p) {
+        if (view == 3) {
+            constexpr float kScale = kWidth / 0.26f;
+            return {(p.x + 0.13f) * kScale, (0.03f - p.z) * kScale + kHeight * 0.5f, -p.y};
+        }
+        constexpr float kScale = kHeight / 0.8f, kBottom = 1.05f;
+        const Vec3 seen = view == 0 ? Vec3(p.x, p.y, -p.z) : view == 1 ? Vec3(-p.z, p.y, -p.x) : Vec3(-p.x, p.y, p.z);
+        return {(seen.x + 0.5f * kWidth / kScale) * kScale, (seen.y - kBottom) * kScale, seen.z};
+    }
+
+    void Plot(int view, Vec3 p, glm::u8vec3 color, float bias) {
+        const int x = static_cast<int>(p.x), y = static_cast<int>(p.y);
+        if (x < 0 || y < 0 || x >= kWidth || y >= kHeight)
+            return;
+        const std::size_t pixel = std::size_t{static_cast<unsigned>(y)} * kWidth * kViews + view * kWidth + x;
+        if (p.z + bias >= m_depth[pixel])
+            return;
+        m_depth[pixel] = p.z;
+        std::copy_n(&color.x, 3, &m_image.rgba[pixel * 4]);
+    }
+
+    void Fill(int view, Vec3 a, Vec3 b, Vec3 c) {
+        const Vec3 normal = glm::normalize(glm::cross(b - a, c - a));
+        const Vec3 pa = Project(view, a), pb = Project(view, b), pc = Project(view, c);
+        const float area = (pb.x - pa.x) * (pc.y - pa.y) - (pb.y - pa.y) * (pc.x - pa.x);
+        if (std::abs(area) < 1e-6f)
+            return;
+        const std::array towards{Vec3(0, 0, 1), Vec3(1, 0, 0), Vec3(0, 0, -1), Vec3(0, 1, 0)};
+        const auto shade = static_cast<std::uint8_t>(120 + 110 * std::abs(glm::dot(normal, towards[view])));
+        const glm::ivec2 low = glm::floor(glm::min(Vec2(pa), glm::min(Vec2(pb), Vec2(pc))));
+        const glm::ivec2 high = glm::ceil(glm::max(Vec2(pa), glm::max(Vec2(pb), Vec2(pc))));
+        for (int y = low.y; y <= high.y; ++y) {
+            for (int x = low.x; x <= high.x; ++x) {
+                const Vec2 p(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
+                const float u = ((pc.x - pa.x) * (p.y - pa.y) - (pc.y - pa.y) * (p.x - pa.x)) / -area;
+                const float v = ((pb.x - pa.x) * (p.y - pa.y) - (pb.y - pa.y) * (p.x - pa.x)) / area;
+                if (u < 0 || v < 0 || u + v > 1)
+                    continue;
+                Plot(view, Vec3(p, pa.z + (pb.z - pa.z) * u + (pc.z - pa.z) * v), glm::u8vec3(shade), 0);
+            }
+        }
+    }
+
+    engine::Image m_image;
+    std::vector<float> m_depth;
+};
+
+/// The strand hair of a hair SKU, as its module reads it.
+Ref<ADE::AvatarStrandHairDataEntity> StrandHairOf(const fs::path& file) {
+    auto hair = Read<ADE::AvatarHairDataEntity>(file)->hairSimAsset();
+    Require(hair, "strand hair");
+    return hair;
+}
+
+TEST_F(SampleContent, StrandStyleHasEveryKindOfPartWithFourMaterialsEach) {
+    using Type = HairSim::EHairSimHairType;
+    const auto hair = StrandHairOf(ServerContent("hair-strands-base"));
+    EXPECT_EQ(hair->m_type, HairSim::HairSimType::HST_Hair);
+    EXPECT_GT(hair->m_wind_config.m_wind_force, 0);
+    ASSERT_EQ(hair->m_bone_bind_matrix_inverses.size(), 1);
+    std::set<Type> kinds;
+    for (const auto& part : hair->m_part_assets) {
+        SCOPED_TRACE(part->m_name);
+        kinds.insert(part->m_type);
+        const auto& materials = Require(part->m_renderConfig.materialArrayData, "materials");
+        ASSERT_EQ(materials.Length(), 4);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_FALSE(Require(materials.Item(i), "material").shaderName.empty());
+        const int strands = part->m_numTotalStrands, n = part->m_numVerticesPerStrand;
+        if (part->m_type == Type::EHSHT_Strand || part->m_type == Type::EHSHT_StrandWithMesh ||
+            part->m_type == Type::EHSHT_StrandStatic) {
+            EXPECT_GT(strands, 0);
+            EXPECT_EQ(strands, part->m_numGuideStrands * (part->m_numFollowStrandsPerGuide + 1));
+            EXPECT_EQ(part->m_positions.size(), std::size_t(strands) * n);
+            for (const auto* perVertex :
+                 {&part->m_refVectors, &part->m_globalRotations, &part->m_localRotations, &part->m_tangents})
+                EXPECT_EQ(perVertex->size(), part->m_positions.size());
+            EXPECT_EQ(part->m_restLengths.size(), part->m_positions.size());
+            EXPECT_EQ(part->m_followRootOffsets.size(), std::size_t(strands));
+            EXPECT_EQ(part->m_boneSkinningData.size(), std::size_t(part->m_numGuideStrands));
+            EXPECT_EQ(part->m_triangleIndices.size(), std::size_t(strands) * (n - 1) * 6);
+            // Each rest length is the distance to the next point, and every root is pinned.
+            for (int s = 0; s < strands; s += 97) {
+                EXPECT_EQ(part->m_positions[s * n].w, 0);
+                EXPECT_NEAR(part->m_restLengths[s * n],
+                            glm::distance(Vec3(part->m_positions[s * n]), Vec3(part->m_positions[s * n + 1])), 1e-5f);
+            }
+        }
+        if (part->m_type == Type::EHSHT_StrandWithMesh || part->m_type == Type::EHSHT_StrandMesh) {
+            // The mesh hangs from the strand skeleton's vertices.
+            const auto& skinning = Require(part->m_mesh_skinning_data, "mesh skinning");
+            const auto& skeleton = Require(skinning.m_strandSkeletonData, "strand skeleton");
+            auto& mesh = Require(part->m_mesh_data, "mesh");
+            ASSERT_EQ(skinning.m_boneIndex2StrandBoneIndexs.size(), mesh.boneNames().size());
+            EXPECT_EQ(skinning.m_strandBoneBindPoseInverseMatrixs.size(), skeleton.m_positions.size());
+            for (const std::int32_t bone : skinning.m_boneIndex2StrandBoneIndexs)
+                EXPECT_LT(bone, skeleton.m_numTotalVertices);
+            EXPECT_LE(mesh.trianglesGroup().size(), 3);
+            EXPECT_EQ(skinning.m_constrainedWithStrandBoneUsed, part->m_type == Type::EHSHT_StrandWithMesh);
+            if (skinning.m_constrainedWithStrandBoneUsed) {
+                EXPECT_EQ(skinning.m_constrainedBoneStrandIndexs.size(), std::size_t(part->m_numGuideStrands));
+                for (const std::int32_t strand : skinning.m_constrainedBoneStrandIndexs)
+                    EXPECT_LT(strand, skeleton.m_numTotalStrands);
+            }
+        }
+        if (part->m_type == Type::EHSHT_SkinnedMesh)
+            ExpectBoundToSkeleton(Require(part->m_mesh_data, "mesh"));
+    }
+    EXPECT_EQ(kinds.size(), 5);
+}
+
+TEST_F(SampleContent, StrandsGrowFromTheWholeScalpAndStayOutsideTheBody) {
+    using Type = HairSim::EHairSimHairType;
+    const auto hair = StrandHairOf(ServerContent("hair-strands-base"));
+    const auto head = Mesh(Kind::HeadMesh);
+    const SurfaceNearby body({head, Mesh(Kind::BodySkinMesh)});
+    LineViews views(body);
+    std::vector<Vec3> roots;
+    int points = 0, inside = 0;
+    float deepest = 0;
+    const auto check = [&](Vec3 p) {
+        const float height = body.HeightAbove(p);
+        ++points;
+        inside += height < 0;
+        deepest = std::min(deepest, height);
+    };
+    for (const auto& part : hair->m_part_assets) {
+        if (part->m_positions.empty())
+            continue;
+        const int n = part->m_numVerticesPerStrand;
+        const glm::u8vec3 color = part->m_type == Type::EHSHT_StrandStatic     ? glm::u8vec3(40, 140, 60)
+                                  : part->m_type == Type::EHSHT_StrandWithMesh ? glm::u8vec3(40, 70, 160)
+                                                                               : glm::u8vec3(110, 60, 30);
+        for (int s = 0; s < part->m_numTotalStrands; ++s) {
+            const bool guide = s < part->m_numGuideStrands;
+            roots.push_back(Vec3(part->m_positions[s * n]));
+            // A root lies on the scalp.
+            EXPECT_NEAR(body.HeightAbove(roots.back()), 0.002f, 0.003f) << part->m_name << " strand " << s;
+            for (int i = 1; i < n; ++i) {
+                const Vec3 a(part->m_positions[s * n + i - 1]), b(part->m_positions[s * n + i]);
+                check(b);
+                check((a + b) * 0.5f);
+                views.Line(a, b, guide ? color : glm::u8vec3(Vec3(color) * 0.5f + 120.0f));
+            }
+        }
+    }
+    const fs::path picture = fs::canonical("/proc/self/exe").parent_path() / "strand-lines.png";
+    const std::vector<std::uint8_t> png = engine::EncodePng(views.image());
+    std::ofstream(picture, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    EXPECT_EQ(inside, 0) << "of " << points << " points, the deepest " << deepest << " m in";
+
+    // No bare patch on the crown, the parting included: every point of the skin there has a root near it.
+    const auto positions = head->vertices();
+    const float crown = std::ranges::max(positions, {}, [](Vec3 p) { return p.y; }).y - 0.045f;
+    float widest = 0;
+    for (const Vec3 p : positions) {
+        if (p.y < crown || p.z > 0.1f)
+            continue;
+        const float nearest =
+            std::ranges::min(roots | std::views::transform([&](Vec3 root) { return glm::distance(root, p); }));
+        widest = std::max(widest, nearest);
+    }
+    EXPECT_LT(widest, 0.006f);
+}
+
+TEST_F(SampleContent, CollisionMeshIsTheHeadAndShouldersSkinnedToBonesOfTheSkeleton) {
+    const auto collision = HairSim::HairSimCollisionAsset::createFrom(
+        MakeRef<AIO::DataChunk>(Require(engine::Resources::FindFile("HairSim/sdf_collision_data"), "collision file"))
+            ->ToBytes());
+    ASSERT_TRUE(collision);
+    ASSERT_EQ(collision->m_part_assets.size(), 1);
+    const HairSim::HairSimPartCollisionAsset& part = collision->m_part_assets[0];
+    const auto bones = Skeleton()->bonesMap();
+    EXPECT_TRUE(bones->contains(part.m_root_bone_name_hash));
+    ASSERT_EQ(part.m_useful_bone_bind_matrix_inverses.size(), part.m_useful_bone_index_to_name_hash_mapping.size());
+    for (const std::int32_t bone : part.m_useful_bone_index_to_name_hash_mapping)
+        EXPECT_TRUE(bones->contains(bone));
+    ASSERT_EQ(part.m_bone_skinning_datas.size(), part.m_vertices.size());
+    EXPECT_EQ(part.m_normals.size(), part.m_vertices.size());
+    const auto bonesCount = static_cast<std::int32_t>(part.m_useful_bone_index_to_name_hash_mapping.size());
+    for (const auto& skinning : part.m_bone_skinning_datas) {
+        EXPECT_NEAR(skinning.weight0 + skinning.weight1 + skinning.weight2 + skinning.weight3, 1, 1e-4f);
+        EXPECT_LT(std::max({skinning.boneIndex0, skinning.boneIndex1, skinning.boneIndex2, skinning.boneIndex3}),
+                  bonesCount);
+    }
+    for (const std::int32_t index : part.m_triangles_indices)
+        EXPECT_LT(index, static_cast<std::int32_t>(part.m_vertices.size()));
+    // The field's cost goes with the triangles, which are about as large as its cells.
+    EXPECT_LE(part.m_triangles_indices.size(), 3u * 1500);
+    EXPECT_GE(part.m_triangles_indices.size(), 3u * 1000);
+    // The head's top and the shoulders are in it.
+    const float top = std::ranges::max(part.m_vertices, {}, [](Vec3 p) { return p.y; }).y;
+    const float wide = std::ranges::max(part.m_vertices, {}, [](Vec3 p) { return p.x; }).x;
+    EXPECT_GT(top, 1.65f);
+    EXPECT_GT(wide, 0.15f);
+    EXPECT_GT(part.m_num_cells_in_x_axis, 8);
+}
+
+TEST_F(SampleContent, EyebrowsAreFineHairOnTheHeadsOwnTriangles) {
+    const auto fine = ReadResource<ADE::AvatarStrandHairDataEntity>("HairSim/fine_eyebrows");
+    EXPECT_EQ(fine->m_type, HairSim::HairSimType::HST_Fine);
+    ASSERT_EQ(fine->m_part_assets.size(), 1);
+    const HairSim::HairSimPartAsset& brows = *fine->m_part_assets[0];
+    ASSERT_TRUE(brows.m_StrandToTriangleUsed);
+    ASSERT_EQ(brows.m_StrandToTriangleIndices.size(), std::size_t(brows.m_numTotalStrands));
+    ASSERT_EQ(brows.m_StrandToTriangleBarycentric.size(), std::size_t(brows.m_numTotalStrands));
+    EXPECT_GT(brows.m_numTotalStrands, 200);
+    // Its mesh is the head's, so that a root is where its triangle of the shown head is.
+    const auto head = Mesh(Kind::HeadMesh);
+    const auto positions = head->vertices();
+    const auto& triangles = head->trianglesGroup()[0];
+    ASSERT_EQ(Require(brows.m_mesh_data, "mesh").vertices().size(), positions.size());
+    const int n = brows.m_numVerticesPerStrand;
+    for (int s = 0; s < brows.m_numTotalStrands; ++s) {
+        const std::size_t t = 3 * static_cast<std::size_t>(brows.m_StrandToTriangleIndices[s]);
+        ASSERT_LT(t + 2, triangles.size());
+        const Vec3 w = brows.m_StrandToTriangleBarycentric[s];
+        const Vec3 on =
+            positions[triangles[t]] * w.x + positions[triangles[t + 1]] * w.y + positions[triangles[t + 2]] * w.z;
+        EXPECT_LT(glm::distance(on, Vec3(brows.m_positions[s * n])), 5e-4f) << s;
+    }
 }
 
 } // namespace

@@ -140,6 +140,12 @@ bool EngineTest::FramesUntil(const std::function<bool()>& condition, std::chrono
     return true;
 }
 
+std::size_t EngineTest::CountLogged(std::string_view text) const {
+    const std::scoped_lock lock(m_logMutex);
+    return static_cast<std::size_t>(
+        std::ranges::count_if(m_log, [&](const std::string& line) { return line.find(text) != std::string::npos; }));
+}
+
 bool EngineTest::Logged(std::string_view text) const {
     const std::scoped_lock lock(m_logMutex);
     return std::ranges::any_of(m_log, [&](const std::string& line) { return line.find(text) != std::string::npos; });

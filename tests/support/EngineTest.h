@@ -88,6 +88,8 @@ protected:
 
     /// Whether a line of the log contains `text`.
     bool Logged(std::string_view text) const;
+    /// The lines of the log that contain `text`.
+    std::size_t CountLogged(std::string_view text) const;
 
     /// The application package; resources go under "resources/".
     TempFolder package;

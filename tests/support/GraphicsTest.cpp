@@ -157,9 +157,9 @@ GraphicsCounters GraphicsTest::Count(const std::function<void()>& work) {
     const GraphicsCounters before = GraphicsDevice::counters();
     work();
     GraphicsCounters rise = GraphicsDevice::counters();
-    for (const auto counter :
-         {&GraphicsCounters::programsCompiled, &GraphicsCounters::objectsCreated, &GraphicsCounters::draws,
-          &GraphicsCounters::dispatches, &GraphicsCounters::copies, &GraphicsCounters::errors}) {
+    for (const auto counter : {&GraphicsCounters::programsCompiled, &GraphicsCounters::programsLoaded,
+                               &GraphicsCounters::objectsCreated, &GraphicsCounters::draws,
+                               &GraphicsCounters::dispatches, &GraphicsCounters::copies, &GraphicsCounters::errors}) {
         rise.*counter -= before.*counter;
     }
     return rise;

@@ -40,6 +40,20 @@ engine::Handle<engine::MeshRenderer> Show(const engine::Handle<engine::Mesh>& me
                                           const engine::Handle<engine::Material>& material,
                                           const engine::Vec3& position = engine::Vec3(0),
                                           const engine::Vec3& scale = engine::Vec3(1));
+/// A component on a new node of its own under `parent`, set up before it wakes. A step that draws gets its camera.
+template <class T>
+engine::Handle<T> AddUnder(const engine::Handle<engine::Node>& parent, const std::function<void(T&)>& setUp = {}) {
+    const engine::Handle<engine::Node> node = engine::Node::Create("Part", parent);
+    node->SetActive(false);
+    if constexpr (requires(T & step) { step.DRRenderEnabled(); })
+        node->AddComponent<engine::Camera>();
+    const engine::Handle<T> component = node->template AddComponent<T>();
+    if (setUp)
+        setUp(*component);
+    node->SetActive(true);
+    return component;
+}
+
 /// A material of an embedded shader; throws when there is none of that name.
 engine::Handle<engine::Material> MakeMaterial(std::string_view shaderName);
 

@@ -1,3 +1,4 @@
+#include "core/UniformRandom.h"
 #include "tools/content/Entities.h"
 #include "tools/content/Package.h"
 #include "tools/content/art/Environment.h"
@@ -69,6 +70,38 @@ void WriteEnvironment(const Studio& studio, const Output& output) {
     output.JsonResource(name + ".config", environment.Configuration());
 }
 
+/// Soft, tiling clouds of grey for the haze of the light to drift through: four octaves of smoothed lattice noise.
+Picture SmokeTexture() {
+    constexpr int kSize = 128;
+    constexpr int kLattice = 8;
+    UniformRandom random(4242);
+    std::vector<float> lattice(kLattice * kLattice);
+    for (float& value : lattice)
+        value = static_cast<float>(random.next());
+    const auto noise = [&](glm::vec2 at, int period) {
+        const glm::vec2 cell = glm::floor(at);
+        const glm::vec2 t = glm::smoothstep(glm::vec2(0), glm::vec2(1), at - cell);
+        const auto value = [&](int x, int y) {
+            const auto wrap = [period](int i) { return ((i % period) + period) % period * (kLattice / period); };
+            return lattice[static_cast<std::size_t>(wrap(y) * kLattice + wrap(x))];
+        };
+        const int x = static_cast<int>(cell.x);
+        const int y = static_cast<int>(cell.y);
+        return glm::mix(glm::mix(value(x, y), value(x + 1, y), t.x),
+                        glm::mix(value(x, y + 1), value(x + 1, y + 1), t.x), t.y);
+    };
+    return Picture::Painted({kSize, kSize}, [&](glm::vec2 uv) {
+        float sum = 0;
+        float weight = 0.5f;
+        for (const int period : {1, 2, 4, 8}) {
+            sum += weight * noise(uv * static_cast<float>(period), period);
+            weight *= 0.5f;
+        }
+        const float grey = glm::clamp(sum / 0.9375f, 0.0f, 1.0f);
+        return glm::vec4(grey, grey, grey, 1);
+    });
+}
+
 } // namespace
 
 void WriteConfiguration(const Studio& studio, const Output& output) {
@@ -77,6 +110,7 @@ void WriteConfiguration(const Studio& studio, const Output& output) {
         output.JsonResource(name, file);
     output.JsonResource("Config/camera_clips.json", CameraClips(studio));
     WriteEnvironment(studio, output);
+    output.Resource("NewMaterials/SmokeA.png", ToPng(SmokeTexture()));
 }
 
 } // namespace Sample

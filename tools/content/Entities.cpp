@@ -59,6 +59,13 @@ Bytes ToPng(const Picture& picture) {
 }
 
 Ref<ADE::MeshDataEntity> ToMesh(const std::string& name, const Model& model, const Rig& rig) {
+    if (model.triangles.empty())
+        return ToMesh(name, model, rig, {});
+    return ToMesh(name, model, rig, {model.triangles});
+}
+
+Ref<ADE::MeshDataEntity> ToMesh(const std::string& name, const Model& model, const Rig& rig,
+                                const std::vector<std::vector<glm::ivec3>>& subMeshes) {
     ADE::MeshDataEntity::Contents contents;
     contents.meshCode = MeshCode(name);
     contents.guid = name;
@@ -68,8 +75,8 @@ Ref<ADE::MeshDataEntity> ToMesh(const std::string& name, const Model& model, con
         contents.channels.tangents.push_back(vertex.tangent);
         contents.uvs[0].push_back(vertex.uv);
     }
-    if (!model.triangles.empty())
-        contents.trianglesGroup.push_back(ToIndices(model.triangles));
+    for (const std::vector<glm::ivec3>& triangles : subMeshes)
+        contents.trianglesGroup.push_back(ToIndices(triangles));
     contents.skin = BindSkin(model, rig);
     auto mesh = MakeRef<ADE::MeshDataEntity>();
     mesh->Assign(contents);

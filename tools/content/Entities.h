@@ -25,6 +25,9 @@ Bytes ToPng(const Picture& picture);
 
 /// Bound in `rig`'s pose, to those of its bones that carry weight. The model needs its tangents.
 Ref<ADE::MeshDataEntity> ToMesh(const std::string& name, const Model& model, const Rig& rig);
+/// The same with the triangles in sub-meshes, in order.
+Ref<ADE::MeshDataEntity> ToMesh(const std::string& name, const Model& model, const Rig& rig,
+                                const std::vector<std::vector<glm::ivec3>>& subMeshes);
 
 /// With `only`, just those bones.
 Ref<ADE::SkeletonDataEntity> ToSkeleton(const Rig& rig, const std::vector<int>& only = {});

@@ -18,7 +18,7 @@ Bytes HairColliderFile(const Json& recipes) {
                                     .radius = collider.at("radius"),
                                     .height = collider.value("height", 0.0f),
                                     .direction = collider.value("axis", SpringColliderData::kSphere),
-                                    .center = ToVec3(collider.at("centre"))});
+                                    .center = collider.contains("centre") ? ToVec3(collider["centre"]) : Vec3(0)});
     }
     return FileOf(*colliders);
 }
@@ -72,6 +72,8 @@ Bytes NamedVertexFile(const Head& head) {
 void WriteFaceResources(const Studio& studio, const Output& output) {
     const Json recipe = studio.Recipe("head");
     output.Resource("Face/medical_beauty_blendshape.bytes", BlendShapeFile(studio.head, recipe.at("blendShapes")));
+    output.Resource("Face/motion_expression_face_blendshape.bytes",
+                    BlendShapeFile(studio.head, studio.Recipe("blend_shapes").at("motionExpressions")));
     output.Resource("Face/head_control_vertex_shape_data.bytes",
                     ControlVertexFile(studio.head, recipe.at("profileRegions")));
     output.Resource("Face/MedicalBeautyNamedVertTable.bytes", NamedVertexFile(studio.head));

@@ -12,6 +12,10 @@ void WriteMakeUpShapes(const Studio& studio, const Output& output);
 void WriteFaceResources(const Studio& studio, const Output& output);
 void WriteAnimations(const Studio& studio, const Output& output);
 void WriteConfiguration(const Studio& studio, const Output& output);
+/// The dissolve noise and the frame-shadow atlases.
+void WriteEffectResources(const Studio& studio, const Output& output);
+/// The head's expressions, clips and texture frames, the second head's part, and the panel's font.
+void WriteBlendShapes(const Studio& studio, const Output& output);
 
 /// The framed table of the head's landmarks.
 Bytes NamedVertexFile(const Head& head);

@@ -7,10 +7,16 @@
 #include "document/entities/AvatarHairDataEntity.h"
 #include "document/entities/MeshHairDataEntity.h"
 #include "document/entities/SingleMaterialOrnaments.h"
+#include "document/entities/SkeletonDataEntity.h"
+#include "engine/base/NameHash.h"
+#include "hair/RandomWindBase.h"
+#include "hair/SpringManagerData.h"
 #include "io/DataChunk.h"
 #include "tools/content/Entities.h"
+#include "tools/content/StrandHair.h"
 #include "tools/content/art/ClothBake.h"
 #include "tools/content/art/Details.h"
+#include "tools/content/art/HairChain.h"
 #include "tools/content/art/MakeUp.h"
 
 namespace Sample {
@@ -64,6 +70,29 @@ ADE::MeshHairDataEntity::HeadBinding BindHair(const Model& hair, const Head& hea
                                     glm::distance(folded(vertex.position), folded(head.PositionOf(kHairline.at(i)))));
     }
     return binding;
+}
+
+/// One record for each bone of the chain that has a bone below it, meeting the colliders of the bones named.
+std::shared_ptr<SpringDynamics::SpringManagerData> SpringSettings(const HairChain& chain, const Rig& rig,
+                                                                  const Json& recipe) {
+    auto settings = std::make_shared<SpringDynamics::SpringManagerData>();
+    std::vector<std::int32_t> colliders;
+    for (const Json& bone : recipe.at("colliders"))
+        colliders.push_back(engine::NameHash(bone.get<std::string>()));
+    for (size_t i = 1; i + 1 < chain.bones.size(); ++i)
+        settings->bones.push_back({.boneNameHash = engine::NameHash(rig.bones[chain.bones[i]].name),
+                                   .radius = recipe.at("radius"),
+                                   .colliders = colliders});
+    settings->stiffnessForce = recipe.at("stiffness");
+    settings->dragForce = recipe.at("drag");
+    settings->gravityForce = recipe.at("gravity");
+    return settings;
+}
+
+std::shared_ptr<SpringDynamics::RandomWindBase> Wind(const Json& recipe) {
+    auto wind = std::make_shared<SpringDynamics::RandomWindBase>();
+    wind->windForce = recipe.at("force");
+    return wind;
 }
 
 /// Turns one entry of the shop's recipe into the resources of its slot.
@@ -147,9 +176,22 @@ private:
         const Picture texture =
             HairTexture(m_studio.art.ReadPicture(m_recipe.at("art")), cards, m_recipe.value("matchSeams", false));
         CombHair(cards, texture);
-        const auto mesh = MakeRef<ADE::MeshHairDataEntity>();
-        mesh->Assign(ToMesh(m_id, cards, m_studio.rig), nullptr, BindHair(cards, m_studio.head));
         const auto hair = MakeRef<ADE::AvatarHairDataEntity>();
+        if (m_recipe.contains("strands")) {
+            hair->setHairSimAsset(StrandStyle(m_studio, m_id, cards, texture, m_recipe));
+            return FileOf(*hair);
+        }
+        Rig rig = m_studio.rig;
+        Ref<ADE::SkeletonDataEntity> skeleton;
+        if (m_recipe.contains("springs")) {
+            const HairChain chain = RigHangingHair(cards, rig, m_recipe["springs"]);
+            skeleton = ToSkeleton(rig, chain.bones);
+            hair->springManagerData = SpringSettings(chain, rig, m_recipe["springs"]);
+        }
+        if (m_recipe.contains("wind"))
+            hair->randomWindData = Wind(m_recipe["wind"]);
+        const auto mesh = MakeRef<ADE::MeshHairDataEntity>();
+        mesh->Assign(ToMesh(m_id, cards, rig), skeleton, BindHair(cards, m_studio.head));
         hair->setMeshHairData(mesh);
         hair->setMaterialDatas(GroupOf(Material("ECAvatarHairTwice", texture)));
         return FileOf(*hair);
@@ -236,6 +278,8 @@ Shop WriteShop(const Studio& studio, const Output& output) {
         Product& product = shop[id];
         product.slot = recipe.at("slot");
         product.resources = Workshop(studio, id, recipe).Make(product.slot);
+        if (recipe.contains("packagedAs"))
+            output.Resource(recipe["packagedAs"], product.resources.baseResourceData->ToBytes());
         product.sku = Describe(id, recipe, Publish(id, product.resources, output));
         output.ServerFile("skus/" + id + ".pb", product.sku.ToByteArray());
     }

@@ -1,6 +1,7 @@
 # Runs BUILDER when ROOT/build/sample is missing or was made from other inputs: the recipes, the builder's own
 # sources, or the code that defines a stored format. Relinking alone does not make it stale. Then runs PHOTOGRAPHER
-# when the photographs are missing or older than the sample or than anything that draws them.
+# when the photographs are missing or older than the sample or than anything that draws them, and SHADOW_FILMER the
+# same for the package's shadow video.
 
 set(inputs "")
 foreach(folder assets tools/content engine/assets src/document/entities src/io src/net/schema tessil/assets
@@ -12,7 +13,10 @@ endforeach()
 foreach(pattern scripts/fetch-sample-art src/avatar/animation/VNAnimationClip.*
                 src/avatar/animation/ECAnimationOptionsData.* src/content/LocalContentTable.* src/document/ContentDataType.h
                 src/content/assets/BasicResourceBundle.* src/app/AvatarScene.* src/hair/HairParam.*
-                src/hair/HairColorParamTable.* src/hair/SpringCollidersData.* src/wardrobe/Sku.*
+                src/hair/HairColorParamTable.* src/hair/SpringCollidersData.* src/hair/SpringManagerData.*
+                src/hair/RandomWindBase.* src/hair/RecordFields.h src/hair/HairSimPartAsset.*
+                src/hair/HairSimCollisionAsset.* src/hair/RandomWindConfig.* src/hair/HairSimTypes.h
+                src/avatar/blendshape/BlendShapeAssets.* src/wardrobe/Sku.*
                 src/wardrobe/SkuComponent.* src/wardrobe/SkuAdapter.* src/wardrobe/SlotDocData.*
                 src/wardrobe/AvatarClothesSuitSlotTraits.* engine/base/NameHash.* tessil/texture/TextureEntity.*)
   file(GLOB files ${ROOT}/${pattern})
@@ -60,18 +64,29 @@ endif()
 
 # The photographs are drawn by the whole module, so any of its code, the shaders or the server may change them.
 set(drawing "")
-foreach(folder src engine tessil shaders tools/photos tools/scene tools/server)
+foreach(folder src engine tessil shaders tools/photos tools/shadow tools/scene tools/server)
   file(GLOB_RECURSE files ${ROOT}/${folder}/*)
   list(APPEND drawing ${files})
 endforeach()
 list(SORT drawing)
 fingerprint_of(photos ${drawing})
 string(SHA1 photos "${fingerprint}${photos}")
-is_current(current ${sample}/photos/fingerprint "${photos}" ${sample}/photos)
+is_current(current ${sample}/photos/fingerprint "${photos}" ${sample}/photos ${sample}/camera)
 if(NOT current)
   execute_process(COMMAND ${PHOTOGRAPHER} --sample ${sample} RESULT_VARIABLE failed)
   if(failed)
     message(FATAL_ERROR "The sample's photographs were not taken.")
   endif()
   file(WRITE ${sample}/photos/fingerprint ${photos})
+endif()
+
+# The shadow video goes into the package, which a new build of the sample replaces.
+set(video ${sample}/package/resources/Video/shadow.mp4)
+is_current(current ${sample}/shadow-fingerprint "${photos}" ${video})
+if(NOT current)
+  execute_process(COMMAND ${SHADOW_FILMER} --sample ${sample} RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "The sample's shadow video was not filmed.")
+  endif()
+  file(WRITE ${sample}/shadow-fingerprint ${photos})
 endif()

@@ -1,6 +1,7 @@
 #include "tools/ToolMain.h"
 #include "tools/content/Avatars.h"
 #include "tools/content/Package.h"
+#include "tools/content/StrandHair.h"
 
 #include <CLI/CLI.hpp>
 
@@ -20,7 +21,10 @@ void Build(const std::filesystem::path& art, const std::filesystem::path& assets
                                       {"make-up shapes", &WriteMakeUpShapes},
                                       {"face shapes", &WriteFaceResources},
                                       {"animations", &WriteAnimations},
-                                      {"configuration", &WriteConfiguration}}) {
+                                      {"configuration", &WriteConfiguration},
+                                      {"effect resources", &WriteEffectResources},
+                                      {"strand hair resources", &WriteStrandResources},
+                                      {"blend shapes", &WriteBlendShapes}}) {
         announce(step);
         write(studio, output);
     }

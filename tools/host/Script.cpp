@@ -126,7 +126,7 @@ void Script::Begin(const Json& line) {
         m_module.Focus(line.at("value").get<bool>());
     } else if (m_action == "back") {
         m_module.Back();
-    } else {
+    } else if (!m_extraAction || !m_extraAction(line)) {
         throw std::invalid_argument(fmt::format("unknown action \"{}\"", m_action));
     }
 }

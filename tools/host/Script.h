@@ -43,6 +43,9 @@ public:
     /// Runs lines until one needs frames to pass or none is there within `patience`. Call it before every frame.
     void Advance(std::chrono::milliseconds patience = {});
 
+    /// Asked for an action that the script does not know; false when it does not know it either.
+    void setExtraAction(std::function<bool(const Json&)> action) { m_extraAction = std::move(action); }
+
     bool finished() const { return !m_isDone && m_input.atEnd(); }
     bool countingFrames() const { return m_isDone && m_action == "frames"; }
 
@@ -65,4 +68,5 @@ private:
     std::function<bool()> m_isDone;
     /// Values that waits kept from the lines that they matched, by name; `${name}` in a later line stands for one.
     std::map<std::string, std::string> m_kept;
+    std::function<bool(const Json&)> m_extraAction;
 };

@@ -1,8 +1,14 @@
 // Takes the photographs that stand in for a user's own: two faces of the sample, each from the front and in profile,
-// and the backdrop alone, all through the module's renderer in the studio's light. The same cameras take an avatar
-// made from two photographs, or any avatar of the server, for measuring one against the other.
+// and the backdrop alone, and the clip of one of them that stands in for the front camera, all through the module's
+// renderer in the studio's light. The same cameras take an avatar made from two photographs, or any avatar of the
+// server, for measuring one against the other.
 
 #include "avatar/AvatarEx.h"
+#include "avatar/AvatarHelper.h"
+#include "avatar/TestFaceMotion.h"
+#include "avatar/parts/AvatarHeadPart.h"
+#include "document/entities/IDParameterTable.h"
+#include "engine/base/NameHash.h"
 #include "engine/graphics/Image.h"
 #include "engine/graphics/Screen.h"
 #include "engine/scene/Node.h"
@@ -13,6 +19,7 @@
 #include "wardrobe/ECAvatarManager.h"
 
 #include <CLI/CLI.hpp>
+#include <fmt/format.h>
 
 #include <fstream>
 #include <functional>
@@ -76,6 +83,32 @@ private:
     int m_count = 0;
 };
 
+/// A third of a second of the camera's 15 frames a second.
+constexpr int kCameraFramesAPose = 5;
+
+/// A frame of the camera clip: the head turned by Euler angles in degrees, with expression weights in percent.
+struct CameraPose {
+    const char* name;
+    Vec3 turn;
+    std::vector<std::pair<const char*, std::uint8_t>> weights;
+};
+
+/// What a front camera would see of someone who turns, tilts and nods, opens the jaw and closes the eyes.
+const std::vector<CameraPose>& CameraClip() {
+    static const auto& kClip = *new std::vector<CameraPose>{
+        {"00-front", {0, 0, 0}, {}},
+        {"01-turned-left", {0, 25, 0}, {}},
+        {"02-turned-right", {0, -25, 0}, {}},
+        {"03-tilted-left", {0, 0, 15}, {}},
+        {"04-tilted-right", {0, 0, -15}, {}},
+        {"05-nodding", {12, 0, 0}, {}},
+        {"06-jaw-open", {0, 0, 0}, {{"jawOpen", 100}}},
+        {"07-eyes-closed", {0, 0, 0}, {{"eyeCloseLeft", 100}, {"eyeCloseRight", 100}}},
+        {"08-smiling", {0, 0, 0}, {{"smile", 100}, {"browRaise", 100}}},
+    };
+    return kClip;
+}
+
 class Photographer {
 public:
     Photographer(const fs::path& sample, fs::path out, const fs::path& kept = {}, RequestLog* log = nullptr)
@@ -88,6 +121,8 @@ public:
                    .avatarId = "",
                    .seed = 1,
                    .still = true,
+                   // Stand-ins for photographs, which the face fit is measured against.
+                   .effects = false,
                    .watch = log ? SampleScene::Watch(std::ref(*log)) : SampleScene::Watch()}) {}
 
     void Sitting(const std::string& id, const std::string& front, const std::string& side) {
@@ -119,6 +154,35 @@ public:
         if (answer.value("errorCode", -1) != 0)
             throw std::runtime_error("the upload failed: " + answer.dump());
         return answer.at("avatarId").get<std::string>();
+    }
+
+    /// The clip that stands in for the front camera, with the camera fixed where the front portrait had it.
+    void Camera(const fs::path& folder) {
+        AvatarEx& avatar = *ECAvatarManager::mainAvatar();
+        Turn(0);
+        PortraitCamera::Aim(PortraitCamera::Place(PortraitCamera::HeadOf(avatar)));
+        // The head turns about the point between the eyes, as a head on its neck would, and stays in the picture.
+        const Vec3 eyes = PortraitCamera::HeadOf(avatar).eyes;
+        const Vec3 rest = avatar.node()->position();
+        const Handle<TestFaceMotion> expressions = avatar.node()->AddComponent<TestFaceMotion>();
+        const std::shared_ptr<AvatarHeadPart> head = avatar.headPart();
+        expressions->BindAvatar(avatar.avatarData(), head->mainMeshRenderer(), AvatarHelper::GetStandardHeadMeshData(),
+                                head->curGenFaceHeadDiffMeshData());
+        for (const CameraPose& pose : CameraClip()) {
+            for (const char* shape : {"jawOpen", "smile", "eyeCloseLeft", "eyeCloseRight", "browRaise"})
+                expressions->weights()->SetByteParam(static_cast<std::uint32_t>(engine::NameHash(shape)), 0);
+            for (const auto& [shape, weight] : pose.weights)
+                expressions->weights()->SetByteParam(static_cast<std::uint32_t>(engine::NameHash(shape)), weight);
+            if (!expressions->BakeWeights())
+                throw std::runtime_error("the sample head takes no motion expressions");
+            avatar.node()->setLocalEulerAngles(pose.turn);
+            avatar.node()->setPosition(eyes + avatar.node()->localRotation() * (rest - eyes));
+            Settle();
+            for (int frame = 0; frame < kCameraFramesAPose; ++frame)
+                Save(folder / fmt::format("{}-{}.png", pose.name, frame));
+        }
+        engine::DestroyImmediate(expressions);
+        avatar.node()->setPosition(rest);
     }
 
     /// The same camera as the last picture, with nobody in front of it.
@@ -161,13 +225,14 @@ private:
             m_scene.Frame();
     }
 
-    void Save(const std::string& name) const {
+    void Save(const std::string& name) const { Save(m_out / name); }
+    void Save(const fs::path& file) const {
         engine::Image frame = engine::Screen::ReadFrame();
         // A photograph has no transparency, whatever the frame's alpha holds.
         for (std::size_t alpha = 3; alpha < frame.rgba.size(); alpha += 4)
             frame.rgba[alpha] = 255;
         const std::vector<std::uint8_t> png = engine::EncodePng(frame);
-        std::ofstream(m_out / name, std::ios::binary)
+        std::ofstream(file, std::ios::binary)
             .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
     }
 
@@ -180,16 +245,23 @@ private:
 void TakePhotographs(const fs::path& sample) {
     const fs::path out = sample / "photos";
     const fs::path partial = sample / "photos.partial";
-    fs::remove_all(partial);
-    fs::create_directories(partial);
+    const fs::path camera = sample / "camera";
+    const fs::path partialCamera = sample / "camera.partial";
+    for (const fs::path& folder : {partial, partialCamera}) {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
     {
         Photographer photographer(sample, partial);
         photographer.Sitting("model-a", "front.png", "side.png");
+        photographer.Camera(partialCamera);
         photographer.Sitting("model-b", "front-b.png", "side-b.png");
         photographer.Backdrop("no-face.png");
     }
     fs::remove_all(out);
     fs::rename(partial, out);
+    fs::remove_all(camera);
+    fs::rename(partialCamera, camera);
 }
 
 int Run(int argc, char** argv) {

@@ -34,7 +34,7 @@ SampleScene::SampleScene(const Setup& setup)
     if (setup.seed)
         engine::Random::Seed(*setup.seed);
     VNAnimator::setStopAtStartion(setup.still);
-    AvatarScene::Assemble();
+    AvatarScene::Assemble(setup.effects);
     Send("System", "SetAppInfoURL", {{"url", m_server.configUrl()}});
     RunUntilAnswered();
     if (setup.avatarId.empty())
@@ -44,7 +44,7 @@ SampleScene::SampleScene(const Setup& setup)
 }
 
 void SampleScene::Frame() {
-    m_engine.Frame(1.0f / 30);
+    m_engine.Frame(kFrameTime);
     // As presenting it would: the driver keeps whatever unfinished work refers to.
     engine::GraphicsDevice::Finish();
     if (m_answer.is_object() && m_answer["instanceId"] != 1)
@@ -74,8 +74,7 @@ void SampleScene::Send(const char* type, const char* method, const Json& body) {
 
 Json SampleScene::Ask(const char* type, const char* method, const Json& body) {
     Send(type, method, body);
-    RunUntilAnswered();
-    return m_answer["body"];
+    return RunUntilAnswered();
 }
 
 void SampleScene::Await(const std::string& method) {
@@ -98,7 +97,7 @@ void SampleScene::on3DInitialized() {
     m_answer = Json{{"instanceId", 1}, {"body", Json::object()}};
 }
 
-void SampleScene::RunUntilAnswered() {
+Json SampleScene::RunUntilAnswered() {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     // A load takes dozens of frames, and drawing them all would take most of a caller's time.
     PlatformRenderDriver::instance()->setPauseRender(true);
@@ -109,4 +108,5 @@ void SampleScene::RunUntilAnswered() {
     PlatformRenderDriver::instance()->setPauseRender(false);
     if (m_answer.is_null() || m_answer["body"].value("resultCode", 0) != 0)
         throw std::runtime_error("The module answered " + m_answer.dump());
+    return m_answer["body"];
 }

@@ -30,6 +30,9 @@ public:
     /// Sees every request that the server gets, on the server's threads.
     using Watch = std::function<void(const server::Request&)>;
 
+    /// What every frame counts for.
+    static constexpr float kFrameTime = 1.0f / 30;
+
     struct Setup {
         std::filesystem::path package;
         /// Served as it is: a caller that must keep the data copies them first.
@@ -43,6 +46,8 @@ public:
         std::optional<std::uint64_t> seed;
         /// Every animation holds its first pose, so that two runs draw the same frames.
         bool still = false;
+        /// With the render effects that the package's scene names.
+        bool effects = true;
         Watch watch = {};
     };
 
@@ -60,8 +65,8 @@ public:
     /// Takes effect with the next frame.
     void Send(const char* type, const char* method, const Json& body);
 
-    /// Runs frames, without drawing them, until the module answers, and returns the answer's body; throws when the
-    /// answer is a failure or takes two minutes.
+    /// Runs frames, without drawing them, until the module answers, and gives the answer's body; throws when the answer
+    /// is a failure or takes two minutes.
     Json Ask(const char* type, const char* method, const Json& body);
 
     /// Runs frames until the module calls the host with this method; throws when it calls with another first or
@@ -79,7 +84,7 @@ private:
     void on3DInitialized() override;
     void onQuitRequested() override {}
 
-    void RunUntilAnswered();
+    Json RunUntilAnswered();
 
     std::vector<engine::PageEvent> m_queue;
     Json m_answer;

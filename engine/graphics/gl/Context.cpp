@@ -1,6 +1,7 @@
 #include "engine/graphics/gl/Context.h"
 
 #include "engine/base/Error.h"
+#include "engine/base/Global.h"
 #include "engine/base/Log.h"
 #include "engine/graphics/Surface.h"
 
@@ -9,6 +10,7 @@
 #include <GLES3/gl32.h>
 #include <fmt/format.h>
 
+#include <array>
 #include <cstring>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -64,8 +66,101 @@ private:
 // Not Globals: the context must outlast those, which own OpenGL objects.
 Surface* g_surface = nullptr;
 bool g_current = false;
-/// Since the last RetireDeleted.
+// Both since the last RetireDeleted.
 bool g_storageDeleted = false;
+bool g_releaseAll = false;
+
+/// One point drawn into a framebuffer of 1 x 1 pixel of its own, with no texture bound.
+class EmptyDraw {
+public:
+    EmptyDraw() {
+        m_program = glCreateProgram();
+        for (const auto& [kind, text] :
+             {std::pair(GL_VERTEX_SHADER, kVertexShader), {GL_FRAGMENT_SHADER, kFragmentShader}}) {
+            const GLuint shader = glCreateShader(kind);
+            glShaderSource(shader, 1, &text, nullptr);
+            glCompileShader(shader);
+            glAttachShader(m_program, shader);
+            glDeleteShader(shader);
+        }
+        glLinkProgram(m_program);
+        glGenVertexArrays(1, &m_vertexArray);
+        glGenTextures(1, &m_texture);
+        glBindTexture(GL_TEXTURE_2D, m_texture);
+        glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, 1, 1);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glGenFramebuffers(1, &m_framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_texture, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    EmptyDraw(const EmptyDraw&) = delete;
+    EmptyDraw& operator=(const EmptyDraw&) = delete;
+    ~EmptyDraw() {
+        glDeleteFramebuffers(1, &m_framebuffer);
+        glDeleteTextures(1, &m_texture);
+        glDeleteVertexArrays(1, &m_vertexArray);
+        glDeleteProgram(m_program);
+    }
+
+    /// Draws `times` times, each handed to the driver on its own. Leaves the state as it was, but for the bindings of
+    /// program, vertex array and framebuffer.
+    void Draw(int times) const {
+        constexpr GLenum kSwitches[] = {GL_SCISSOR_TEST, GL_DEPTH_TEST, GL_STENCIL_TEST,
+                                        GL_BLEND,        GL_CULL_FACE,  GL_RASTERIZER_DISCARD};
+        std::array<GLboolean, std::size(kSwitches)> switches{};
+        for (std::size_t i = 0; i < switches.size(); ++i) {
+            switches[i] = glIsEnabled(kSwitches[i]);
+            glDisable(kSwitches[i]);
+        }
+        std::array<GLint, 4> viewport{};
+        glGetIntegerv(GL_VIEWPORT, viewport.data());
+        glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+        glViewport(0, 0, 1, 1);
+        glUseProgram(m_program);
+        glBindVertexArray(m_vertexArray);
+        for (int time = 0; time < times; ++time) {
+            glDrawArrays(GL_POINTS, 0, 1);
+            glFlush();
+        }
+        glBindVertexArray(0);
+        glUseProgram(0);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+        for (std::size_t i = 0; i < switches.size(); ++i)
+            (switches[i] ? glEnable : glDisable)(kSwitches[i]);
+    }
+
+private:
+    static constexpr const char* kVertexShader =
+        "#version 310 es\nvoid main() { gl_Position = vec4(0.0, 0.0, 0.0, 1.0); gl_PointSize = 1.0; }\n";
+    static constexpr const char* kFragmentShader =
+        "#version 310 es\nprecision mediump float;\nout vec4 color;\nvoid main() { color = vec4(0.0); }\n";
+
+    GLuint m_program = 0;
+    GLuint m_vertexArray = 0;
+    GLuint m_texture = 0;
+    GLuint m_framebuffer = 0;
+};
+
+/// The software driver holds the textures of each batch of work that it has been handed, deleted or not, until it takes
+/// up the batch again for later work, which may be several loads later; it starts more batches the busier the machine.
+/// Drawing 4 times did not reach all that it kept while avatars were loaded and unloaded on a busy machine, 64 did.
+constexpr int kDriverBatches = 64;
+
+/// Waits for the queued work and then has the driver take the place of every batch that it keeps, with one pixel
+/// drawn into a framebuffer of its own and no texture bound.
+void ReleaseDeletedStorage() {
+    const GLint units = Context::Limit(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS);
+    for (GLint unit = 0; unit < units; ++unit) {
+        glActiveTexture(GL_TEXTURE0 + unit);
+        for (const GLenum target : {GL_TEXTURE_2D, GL_TEXTURE_3D, GL_TEXTURE_2D_ARRAY, GL_TEXTURE_CUBE_MAP})
+            glBindTexture(target, 0);
+    }
+    glActiveTexture(GL_TEXTURE0);
+    glFinish();
+    Global<EmptyDraw>().Draw(kDriverBatches);
+}
 
 void GL_APIENTRY LogDriverMessage(GLenum, GLenum type, GLuint, GLenum, GLsizei, const GLchar* message, const void*) {
     if (type == GL_DEBUG_TYPE_ERROR)
@@ -132,8 +227,18 @@ bool Context::CheckErrors() {
 void Context::RetireDeleted() {
     // The software driver keeps a deleted texture's storage for as long as queued work refers to it, which can be
     // several loads later; each avatar's face textures are 10 MB.
-    if (g_current && std::exchange(g_storageDeleted, false))
+    const bool all = std::exchange(g_releaseAll, false);
+    if (!g_current || !(std::exchange(g_storageDeleted, false) || all))
+        return;
+    if (all) {
+        ReleaseDeletedStorage();
+    } else {
         glFinish();
+    }
+}
+
+void Context::ReleaseDeletedAtFrameEnd() {
+    g_releaseAll = true;
 }
 
 void Context::EndFrame() {

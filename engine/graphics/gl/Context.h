@@ -25,8 +25,10 @@ GLint Limit(GLenum name);
 bool CheckErrors();
 /// Hands the frame's work to the GPU and checks for errors, if the context is in use.
 void EndFrame();
-/// Once textures or render targets were deleted, waits for the work queued before, so that their storage is freed now.
+/// Once textures or render targets were deleted, waits for the work queued before, so that their storage is freed now,
+/// and after ReleaseDeletedAtFrameEnd also has the driver let go of what it keeps of finished work.
 void RetireDeleted();
+void ReleaseDeletedAtFrameEnd();
 GraphicsCounters& counters();
 
 } // namespace engine::gl::Context

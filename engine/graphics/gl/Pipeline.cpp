@@ -159,8 +159,8 @@ Pipeline& Pipeline::instance() {
 }
 
 void Pipeline::SetTarget(const RenderTarget& target, const Vec4& viewport) {
-    for (const auto& [original, copy] : m_snapshots)
-        RenderTexture::ReleaseTemporary(copy);
+    for (const Copy& copy : m_snapshots)
+        RenderTexture::ReleaseTemporary(copy.texture);
     m_snapshots.clear();
     m_target = target;
     m_viewport = viewport;
@@ -307,12 +307,27 @@ void Pipeline::Dispatch(glm::ivec3 groups, GLbitfield barriers) {
     ++Context::counters().dispatches;
     glDispatchCompute(groups.x, groups.y, groups.z);
     glMemoryBarrier(barriers);
+    if (std::exchange(m_zerosBound, false))
+        m_zeros.Upload(std::array<std::byte, 256>{});
 }
 
 const Texture& Pipeline::Snapshot(const Texture& texture) {
-    for (const auto& [original, copy] : m_snapshots) {
-        if (original == texture.instanceId())
-            return *copy;
+    const glm::ivec2 size(texture.width(), texture.height());
+    glm::ivec4 region(0, 0, size);
+    if (m_scissor && m_scissorReads) {
+        const glm::ivec2 low =
+            glm::clamp(glm::ivec2(m_scissor->x, m_scissor->y) - *m_scissorReads, glm::ivec2(0), size);
+        const glm::ivec2 high = glm::clamp(
+            glm::ivec2(m_scissor->x + m_scissor->z, m_scissor->y + m_scissor->w) + *m_scissorReads, low, size);
+        region = {low, high - low};
+    }
+    const auto holds = [&](const glm::ivec4& copied) {
+        return copied.x <= region.x && copied.y <= region.y && copied.x + copied.z >= region.x + region.z &&
+               copied.y + copied.w >= region.y + region.w;
+    };
+    for (const Copy& copy : m_snapshots) {
+        if (copy.original == texture.instanceId() && holds(copy.region))
+            return *copy.texture;
     }
     const Handle<RenderTexture> copy = RenderTexture::GetTemporary({.width = texture.width(),
                                                                     .height = texture.height(),
@@ -323,14 +338,15 @@ const Texture& Pipeline::Snapshot(const Texture& texture) {
         DestroyImmediate(copy);
         throw OutOfMemoryError("There is no room for a copy of the render target.");
     }
-    m_snapshots.emplace_back(texture.instanceId(), copy);
-    texture.storage()->CopyTo(copy->storage());
+    m_snapshots.push_back({texture.instanceId(), region, copy});
+    texture.storage()->CopyTo(copy->storage(), region);
     return *copy;
 }
 
 GLuint Pipeline::zeroBuffer() {
     if (m_zeros.name() == 0)
         m_zeros.Upload(std::array<std::byte, 256>{});
+    m_zerosBound = true;
     return m_zeros.name();
 }
 

@@ -44,7 +44,12 @@ public:
     /// Limits the draws that follow to these pixels of whatever target they draw into: x, y, width, height. None
     /// lifts the limit. Clears and copies are never limited.
     const std::optional<glm::ivec4>& scissor() const { return m_scissor; }
-    void SetScissor(const std::optional<glm::ivec4>& pixels) { m_scissor = pixels; }
+    /// How far beyond the scissor rectangle the draws read the target that they draw into; none for anywhere.
+    const std::optional<int>& scissorReads() const { return m_scissorReads; }
+    void SetScissor(const std::optional<glm::ivec4>& pixels, const std::optional<int>& reads = std::nullopt) {
+        m_scissor = pixels;
+        m_scissorReads = pixels ? reads : std::nullopt;
+    }
 
     void Clear(bool clearDepth, bool clearColor, const Color& color, float depth);
     /// With instances, their matrices replace the geometry's.
@@ -74,20 +79,29 @@ private:
     /// False when there is nothing to draw into.
     bool BeginDraw(const DrawCall& call, const Mat4& model, bool instanced);
     void BindVertices(const Geometry& geometry, std::span<const Mat4> instances);
-    /// A copy of one of the target's own textures.
+    /// A copy of one of the target's own textures, of as much of it as the draw may read.
     const Texture& Snapshot(const Texture& texture);
+    /// Stands for a missing buffer. A kernel may write into it, so it is cleared again after each dispatch that
+    /// bound it.
     GLuint zeroBuffer();
 
     RenderTarget m_target;
     Vec4 m_viewport = kWholeTarget;
     std::optional<glm::ivec4> m_scissor;
+    std::optional<int> m_scissorReads;
     View m_view;
     PropertyBlock m_builtIns;
-    std::vector<std::pair<std::uint64_t, Handle<RenderTexture>>> m_snapshots;
+    struct Copy {
+        std::uint64_t original;
+        glm::ivec4 region; ///< The pixels copied: x, y, width, height.
+        Handle<RenderTexture> texture;
+    };
+    std::vector<Copy> m_snapshots;
 
     Name m_vertexArray;
     Buffer m_instances;
     Buffer m_zeros;
+    bool m_zerosBound = false;
     Owned<Mesh> m_triangle;
 };
 

@@ -1,6 +1,7 @@
 #include "engine/graphics/gl/Program.h"
 
 #include "engine/graphics/gl/Formats.h"
+#include "engine/graphics/gl/ProgramBinaries.h"
 #include "engine/graphics/gl/TextureStorage.h"
 
 #include <fmt/format.h>
@@ -50,6 +51,7 @@ constexpr TextureType kTextureTypes[] = {
 };
 
 constexpr std::string_view kTexelSizeSuffix = "_TexelSize";
+constexpr std::string_view kAsBufferSuffix = "_AsBuffer";
 /// Matches no value, set or not.
 constexpr std::uint64_t kStaleStamp = ~std::uint64_t{0};
 
@@ -106,21 +108,33 @@ Program::Program(const ShaderFile& file, const ShaderFile::Pass& pass, std::span
     : m_name(Name::Program) {
     const std::string where = fmt::format("{} ({} {}) [{}]", file.path, file.isCompute ? "kernel" : "pass",
                                           &pass - file.passes.data(), fmt::join(defines, " "));
-    ++Context::counters().programsCompiled;
-    const auto attach = [&](Name::Kind kind, Stage stage) {
-        glAttachShader(m_name, Compile(kind, file.Assemble(pass, stage, defines), where));
-    };
+    std::vector<std::pair<Name::Kind, StageSource>> stages;
     if (file.isCompute) {
-        attach(Name::ComputeShader, Stage::Compute);
+        stages.emplace_back(Name::ComputeShader, file.Assemble(pass, Stage::Compute, defines));
     } else {
-        attach(Name::VertexShader, Stage::Vertex);
-        attach(Name::FragmentShader, Stage::Fragment);
+        stages.emplace_back(Name::VertexShader, file.Assemble(pass, Stage::Vertex, defines));
+        stages.emplace_back(Name::FragmentShader, file.Assemble(pass, Stage::Fragment, defines));
     }
-    glLinkProgram(m_name);
-    GLint linked = GL_FALSE;
-    glGetProgramiv(m_name, GL_LINK_STATUS, &linked);
-    if (!linked)
-        throw ShaderError(fmt::format("{} does not link:\n{}", where, InfoLog(glGetProgramInfoLog, m_name)));
+    std::vector<std::string_view> sources;
+    for (const auto& stage : stages)
+        sources.push_back(stage.second.text);
+    const std::optional<std::uint32_t> digest = ProgramBinaries::DigestOf(sources);
+    if (digest && ProgramBinaries::Load(m_name, *digest)) {
+        ++Context::counters().programsLoaded;
+    } else {
+        ++Context::counters().programsCompiled;
+        for (const auto& [kind, source] : stages)
+            glAttachShader(m_name, Compile(kind, source, where));
+        if (digest)
+            glProgramParameteri(m_name, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
+        glLinkProgram(m_name);
+        GLint linked = GL_FALSE;
+        glGetProgramiv(m_name, GL_LINK_STATUS, &linked);
+        if (!linked)
+            throw ShaderError(fmt::format("{} does not link:\n{}", where, InfoLog(glGetProgramInfoLog, m_name)));
+        if (digest)
+            ProgramBinaries::Save(m_name, *digest);
+    }
     ListUniforms(where);
     ListBuffers();
 }
@@ -157,8 +171,14 @@ void Program::ListBuffers() {
     const Resources members{m_name, GL_BUFFER_VARIABLE};
     const Resources blocks{m_name, GL_SHADER_STORAGE_BLOCK};
     for (GLint i = members.count(); i-- > 0;) {
-        if (members.Get(i, GL_OFFSET) == 0)
-            m_buffers.push_back({members.BaseName(i), blocks.Get(members.Get(i, GL_BLOCK_INDEX), GL_BUFFER_BINDING)});
+        if (members.Get(i, GL_OFFSET) != 0)
+            continue;
+        // GLSL gives a sampler and a block member no common name, so a block that stands in for a texture of the
+        // same name says so by this suffix.
+        std::string name = members.BaseName(i);
+        if (name.ends_with(kAsBufferSuffix))
+            name.resize(name.size() - kAsBufferSuffix.size());
+        m_buffers.push_back({name, blocks.Get(members.Get(i, GL_BLOCK_INDEX), GL_BUFFER_BINDING)});
     }
 }
 

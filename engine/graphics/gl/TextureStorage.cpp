@@ -197,7 +197,7 @@ void TextureStorage::BindForDrawing(std::span<TextureStorage* const> colors, Tex
 GLuint TextureStorage::Resolved() {
     if (std::exchange(m_unresolved, false)) {
         TextureStorage* const self = this;
-        Blit(FramebufferWith({&self, 1}, nullptr), TextureFramebuffer());
+        Blit(FramebufferWith({&self, 1}, nullptr), TextureFramebuffer(), whole());
     }
     return m_texture;
 }
@@ -210,17 +210,18 @@ bool TextureStorage::CanCopyTo(const TextureStorage& destination) const {
            InfoOf(m_shape.format).internalFormat == InfoOf(other.format).internalFormat;
 }
 
-void TextureStorage::CopyTo(TextureStorage* destination) {
+void TextureStorage::CopyTo(TextureStorage* destination, const std::optional<glm::ivec4>& region) {
     Resolved();
-    Blit(TextureFramebuffer(), destination ? destination->TextureFramebuffer() : 0);
+    Blit(TextureFramebuffer(), destination ? destination->TextureFramebuffer() : 0, region.value_or(whole()));
 }
 
-void TextureStorage::Blit(GLuint from, GLuint to) const {
+void TextureStorage::Blit(GLuint from, GLuint to, const glm::ivec4& region) const {
     ++Context::counters().copies;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
-    glBlitFramebuffer(0, 0, m_shape.width, m_shape.height, 0, 0, m_shape.width, m_shape.height, GL_COLOR_BUFFER_BIT,
-                      GL_NEAREST);
+    const glm::ivec2 low(region.x, region.y);
+    const glm::ivec2 high = low + glm::ivec2(region.z, region.w);
+    glBlitFramebuffer(low.x, low.y, high.x, high.y, low.x, low.y, high.x, high.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
 }
 
 } // namespace engine::gl

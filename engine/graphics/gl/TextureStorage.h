@@ -37,8 +37,9 @@ public:
     static void BindForDrawing(std::span<TextureStorage* const> colors, TextureStorage* depth);
     /// Whether CopyTo can do it: both are 2D, alike in size and format, and the destination has one sample.
     bool CanCopyTo(const TextureStorage& destination) const;
-    /// Null is the default framebuffer.
-    void CopyTo(TextureStorage* destination);
+    /// Null is the default framebuffer. With a region (x, y, width, height), only those pixels are copied, to the same
+    /// place.
+    void CopyTo(TextureStorage* destination, const std::optional<glm::ivec4>& region = std::nullopt);
 
 private:
     /// A framebuffer is kept by its first colour attachment, and is keyed by ids because names are reused.
@@ -53,7 +54,8 @@ private:
     GLuint FramebufferWith(std::span<TextureStorage* const> colors, const TextureStorage* depth);
     /// Has the texture itself attached, never the multisampled buffer.
     GLuint TextureFramebuffer();
-    void Blit(GLuint from, GLuint to) const;
+    void Blit(GLuint from, GLuint to, const glm::ivec4& region) const;
+    glm::ivec4 whole() const { return {0, 0, m_shape.width, m_shape.height}; }
 
     TextureShape m_shape;
     std::uint64_t m_id;

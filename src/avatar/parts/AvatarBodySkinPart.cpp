@@ -7,6 +7,8 @@
 #include "document/entities/MeshDataEntity.h"
 #include "engine/graphics/Material.h"
 #include "engine/graphics/SkinnedMeshRenderer.h"
+#include "engine/scene/Node.h"
+#include "render/RenderLayers.h"
 
 void AvatarBodySkinPart::BuildMesh(const Handle<AvatarEx>& avatarEx, AvatarUseCase useCase) {
     _AvatarEx = avatarEx;
@@ -17,6 +19,7 @@ void AvatarBodySkinPart::BuildMesh(const Handle<AvatarEx>& avatarEx, AvatarUseCa
                                     ? avatarEx->bakedBodyMeshDataEntity()
                                     : AvatarHelper::CreateStandardBodySkinMeshData(AvatarHelper::HeelGrade::H100);
     _MainMeshRenderer = avatarEx->AddSkinnedMeshRender("BodySkin", *_StandardBodySkinMeshData);
+    _MainMeshRenderer->node()->setLayer(RenderLayers::kSubsurface);
     AddManagedObject(_MainMeshRenderer->sharedMesh());
 
     SetUpMaterial();

@@ -4,13 +4,17 @@
 #include "avatar/SkinMaskTexGenerator.h"
 #include "avatar/parts/MainTexture.h"
 #include "document/AvatarData.h"
+#include "document/AvatarDataCache.h"
+#include "document/TextureFamily.h"
 #include "document/entities/AvatarClothesDataEntity.h"
+#include "document/entities/MaterialData.h"
 #include "document/entities/MeshDataEntity.h"
 #include "engine/graphics/SkinnedMeshRenderer.h"
 #include "engine/scene/Node.h"
 #include "io/Utility.h"
 #include "wardrobe/AvatarCloth.h"
 #include "wardrobe/AvatarClothesSuitInstance.h"
+#include "wardrobe/AvatarClothesSuitSlotTrait.h"
 
 #include <set>
 
@@ -54,6 +58,16 @@ public:
 private:
     std::set<std::uint32_t> m_added;
 };
+
+/// Where the avatar's field cache keeps what hides the garment in `slot` and its mask, for the garment's texture
+/// `colour`; nowhere for an avatar without a cache.
+KeptMask KeptGarmentMask(const AvatarData& document, const AvatarClothesSuitSlotTrait& slot,
+                         const AvatarClothesData& garment, const Handle<engine::Texture>& colour) {
+    const Ref<MaterialArrayData>& materials = garment.materialData();
+    return {materials ? materials->PixelsDigestOf(colour) : 0,
+            AvatarHelper::GetAvatarFieldKeptFile(document.roleId(), document.avatarId(),
+                                                 slot.clothesMaskTextureFieldId(), "")};
+}
 
 } // namespace
 
@@ -148,9 +162,15 @@ void AvatarClothesPart::CheckBodySkinMask(AvatarClothesSuitInstance& suit) {
         if (!ABase::Utility::IsNullOrEmpty(cover))
             covers.push_back(cover);
     }
-    const Handle<engine::Texture> skin = avatarData().bodyTexCurrent();
-    const Handle<engine::Texture> mask = covers.empty() ? suit.UpdateBodyMaskTextureWithColorAndAlpha(skin, {})
-                                                        : suit.UpdateBodyMaskTexture(skin, covers);
+    AvatarData& document = avatarData();
+    const Handle<engine::Texture> skin = document.bodyTexCurrent();
+    const Ref<AModules::TextureFamily> textures = document.nativeTextureFamily();
+    const KeptMask kept{
+        textures ? textures->PixelsDigest(static_cast<std::uint32_t>(AvatarData::TextureIndex::BodyCurrentTex)) : 0,
+        AvatarHelper::GetAvatarFieldKeptFile(document.roleId(), document.avatarId(),
+                                             AvatarServerFieldID::BodySkinMaskTex, "")};
+    const Handle<engine::Texture> mask = covers.empty() ? suit.UpdateBodyMaskTextureWithColorAndAlpha(skin, {}, kept)
+                                                        : suit.UpdateBodyMaskTexture(skin, covers, kept);
     suit.dataEntity()->ResetBodySkinTexture();
     if (mask)
         SetMainTexture(*body.renderer, mask);
@@ -190,8 +210,11 @@ void AvatarClothesPart::CheckClothesLayersMasks(AvatarClothesSuitInstance& suit)
         for (const std::uint32_t upper : dirty.upperLayers)
             pass.Add(upper, *_ClothesLayers.at(upper).runtimeItem->clothesData());
 
+        const AvatarClothesSuitSlotTrait& slot = target.runtimeItem->trait();
+        const Handle<engine::Texture> colour = MainTexture(*target.renderer);
         const Handle<engine::Texture> mask = suit.UpdateClothesMaskTexture(
-            target.runtimeItem->trait(), dirty.targetLayerID, MainTexture(*target.renderer), dirty.upperLayers);
+            slot, dirty.targetLayerID, colour, dirty.upperLayers,
+            KeptGarmentMask(avatarData(), slot, *target.runtimeItem->clothesData(), colour));
         target.item->setExtraFileData(nullptr);
         SetMainTexture(*target.renderer, mask);
     }

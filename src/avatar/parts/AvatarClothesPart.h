@@ -23,6 +23,9 @@ public:
     void BuildMesh(const Handle<AvatarEx>& avatarEx, AvatarUseCase useCase) override;
     void DestroyMesh() override;
 
+    /// The garments' renderer nodes, bottom first, the sock's too.
+    const std::vector<Handle<Node>>& garmentNodes() const { return m_garmentNodes; }
+
 private:
     /// The body, which has only a renderer and a mask, or a garment above it.
     struct ClothesLayer {

@@ -2,16 +2,23 @@
 
 #include "avatar/AvatarEx.h"
 #include "avatar/AvatarHelper.h"
+#include "avatar/BoneHashNameHelper.h"
 #include "avatar/parts/AvatarHeadPart.h"
 #include "avatar/parts/WornOrnament.h"
+#include "avatar/strand/HairSimObject.h"
 #include "document/AvatarData.h"
 #include "document/entities/AvatarDecorationDataEntity.h"
 #include "document/entities/AvatarHairDataEntity.h"
+#include "document/entities/AvatarStrandHairDataEntity.h"
 #include "engine/graphics/Material.h"
+#include "engine/scene/Node.h"
 #include "hair/HairColoring.h"
 #include "hair/HairParam.h"
+#include "hair/HairSimPartAsset.h"
 
 namespace {
+
+constexpr const char* kStrandHairNodeName = "Hair";
 
 Ref<HairParam> OrDefault(const Ref<HairParam>& hairParam) {
     if (hairParam)
@@ -39,8 +46,12 @@ void AvatarHairPart::BuildMesh(const Handle<AvatarEx>& avatarEx, AvatarUseCase u
     if (!runtimeItem)
         return;
 
-    if (const Ref<AvatarHairData> hair = runtimeItem->hairData(); hair && hair->hasStaticMeshHair())
-        BuildStaticMeshHair(hair);
+    if (const Ref<AvatarHairData> hair = runtimeItem->hairData(); hair && hair->hasSpringMeshHair())
+        BuildMeshHair(_SpringHairHelper, hair);
+    else if (hair && hair->hasStaticMeshHair())
+        BuildMeshHair(_StaticMeshHairHelper, hair);
+    else if (hair && hair->hairSimAsset())
+        BuildStrandHair(hair);
     else if (const Ref<AvatarDecorationData> decoration = runtimeItem->decorationData())
         BuildDecorationHair(decoration);
     if (_MainMaterials.empty())
@@ -64,18 +75,65 @@ void AvatarHairPart::AdoptMaterials(Builder& builder) {
     }
 }
 
-void AvatarHairPart::BuildStaticMeshHair(const Ref<AvatarHairData>& data) {
+template <class Builder>
+void AvatarHairPart::BuildMeshHair(std::optional<Builder>& slot, const Ref<AvatarHairData>& data) {
     setHairData(data);
     const AvatarHeadPart& head = Require(_AvatarEx->headPart(), "The head part");
-    if (_StaticMeshHairHelper)
-        _StaticMeshHairHelper->Destroy();
-    AModules::StaticMeshHairHelper& builder = _StaticMeshHairHelper.emplace();
+    if (slot)
+        slot->Destroy();
+    Builder& builder = slot.emplace();
     _MainMeshRenderer = builder.Initialize(data, _AvatarEx, AvatarHelper::GetGenFaceStandardSkeletonMeshData(),
                                            head.curGenFaceHeadDiffMeshData());
     AdoptMaterials(builder);
     if (_AvatarEx->rimLevel() < 0) {
         for (const Handle<engine::Material>& material : _MainMaterials)
             material->SetFloat("_SSSRimIntensity", 1.5f);
+    }
+}
+
+void AvatarHairPart::BuildStrandHair(const Ref<AvatarHairData>& data) {
+    const Ref<HairSim::AvatarStrandHairData>& strands = data->hairSimAsset();
+    const Ref<ADE::AvatarStrandHairDataEntity>& entity = strands->dataEntity();
+    if (!entity)
+        return;
+    setHairData(data);
+    const BoneMap& bones = _AvatarEx->mainBoneMap();
+    const auto bone = bones.find(BoneHashNameHelper::boneHashNameTable()[BoneHashNameHelper::HeadLine]);
+    if (bone == bones.end() || !bone->second)
+        throw engine::KeyNotFoundError("The avatar has no bone HeadLine for its strand hair");
+    const Handle<Node> parent = bone->second;
+    if (const Handle<Node> old = parent->Find(kStrandHairNodeName)) {
+        if (const Handle<HairSim::HairSimObject> object = old->GetComponent<HairSim::HairSimObject>())
+            object->uninitializeObject();
+        engine::Destroy(old);
+    }
+    const Handle<Node> node = Node::Create(kStrandHairNodeName, parent);
+    _StrandHairObject = node->AddComponent<HairSim::HairSimObject>();
+    HairSim::HairSimObject& object = *_StrandHairObject;
+    object.m_do_collision = true;
+    object.m_do_update = true;
+    object.m_do_render_object = true;
+    object.m_do_render_shadow = true;
+    object.m_do_render_effective_transmittance = false;
+    object.m_do_render_for_test_collision = false;
+    object.m_do_render_for_test_part = false;
+    object.m_do_auto_run = false;
+    object.initializeObject(strands, nullptr);
+
+    for (const std::shared_ptr<HairSim::HairSimPartAsset>& part : entity->m_part_assets) {
+        if (!part)
+            continue;
+        const HairSim::HairSimAssetRenderConfig& render = part->m_renderConfig;
+        for (const Handle<engine::Material>& material :
+             {render.colorMaterial, render.meshColorMaterial0, render.meshColorMaterial1, render.meshColorMaterial2}) {
+            if (material)
+                _MainMaterials.push_back(material);
+        }
+    }
+    for (const Handle<engine::Material>& material : _MainMaterials) {
+        // These take their vertices from the strand simulation's buffers and textures.
+        material->DisableKeyword("_KEYWORDVERTEXREPLACE_PNT");
+        material->EnableKeyword("_KEYWORDVERTEXREPLACE_PNTT2DB");
     }
 }
 
@@ -90,13 +148,21 @@ void AvatarHairPart::BuildDecorationHair(const Ref<AvatarDecorationData>& data) 
 
 void AvatarHairPart::DestroyMesh() {
     _MainMaterials.clear();
+    if (_StrandHairObject) {
+        _StrandHairObject->uninitializeObject();
+        engine::Destroy(_StrandHairObject->node());
+    }
+    _StrandHairObject = nullptr;
     // Each builder destroys the renderer that it made.
     if (_DecorationHelper)
         _DecorationHelper->Destroy();
     if (_StaticMeshHairHelper)
         _StaticMeshHairHelper->Destroy();
+    if (_SpringHairHelper)
+        _SpringHairHelper->Destroy();
     _DecorationHelper.reset();
     _StaticMeshHairHelper.reset();
+    _SpringHairHelper.reset();
     _MainMeshRenderer = nullptr;
     setHairData(nullptr);
     setDecorationData(nullptr);
@@ -107,6 +173,8 @@ void AvatarHairPart::UpdateHairLineMesh(bool headMeshChanged, const Ref<ADE::Mes
                                         const Ref<ADE::MeshDiffDataEntity>& genFaceHeadDiffMeshData) {
     if (_StaticMeshHairHelper)
         _StaticMeshHairHelper->EditUpdateHairLineMesh(headMeshChanged, genFaceHeadMeshData, genFaceHeadDiffMeshData);
+    else if (_SpringHairHelper)
+        _SpringHairHelper->EditUpdateHairLineMesh(headMeshChanged, genFaceHeadMeshData, genFaceHeadDiffMeshData);
 }
 
 void AvatarHairPart::SetHairColor(const Ref<HairParam>& hairParam) {

@@ -2,11 +2,14 @@
 
 #include "avatar/parts/AvatarDecorationHelper.h"
 #include "avatar/parts/AvatarPart.h"
-#include "avatar/parts/StaticMeshHairHelper.h"
+#include "avatar/parts/SpringHairHelper.h"
 
 #include <optional>
 
 class HairParam;
+namespace HairSim {
+class HairSimObject;
+}
 
 /// What the suit wears as hair, a hair style or a decoration, in the colour that the user gave it.
 class AvatarHairPart final : public AvatarPart {
@@ -30,8 +33,11 @@ public:
     void SetHairBrghtness(const Ref<HairParam>& hairParam);
 
 private:
-    void BuildStaticMeshHair(const Ref<AvatarHairData>& data);
+    template <class Builder>
+    void BuildMeshHair(std::optional<Builder>& slot, const Ref<AvatarHairData>& data);
     void BuildDecorationHair(const Ref<AvatarDecorationData>& data);
+    /// Strands under the bone "HeadLine", in place of any there before.
+    void BuildStrandHair(const Ref<AvatarHairData>& data);
     template <class Builder>
     void AdoptMaterials(Builder& builder);
     void ForEachMaterial(void (*apply)(engine::Material&, const HairParam&), const Ref<HairParam>& hairParam) const;
@@ -40,5 +46,7 @@ private:
     RuntimeRef<AvatarHairData> _HairData;
     RuntimeRef<AvatarDecorationData> _DecorationData;
     std::optional<AvatarDecorationHelper> _DecorationHelper;
+    std::optional<AModules::SpringHairHelper> _SpringHairHelper;
     std::optional<AModules::StaticMeshHairHelper> _StaticMeshHairHelper;
+    Handle<HairSim::HairSimObject> _StrandHairObject;
 };

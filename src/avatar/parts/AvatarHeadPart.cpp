@@ -17,6 +17,7 @@
 #include "engine/graphics/Material.h"
 #include "engine/graphics/SkinnedMeshRenderer.h"
 #include "engine/scene/Node.h"
+#include "render/RenderLayers.h"
 #include "shaping/Shapers.h"
 
 #include <algorithm>
@@ -103,6 +104,8 @@ void AvatarHeadPart::BuildHeadMesh() {
         RefuseHead();
 
     _MainMeshRenderer = AddRenderer("Head", *standardHead, shape.get(), face.triangles());
+    // Skin: the scattering pass spreads its light.
+    _MainMeshRenderer->node()->setLayer(RenderLayers::kSubsurface);
     face.setRenderer(_MainMeshRenderer);
     face.UpdateMedicalBeautySkinPreviewByTime();
 }

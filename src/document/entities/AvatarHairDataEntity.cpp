@@ -53,7 +53,13 @@ void AvatarHairDataEntity::OnDestroy() {
 } // namespace ADE
 
 AvatarHairData::AvatarHairData(const Ref<Entity>& dataEntity)
-    : AvatarModelData(dataEntity, dataEntity->materialDatas()) {}
+    : AvatarModelData(dataEntity, dataEntity->materialDatas()),
+      _StrandHairData(MakeDependency<HairSim::AvatarStrandHairData>(kHairSimDataKey, dataEntity->hairSimAsset())) {}
+
+void AvatarHairData::OnDestroy() {
+    AvatarModelData::OnDestroy();
+    _StrandHairData = nullptr;
+}
 
 Ref<ADE::SkeletonDataEntity> AvatarHairData::skeletonData() const {
     const Ref<ADE::MeshHairDataEntity> meshHair = meshHairData();

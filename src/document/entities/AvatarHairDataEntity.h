@@ -4,6 +4,10 @@
 
 class ResourceTable;
 
+namespace HairSim {
+class AvatarStrandHairData;
+}
+
 namespace SpringDynamics {
 class RandomWindBase;
 class SpringManagerData;
@@ -60,4 +64,13 @@ public:
     Ref<ADE::SkeletonDataEntity> skeletonData() const;
     auto springManagerData() const { return FromEntity(&Entity::springManagerData); }
     auto randomWindData() const { return FromEntity(&Entity::randomWindData); }
+    /// The strands' materials, built with the hair; none without strands.
+    const Ref<HairSim::AvatarStrandHairData>& hairSimAsset() const { return _StrandHairData; }
+
+private:
+    static constexpr std::int32_t kHairSimDataKey = 2;
+
+    void OnDestroy() override;
+
+    Ref<HairSim::AvatarStrandHairData> _StrandHairData;
 };

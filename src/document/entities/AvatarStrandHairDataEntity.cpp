@@ -1,8 +1,10 @@
 #include "document/entities/AvatarStrandHairDataEntity.h"
 
+#include "core/WaitCounter.h"
 #include "hair/HairSimPartAsset.h"
 #include "io/ABinaryReader.h"
 #include "io/ABinaryWriter.h"
+#include "io/Utility.h"
 
 namespace ADE {
 
@@ -51,3 +53,52 @@ void AvatarStrandHairDataEntity::OnDestroy() {
 }
 
 } // namespace ADE
+
+namespace HairSim {
+
+Ref<AvatarStrandHairData> AvatarStrandHairData::createFrom(const std::optional<Bytes>& resource) {
+    if (!resource)
+        return nullptr;
+    Ref<ADE::AvatarStrandHairDataEntity> entity;
+    try {
+        entity = ABase::Utility::ReadFromFileBytes<ADE::AvatarStrandHairDataEntity>(ByteView(*resource));
+    } catch (...) {
+        return nullptr;
+    }
+    Ref<AvatarStrandHairData> data = MakeRef<AvatarStrandHairData>(entity);
+    const auto resultBox =
+        std::make_shared<AAsyncRequest::AsyncResultBox>(AAsyncRequest::AsyncResultBox::ErrorActionType::QuitApp);
+    data->AsyncBuildRuntimeData(resultBox, nullptr);
+    resultBox->CheckAndProcessError();
+    return data;
+}
+
+void AvatarStrandHairData::StartOwnLoads(const WaitCounterPtr& waitCounter, const ResultBoxPtr& resultBox,
+                                         bool forceSync) {
+    const Ref<ADE::AvatarStrandHairDataEntity>& entity = dataEntity();
+    if (!entity)
+        return;
+    for (const std::shared_ptr<HairSimPartAsset>& part : std::vector(entity->m_part_assets)) {
+        if (!part)
+            continue;
+        if (forceSync) {
+            part->AsyncBuildRuntimeData(resultBox, nullptr);
+            continue;
+        }
+        // The completion holds the counter; what the counter completes is skipped once this build is over.
+        waitCounter->AddWaitCount();
+        part->AsyncBuildRuntimeData(resultBox, [waitCounter] { waitCounter->RemoveWaitCount(); });
+    }
+}
+
+void AvatarStrandHairData::ClearRuntimeData() {
+    if (const Ref<ADE::AvatarStrandHairDataEntity>& entity = dataEntity()) {
+        for (const std::shared_ptr<HairSimPartAsset>& part : std::vector(entity->m_part_assets)) {
+            if (part)
+                part->ClearRuntimeData();
+        }
+    }
+    RuntimeDataOf::ClearRuntimeData();
+}
+
+} // namespace HairSim

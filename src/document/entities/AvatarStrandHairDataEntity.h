@@ -1,8 +1,10 @@
 #pragma once
 
-#include "document/entities/AvatarAccessoryDataEntityBase.h"
+#include "document/entities/AvatarAccessoryDataBase.h"
 #include "hair/HairSimTypes.h"
 #include "hair/RandomWindConfig.h"
+
+#include <optional>
 
 namespace HairSim {
 class HairSimPartAsset;
@@ -32,3 +34,24 @@ private:
 };
 
 } // namespace ADE
+
+namespace HairSim {
+
+/// What showing a strand hair needs: the render materials of every part. Built by the hair item that holds it, or at
+/// once by createFrom.
+class AvatarStrandHairData final : public RuntimeDataOf<ADE::AvatarStrandHairDataEntity> {
+public:
+    explicit AvatarStrandHairData(const Ref<ADE::AvatarStrandHairDataEntity>& dataEntity) : RuntimeDataOf(dataEntity) {}
+
+    /// None for a missing resource or one that does not read, without a message. Otherwise built at once; an error of
+    /// that build raises the critical error box.
+    static Ref<AvatarStrandHairData> createFrom(const std::optional<Bytes>& resource);
+
+    void ClearRuntimeData() override;
+
+private:
+    /// Builds every part in list order; the build ends once the last part's materials exist.
+    void StartOwnLoads(const WaitCounterPtr& waitCounter, const ResultBoxPtr& resultBox, bool forceSync) override;
+};
+
+} // namespace HairSim

@@ -38,6 +38,17 @@ Handle<Material> MaterialData::CreateInstance() const {
     return _RuntimeMaterial ? engine::Create<Material>(runtimeMaterial()) : nullptr;
 }
 
+std::uint32_t MaterialData::PixelsDigestOf(const Handle<engine::Texture>& texture) {
+    if (!texture || !dataEntity())
+        return 0;
+    const Ref<AModules::TextureFamily> family = nativeTextureFamily();
+    for (const auto& [name, index] : dataEntity()->textureParams) {
+        if (family->GetNativeTexture(static_cast<std::uint32_t>(index)) == texture)
+            return family->PixelsDigest(static_cast<std::uint32_t>(index));
+    }
+    return 0;
+}
+
 void MaterialData::StartOwnLoads(const WaitCounterPtr& waitCounter, const ResultBoxPtr& /*resultBox*/, bool forceSync) {
     // A material that a failed build left behind lacks its textures, so it is replaced.
     _RuntimeMaterial = AsyncCreateRuntimeMaterial(waitCounter, forceSync);
@@ -94,6 +105,14 @@ MaterialArrayData::MaterialArrayData(const Ref<ADE::MaterialArrayDataEntity>& da
 
 Handle<Material> MaterialArrayData::CreateInstance(std::size_t index) const {
     return Item(index) ? Item(index)->CreateInstance() : nullptr;
+}
+
+std::uint32_t MaterialArrayData::PixelsDigestOf(const Handle<engine::Texture>& texture) const {
+    for (const Ref<MaterialData>& material : _Materials) {
+        if (const std::uint32_t digest = material ? material->PixelsDigestOf(texture) : 0)
+            return digest;
+    }
+    return 0;
 }
 
 void MaterialArrayData::StartOwnLoads(const WaitCounterPtr& waitCounter, const ResultBoxPtr& /*resultBox*/,

@@ -5,7 +5,8 @@
 
 namespace engine {
 class Material;
-}
+class Texture;
+} // namespace engine
 
 /// The engine material of a material entity, with its textures.
 class MaterialData final : public RuntimeDataOf<ADE::MaterialDataEntity> {
@@ -16,6 +17,9 @@ public:
     Handle<engine::Material> runtimeMaterial() const { return _RuntimeMaterial; }
     /// A copy of the built material, or none. The caller destroys it; its textures stay this object's.
     Handle<engine::Material> CreateInstance() const;
+    /// Of the pixels of `texture` if it is one of this material's (see AModules::TextureFamily::PixelsDigest); 0 when
+    /// it is not or that cannot be told.
+    std::uint32_t PixelsDigestOf(const Handle<engine::Texture>& texture);
 
     /// Where a material that uses a shared table finds its textures.
     void SetSharedTextureFamily(Ref<AModules::TextureFamily> family) { setNativeTextureFamily(std::move(family)); }
@@ -42,6 +46,8 @@ public:
     const Ref<MaterialData>& Item(std::size_t index) const { return _Materials.at(index); }
     /// A copy of that material, as MaterialData::CreateInstance gives it; none for an empty place.
     Handle<engine::Material> CreateInstance(std::size_t index) const;
+    /// MaterialData::PixelsDigestOf for the first of the group's materials that has `texture`.
+    std::uint32_t PixelsDigestOf(const Handle<engine::Texture>& texture) const;
 
 private:
     void StartOwnLoads(const WaitCounterPtr& waitCounter, const ResultBoxPtr& resultBox, bool forceSync) override;

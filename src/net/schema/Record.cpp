@@ -63,14 +63,26 @@ std::uint32_t TagOfName(const MessageType& type, std::string_view name) {
     return type.fieldTags[found - type.fieldNames.begin()];
 }
 
+int SearchFieldOfNumber(const MessageType& type, std::uint32_t number) {
+    const auto found = std::ranges::find(type.fields, number, [](const FieldInfo& info) { return info.tag >> 3; });
+    return found == type.fields.end() ? -1 : static_cast<int>(found - type.fields.begin());
+}
+
 /// The position in type.fields of the field with this number, or -1.
-int FieldOfNumber(const MessageType& type, std::uint32_t number) {
+inline int FieldOfNumber(const MessageType& type, std::uint32_t number) {
     // Fields are mostly numbered from 1 without gaps.
     const std::size_t guess = number - 1;
     if (guess < type.fields.size() && type.fields[guess].tag >> 3 == number)
         return static_cast<int>(guess);
-    const auto found = std::ranges::find(type.fields, number, [](const FieldInfo& info) { return info.tag >> 3; });
-    return found == type.fields.end() ? -1 : static_cast<int>(found - type.fields.begin());
+    return SearchFieldOfNumber(type, number);
+}
+
+/// The bytes of a text or bytes field, which the binary input lends rather than copies.
+std::string_view ReadText(BinaryInput& input) {
+    return input.ReadText();
+}
+std::string ReadText(CodedInput& input) {
+    return input.ReadBytes();
 }
 
 bool IsPackedRun(const FieldInfo& info, std::uint32_t tag) {
@@ -90,7 +102,7 @@ public:
     RecordArena& operator=(const RecordArena&) = delete;
     ~RecordArena() {
         if (m_blocks)
-            Blocks::Release(m_blocks);
+            Blocks::ReleaseArena(m_blocks);
     }
 
     std::shared_ptr<Record> Make(const MessageType& type) {
@@ -113,24 +125,33 @@ private:
             }
             void* start = m_blocks.back().get() + m_used;
             m_used += size;
-            m_users.fetch_add(1, std::memory_order_relaxed);
+            ++m_made;
             return start;
         }
 
-        static void Release(Blocks* blocks) {
-            if (blocks->m_users.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        /// For a record, or for the arena once the parse has ended.
+        static void Release(Blocks* blocks, std::size_t users = 1) {
+            if (blocks->m_users.fetch_sub(users, std::memory_order_acq_rel) == users)
                 delete blocks;
         }
+        /// The arena's release, which leaves the records that it has made.
+        static void ReleaseArena(Blocks* blocks) { Release(blocks, kArenaUse - blocks->m_made); }
 
     private:
         static constexpr std::size_t kAlignment = alignof(std::max_align_t);
         static constexpr std::size_t kFirstSize = std::size_t{1} << 10;
         static constexpr std::size_t kLargestSize = std::size_t{64} << 10;
 
+        /// What the arena holds while the parse runs: more than all the records that it can make may give back, so
+        /// that a record need not be counted as it is made.
+        static constexpr std::size_t kArenaUse = std::numeric_limits<std::size_t>::max() / 2;
+
         std::vector<std::unique_ptr<std::byte[]>> m_blocks;
         std::size_t m_size = 0;
         std::size_t m_used = 0;
-        std::atomic<std::size_t> m_users = 1; ///< The arena and each record in the blocks.
+        std::size_t m_made = 0;
+        /// The arena's use and one for each record in the blocks that has not been destroyed.
+        std::atomic<std::size_t> m_users = kArenaUse;
     };
 
     /// A plain pointer, as the shared pointer copies its allocator several times for each record.
@@ -206,56 +227,54 @@ void Record::Read(Input& input, RecordArena& arena) {
         if (WireFormatLite::GetTagWireType(header.tag) == WireFormatLite::WIRETYPE_END_GROUP)
             return;
         const std::uint32_t tag = header.tag != 0 ? header.tag : TagOfName(type, header.name);
-        if (!ReadKnownField(input, tag, arena))
+        const int field = FieldOfNumber(type, tag >> 3);
+        if (field >= 0 && tag == type.fields[field].tag) {
+            ReadValue(input, field, arena);
+        } else if (field >= 0 && IsPackedRun(type.fields[field], tag)) {
+            input.ReadDelimited([&] {
+                while (!input.AtEnd())
+                    ReadValue(input, field, arena);
+            });
+        } else {
             input.SkipField(header);
+        }
     }
-}
-
-template <class Input>
-bool Record::ReadKnownField(Input& input, std::uint32_t tag, RecordArena& arena) {
-    const int field = FieldOfNumber(type, tag >> 3);
-    if (field < 0)
-        return false;
-    if (tag == type.fields[field].tag) {
-        ReadValue(input, field, arena);
-        return true;
-    }
-    if (IsPackedRun(type.fields[field], tag)) {
-        input.ReadDelimited([&] {
-            while (!input.AtEnd())
-                ReadValue(input, field, arena);
-        });
-        return true;
-    }
-    return false;
 }
 
 template <class Input>
 void Record::ReadValue(Input& input, std::size_t field, RecordArena& arena) {
+    // Each value is read before its place is made, so that a malformed one leaves the field as it was.
     const FieldInfo& info = type.fields[field];
     switch (info.type) {
     case FieldType::Int32:
-    case FieldType::UInt32: Put(field, input.ReadVarint()); break;
-    case FieldType::Float: Put(field, input.ReadFixed32()); break;
+    case FieldType::UInt32: NewValue(field) = input.ReadVarint(); break;
+    case FieldType::Float: NewValue(field) = input.ReadFixed32(); break;
     case FieldType::String:
-    case FieldType::Bytes: Put(field, input.ReadBytes()); break;
+    case FieldType::Bytes: {
+        auto text = ReadText(input);
+        NewValue(field).emplace<std::string>(std::move(text));
+        break;
+    }
     case FieldType::Message: {
         // A second occurrence of a singular message continues the first.
-        const bool continues = info.label != Label::Repeated && !fields[field].empty();
-        auto nested =
-            continues ? Copy(*info.nested, std::get<RecordPtr>(fields[field].front())) : arena.Make(*info.nested);
+        const RecordPtr continued = info.label != Label::Repeated && !fields[field].empty()
+                                        ? std::get<RecordPtr>(fields[field].front())
+                                        : nullptr;
+        auto nested = continued ? Copy(*info.nested, continued) : arena.Make(*info.nested);
         input.ReadDelimited([&] { nested->Read(input, arena); });
-        Put(field, std::move(nested));
+        if (continued && m_brokenParts != kUnknownParts)
+            m_brokenParts -= continued->IsInitialized() ? 0 : 1;
+        if (m_brokenParts != kUnknownParts)
+            m_brokenParts += nested->IsInitialized() ? 0 : 1;
+        NewValue(field) = std::move(nested);
         break;
     }
     }
 }
 
-bool Record::IsInitialized() const {
+bool Record::AreNestedInitialized() const {
     for (std::size_t field = 0; field < fields.size(); ++field) {
         const FieldInfo& info = type.fields[field];
-        if (info.label == Label::Required && fields[field].empty())
-            return false;
         const auto isInitialized = [&](const Value& value) {
             const RecordPtr& nested = std::get<RecordPtr>(value);
             return nested ? nested->IsInitialized() : Record(*info.nested).IsInitialized();

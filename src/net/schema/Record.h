@@ -2,14 +2,15 @@
 
 #include "net/schema/MessageType.h"
 
-#include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
-#include <vector>
 
 namespace google::protobuf::io {
 class CodedOutputStream;
@@ -32,52 +33,78 @@ using Value = std::variant<std::uint32_t, std::string, RecordPtr>;
 template <class T, std::size_t N>
 class InlineList {
 public:
-    InlineList() = default;
+    InlineList() noexcept {}
     /// `size` default elements.
     explicit InlineList(std::size_t size) {
         if (size > N)
-            m_heap.resize(size);
-        else
-            m_size = size;
+            Allocate(size);
+        std::uninitialized_value_construct_n(begin(), size);
+        m_size = static_cast<std::uint32_t>(size);
+    }
+    InlineList(const InlineList& other) {
+        if (other.size() > N)
+            Allocate(other.size());
+        std::uninitialized_copy_n(other.begin(), other.size(), begin());
+        m_size = other.m_size;
+    }
+    InlineList& operator=(const InlineList&) = delete;
+    ~InlineList() {
+        std::destroy_n(begin(), m_size);
+        if (IsOnHeap())
+            std::allocator<T>().deallocate(m_place.heap, m_capacity);
     }
 
-    std::size_t size() const { return m_heap.empty() ? m_size : m_heap.size(); }
-    bool empty() const { return size() == 0; }
-    T* begin() { return m_heap.empty() ? m_inline.data() : m_heap.data(); }
-    T* end() { return begin() + size(); }
-    const T* begin() const { return m_heap.empty() ? m_inline.data() : m_heap.data(); }
-    const T* end() const { return begin() + size(); }
+    std::size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    T* begin() { return IsOnHeap() ? m_place.heap : std::launder(reinterpret_cast<T*>(m_place.inlined)); }
+    T* end() { return begin() + m_size; }
+    const T* begin() const { return const_cast<InlineList*>(this)->begin(); }
+    const T* end() const { return begin() + m_size; }
     T& operator[](std::size_t index) { return begin()[index]; }
     const T& operator[](std::size_t index) const { return begin()[index]; }
     const T& front() const { return *begin(); }
 
-    /// Assigns `element` to the new last element, so that a value of the same kind is not built first.
-    template <class V>
-    void emplace_back(V&& element) {
-        if (m_heap.empty() && m_size < N) {
-            m_inline[m_size++] = std::forward<V>(element);
-            return;
-        }
-        if (m_heap.empty()) {
-            m_heap.reserve(2 * N);
-            for (T& kept : m_inline)
-                m_heap.push_back(std::exchange(kept, T()));
-            m_size = 0;
-        }
-        m_heap.emplace_back(std::forward<V>(element));
+    /// A new last element, made of `arguments`.
+    template <class... Arguments>
+    [[gnu::always_inline]] T& emplace_back(Arguments&&... arguments) {
+        if (m_size == m_capacity)
+            Grow();
+        T& element = *std::construct_at(begin() + m_size, std::forward<Arguments>(arguments)...);
+        ++m_size;
+        return element;
     }
 
+    /// Keeps the memory on the heap.
     void clear() {
-        m_heap.clear();
-        for (std::size_t i = 0; i < m_size; ++i)
-            m_inline[i] = T();
+        std::destroy_n(begin(), m_size);
         m_size = 0;
     }
 
 private:
-    std::array<T, N> m_inline{};
-    std::size_t m_size = 0; ///< Of m_inline, while m_heap is empty.
-    std::vector<T> m_heap;
+    bool IsOnHeap() const { return m_capacity > N; }
+    /// Before any element is made.
+    void Allocate(std::size_t capacity) {
+        m_place.heap = std::allocator<T>().allocate(capacity);
+        m_capacity = static_cast<std::uint32_t>(capacity);
+    }
+    [[gnu::noinline]] void Grow() {
+        static_assert(std::is_nothrow_move_constructible_v<T>);
+        const std::size_t capacity = 2 * std::size_t{m_capacity};
+        T* const heap = std::allocator<T>().allocate(capacity);
+        std::uninitialized_move_n(begin(), m_size, heap);
+        std::destroy_n(begin(), m_size);
+        if (IsOnHeap())
+            std::allocator<T>().deallocate(m_place.heap, m_capacity);
+        m_place.heap = heap;
+        m_capacity = static_cast<std::uint32_t>(capacity);
+    }
+
+    union Place {
+        alignas(T) std::byte inlined[N * sizeof(T)];
+        T* heap;
+    } m_place;
+    std::uint32_t m_size = 0;
+    std::uint32_t m_capacity = N;
 };
 
 /// The values of one field.
@@ -86,7 +113,7 @@ using Values = InlineList<Value, 1>;
 /// The content of one message, and the algorithms that all message classes share.
 struct Record {
     explicit Record(const MessageType& messageType) : type(messageType), fields(messageType.fields.size()) {}
-    Record(const Record& other) : type(other.type), fields(other.fields) {}
+    Record(const Record& other) : type(other.type), fields(other.fields), m_brokenParts(other.m_brokenParts) {}
     Record& operator=(const Record&) = delete;
     ~Record() = default;
 
@@ -98,17 +125,21 @@ struct Record {
     /// Overwrites a singular field and appends to a repeated one.
     template <class V>
     void Put(std::size_t field, V&& value) {
-        Values& values = fields[field];
-        if (type.fields[field].label != Label::Repeated)
-            values.clear();
-        values.emplace_back(std::forward<V>(value));
+        if (type.fields[field].nested)
+            m_brokenParts = kUnknownParts;
+        NewValue(field) = std::forward<V>(value);
     }
     void MergeNested(std::size_t field, const RecordPtr& value);
     void MergeFrom(const Record& other);
     void MergeFrom(CodedInput& input);
     void MergeFrom(BinaryInput& input);
 
-    bool IsInitialized() const;
+    /// True when every required field is set, in nested messages too. For a parsed record this looks at no other.
+    bool IsInitialized() const {
+        if (!HasRequiredFields())
+            return false;
+        return m_brokenParts == kUnknownParts ? AreNestedInitialized() : m_brokenParts == 0;
+    }
     int SerializedSize() const;
     void WriteTo(google::protobuf::io::CodedOutputStream& output) const;
 
@@ -126,15 +157,36 @@ struct Record {
     InlineList<Values, 2> fields;
 
 private:
+    static constexpr int kUnknownParts = -1;
+
+    /// The place of a new value: the only one of a singular field, or the last of a repeated one.
+    [[gnu::always_inline]] Value& NewValue(std::size_t field) {
+        Values& values = fields[field];
+        if (!values.empty() && type.fields[field].label != Label::Repeated)
+            values.clear();
+        return values.emplace_back();
+    }
+    /// Whether every nested value is initialized, looked at one by one.
+    bool AreNestedInitialized() const;
+    /// Whether the required fields of this record itself are set.
+    bool HasRequiredFields() const {
+        for (std::size_t field = 0; field < fields.size(); ++field) {
+            if (type.fields[field].label == Label::Required && fields[field].empty())
+                return false;
+        }
+        return true;
+    }
+
     // Over the input's own class, so that the binary one's reads are direct calls.
     template <class Input>
     void Read(Input& input, RecordArena& arena);
     template <class Input>
     void ReadValue(Input& input, std::size_t field, RecordArena& arena);
-    template <class Input>
-    bool ReadKnownField(Input& input, std::uint32_t tag, RecordArena& arena);
 
     mutable std::atomic<int> m_memoizedSize = -1;
+    /// How many nested values lack a required field, counted as a parse puts them, or kUnknownParts once something
+    /// else has put a nested value.
+    int m_brokenParts = 0;
 };
 
 } // namespace wire

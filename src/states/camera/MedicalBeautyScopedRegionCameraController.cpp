@@ -1,9 +1,11 @@
 #include "states/camera/MedicalBeautyScopedRegionCameraController.h"
 
+#include "avatar/AvatarEx.h"
 #include "avatar/AvatarRig.h"
 #include "engine/base/Time.h"
 #include "engine/graphics/Camera.h"
 #include "engine/graphics/Screen.h"
+#include "states/AvatarCloudStation.h"
 #include "states/camera/CameraAnimationAdjuster.h"
 #include "states/tweens/TweenHelper.h"
 #include "states/tweens/TweenUpdate.h"
@@ -238,6 +240,14 @@ void MedicalBeautyScopedRegionCameraController::On_PinchEnd(const Gesture&) {
     _IsGesturePinching = false;
     if (m_zoom.working && !m_zoom.overRestoring)
         m_zoom.needFrameUpdate = true;
+    BroadcastToOther();
+}
+
+void MedicalBeautyScopedRegionCameraController::BroadcastToOther() const {
+    const Handle<AvatarEx> avatar = _AvatarEx.As<AvatarEx>();
+    const Handle<engine::Camera> camera = GetMainCamera();
+    if (_BroadcastToOther && avatar && camera)
+        SdkApp::AvatarCloudStation::instance().Req_BroadcastMessage_CameraAndAvatarXForm(avatar, camera);
 }
 
 void MedicalBeautyScopedRegionCameraController::EndZoom() {
@@ -295,6 +305,7 @@ void MedicalBeautyScopedRegionCameraController::On_SwipeEnd(const Gesture&) {
     _IsGestureSwiping = false;
     if (m_move.working && !m_move.overRestoring)
         m_move.needFrameUpdate = true;
+    BroadcastToOther();
 }
 
 bool MedicalBeautyScopedRegionCameraController::Move(Vec3 step, bool applyBoundaryDamping) {

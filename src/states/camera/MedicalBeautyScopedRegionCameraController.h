@@ -42,7 +42,7 @@ public:
     bool isLocked() const { return m_listening.isLocked(); }
     /// Also once the avatar has been destroyed.
     bool IsStopped() const { return !_AvatarEx; }
-    /// Whether the ends of gestures are to be sent to a peer. Kept for the co-editing link, which sends them.
+    /// Whether the ends of swipes and pinches send the camera's and the avatar's placement to the co-editing peer.
     bool isBroadcastToOther() const { return _BroadcastToOther; }
     void setIsBroadcastToOther(bool broadcast) { _BroadcastToOther = broadcast; }
     bool canInterruptPinchZoom() const { return !_IsGesturePinching && !m_zoom.overRestoring; }
@@ -56,6 +56,7 @@ public:
     void On_PinchEnd(const engine::Gesture& gesture) override;
 
 private:
+    void BroadcastToOther() const;
     /// One of the two motions: idle, working while fingers are down, running on by inertia, or springing back.
     struct Motion {
         bool working = false;

@@ -12,3 +12,10 @@ run(${CMAKE_COMMAND} -G Ninja -S ${CMAKE_CURRENT_LIST_DIR} -B ${work}/build -DCM
     -DCMAKE_CXX_FLAGS=${flags})
 run(${CMAKE_COMMAND} --build ${work}/build)
 run(${work}/build/smallest-host)
+
+# The Java binding lies beside the library.
+foreach(file libcorvanta-jni.so corvanta.jar)
+  if(NOT EXISTS ${work}/prefix/lib/${file})
+    message(FATAL_ERROR "The package has no lib/${file}.")
+  endif()
+endforeach()

@@ -3,6 +3,7 @@
 #include "engine/graphics/gl/Effect.h"
 #include "tests/engine/graphics/Shaders.h"
 
+#include <filesystem>
 #include <set>
 
 namespace test {
@@ -97,6 +98,32 @@ TEST_F(ShaderTest, DriverErrorsAreTracedThroughIncludesAndCompiledOnce) {
     EXPECT_EQ(Count(draw).programsCompiled, 0);
 }
 
+TEST_F(ShaderTest, ALinkedProgramIsLoadedFromTheDriversBinaryAfterwardsAndADamagedOneIsCompiledAgain) {
+    const std::string source = "uniform float a;\nvoid main() { o_Color = vec4(a, 0.25, 0.5, 1.0); }";
+    const auto drawn = [&] {
+        const auto material = ScreenMaterial(source);
+        material->SetFloat("a", 0.75f);
+        Color colour;
+        const GraphicsCounters counted = Count([&] { colour = Evaluate(material); });
+        EXPECT_EQ(colour, Color(0.75f, 0.25f, 0.5f, 1));
+        return std::pair(counted.programsCompiled, counted.programsLoaded);
+    };
+    const auto files = [&] {
+        std::vector<std::filesystem::path> found;
+        for (const auto& file : std::filesystem::directory_iterator(data.path() / "programs"))
+            found.push_back(file.path());
+        return found;
+    };
+    EXPECT_EQ(drawn(), std::pair(1UL, 0UL));
+    ASSERT_EQ(files().size(), 1U);
+    EXPECT_EQ(drawn(), std::pair(0UL, 1UL)) << "a new shader of the same source";
+
+    const std::filesystem::path kept = files().front();
+    std::filesystem::resize_file(kept, std::filesystem::file_size(kept) - 1);
+    EXPECT_EQ(drawn(), std::pair(1UL, 0UL));
+    EXPECT_EQ(drawn(), std::pair(0UL, 1UL)) << "kept anew";
+}
+
 TEST_F(ShaderTest, ValueComesFromMaterialThenGlobalsThenDefault) {
     const auto material = ScreenMaterial(R"(@default a 1
         @property b 2
@@ -163,6 +190,23 @@ TEST_F(ShaderTest, ReleasedTextureCountsAsNotSet) {
     EXPECT_EQ(Vec3(Evaluate(material)), Vec3(1));
 }
 
+TEST_F(ShaderTest, ReleasedBufferCountsAsNotSet) {
+    const auto material = ScreenMaterial(R"(layout(std430, binding = 0) readonly buffer Values { float values[]; };
+        void main() { o_Color = vec4(values[0]); })");
+    const auto global = Create<ComputeBuffer>(1, 4);
+    global->SetData(std::array<float, 1>{0.25f});
+    Shader::globals().SetBuffer("values", global);
+    const auto own = Create<ComputeBuffer>(1, 4);
+    own->SetData(std::array<float, 1>{0.5f});
+    material->SetBuffer("values", own);
+    EXPECT_EQ(Evaluate(material), Color(0.5f));
+
+    DestroyImmediate(own);
+    EXPECT_EQ(Evaluate(material), Color(0.25f)) << "the global, as if the material had none";
+    DestroyImmediate(global);
+    EXPECT_EQ(Evaluate(material), kNothing) << "then zeros";
+}
+
 TEST_F(ShaderTest, MaterialOutlivesItsShaderObject) {
     const auto material = MakeMaterial("Util/ClearWithColor");
     material->SetColor("clearColor", kRed);
@@ -204,6 +248,22 @@ TEST_F(ShaderTest, KernelsShareNumbersButNotBindings) {
     EXPECT_EQ(shader->FindKernel("Other"), -1);
     EXPECT_ANY_THROW(shader->Dispatch(-1, 1));
     EXPECT_THROW(values->SetData(std::array<int, 6>{}), OutOfRangeError);
+}
+
+TEST_F(ShaderTest, WhatAKernelWritesWithoutABufferIsLost) {
+    const auto shader = ComputeShader::FromSource(R"(@compute "Test"
+        layout(std430, binding = 0) buffer Values { int values[]; };
+        layout(std430, binding = 1) buffer Copy { int copy[]; };
+        @kernel Scribble 4
+        void main() { values[gl_GlobalInvocationID.x] = 7; }
+        @kernel Read 4
+        void main() { copy[gl_GlobalInvocationID.x] = values[gl_GlobalInvocationID.x]; })");
+    const auto copy = Create<ComputeBuffer>(4, 4);
+    copy->SetData(std::array<int, 4>{1, 1, 1, 1});
+    shader->Dispatch(shader->FindKernel("Scribble"), 1);
+    shader->SetBuffer(shader->FindKernel("Read"), "copy", copy);
+    shader->Dispatch(shader->FindKernel("Read"), 1);
+    EXPECT_THAT(copy->GetData<int>(), ElementsAre(0, 0, 0, 0)) << "a missing buffer still reads as zeros";
 }
 
 TEST_F(ShaderTest, FragmentsCountIntoARandomWriteSlot) {

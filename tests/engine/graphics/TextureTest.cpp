@@ -131,6 +131,41 @@ TEST_F(TextureTest, AScissoredPassWritesItsRectangleAndReadsTheWholeTarget) {
     EXPECT_EQ(row(), (std::vector{kNothing, kBlue, kGreen, kRed}));
 }
 
+TEST_F(TextureTest, AScissoredPassThatSaysHowFarItReadsSeesItsTargetThatFar) {
+    const auto target = MakeTarget(8, TextureFormat::ARGB32);
+    const auto source = Create<Texture2D>(8, 1);
+    std::vector<Color> ramp;
+    for (int x = 0; x < 8; ++x)
+        ramp.emplace_back(static_cast<float>(x) / 8, 0, 1, 1);
+    source->SetPixels(ramp);
+    const auto row = [&] {
+        const Picture picture = ReadPixels(target);
+        std::vector<Color> pixels;
+        for (int x = 0; x < 8; ++x)
+            pixels.push_back(picture.at(x, 0));
+        return pixels;
+    };
+    const auto fromTheRight = ScreenMaterial("uniform sampler2D _MainTex; void main() { o_Color = texelFetch(_MainTex, "
+                                             "ivec2(gl_FragCoord.xy) + ivec2(2, 0), "
+                                             "0); }");
+    Graphics::Blit(source, target);
+    const std::vector<Color> before = row();
+
+    // Pixels 2 and 3 take those of 4 and 5; the others keep theirs.
+    EXPECT_EQ(Count([&] {
+                  const Graphics::ScissorScope middle({2, 0, 2, 8}, 2);
+                  Graphics::Blit(target, target, fromTheRight);
+              }).copies,
+              1);
+    std::vector<Color> expected = before;
+    expected[2] = before[4];
+    expected[3] = before[5];
+    EXPECT_EQ(row(), expected);
+    // Past the scope the pass reads the whole target again.
+    Graphics::Blit(target, target, fromTheRight);
+    EXPECT_EQ(row()[5], expected[7]);
+}
+
 TEST_F(TextureTest, SeveralTargetsAreWrittenAtOnce) {
     const auto first = MakeTarget(4, TextureFormat::RFloat);
     const auto second = MakeTarget(4, TextureFormat::ARGB32);

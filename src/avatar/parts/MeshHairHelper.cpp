@@ -1,4 +1,4 @@
-#include "avatar/parts/StaticMeshHairHelper.h"
+#include "avatar/parts/MeshHairHelper.h"
 
 #include "avatar/AvatarEx.h"
 #include "avatar/BoneHashNameHelper.h"
@@ -19,10 +19,11 @@ namespace AModules {
 using ADE::MeshDataEntity;
 using ADE::MeshDiffDataEntity;
 
-Handle<engine::SkinnedMeshRenderer> StaticMeshHairHelper::Initialize(const Ref<AvatarHairData>& hairData,
-                                                                     const Handle<AvatarEx>& avatarEx,
-                                                                     const Ref<MeshDataEntity>& headMesh,
-                                                                     const Ref<MeshDiffDataEntity>& headMeshDiff) {
+Handle<engine::SkinnedMeshRenderer> MeshHairHelper::Build(const Ref<AvatarHairData>& hairData,
+                                                          const Handle<AvatarEx>& avatarEx,
+                                                          const Ref<MeshDataEntity>& headMesh,
+                                                          const Ref<MeshDiffDataEntity>& headMeshDiff,
+                                                          const std::string& rendererName) {
     Destroy();
     if (!hairData || !avatarEx)
         return {};
@@ -38,8 +39,9 @@ Handle<engine::SkinnedMeshRenderer> StaticMeshHairHelper::Initialize(const Ref<A
                                BoneHashNameHelper::boneHashNameTable()[BoneHashNameHelper::HeadLine]);
     _CurHairMeshDiffData = MakeRef<MeshDiffDataEntity>();
     Fit(*CreateShape(), headMesh, headMeshDiff);
-    _AddedSkinMeshRenderer = avatarEx->AddSkinnedMeshRender("__StaticMeshHair", *meshHair->baseMeshData(),
+    _AddedSkinMeshRenderer = avatarEx->AddSkinnedMeshRender(rendererName, *meshHair->baseMeshData(),
                                                             _CurHairMeshDiffData.get(), {}, &m_skeleton.boneMap());
+    OnRendererAdded(m_skeleton.boneMap().empty() ? avatarEx->mainBoneMap() : m_skeleton.boneMap());
 
     for (int subMesh = 0; subMesh < _AddedSkinMeshRenderer->sharedMesh()->subMeshCount(); ++subMesh) {
         const Ref<MaterialData>& material = group->Item(subMesh < group->Length() ? subMesh : 0);
@@ -50,22 +52,22 @@ Handle<engine::SkinnedMeshRenderer> StaticMeshHairHelper::Initialize(const Ref<A
     return _AddedSkinMeshRenderer;
 }
 
-Ref<MeshHairShape> StaticMeshHairHelper::CreateShape() const {
+Ref<MeshHairShape> MeshHairHelper::CreateShape() const {
     auto shape = MakeRef<MeshHairShape>();
     shape->Initialize(*_HairData->meshHairData(), *_CurHairMeshDiffData);
     return shape;
 }
 
-void StaticMeshHairHelper::Fit(MeshHairShape& shape, const Ref<MeshDataEntity>& headMesh,
-                               const Ref<MeshDiffDataEntity>& headMeshDiff) const {
+void MeshHairHelper::Fit(MeshHairShape& shape, const Ref<MeshDataEntity>& headMesh,
+                         const Ref<MeshDiffDataEntity>& headMeshDiff) const {
     if (headMesh && headMeshDiff)
         shape.UpdateShapeMeshWithHeadMesh(*headMesh, *headMeshDiff);
     shape.UpdateMesh(*_AvatarEx->avatarData()->primaryData());
     _CurHairMeshDiffData->UpdateFromNative();
 }
 
-void StaticMeshHairHelper::EditUpdateHairLineMesh(bool headMeshChanged, const Ref<MeshDataEntity>& headMesh,
-                                                  const Ref<MeshDiffDataEntity>& headMeshDiff) {
+void MeshHairHelper::EditUpdateHairLineMesh(bool headMeshChanged, const Ref<MeshDataEntity>& headMesh,
+                                            const Ref<MeshDiffDataEntity>& headMeshDiff) {
     if (!_AddedSkinMeshRenderer)
         return;
     const bool needsHead = headMeshChanged || !_EditMeshHairShape;
@@ -78,12 +80,12 @@ void StaticMeshHairHelper::EditUpdateHairLineMesh(bool headMeshChanged, const Re
         _AddedSkinMeshRenderer->sharedMesh()->setVertices(vertices.vector());
 }
 
-void StaticMeshHairHelper::AddToOITManager() {
+void MeshHairHelper::AddToOITManager() {
     if (!_IsAddToOITManager && _AddedSkinMeshRenderer)
         _IsAddToOITManager = OITManager::TryAddTransparentGameObject(_AddedSkinMeshRenderer->node());
 }
 
-void StaticMeshHairHelper::Destroy() {
+void MeshHairHelper::Destroy() {
     if (_AddedSkinMeshRenderer) {
         const Handle<Node> node = _AddedSkinMeshRenderer->node();
         if (_IsAddToOITManager)
@@ -95,7 +97,13 @@ void StaticMeshHairHelper::Destroy() {
     if (_AvatarEx)
         _AvatarEx->avatarAOMaker().setSourceDirty();
     m_skeleton.Detach();
-    *this = {};
+    _HairData = nullptr;
+    _CurHairMeshDiffData = nullptr;
+    _AvatarEx = nullptr;
+    _AddedSkinMeshRenderer = nullptr;
+    _Materials.clear();
+    _IsAddToOITManager = false;
+    _EditMeshHairShape = nullptr;
 }
 
 } // namespace AModules

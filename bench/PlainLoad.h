@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <span>
+#include <vector>
+
+/// The files that anything in this process or another opens for reading and closes again under some folders, while
+/// it watches, as the kernel reports them.
+class ReadWatch {
+public:
+    /// Watches every folder under `roots` that exists now.
+    explicit ReadWatch(std::span<const std::filesystem::path> roots);
+    ReadWatch(const ReadWatch&) = delete;
+    ReadWatch& operator=(const ReadWatch&) = delete;
+    ~ReadWatch();
+
+    /// Those read since the watch began or since the last call, each once, in the order of their first read. Throws
+    /// when the kernel lost some.
+    std::vector<std::filesystem::path> Reads();
+
+private:
+    int m_queue;
+    std::map<int, std::filesystem::path> m_folders;
+};
+
+/// The least that a load does: read its files and decode the images in them as the module decodes a cached image, each
+/// on its own, on the engine's worker threads.
+class PlainLoad {
+public:
+    /// Finds the PNG and JPEG files within the files, which may be the files themselves, and decodes each once.
+    explicit PlainLoad(std::vector<std::filesystem::path> files);
+
+    /// Reads and decodes anew; gives the number of images decoded.
+    std::size_t operator()() const;
+
+    std::size_t files() const { return m_files.size(); }
+    std::size_t images() const { return m_images.size(); }
+    std::uint64_t bytes() const { return m_bytes; }
+
+private:
+    struct Image {
+        std::size_t file;
+        std::size_t offset;
+        std::size_t length;
+    };
+
+    std::vector<std::filesystem::path> m_files;
+    std::vector<Image> m_images;
+    std::uint64_t m_bytes = 0;
+};

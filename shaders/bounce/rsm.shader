@@ -1,0 +1,3 @@
+@shader "vaneth/Global/RSMGenerator"
+@tag CustomRelpacementTagCastShadow Opaque
+#include "bounce/rsm.glsl"

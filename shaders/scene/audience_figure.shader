@@ -1,0 +1,13 @@
+@shader "Corvanta/AudienceFigure"
+// A figure card of the crowd: lit, both sides, cut out where its texture is clear.
+@queue cutout
+@cull off
+#include "lighting/standard_material.glsl"
+
+@fragment
+void main() {
+  Surface surface = standardSurface();
+  if (surface.alpha < _Cutoff) discard;
+  surface.alpha = 1.0;
+  writeSurface(surface);
+}

@@ -1,0 +1,92 @@
+@shader "Corvanta/VolumeShape"
+// A see-through sphere or cube of haze on layer 13. Each pixel marches the part of its view ray that lies inside the
+// shape and in front of the scene (the G pass's depth, where there is one), with a density that follows a curve from
+// the shape's rim (s = 1) to its middle (s = 0): max(p0 + p1 (1 - s) + p2 (1 - s)², 0) ^ exponent, from "_VTParams".
+// "_Color" is the haze's colour, its alpha the density in the middle per unit of "_Radius". It writes its colour
+// premultiplied and multiplies what it lets through into alpha.
+@queue transparent
+@cull front
+@depthTest always
+@depthWrite off
+@blend one oneMinusSrcAlpha zero oneMinusSrcAlpha
+@keywords _KEYWORDVTSHAPE_SPHERE _KEYWORDVTSHAPE_CUBE
+@property _Color 0.8 0.85 0.9 2
+@property _Radius 0.5
+@property _VTParams 0 0 1 1
+@property _ProjInfo 0 0 0 0
+@default _CustomGPassScreenDepth white
+@default _CustomGPassZBufferParams 0 0 0 1
+
+VARYING vec3 v_Position;
+
+@vertex
+void main() {
+  vec4 world = u_Model * vec4(a_Position, 1.0);
+  v_Position = world.xyz;
+  gl_Position = u_ViewProjection * world;
+}
+
+@fragment
+uniform vec4 _Color;
+uniform float _Radius;
+uniform vec4 _VTParams;
+uniform sampler2D _CustomGPassScreenDepth;
+uniform vec4 _CustomGPassZBufferParams;
+layout(location = 0) out vec4 o_Color;
+
+const int STEPS = 24;
+
+// The entry and exit distances of a ray through the shape, in the shape's own space; empty when x > y.
+vec2 span(vec3 origin, vec3 direction) {
+#ifdef _KEYWORDVTSHAPE_CUBE
+  vec3 inverse = 1.0 / direction;
+  vec3 a = (-_Radius - origin) * inverse;
+  vec3 b = (_Radius - origin) * inverse;
+  vec3 near = min(a, b);
+  vec3 far = max(a, b);
+  return vec2(max(max(near.x, near.y), near.z), min(min(far.x, far.y), far.z));
+#else
+  float b = dot(origin, direction);
+  float c = dot(origin, origin) - _Radius * _Radius;
+  float h = b * b - dot(direction, direction) * c;
+  if (h < 0.0) return vec2(1.0, 0.0);
+  float root = sqrt(h);
+  return vec2(-b - root, -b + root) / dot(direction, direction);
+#endif
+}
+
+float density(vec3 at) {
+#ifdef _KEYWORDVTSHAPE_CUBE
+  vec3 off = abs(at);
+  float s = max(max(off.x, off.y), off.z) / _Radius;
+#else
+  float s = length(at) / _Radius;
+#endif
+  float inside = 1.0 - clamp(s, 0.0, 1.0);
+  float curve = max(_VTParams.x + _VTParams.y * inside + _VTParams.z * inside * inside, 0.0);
+  return pow(curve, max(_VTParams.w, 1e-3));
+}
+
+void main() {
+  mat4 toObject = inverse(u_Model);
+  vec3 eye = u_CameraParams.z > 0.0 ? v_Position + u_InverseView[2].xyz * 100.0 : u_CameraPosition;
+  vec3 worldDirection = normalize(v_Position - eye);
+  vec3 origin = (toObject * vec4(eye, 1.0)).xyz;
+  vec3 direction = (toObject * vec4(worldDirection, 0.0)).xyz;
+  // Distances along the ray are in world units: the object's scale is in the direction's length.
+  vec2 inside = span(origin, direction);
+  float forward = dot(worldDirection, -u_InverseView[2].xyz);
+  float stored = texelFetch(_CustomGPassScreenDepth, ivec2(gl_FragCoord.xy * vec2(textureSize(_CustomGPassScreenDepth, 0)) * u_TargetSize.zw), 0).r;
+  float sceneDistance = stored >= 1.0 ? 1e9 : 1.0 / (stored * _CustomGPassZBufferParams.z + _CustomGPassZBufferParams.w) / max(forward, 1e-4);
+  inside.x = max(inside.x, 0.0);
+  inside.y = min(inside.y, sceneDistance);
+  if (inside.y <= inside.x) discard;
+
+  float step = (inside.y - inside.x) / float(STEPS);
+  float scale = length((u_Model * vec4(1.0, 0.0, 0.0, 0.0)).xyz);
+  float depth = 0.0;
+  for (int i = 0; i < STEPS; ++i)
+    depth += density(origin + direction * (inside.x + (float(i) + 0.5) * step));
+  float through = exp(-depth * step * _Color.a / max(_Radius * scale, 1e-4));
+  o_Color = vec4(_Color.rgb * (1.0 - through), 1.0 - through);
+}

@@ -1,0 +1,73 @@
+@shader "vaneth/Global/SSAOGenerator"
+// Ambient occlusion in red from a hemisphere of samples around each pixel's normal, turned by a 4 x 4 tile of
+// directions; pass 1 averages each 4 x 4 tile away again, among pixels at the same depth.
+@cull off
+@depthTest always
+@depthWrite off
+#include "include/fullscreen.glsl"
+#include "screen/g_pass_inputs.glsl"
+
+@pass Occlusion
+@fragment
+uniform float _Radius;
+uniform float _SampleNumber;
+uniform sampler2D _NoiseTexture;
+uniform float _NoiseUVScaleX, _NoiseUVScaleY;
+// x, y, z of each sample, z >= 0.
+uniform vec3 _SampleArray[64];
+uniform mat4 _ProjectMatrix;
+
+vec4 projectionInfo() {
+  mat4 p = _ProjectMatrix;
+  return vec4(-2.0 / p[0][0], -2.0 / p[1][1], (1.0 - p[0][2]) / p[0][0], (1.0 + p[1][2]) / p[1][1]);
+}
+
+void main() {
+  if (nothingDrawnAt(v_Uv)) {
+    o_Color = vec4(0.0, packDepth(eyeDepth(1.0)), 1.0);
+    return;
+  }
+  vec4 info = projectionInfo();
+  vec3 position = viewPositionAt(v_Uv, info);
+  vec3 normal = viewNormalAt(v_Uv);
+  vec3 turn = texture(_NoiseTexture, v_Uv * vec2(_NoiseUVScaleX, _NoiseUVScaleY)).xyz * 2.0 - 1.0;
+  vec3 tangent = normalize(turn - normal * dot(turn, normal));
+  mat3 toView = mat3(tangent, cross(normal, tangent), normal);
+  int count = min(int(_SampleNumber), 64);
+  float occluded = 0.0;
+  for (int i = 0; i < count; ++i) {
+    // More samples near the pixel than far from it.
+    float share = float(i + 1) / float(count);
+    vec3 point = position + toView * _SampleArray[i] * (_Radius * mix(0.1, 1.0, share * share));
+    vec4 clip = _ProjectMatrix * vec4(point, 1.0);
+    vec2 uv = clip.xy / clip.w * 0.5 + 0.5;
+    if (uv != clamp(uv, 0.0, 1.0)) continue;
+    float surface = -eyeDepth(windowDepthAt(uv));
+    // Only what lies in front of the sample and within the radius of the pixel hides it.
+    float near = smoothstep(0.0, 1.0, _Radius / max(abs(position.z - surface), 1e-4));
+    occluded += step(point.z + 0.02 * _Radius, surface) * near;
+  }
+  o_Color = vec4(count > 0 ? occluded / float(count) : 0.0, packDepth(-position.z), 1.0);
+}
+
+@pass Blur
+@fragment
+uniform sampler2D _BlurSource;
+uniform float _BlurStepX, _BlurStepY;
+
+void main() {
+  vec4 centre = textureLod(_BlurSource, v_Uv, 0.0);
+  float depth = unpackDepth(centre.gb);
+  ivec2 size = textureSize(_BlurSource, 0);
+  float occlusion = 0.0;
+  float total = 0.0;
+  for (int i = 0; i < 16; ++i) {
+    vec2 offset = vec2(float(i & 3) - 1.5, float(i >> 2) - 1.5) * vec2(_BlurStepX, _BlurStepY);
+    ivec2 at = clamp(ivec2((v_Uv + offset) * vec2(size)), ivec2(0), size - 1);
+    vec4 stored = texelFetch(_BlurSource, at, 0);
+    float weight = step(abs(unpackDepth(stored.gb) - depth), 0.03 * depth) + 1e-4;
+    occlusion += stored.r * weight;
+    total += weight;
+  }
+  o_Color = vec4(occlusion / total, centre.gba);
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "core/SettingFields.h"
+#include "render/CustomLightPass.h"
+
+#include <array>
+#include <optional>
+
+/// Light under the skin: draws the surfaces of layer 17 with their diffuse light into "_CustomSSSRuntimeTexture",
+/// blurs that with a wide and a narrow kernel of a six-Gaussian skin profile and blends the two. Skin materials then
+/// take their diffuse light from it where it has their pixel. It needs the G pass in the scene.
+class CustomLightSSSRuntimeGenerator : public CustomLightPass {
+public:
+    static constexpr int ConstMaxSampleNumber = 17;
+    /// Each entry is the red, green and blue weight and the offset, from -1 to 1.
+    using Kernel = std::array<Vec4, ConstMaxSampleNumber>;
+
+    CustomLightSSSRuntimeGenerator()
+        : CustomLightPass(GeneratorKind::SSSRuntime, Registration::FromStart, "OnStartSSSRuntimeGenerator") {}
+
+    static const SettingFields<CustomLightSSSRuntimeGenerator>& settingFields();
+    /// The profile's weights at distances of `range` times the offsets, each channel summing to 1.
+    static Kernel GaussianKernel(float range);
+
+    Handle<engine::RenderTexture> peekScatteredTexture() const { return m_SSS_texture; }
+
+    void setScreenImagesValid(bool valid) override;
+    bool DRRenderEnabled() const override { return m_doSSS; }
+    void DRMultipleUpdate(const DRRenderParams& params) override;
+    void DRMultipleRender(const DRRenderParams& params) override;
+
+    bool m_doSSS = true;
+    /// Tenths of a metre of depth beyond which a neighbour is another surface.
+    float m_depth_correction = 0.15f;
+    /// Up to half a tap of per-pixel shift, which turns the kernel's steps into fine noise.
+    float m_jitter_radius = 1;
+    float m_kernel_range = 2.5f;
+    /// The kernel's half-width on the skin, in millimetres.
+    float m_distance = 8;
+    float m_kernel_range_narrow = 2.5f;
+    float m_distance_narrow = 1;
+    /// The share of the wide blur in the result.
+    float m_blend_value = 0.5f;
+
+private:
+    int renderPriority() const override { return -9500; }
+    void CreateMaterials() override;
+    void OnDisable() override;
+    void OnDestroy() override;
+
+    void ReleaseTextures();
+    /// Clears the image and gives its depth that of the G pass, a little farther, over the skin's rectangle.
+    void SeenDepth(const std::optional<engine::Rect>& skin);
+    /// Over the rectangle of the view that holds the skin, or the whole view for none.
+    void BlurChain(const Handle<engine::RenderTexture>& image, const std::optional<engine::Rect>& skin);
+
+    Owned<engine::RenderTexture> m_SSS_texture;
+    Owned<engine::RenderTexture> m_wide_texture;
+    Owned<engine::RenderTexture> m_narrow_texture;
+    Owned<engine::Material> m_material;
+    Owned<engine::Texture2D> m_jitter_texture;
+};

@@ -1,0 +1,128 @@
+#include "render/CustomLightScreenAOGenerator.h"
+
+#include "core/UniformRandom.h"
+#include "engine/graphics/Graphics.h"
+#include "engine/graphics/Material.h"
+#include "engine/graphics/Texture.h"
+#include "render/CustomLightScreenPassGenerator.h"
+#include "render/RenderSupport.h"
+
+using engine::Shader, engine::Texture;
+
+namespace {
+
+constexpr int kNoiseSize = 4;
+
+enum SSAOPass { kOcclusion, kBlur };
+
+/// Directions in the plane, stored as `d / 2 + 0.5`.
+Owned<engine::Texture2D> MakeNoise() {
+    UniformRandom first(12345);
+    UniformRandom second(1234567);
+    std::vector<Color> texels;
+    for (int i = 0; i < kNoiseSize * kNoiseSize; ++i) {
+        const Vec2 direction = glm::normalize(Vec2(2 * first.next() - 1, 2 * second.next() - 1));
+        texels.emplace_back(0.5f + 0.5f * direction.x, 0.5f + 0.5f * direction.y, 0.5f, 1);
+    }
+    Owned<engine::Texture2D> noise = engine::Create<engine::Texture2D>(kNoiseSize, kNoiseSize);
+    noise->setFilterMode(engine::FilterMode::Point);
+    noise->setWrapMode(engine::TextureWrapMode::Repeat);
+    noise->SetPixels(texels);
+    if (!noise->IsCreated())
+        RenderSupport::ShowMemoryError();
+    return noise;
+}
+
+} // namespace
+
+const SettingFields<CustomLightScreenAOGenerator>& CustomLightScreenAOGenerator::settingFields() {
+    using Self = CustomLightScreenAOGenerator;
+    static const auto& kFields =
+        *new SettingFields<Self>(SettingFields<Self>()
+                                     .with("m_SSAO_do", &Self::m_SSAO_do)
+                                     .with("m_SSAO_radius", &Self::m_SSAO_radius)
+                                     .with("m_SSAO_sample_number", &Self::m_SSAO_sample_number));
+    return kFields;
+}
+
+std::vector<float> CustomLightScreenAOGenerator::SampleKernel(int sampleCount) {
+    UniformRandom first(12345);
+    UniformRandom second(1234567);
+    UniformRandom third(123456789);
+    std::vector<float> samples;
+    for (int i = 0; i < sampleCount; ++i) {
+        const Vec3 sample =
+            glm::normalize(Vec3(2 * first.next() - 1, 2 * second.next() - 1, static_cast<float>(third.next())));
+        samples.insert(samples.end(), {sample.x, sample.y, sample.z});
+    }
+    return samples;
+}
+
+void CustomLightScreenAOGenerator::CreateMaterials() {
+    if (!m_AO_material)
+        m_AO_material = engine::Create<engine::Material>(Shader::Find("vaneth/Global/SSAOGenerator"));
+    if (!m_AO_noise)
+        m_AO_noise = MakeNoise();
+}
+
+void CustomLightScreenAOGenerator::setScreenImagesValid(bool valid) {
+    CustomLightScreenPassGenerator::PublishAO(
+        valid && m_SSAO_do && isActiveAndEnabled() ? Handle<Texture>(m_AO_final_texture) : nullptr);
+}
+
+void CustomLightScreenAOGenerator::OnDisable() {
+    CustomLightPass::OnDisable();
+    CustomLightScreenPassGenerator::PublishAO({});
+}
+
+void CustomLightScreenAOGenerator::OnDestroy() {
+    CustomLightScreenPassGenerator::PublishAO({});
+    m_AO_texture.Reset();
+    m_AO_final_texture.Reset();
+}
+
+void CustomLightScreenAOGenerator::DRMultipleUpdate(const DRRenderParams& params) {
+    if (!m_SSAO_do) {
+        CustomLightScreenPassGenerator::PublishAO({});
+        m_AO_texture.Reset();
+        m_AO_final_texture.Reset();
+        return;
+    }
+    const int count = std::max(m_SSAO_sample_number, 0);
+    if (m_AO_samples.size() != 3 * static_cast<std::size_t>(count))
+        m_AO_samples = SampleKernel(count);
+    const engine::RenderTextureDesc desc{.width = params.getViewWidth(), .height = params.getViewHeight()};
+    RenderSupport::EnsureTexture(m_AO_texture, desc);
+    RenderSupport::EnsureTexture(m_AO_final_texture, desc);
+}
+
+void CustomLightScreenAOGenerator::DRMultipleRender(const DRRenderParams& params) {
+    engine::Camera& camera = ViewCamera(params, {0, 0, 0, 1});
+    camera.setCullingMask(0);
+    camera.setTargetTexture(nullptr);
+    if (!m_SSAO_do || !m_AO_material)
+        return;
+    if (CustomLightManager::takeGPassScreenDepthTexture())
+        MakeSSAO(camera);
+    else
+        CustomLightScreenPassGenerator::PublishAO({});
+}
+
+void CustomLightScreenAOGenerator::MakeSSAO(const engine::Camera& camera) {
+    engine::Material& material = *m_AO_material;
+    const auto width = static_cast<float>(m_AO_texture->width());
+    const auto height = static_cast<float>(m_AO_texture->height());
+    material.SetFloat("_Radius", m_SSAO_radius);
+    material.SetFloat("_SampleNumber", static_cast<float>(m_AO_samples.size() / 3));
+    material.SetTexture("_NoiseTexture", m_AO_noise);
+    material.SetFloat("_NoiseUVScaleX", width / kNoiseSize);
+    material.SetFloat("_NoiseUVScaleY", height / kNoiseSize);
+    material.SetFloatArray("_SampleArray", m_AO_samples);
+    material.SetMatrix("_ProjectMatrix", camera.projectionMatrix());
+    engine::Graphics::Blit(nullptr, m_AO_texture, m_AO_material, kOcclusion);
+    material.SetTexture("_BlurSource", m_AO_texture);
+    material.SetFloat("_BlurStepX", 1 / width);
+    material.SetFloat("_BlurStepY", 1 / height);
+    engine::Graphics::Blit(nullptr, m_AO_final_texture, m_AO_material, kBlur);
+    CustomLightScreenPassGenerator::PublishAO(m_AO_final_texture);
+}

@@ -1,0 +1,136 @@
+#include "render/CustomLightGIRuntimeLPVGenerator.h"
+#include "tests/render/RenderTest.h"
+#include "tests/support/Near.h"
+
+namespace {
+
+using namespace test;
+using Generator = CustomLightGIRuntimeLPVGenerator;
+
+constexpr const char* kKeyword = "_KEYWORD_CUSTOM_GI_LPV";
+
+TEST(InjectionKernel, FollowsTheTexelsPerCell) {
+    struct Case {
+        int mapSide;
+        int gridSide;
+        const char* kernel;
+        int dispatches;
+    };
+    for (const Case test : {Case{256, 64, "LPVInjection_16_1", 1}, Case{256, 32, "LPVInjection_32_1", 2},
+                            Case{512, 64, "LPVInjection_32_1", 2}, Case{512, 32, "LPVInjection_32_1", 8},
+                            Case{1024, 64, "LPVInjection_32_1", 8}, Case{1024, 32, "LPVInjection_64_1", 16},
+                            Case{16, 32, "LPVInjection_64_1", 0}}) {
+        const int ratio = test.mapSide / test.gridSide;
+        const auto [kernel, block] = Generator::InjectionKernel(ratio * ratio);
+        EXPECT_STREQ(kernel, test.kernel) << test.mapSide << " " << test.gridSide;
+        EXPECT_EQ(ratio * ratio / block, test.dispatches) << test.mapSide << " " << test.gridSide;
+    }
+}
+
+/// A white floor and a red wall that faces a light from above on the left.
+class BouncedLightTest : public RenderTest {
+protected:
+    BouncedLightTest() {
+        engine::Screen::Resize(96, 96);
+        LookFrom({-0.5f, 1.5f, -2.5f}, {0, 0, 0});
+        ShowFloor(Lit({0.8f, 0.8f, 0.8f, 1}), 3);
+        const Handle<Node> wall =
+            Show(MakeQuad(), Lit({0.9f, 0.05f, 0.05f, 1}), {0.5f, 0.5f, 0}, Vec3(3, 1, 1))->node();
+        wall->setLocalEulerAngles({0, 90, 0});
+        light = AddLight<CustomLightDirectional>({-3, 3, 0}, [](auto& shining) { shining.m_shadow_opened = true; });
+        lpv = Add<Generator>([](Generator& generator) {
+            generator.m_RSM_resolution_selected = EGIRSMR_512_512;
+            generator.m_LPV_resolution_selected = EGILPVR_32_32_32;
+            generator.m_camera_orthographic_size = 1.5f;
+            generator.m_camera_target_offset = Vec3(0);
+            generator.m_camera_distance = 2;
+            generator.m_camera_use_light_clip_plane = false;
+            generator.m_camera_far_plane = 4;
+        });
+    }
+
+    static Picture Slice(const char* name, int z) { return ReadPixels(globals().GetTexture(name), z); }
+
+    /// The sum over the grid of the first harmonic of red.
+    static float TotalRed(const char* name) {
+        float total = 0;
+        for (int z = 0; z < 32; ++z) {
+            for (const Color& cell : Slice(name, z).pixels)
+                total += cell.r;
+        }
+        return total;
+    }
+
+    Handle<CustomLightDirectional> light;
+    Handle<Generator> lpv;
+};
+
+TEST_F(BouncedLightTest, WithoutPropagationThePropagatedGridIsTheInjectedOne) {
+    Frame();
+    ASSERT_TRUE(globals().IsKeywordEnabled(kKeyword));
+    EXPECT_EQ(lpv->lastInjection().kernel, "LPVInjection_32_1");
+    EXPECT_EQ(lpv->lastInjection().dispatches, 8);
+    for (const int z : {4, 12, 20}) {
+        const Picture injected = Slice("_CustomGIRuntimeLPVTextureSHR", z);
+        const Picture propagated = Slice("_CustomGIRuntimeLPVTexturePSHR", z);
+        EXPECT_EQ(injected.pixels, propagated.pixels) << z;
+    }
+    const float red = TotalRed("_CustomGIRuntimeLPVTextureSHR");
+    EXPECT_GT(red, 1);
+    EXPECT_GT(red, 1.3f * TotalRed("_CustomGIRuntimeLPVTextureSHG")) << "the wall is red, the floor white";
+    EXPECT_EQ(globals().GetFloat("_CustomGIRuntimeLPVGridSizeX"), 3);
+    EXPECT_EQ(globals().GetFloat("_CustomGIRuntimeLPVGridSizeZ"), 4);
+}
+
+TEST_F(BouncedLightTest, PropagationSpreadsTheLightAndTheFloorTurnsRedByTheWall) {
+    const Vec3 floorPoint(0.4f, 0, 0);
+    lpv->node()->SetActive(false);
+    const Vec3 without = LightAt(Draw(), floorPoint);
+    lpv->node()->SetActive(true);
+    const Vec3 unspread = LightAt(Draw(), floorPoint);
+    const float injected = TotalRed("_CustomGIRuntimeLPVTexturePSHR");
+
+    lpv->m_LPV_propagation_times = 3;
+    const Picture picture = Draw();
+    picture.Save("bounced-light");
+    EXPECT_GT(TotalRed("_CustomGIRuntimeLPVTexturePSHR"), 1.5f * injected);
+    const Vec3 spread = LightAt(picture, floorPoint);
+    EXPECT_GT(spread.r - without.r, 0.02f);
+    EXPECT_GT(spread.r - without.r, 3 * (spread.g - without.g));
+    EXPECT_GE(spread.r, unspread.r);
+}
+
+TEST_F(BouncedLightTest, LosingTheLightOrTheGeneratorPublishesTheNeutralGrid) {
+    Frame();
+    ASSERT_TRUE(globals().IsKeywordEnabled(kKeyword));
+    light->node()->SetActive(false);
+    Frame();
+    EXPECT_FALSE(globals().IsKeywordEnabled(kKeyword));
+    EXPECT_EQ(globals().GetTexture("_CustomGIRuntimeLPVTexturePSHR")->width(), 4);
+    EXPECT_EQ(globals().GetMatrix("_CustomGIRuntimeLPVWorld2Grid"), Mat4(1));
+    EXPECT_EQ(lpv->node()->position(), Vec3(0));
+
+    light->node()->SetActive(true);
+    Frame();
+    EXPECT_TRUE(globals().IsKeywordEnabled(kKeyword));
+    engine::Destroy(lpv->node());
+    Frame();
+    EXPECT_FALSE(globals().IsKeywordEnabled(kKeyword));
+}
+
+TEST_F(BouncedLightTest, AnAvatarThatIsRebuiltLeavesNoTarget) {
+    const Handle<Node> root = Node::Create("Avatar");
+    const Handle<Node> hips = Node::Create("Hips", Node::Create("globalscale", root));
+    hips->setPosition({0, 1, 0});
+    Frame();
+    CustomLightManager::setShadowMapCameraTargetRoot(root);
+    lpv->m_camera_target_type = Generator::ERSMTT_Hips;
+    EXPECT_EQ(lpv->getCameraTarget(), hips);
+    engine::Destroy(root);
+    Frame();
+    EXPECT_FALSE(lpv->getCameraTarget());
+    Frame();
+    EXPECT_TRUE(globals().IsKeywordEnabled(kKeyword));
+}
+
+} // namespace

@@ -61,6 +61,16 @@ function(corvanta_library name)
   target_precompile_headers(${name} REUSE_FROM corvanta_pch)
 endfunction()
 
+# corvanta_link_whole(target libraries...): puts every object of the named static libraries into `target`, used or
+# not, and links the libraries after them for what they need of each other and outside. Each object is linked once,
+# however the libraries depend on each other, which whole-archive flags on repeated archives cannot promise.
+function(corvanta_link_whole target)
+  foreach(library ${ARGN})
+    target_sources(${target} PRIVATE $<TARGET_OBJECTS:${library}>)
+  endforeach()
+  target_link_libraries(${target} PRIVATE ${ARGN})
+endfunction()
+
 # corvanta_module_library(name [libraries...]): a library of the avatar module, over the engine and tessil, with the
 # module's include folders and generated headers.
 function(corvanta_module_library name)
@@ -80,7 +90,16 @@ function(corvanta_tests name)
   corvanta_add_sources(${name}-tests)
   target_link_libraries(${name}-tests PRIVATE ${arg_SUPPORT} GTest::gmock_main ${arg_UNPARSED_ARGUMENTS})
   target_precompile_headers(${name}-tests REUSE_FROM corvanta_test_pch)
-  gtest_discover_tests(${name}-tests TEST_PREFIX ${name}. DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+  # An emulated program cannot start itself again, so death tests fork without starting anew.
+  set(environment)
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    set(environment ENVIRONMENT GTEST_DEATH_TEST_STYLE=fast)
+  endif()
+  # Listed twice: the suites that draw, labelled GL, and the others.
+  gtest_discover_tests(${name}-tests TEST_PREFIX ${name}. DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       TEST_FILTER "${CORVANTA_GL_FILTER}" PROPERTIES LABELS GL ${environment})
+  gtest_discover_tests(${name}-tests TEST_PREFIX ${name}. DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       TEST_FILTER "-${CORVANTA_GL_FILTER}" PROPERTIES ${environment})
 endfunction()
 
 # corvanta_stock_messages(target package schemas...): gives `target` the classes that stock protoc makes of the named

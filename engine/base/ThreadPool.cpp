@@ -77,9 +77,11 @@ public:
         m_jobQueued.notify_one();
     }
 
-    void WaitIdle() {
+    bool WaitIdle() {
         std::unique_lock lock(m_mutex);
+        const bool busy = m_unfinished != 0;
         m_idle.wait(lock, [this] { return m_unfinished == 0; });
+        return busy;
     }
 
 private:
@@ -139,8 +141,8 @@ bool ThreadPool::SetMaxThreads(int count) {
 void ThreadPool::Post(std::function<void()> job) {
     Global<Pool>().Post(std::move(job));
 }
-void ThreadPool::WaitIdle() {
-    Global<Pool>().WaitIdle();
+bool ThreadPool::WaitIdle() {
+    return Global<Pool>().WaitIdle();
 }
 
 } // namespace engine

@@ -18,8 +18,8 @@ bool SetMaxThreads(int count);
 
 /// Runs `job` on a worker. An error that leaves it is logged.
 void Post(std::function<void()> job);
-/// Blocks until no job is queued or running.
-void WaitIdle();
+/// Blocks until no job is queued or running. True when one was.
+bool WaitIdle();
 
 } // namespace ThreadPool
 

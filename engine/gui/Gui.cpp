@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace engine::Gui {
@@ -55,6 +56,7 @@ struct State {
     Owned<Material> material;
     std::vector<Owned<Mesh>> meshes;
     int triangles = 0;
+    std::vector<std::string> texts;
     bool inRow = false;
     bool rowStarted = false;
 };
@@ -66,6 +68,8 @@ void MakeContext(State& state) {
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
     state.fonts.clear();
+    // The new context's atlas is not built yet: a texture of an earlier one would leave it so.
+    state.fontTexture = {};
     state.fontsChanged = !state.fontFile.empty();
     detail::SetOverlay([] { DrawPass(); });
 }
@@ -219,11 +223,13 @@ private:
     ImFont* m_font;
 };
 
-/// Puts the next widget beside the one before when inside a row.
-void Place() {
+/// Puts the next widget beside the one before when inside a row, and keeps its text.
+void Place(std::optional<std::string_view> text = std::nullopt) {
     State& state = Global<State>();
     if (state.inRow && std::exchange(state.rowStarted, true))
         ImGui::SameLine();
+    if (text)
+        state.texts.emplace_back(*text);
 }
 
 std::string IdOf(std::string_view text, std::string_view id = {}) {
@@ -270,6 +276,7 @@ void DrawPass() {
     } else {
         io.MouseDown[0] = false;
     }
+    state.texts.clear();
     ImGui::NewFrame();
     // A window may add or end windows: walk a copy.
     const std::vector<Window> windows = state.windows;
@@ -325,11 +332,16 @@ void Shutdown() {
     state.fontTexture = {};
     state.material = {};
     state.meshes.clear();
+    state.texts.clear();
     state.inRow = state.rowStarted = false;
 }
 
 int lastTriangleCount() {
     return Global<State>().triangles;
+}
+
+const std::vector<std::string>& lastTexts() {
+    return Global<State>().texts;
 }
 
 void BeginPanel(std::string_view name) {
@@ -361,7 +373,7 @@ void Space(float pixels) {
 }
 
 void Label(std::string_view text, Vec2 size, const Style& style) {
-    Place();
+    Place(text);
     const StyleScope scope(style);
     const ImVec2 at = ImGui::GetCursorScreenPos();
     ImDrawList& drawn = *ImGui::GetWindowDrawList();
@@ -372,13 +384,13 @@ void Label(std::string_view text, Vec2 size, const Style& style) {
 }
 
 bool Button(std::string_view text, Vec2 size, const Style& style) {
-    Place();
+    Place(text);
     const StyleScope scope(style);
     return ImGui::Button(IdOf(text).c_str(), ImVec2(size.x, size.y));
 }
 
 bool RepeatButton(std::string_view text, Vec2 size, const Style& style) {
-    Place();
+    Place(text);
     const StyleScope scope(style);
     ImGui::Button(IdOf(text).c_str(), ImVec2(size.x, size.y));
     return ImGui::IsItemActive();
@@ -408,6 +420,7 @@ int SelectionGrid(std::string_view id, int selected, std::span<const std::string
         if (current)
             ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetStyleColorVec4(ImGuiCol_ButtonActive));
         ImGui::PushID(i);
+        Global<State>().texts.push_back(names[i]);
         if (ImGui::Button(names[i].c_str(), ImVec2(cell.x, cell.y)))
             chosen = i;
         ImGui::PopID();
@@ -420,7 +433,7 @@ int SelectionGrid(std::string_view id, int selected, std::span<const std::string
 }
 
 void TextField(std::string_view text, Vec2 size, const Style& style) {
-    Place();
+    Place(text);
     const StyleScope scope(style);
     const ImVec2 at = ImGui::GetCursorScreenPos();
     const ImVec2 end(at.x + size.x, at.y + size.y);

@@ -36,6 +36,8 @@ void DrawPass();
 
 /// The number of triangles the last pass drew.
 int lastTriangleCount();
+/// The texts of the labels, buttons, grids' buttons and fields that the last pass laid out, in that order.
+const std::vector<std::string>& lastTexts();
 
 /// The look of a widget's text: its height in pixels (the nearest size the font was asked for), its colour, and
 /// bold where the font has a bold face.

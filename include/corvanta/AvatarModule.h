@@ -28,7 +28,11 @@ struct Options {
     int width = 720;          ///< In pixels.
     int height = 1280;
 
-    std::optional<float> fixedStep;    ///< Seconds that every frame counts for, in place of the clock's.
+    std::optional<float> fixedStep; ///< Seconds that every frame counts for, in place of the clock's.
+    /// Each frame first waits until the work that the module has begun on other threads (decoding, background jobs,
+    /// transfers) has ended, so that what it brings arrives in the same frame in every run: with a fixed step, a
+    /// script then shows the same frames however long that work takes. A frame may then last as long as a transfer.
+    bool waitForWork = false;
     std::optional<std::uint32_t> seed; ///< Makes the random choices (idle animation, wind) repeatable.
     std::optional<float> netTimeout;   ///< Seconds after which a transfer counts as timed out.
     std::string gpuName;               ///< Grades the GPU by this name in place of the driver's.
@@ -69,8 +73,8 @@ public:
 
     /// Takes the host's queued events, advances everything by one frame and presents it. It does not wait.
     void Frame() noexcept;
-    /// How many times a second the module would like Frame to be called; 0 or less (as -1) is as often as the host
-    /// likes.
+    /// How many times a second the module would like Frame to be called; -1 is as often as the host likes, which the
+    /// model viewer can ask for.
     int targetFrameRate() const noexcept;
 
     /// A size below one pixel is ignored.

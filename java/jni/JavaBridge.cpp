@@ -149,10 +149,16 @@ std::vector<corvanta::PageEvent> JavaBridge::ReadEvents() {
 
 void JavaBridge::onEvent(int eventType, const std::string& param1, const std::optional<std::string>& param2) {
     JNIEnv* env = Env();
+    // Each step may fail for want of memory, and no JNI call may follow one that left an exception pending. ToJava
+    // clears its own.
     const jni::Local<jobject> type(env, env->CallStaticObjectMethod(g_classes.integer, g_classes.integerOf, eventType));
+    if (jni::Threw(env, "Integer.valueOf") || !type)
+        return;
     const jni::Local<jstring> first(env, jni::ToJava(env, param1));
+    if (!first)
+        return;
     const jni::Local<jstring> second(env, param2 ? jni::ToJava(env, *param2) : nullptr);
-    if (jni::Threw(env, "Integer.valueOf") || !type || !first || (param2 && !second))
+    if (param2 && !second)
         return;
     env->CallStaticVoidMethod(g_classes.hub, g_classes.onEvent, type.get(), first.get(), second.get());
     jni::Threw(env, "PageEventHub.onEvent");

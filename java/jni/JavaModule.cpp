@@ -46,11 +46,17 @@ std::vector<std::uint8_t> Bytes(JNIEnv* env, jbyteArray array) {
     return bytes;
 }
 
-void SetError(JNIEnv* env, jobjectArray error, const std::string& text) {
-    const jni::Local<jstring> line(env, jni::ToJava(env, text));
-    if (line)
-        env->SetObjectArrayElement(error, 0, line.get());
-    jni::Threw(env, "the creation's error");
+/// Hands the creation's error to Java. It throws nothing: when even that fails, the error goes to the standard error
+/// and Java's side gives its own line.
+void SetError(JNIEnv* env, jobjectArray error, const char* text) noexcept {
+    try {
+        const jni::Local<jstring> line(env, jni::ToJava(env, text));
+        if (line)
+            env->SetObjectArrayElement(error, 0, line.get());
+        jni::Threw(env, "the creation's error");
+    } catch (...) {
+        std::fprintf(stderr, "corvanta-jni: %s\n", text);
+    }
 }
 
 } // namespace
@@ -81,7 +87,7 @@ JNIEXPORT jlong JNICALL Java_com_corvanta_avatar_AvatarModule_nativeCreate(
         native->bridge = std::make_unique<JavaBridge>(env, onQuitRequested);
         auto [module, reason] = corvanta::AvatarModule::Create(options, *native->bridge);
         if (!module) {
-            SetError(env, error, reason);
+            SetError(env, error, reason.c_str());
             return 0;
         }
         native->module = std::move(module);

@@ -1,5 +1,6 @@
 @shader "Corvanta/Avatar/Eyelash"
 @queue transparent-20
+@tag CustomRelpacementTagMirrorReflection Transparent
 @cull off
 @depthWrite off
 @blend srcAlpha oneMinusSrcAlpha one oneMinusSrcAlpha

@@ -1,6 +1,7 @@
 @shader "Corvanta/Avatar/ECAvatarHairTransparent"
 // Wisps and outer layers, blended in the order of their triangles.
 @queue transparent
+@tag CustomRelpacementTagMirrorReflection Transparent
 @tag CustomRelpacementTagCastShadow Clip
 @tag CustomRelpacementTagReceiveShadow Distance
 @cull off

@@ -2,7 +2,7 @@
 // The solid core of the cards first, with depth; then their soft edges, blended over it and over what lies behind.
 @queue transparent-10
 @tag CustomRelpacementTagGPass Clip
-@tag CustomRelpacementTagMirrorReflection Clip
+@tag CustomRelpacementTagMirrorReflection Transparent
 @tag CustomRelpacementTagCastShadow Clip
 @tag CustomRelpacementTagReceiveShadow Distance
 @cull off

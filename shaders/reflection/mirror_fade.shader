@@ -23,8 +23,11 @@ uniform float _CustomScreenMirrorReflectionMaxDistance;
 layout(location = 0) out vec4 o_Color;
 
 void main() {
-#ifdef PASS_Clip
+#if defined(PASS_Clip)
   if (coverage() < _Cutoff) discard;
+#elif defined(PASS_Transparent)
+  // A soft edge fades the pixel with its own height: what shows through it lies about as high.
+  if (coverage() < 1.0 / 255.0) discard;
 #endif
   vec4 plane = _CustomScreenMirrorReflectionPlaneEquationParams;
   float height = abs(dot(plane.xyz, v_WorldPosition) + plane.w);
@@ -37,4 +40,8 @@ void main() {
 
 @pass Clip
 @tag CustomRelpacementTagMirrorReflection Clip
+@cull off
+
+@pass Transparent
+@tag CustomRelpacementTagMirrorReflection Transparent
 @cull off

@@ -47,10 +47,8 @@ float setVisibility(vec3 position, vec3 normal, vec2 uv, mat2 turn, float radius
 }
 
 void main() {
-  if (nothingDrawnAt(v_Uv)) {
-    o_Color = vec4(0.0, packDepth(eyeDepth(1.0)), 1.0);
-    return;
-  }
+  // The image was cleared to what a pixel with nothing drawn holds: no occlusion, at the far plane.
+  if (nothingDrawnAt(v_Uv)) discard;
   vec3 position = viewPositionAt(v_Uv, _AOProjInfo);
   vec3 normal = viewNormalAt(v_Uv);
   vec2 direction = texelFetch(_AONoise, ivec2(gl_FragCoord.xy) & 3, 0).xy * 2.0 - 1.0;

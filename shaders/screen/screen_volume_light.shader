@@ -37,9 +37,11 @@ void main() {
   // A start that differs from pixel to pixel turns the steps into noise, which the blur removes.
   float start = texelFetch(_VLNoise, ivec2(gl_FragCoord.xy) & 3, 0).r;
   float lit = 0.0;
+  // The shadow map's clip space is affine along the ray: its start and the way of one step.
+  vec4 from = _CustomShadowMapVP0 * vec4(eye, 1.0);
+  vec4 way = _CustomShadowMapVP0 * vec4(direction * (reach / float(STEPS)), 0.0);
   for (int i = 0; i < STEPS; ++i) {
-    vec3 point = eye + direction * (reach * (float(i) + start) / float(STEPS));
-    vec4 clip = _CustomShadowMapVP0 * vec4(point, 1.0);
+    vec4 clip = from + way * (float(i) + start);
     vec3 window = clip.xyz / clip.w * 0.5 + 0.5;
     bool inside = window == clamp(window, 0.0, 1.0);
     lit += inside ? step(window.z, textureLod(_CustomShadowMap0, window.xy, 0.0).r) : 1.0;

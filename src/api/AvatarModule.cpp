@@ -12,6 +12,7 @@
 #include "engine/input/Input.h"
 #include "engine/math/Random.h"
 #include "engine/platform/Resources.h"
+#include "tessil/api/core.h"
 #include "tessil/api/face.h"
 #include "tessil/api/net.h"
 
@@ -27,6 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
+/// The rate until the module has chosen one.
 constexpr int kDefaultFrameRate = 60;
 /// A stall, or a pause, counts for no more seconds than this, so that nothing that moves leaps.
 constexpr float kLongestFrame = 1.0f / 3;
@@ -89,7 +91,8 @@ void QuitAtExit() {
 
 class AvatarModule::Runtime {
 public:
-    Runtime(const Options& options, HostBridge& host) : m_surface(options.window), m_fixedStep(options.fixedStep) {
+    Runtime(const Options& options, HostBridge& host)
+        : m_surface(options.window), m_fixedStep(options.fixedStep), m_waitForWork(options.waitForWork) {
         if (!(m_fixedStep.value_or(1) > 0) || !(options.netTimeout.value_or(1) > 0))
             throw engine::ArgumentError("The fixed step and the network time-out must be positive.");
         m_engine = std::make_unique<engine::Engine>(PrepareFolders(options, host),
@@ -134,10 +137,21 @@ public:
         return m_fixedStep.value_or(std::min(elapsed.count(), kLongestFrame));
     }
 
+    /// A job may start a transfer, and a transfer's end is handed to the library's own jobs.
+    void WaitForWork() const {
+        if (!m_waitForWork)
+            return;
+        for (bool waited = true; waited;) {
+            waited = engine::ThreadPool::WaitIdle();
+            waited = TessilEnvironment_WaitIdle() || waited;
+        }
+    }
+
 private:
     WindowSurface m_surface;
     std::unique_ptr<engine::Engine> m_engine;
     std::optional<float> m_fixedStep;
+    bool m_waitForWork;
     Clock::time_point m_lastFrame = Clock::now();
     bool m_busy = false;
     bool m_quitting = false;
@@ -165,14 +179,18 @@ AvatarModule::~AvatarModule() {
 }
 
 void AvatarModule::Frame() noexcept {
-    m_runtime->Enter("AvatarModule.Frame", [this](engine::Engine& engine) { engine.Frame(m_runtime->TakeElapsed()); });
+    m_runtime->Enter("AvatarModule.Frame", [this](engine::Engine& engine) {
+        m_runtime->WaitForWork();
+        engine.Frame(m_runtime->TakeElapsed());
+    });
 }
 
 int AvatarModule::targetFrameRate() const noexcept {
     int rate = 0;
     m_runtime->Enter("AvatarModule.targetFrameRate",
                      [&](engine::Engine&) { rate = engine::Screen::targetFrameRate(); });
-    return rate > 0 ? rate : kDefaultFrameRate;
+    // Below zero the module wants as many frames as it can have.
+    return rate < 0 ? -1 : rate > 0 ? rate : kDefaultFrameRate;
 }
 
 void AvatarModule::Resize(int width, int height) noexcept {

@@ -502,7 +502,8 @@ void AvatarEx::StartFaceExpression() {
     if (!_FaceMotion)
         _FaceMotion = node()->GetComponent<TestFaceMotion>();
     if (!_FaceMotion) {
-        Log::Info("AvatarEx.StartFaceExpression: the avatar has no face motion");
+        if (!std::exchange(m_saidNoFaceMotion, true))
+            Log::Info("AvatarEx.StartFaceExpression: the avatar has no face motion");
         return;
     }
     const std::shared_ptr<AvatarHeadPart> head = headPart();

@@ -190,7 +190,7 @@ public:
     /// Disables the one held before and enables the new one with this avatar's document.
     void setFaceMotion(const Handle<TestFaceMotion>& faceMotion);
     /// Binds the held face motion, or else the one on this avatar's node, to the head and enables it. Without a
-    /// component it logs that and does nothing; without a head it does nothing.
+    /// component it does nothing and logs that, once for the avatar; without a head it does nothing.
     void StartFaceExpression();
 
 private:
@@ -237,6 +237,7 @@ private:
     bool _AnimationPaused = false;
     AvatarAOMaker _AvatarAOMaker;
     Handle<TestFaceMotion> _FaceMotion;
+    bool m_saidNoFaceMotion = false;
     /// The holder's local placement.
     struct HolderPlacement {
         Vec3 position;

@@ -6,6 +6,7 @@
 #include "render/CustomLightDefaultTextureProvider.h"
 #include "render/RenderLayers.h"
 #include "render/RenderSupport.h"
+#include "render/StudioFloor.h"
 
 #include <array>
 
@@ -14,6 +15,10 @@ using engine::Camera, engine::RenderTexture, engine::Shader;
 namespace {
 
 constexpr const char* kKeyword = "_KEYWORD_CUSTOM_MIRROR_REFLECTION";
+// Pixels of the reflection's image around its readers' rectangle that the blur carries in.
+constexpr float kReaderMargin = 6;
+// How far from the plane the lighting still counts a surface as lying in it.
+constexpr float kPlaneSlab = 0.01f;
 
 /// Around the mirrored renders: they see no screen shadow, occlusion, scattering or bounced light of the screen, since
 /// those belong to the view's own pixels, and no mirror.
@@ -142,14 +147,39 @@ void CustomLightScreenFakeReflectionGenerator::DRMultipleUpdate(const DRRenderPa
 void CustomLightScreenFakeReflectionGenerator::DRMultipleRender(const DRRenderParams& params) {
     const float gray = m_white_background ? 1.0f : 0.0f;
     Camera& camera = ViewCamera(params, {gray, gray, gray, 1});
+    camera.setTargetTexture(m_fake_reflection_texture);
+    // Only the surfaces in the plane read the reflection, each at its own pixel flipped along the plane's normal: the
+    // renders are cut to the rectangle that those surfaces cover, flipped so, with room for the blur.
     Vec3 n;
     float d = 0;
     calculateMirrorPlaneDescription(n, d);
+    std::vector<engine::Bounds> boxes =
+        RenderSupport::ReaderBounds(static_cast<unsigned>(camera.cullingMask()), kKeyword);
+    if (const Handle<StudioFloor> floor = Node::FindComponentInScene<StudioFloor>();
+        floor && floor->isActiveAndEnabled() && floor->bounds())
+        boxes.push_back(*floor->bounds());
+    if (std::abs(n.y) > 0.999f) {
+        // The lighting reads it only within a centimetre of a level plane: of each box, that slab.
+        const float height = -d / n.y;
+        std::erase_if(boxes, [&](engine::Bounds& box) {
+            const float low = std::max(box.min().y, height - kPlaneSlab);
+            const float high = std::min(box.max().y, height + kPlaneSlab);
+            box = engine::Bounds::FromMinMax({box.min().x, low, box.min().z}, {box.max().x, high, box.max().z});
+            return low > high;
+        });
+    }
+    std::optional<engine::Rect> readers = RenderSupport::ScreenRectangle(camera, boxes, kReaderMargin);
+    if (readers) {
+        const engine::Rect view = camera.pixelRect();
+        if (std::abs(n.y) > 0.5f)
+            readers->y = view.y + view.height - (readers->y - view.y) - readers->height;
+        else
+            readers->x = view.x + view.width - (readers->x - view.x) - readers->width;
+    }
     mirrorCamera(n, d);
     // The see-through layer only fills the transparency lists, which belong to the view's own pixels.
     camera.setCullingMask(camera.cullingMask() & ~RenderLayers::Mask(RenderLayers::kUnmirrored) &
                           ~RenderLayers::Mask(RenderLayers::kOrderIndependent));
-    camera.setTargetTexture(m_fake_reflection_texture);
 
     engine::ShaderState& globals = Shader::globals();
     globals.SetTexture("_CustomScreenMirrorReflection", m_fake_reflection_texture);
@@ -157,6 +187,9 @@ void CustomLightScreenFakeReflectionGenerator::DRMultipleRender(const DRRenderPa
     globals.SetVector("_CustomScreenMirrorReflectionPlaneEquationParams", Vec4(n, d));
     {
         const MirroredRenders renders(camera);
+        std::optional<engine::Graphics::ScissorScope> limit;
+        if (readers)
+            limit.emplace(*readers);
         m_is_final_step = false;
         camera.Render();
         m_is_final_step = true;

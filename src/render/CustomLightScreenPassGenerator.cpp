@@ -269,12 +269,16 @@ void CustomLightScreenPassGenerator::MakeAO(const engine::Camera& camera, unsign
     if (region && (region->width <= 0 || region->height <= 0))
         return PublishAO(m_AO_final_texture);
     {
+        {
+            // What a pixel where nothing was drawn holds: no occlusion, at the far plane. The pass leaves those.
+            const engine::Graphics::TargetScope active(m_AO_texture);
+            engine::Graphics::Clear(false, true, Color(0, 1, 0, 1));
+        }
         std::optional<engine::Graphics::ScissorScope> limit;
         if (region) {
             const Vec2 scale = Vec2(m_AO_texture->width(), m_AO_texture->height()) /
                                Vec2(m_AO_final_texture->width(), m_AO_final_texture->height());
             // The blur and the resolve read the raw texels a few steps beyond.
-            engine::Graphics::Blit(nullptr, m_AO_texture);
             limit.emplace(engine::Rect{region->x * scale.x - 2, region->y * scale.y - 2, region->width * scale.x + 4,
                                        region->height * scale.y + 4});
         }

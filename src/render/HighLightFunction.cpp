@@ -6,6 +6,8 @@
 #include "engine/graphics/SkinnedMeshRenderer.h"
 #include "engine/graphics/Texture.h"
 #include "engine/scene/Node.h"
+#include "render/CustomLightGPassGenerator.h"
+#include "render/CustomLightManager.h"
 #include "render/PlatformRenderDriver.h"
 #include "render/RenderLayers.h"
 
@@ -123,5 +125,18 @@ void HighLightFunction::HighLightCamera::OnPreRender() {
         node()->setLocalPosition(main->localPosition());
         node()->setLocalRotation(main->localRotation());
         node()->setLocalScale(main->localScale());
+    }
+    // The frame's depth, where this frame's G pass drew it: what stands in front of the skin hides its glow. Without
+    // it, the far plane hides nothing.
+    Handle<engine::Texture> seen = engine::Texture2D::whiteTexture();
+    if (const auto gPass = CustomLightManager::takeGenerator(GeneratorKind::GPass).As<CustomLightGPassGenerator>();
+        gPass && gPass->isActiveAndEnabled() && gPass->takeScreenDepthTexture())
+        seen = gPass->takeScreenDepthTexture();
+    if (const Handle<HighLightFunction> function =
+            node()->parent() ? node()->parent()->GetComponent<HighLightFunction>() : Handle<HighLightFunction>()) {
+        for (const Mirror& mirror : function->m_mirrors) {
+            if (mirror.copy)
+                mirror.copy->propertyBlock().SetTexture("_SceneDepth", seen);
+        }
     }
 }

@@ -46,6 +46,12 @@ void StudioFloor::OnDestroy() {
     m_shade.Reset();
 }
 
+std::optional<engine::Bounds> StudioFloor::bounds() const {
+    if (!m_renderer)
+        return std::nullopt;
+    return m_renderer->bounds();
+}
+
 bool StudioFloor::DRRenderEnabled() const {
     return isActiveAndEnabled();
 }

@@ -30,6 +30,9 @@ public:
     Handle<engine::Material> floorMaterial() const { return m_floorMaterial; }
     /// The shade last worked out, in the floor's texture coordinates: x along u, z along v.
     Handle<engine::RenderTexture> shade() const { return m_shade; }
+    /// The box of the floor in the world, which no renderer of the scene's shows, since the floor draws itself; none
+    /// before it starts.
+    std::optional<engine::Bounds> bounds() const;
 
     bool DRRenderEnabled() const override;
     void DROneOffUpdate(const DRRenderParams& params) override;

@@ -32,6 +32,9 @@ TESSIL_API void TessilEnvironment_Initialize(const char* appName, const char* pe
                                              const char* temporaryFolder, int32_t isPlaying);
 /* Delivers what has completed. False when memory ran out since the last update. */
 TESSIL_API bool TessilEnvironment_UpdateFrame(float time, float deltaTime);
+/* Blocks until no background work is queued or running and every request has its answer, which the next frame update
+   delivers. True when there was any to wait for. */
+TESSIL_API bool TessilEnvironment_WaitIdle(void);
 /* Waits for running background work and drops the rest. Like the two calls below, safe to repeat. */
 TESSIL_API void TessilEnvironment_Shutdown(int32_t clearEverything);
 /* Shuts down for good: also clears everything, ends the threads and forgets the callbacks. */

@@ -44,6 +44,14 @@ public:
         m_finished.push_back(std::move(job));
     }
 
+    /// Blocks until no job is queued or running. True when one was.
+    bool WaitIdle() {
+        std::unique_lock lock(m_mutex);
+        const bool busy = !m_queued.empty() || m_running > 0;
+        m_idle.wait(lock, [this] { return m_stopping || (m_queued.empty() && m_running == 0); });
+        return busy;
+    }
+
     /// One at a time, because a completion may shut the library down, which drops the others.
     void Deliver() {
         std::unique_lock lock(m_mutex);
@@ -64,6 +72,7 @@ public:
         std::vector<std::thread> threads = std::exchange(m_threads, {});
         lock.unlock();
         m_jobQueued.notify_all();
+        m_idle.notify_all();
         for (std::thread& thread : threads)
             thread.join();
 
@@ -88,11 +97,14 @@ private:
             lock.lock();
             --m_running;
             m_finished.push_back(std::move(job));
+            if (m_queued.empty() && m_running == 0)
+                m_idle.notify_all();
         }
     }
 
     std::mutex m_mutex;
     std::condition_variable m_jobQueued;
+    std::condition_variable m_idle;
     std::deque<Job> m_queued;
     std::deque<Job> m_finished;
     std::vector<std::thread> m_threads;
@@ -239,6 +251,14 @@ bool TessilEnvironment_UpdateFrame(float /*time*/, float /*deltaTime*/) {
         if (std::exchange(environment().quitRequested, false) && environment().quit)
             Guard(environment().quit);
         return !environment().outOfMemory.exchange(false);
+    });
+}
+
+bool TessilEnvironment_WaitIdle() {
+    return Guard([] {
+        bool waited = environment().jobs.WaitIdle();
+        ForEachService([&](Service& service) { waited = service.WaitIdle() || waited; });
+        return waited;
     });
 }
 

@@ -40,6 +40,8 @@ public:
 
     /// In every frame update, also after a shutdown.
     virtual void Update() {}
+    /// Blocks until what it runs on other threads has ended and waits to be delivered. True when it had to wait.
+    virtual bool WaitIdle() { return false; }
     /// After background work has stopped. May be repeated.
     virtual void Shutdown(bool /*clearEverything*/) {}
     /// After the last Shutdown: ends threads and forgets callbacks. May be repeated.

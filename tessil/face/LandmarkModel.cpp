@@ -73,10 +73,12 @@ struct Loaded {
     std::map<fs::path, std::shared_ptr<const LandmarkModel>> models;
 };
 
+// Made as the library is loaded, before any of its threads can ask for a model; never destroyed, as a worker may
+// still be loading a model while the process exits.
+Loaded& g_loaded = *new Loaded;
+
 Loaded& loaded() {
-    // Never destroyed: a worker may still be loading a model while the process exits.
-    static auto& instance = *new Loaded;
-    return instance;
+    return g_loaded;
 }
 
 } // namespace

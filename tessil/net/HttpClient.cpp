@@ -168,6 +168,17 @@ void HttpClient::DropAll() {
     m_waiting.clear();
 }
 
+bool HttpClient::WaitForAnswers() {
+    for (bool waited = false;; waited = true) {
+        if (m_worker)
+            m_worker->MoveAnswersTo(m_answers);
+        if (std::ranges::all_of(m_waiting, [this](const auto& entry) { return m_answers.contains(entry.first); }))
+            return waited;
+        // A transfer ends by an answer or by its own time-out.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 void HttpClient::DeliverAnswers() {
     if (m_worker)
         m_worker->MoveAnswersTo(m_answers);

@@ -59,6 +59,9 @@ public:
     void AbortAll();
     /// The same, but nothing will be answered.
     void DropAll();
+    /// Blocks until every request started so far has its answer, which DeliverAnswers then delivers. True when one had
+    /// none yet.
+    bool WaitForAnswers();
     /// Delivers the answers that were in when it was called. A completion may call any operation of the client.
     void DeliverAnswers();
 

@@ -64,6 +64,7 @@ public:
 
 private:
     void Update() override { m_client.DeliverAnswers(); }
+    bool WaitIdle() override { return m_client.WaitForAnswers(); }
     void Shutdown(bool /*clearEverything*/) override { m_client.AbortAll(); }
     void PostShutdown() override {
         m_client.DropAll();

@@ -27,6 +27,7 @@ constexpr uint32_t kConnected = 1;
 constexpr uint32_t kNotConnected = 2;
 constexpr uint32_t kEventConnection = 0;
 constexpr int kDefaultPort = 1883;
+constexpr std::uint32_t kHighestPort = 65535;
 constexpr int kKeepAliveSeconds = 10;
 constexpr int kQualityOfService = 1;
 /// Sends kept while the channel is not logged in; older ones give way to newer ones.
@@ -215,6 +216,7 @@ public:
                   TessilPeerMessageCallback onMessage, TessilPeerStatusCallback onStatus) {
         static std::once_flag library;
         std::call_once(library, [] { mosquitto_lib_init(); });
+        ++m_starts;
         m_connection.reset();
         m_refusal.reset();
         m_onMessage = onMessage;
@@ -225,6 +227,10 @@ public:
         }
         if (!IsPeerId(user)) {
             Refuse(fmt::format("the peer channel cannot log in as '{}'", user));
+            return -1;
+        }
+        if (port > kHighestPort) {
+            Refuse(fmt::format("the peer channel cannot reach port {}", port));
             return -1;
         }
         const int brokerPort = port == 0 ? kDefaultPort : static_cast<int>(port);
@@ -259,13 +265,20 @@ private:
     }
 
     void Update() override {
-        for (Connection* connection : {m_refusal.get(), m_connection.get()}) {
-            if (!connection)
-                continue;
-            for (Event& event : connection->TakeEvents())
-                Deliver(event);
+        // Taken before any is delivered: a callback may start the channel again, which replaces both connections.
+        std::vector<Event> events;
+        if (const std::unique_ptr<Connection> refusal = std::move(m_refusal))
+            events = refusal->TakeEvents();
+        if (m_connection)
+            for (Event& event : m_connection->TakeEvents())
+                events.push_back(std::move(event));
+        const std::uint64_t starts = m_starts;
+        for (Event& event : events) {
+            // What the replaced connection still had is not for the callbacks of the new one.
+            if (m_starts != starts)
+                break;
+            Deliver(event);
         }
-        m_refusal.reset();
     }
 
     void Deliver(Event& event) {
@@ -284,6 +297,7 @@ private:
     void PostShutdown() override { Close(); }
 
     void Close() {
+        ++m_starts;
         m_connection.reset();
         m_refusal.reset();
         m_onMessage = nullptr;
@@ -295,6 +309,8 @@ private:
     std::unique_ptr<Connection> m_refusal;
     TessilPeerMessageCallback m_onMessage = nullptr;
     TessilPeerStatusCallback m_onStatus = nullptr;
+    /// Counts the starts and closes, so that an update notices one made from a callback that it delivered.
+    std::uint64_t m_starts = 0;
 };
 
 PeerChannel g_channel;

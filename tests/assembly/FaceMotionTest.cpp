@@ -5,6 +5,7 @@
 #include "engine/graphics/Screen.h"
 #include "engine/graphics/SkinnedMeshRenderer.h"
 #include "engine/scene/Node.h"
+#include "states/MedicalBeautyState.h"
 #include "tessil/api/face_motion.h"
 #include "tests/assembly/ShownAvatarTest.h"
 #include "wardrobe/ECAvatarManager.h"
@@ -175,10 +176,19 @@ TEST_F(FaceMotionTest, TenShutdownsWhileItTracksLeaveNoCaptureAndEachResumeBinds
         SCOPED_TRACE(round);
         const Handle<TestFaceMotion> motion = Start();
         ASSERT_TRUE(motion->faceMotionHandle());
+        // One that outlives the avatar, as a host's own would, is stopped by the teardown too.
+        const Handle<TestFaceMotion> loose = Node::Create("Loose")->AddComponent<TestFaceMotion>();
+        loose->setTargetRenderer(Piece("Head"));
+        loose->Enable(nullptr);
+        ASSERT_TRUE(loose->faceMotionHandle());
         // Some rounds shut down before the first face, some while it is being followed.
         Frames(round % 3);
         Ask("System", "Shutdown");
-        EXPECT_TRUE(!motion || (!motion->faceMotionHandle() && !motion->targetRenderer()));
+        EXPECT_FALSE(motion);
+        ASSERT_TRUE(loose);
+        EXPECT_FALSE(loose->faceMotionHandle());
+        EXPECT_FALSE(loose->targetRenderer());
+        engine::DestroyImmediate(loose->node());
         runningEngine->SetPaused(false);
         ASSERT_TRUE(FramesUntil([this] { return host.notifications.back() == "on3DInitialized"; }));
         ASSERT_EQ(Ask("AvatarManager", "LoadAndBuildMainAvatar")["resultCode"], 0);
@@ -188,18 +198,44 @@ TEST_F(FaceMotionTest, TenShutdownsWhileItTracksLeaveNoCaptureAndEachResumeBinds
     EXPECT_TRUE(motion->faceMotionHandle() && motion->targetRenderer());
 }
 
+TEST_F(FaceMotionTest, TheFaceShapeStateStopsFaceMotionAsItIsShown) {
+    Show("06-jaw-open");
+    const Handle<TestFaceMotion> motion = Start();
+    ASSERT_TRUE(motion->faceMotionHandle());
+    OpenInFront<SdkApp::MedicalBeautyState>();
+    EXPECT_FALSE(motion->faceMotionHandle());
+    EXPECT_FALSE(motion->targetRenderer());
+    const std::vector<Vec3> edited = HeadVertices();
+    RunFor(std::chrono::milliseconds(400));
+    EXPECT_EQ(HeadVertices(), edited);
+}
+
 TEST_F(FaceMotionTest, StartingTheFaceExpressionWithoutAComponentLogsOnceAndDoesNothing) {
     avatar->StartFaceExpression();
+    avatar->StartFaceExpression();
     EXPECT_FALSE(avatar->faceMotion());
-    EXPECT_TRUE(Logged("has no face motion"));
+    EXPECT_EQ(CountLogged("has no face motion"), 1u);
+}
 
-    // Assigning enables the new component and disables the old one.
+TEST_F(FaceMotionTest, AssigningAComponentEnablesItAndDisablesTheOldOne) {
+    Show("0");
+    // Without a head bound, their fresh weights are left for the test to take.
     const Handle<TestFaceMotion> first = Node::Create()->AddComponent<TestFaceMotion>();
     const Handle<TestFaceMotion> second = Node::Create()->AddComponent<TestFaceMotion>();
+    const auto fresh = [](const Handle<TestFaceMotion>& motion) {
+        return AModules_FaceMotion_GetWeights(motion->faceMotionHandle()) != nullptr;
+    };
     avatar->setFaceMotion(first);
-    EXPECT_TRUE(first->faceMotionHandle());
+    ASSERT_TRUE(first->faceMotionHandle());
+    EXPECT_TRUE(FramesUntil([&] { return fresh(first); }));
+
     avatar->setFaceMotion(second);
-    EXPECT_TRUE(second->faceMotionHandle());
+    ASSERT_TRUE(second->faceMotionHandle());
+    EXPECT_TRUE(FramesUntil([&] { return fresh(second); }));
+    RunFor(std::chrono::milliseconds(400));
+    EXPECT_FALSE(fresh(first));
+    EXPECT_TRUE(fresh(second));
+
     // Clearing the avatar lets go of it.
     avatar->Clear();
     EXPECT_FALSE(avatar->faceMotion());

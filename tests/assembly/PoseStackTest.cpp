@@ -3,6 +3,8 @@
 #include "document/AvatarData.h"
 #include "document/entities/SkeletonDataEntity.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/platform/Resources.h"
+#include "io/ASerialization.h"
 #include "tests/assembly/HandMadeDecoration.h"
 #include "tests/assembly/ShownAvatarTest.h"
 #include "wardrobe/AvatarClothesSuitInstance.h"
@@ -11,19 +13,47 @@
 namespace {
 
 /// Every bone's local placement and the holder's, as bytes.
+void AddBytes(std::vector<std::uint8_t>& bytes, const Vec3& position, const Quat& rotation, const Vec3& scale) {
+    for (const auto* value : {&position.x, &rotation.x, &scale.x}) {
+        const std::size_t count = value == &rotation.x ? 4 : 3;
+        const auto* first = reinterpret_cast<const std::uint8_t*>(value);
+        bytes.insert(bytes.end(), first, first + count * sizeof(float));
+    }
+}
+
+void AddBytes(std::vector<std::uint8_t>& bytes, const Node& node) {
+    AddBytes(bytes, node.localPosition(), node.localRotation(), node.localScale());
+}
+
 std::vector<std::uint8_t> Placements(const AvatarEx& avatar) {
     std::vector<std::uint8_t> bytes;
-    const auto add = [&](const Node& node) {
-        for (const auto* value : {&node.localPosition().x, &node.localRotation().x, &node.localScale().x}) {
-            const std::size_t count = value == &node.localRotation().x ? 4 : 3;
-            const auto* first = reinterpret_cast<const std::uint8_t*>(value);
-            bytes.insert(bytes.end(), first, first + count * sizeof(float));
-        }
-    };
-    add(*avatar.holderTransform());
+    AddBytes(bytes, *avatar.holderTransform());
     for (const auto& [hash, bone] : avatar.mainBoneMap())
-        add(*bone);
+        AddBytes(bytes, *bone);
     return bytes;
+}
+
+/// The placements that `pose` gives the avatar's bones, in the order of Placements, with the holder's as it stands.
+std::vector<std::uint8_t> PlacementsOf(const AvatarEx& avatar, ADE::SkeletonDataEntity& pose) {
+    std::vector<std::uint8_t> bytes;
+    AddBytes(bytes, *avatar.holderTransform());
+    const auto bones = pose.bones();
+    for (const auto& [hash, bone] : avatar.mainBoneMap()) {
+        const auto given = std::ranges::find(bones, hash, &ADE::SkeletonDataEntity::AvatarBone::boneNameHash);
+        if (given == bones.end())
+            AddBytes(bytes, *bone);
+        else
+            AddBytes(bytes, given->position, given->rotation, given->scale);
+    }
+    return bytes;
+}
+
+/// The pose that the photograph of the avatar is taken in.
+Ref<ADE::SkeletonDataEntity> CapturePose() {
+    const std::optional<Bytes> file = engine::Resources::LoadBytes("SdkApp/Poses/ScreenCapturePoseSkeletonData");
+    if (!file)
+        throw std::runtime_error("the package has no capture pose");
+    return AIO::ASerialization::LoadFromBytes<ADE::SkeletonDataEntity>(*file);
 }
 
 class PoseStackTest : public ShownAvatarTest {
@@ -55,18 +85,21 @@ TEST_F(PoseStackTest, APushedPoseIsPoppedBackBitForBit) {
     avatar->ClearAnimation();
     PlaceHolder();
     const std::vector<std::uint8_t> before = Placements(*avatar);
+    const Ref<ADE::SkeletonDataEntity> capture = CapturePose();
     const Ref<ADE::SkeletonDataEntity> bent = BentPose();
 
-    ASSERT_TRUE(avatar->PushPose(*bent));
-    ASSERT_TRUE(avatar->PushPose(*bent));
-    EXPECT_EQ(avatar->savedPoseCount(), 2u);
-    EXPECT_EQ(Bone("Hips")->localPosition(), Vec3(0, 2, 0));
+    ASSERT_TRUE(avatar->PushPose(*capture));
     EXPECT_EQ(avatar->holderTransform()->localPosition(), Vec3(0));
     EXPECT_EQ(avatar->holderTransform()->localRotation(), engine::kNoRotation);
     EXPECT_EQ(avatar->holderTransform()->localScale(), Vec3(1));
+    const std::vector<std::uint8_t> captured = Placements(*avatar);
+    EXPECT_NE(captured, before);
+    ASSERT_TRUE(avatar->PushPose(*bent));
+    EXPECT_EQ(avatar->savedPoseCount(), 2u);
+    EXPECT_EQ(Bone("Hips")->localPosition(), Vec3(0, 2, 0));
 
     avatar->PopPose();
-    EXPECT_EQ(Bone("Hips")->localPosition(), Vec3(0, 2, 0));
+    EXPECT_EQ(Placements(*avatar), captured);
     avatar->PopPose();
     EXPECT_EQ(Placements(*avatar), before);
     avatar->PopPose(); // an empty stack
@@ -74,17 +107,17 @@ TEST_F(PoseStackTest, APushedPoseIsPoppedBackBitForBit) {
 }
 
 TEST_F(PoseStackTest, UnderAnAnimatorTheFirstSavedPoseIsTheSkeleton) {
+    PlaceHolder();
     Frames(3);
-    const Ref<ADE::SkeletonDataEntity> bent = BentPose();
-    ASSERT_TRUE(avatar->PushPose(*bent));
+    const std::vector<std::uint8_t> animated = Placements(*avatar);
+    ASSERT_TRUE(avatar->PushPose(*CapturePose()));
     avatar->PopPose();
-    // The skeleton's own placement of the hips, not the animated one.
-    for (const auto& bone : avatar->skeletonData()->bones()) {
-        if (bone.boneName == "Hips") {
-            EXPECT_EQ(Bone("Hips")->localPosition(), bone.position);
-            EXPECT_EQ(Bone("Hips")->localScale(), bone.scale);
-        }
-    }
+    // Every bone as the skeleton places it, not as the animation did, and the holder where it stood.
+    const std::vector<std::uint8_t> rest = PlacementsOf(*avatar, *avatar->skeletonData());
+    EXPECT_EQ(Placements(*avatar), rest);
+    EXPECT_NE(rest, animated);
+    constexpr std::size_t kHolderBytes = 10 * sizeof(float);
+    EXPECT_TRUE(std::equal(animated.begin(), animated.begin() + kHolderBytes, rest.begin()));
 }
 
 TEST_F(PoseStackTest, WithoutARootBoneNothingIsPushed) {

@@ -4,6 +4,7 @@
 #include "engine/graphics/SkinnedMeshRenderer.h"
 #include "render/HighLightFunction.h"
 #include "render/MaterialDissolve.h"
+#include "render/PlatformRenderDriver.h"
 #include "tests/assembly/ShownAvatarTest.h"
 
 namespace {
@@ -59,6 +60,28 @@ TEST_F(SceneEffectsOnAvatarTest, TheHighlightLightsUpTheSkinOverTheFrameAndSurvi
     HighLightFunction::DestroyFunction(highlight);
     EXPECT_FALSE(highlight);
     EXPECT_EQ(Changes(Look("highlight-destroyed"), rebuilt), std::pair(0, 0));
+}
+
+TEST_F(SceneEffectsOnAvatarTest, WhatStandsInFrontOfTheSkinHidesItsHighlight) {
+    // A cube between the camera and the face, which the frame's depth has.
+    const Handle<engine::Camera> camera = PlatformRenderDriver::getInstance()->peekMainCamera();
+    const Vec3 face = Piece("Head")->bounds().center;
+    const Vec3 before = face + 0.3f * glm::normalize(camera->node()->position() - face);
+    test::Show(test::MakeCube(), test::MakeMaterial("Corvanta/DefaultShader"), before, Vec3(0.06f));
+    const test::Picture without = Look("covered-highlight-without");
+    HighLightFunction::CreateFunction(avatar);
+    const test::Picture with = Look("covered-highlight-with");
+    EXPECT_GT(Changes(without, with).first, 2000);
+
+    const Vec3 middle = camera->WorldToScreenPoint(before);
+    test::Picture coveredWithout{9, 9, {}}, coveredWith{9, 9, {}};
+    for (int y = -4; y <= 4; ++y) {
+        for (int x = -4; x <= 4; ++x) {
+            coveredWithout.pixels.push_back(without.at(int(middle.x) + x, int(middle.y) + y));
+            coveredWith.pixels.push_back(with.at(int(middle.x) + x, int(middle.y) + y));
+        }
+    }
+    EXPECT_EQ(Changes(coveredWithout, coveredWith), std::pair(0, 0));
 }
 
 TEST_F(SceneEffectsOnAvatarTest, TheWholeAvatarDissolvesAndComesBack) {

@@ -2,11 +2,14 @@
 // the link's messages by hand (docs/host-protocol.md), so they can also send what a module never would.
 
 #include "tests/e2e/FaceShapeCommands.h"
+#include "tests/e2e/ModuleLog.h"
 #include "tests/e2e/SampleTest.h"
 #include "tests/support/Broker.h"
 
 #include <cstring>
+#include <fstream>
 #include <limits>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -17,6 +20,7 @@ using namespace test;
 constexpr const char* kStart = "CloudStationState+Start";
 constexpr const char* kModify = "CloudStationState+ModifyOtherAvatar";
 constexpr const char* kBroadcastShape = "CloudStationState+BroadcastShapeParams";
+constexpr const char* kBroadcastPrimary = "CloudStationState+BroadcastPrimaryData";
 constexpr const char* kNotice = "CloudStationState+OtherAvatarNotify";
 
 // The link's messages, as bytes.
@@ -39,14 +43,20 @@ std::string Floats(std::initializer_list<float> values) {
 std::string Message(std::uint32_t type, const std::string& body = {}) {
     return U32(type) + U32(0) + body;
 }
+std::size_t Count(std::string_view text, std::string_view part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
 std::uint32_t TypeOf(const std::string& message) {
     std::uint32_t type = ~0u;
     if (message.size() >= 4)
         std::memcpy(&type, message.data(), 4);
     return type;
 }
-std::string Placement(float cameraX) {
-    return Message(10, Text("avatar-1") + Floats({0, 0, 0}) + Floats({0, 0, 0, 1}) + Floats({1, 1, 1}) +
+std::string Placement(float cameraX, float avatarX = 0) {
+    return Message(10, Text("avatar-1") + Floats({avatarX, 0, 0}) + Floats({0, 0, 0, 1}) + Floats({1, 1, 1}) +
                            Floats({cameraX, 1.5f, 1}) + Floats({0, 1, 0, 0}) + Floats({30, 0.1f, 100}));
 }
 
@@ -60,6 +70,10 @@ protected:
     }
     void EnterAsAlice() {
         StartAndLogIn();
+        EnterAndStartTheChannel();
+    }
+    /// The face-shape state and the channel of a module that is logged in, as for the `starts`th time.
+    void EnterAndStartTheChannel(int starts = 1) {
         ASSERT_TRUE(Loads());
         ASSERT_EQ(Call(kEnter), "{}");
         ASSERT_EQ(Call(kStart, {{"host", "127.0.0.1"},
@@ -67,7 +81,7 @@ protected:
                                 {"user", "alice"},
                                 {"passwd", broker.password("alice")}}),
                   "{}");
-        ASSERT_TRUE(broker.WaitForInbox("alice"));
+        ASSERT_TRUE(broker.WaitForInbox("alice", starts));
     }
 
     /// Runs frames until `client` has received `count` messages, or a second of real time has passed.
@@ -98,8 +112,74 @@ protected:
         return lines;
     }
 
-    float Chin() { return Json::parse(Call(kEditMode, {{"paramKind", 0}, {"paramID", kChinSlot}})).at("val"); }
+    /// Runs frames until `done` holds, for at most ten seconds of real time.
+    bool FramesUntil(const std::function<bool()>& done) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > limit)
+                return false;
+            AddLines(Frames(1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+    /// Draws frames and returns each, until `done` holds for the last or `limit` frames have passed.
+    std::vector<corvanta::Picture> Film(int limit, const std::function<bool(const corvanta::Picture&)>& done = {}) {
+        Send("System+DepressRender", 0, {{"renderType", 0}});
+        std::vector<corvanta::Picture> film;
+        while (static_cast<int>(film.size()) < limit && (film.empty() || !done || !done(film.back()))) {
+            AddLines(Frames(1));
+            film.push_back(module->ReadFrame());
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        Send("System+DepressRender", 0, {{"renderType", 1}});
+        return film;
+    }
 
+    float Chin() { return Json::parse(Call(kEditMode, {{"paramKind", 0}, {"paramID", kChinSlot}})).at("val"); }
+    Json Get(int kind) { return Json::parse(Call(kGet, {{"paramKind", kind}})); }
+
+    /// Alice, controlled by bob, also takes control of his avatar, which lets her broadcast to him what he will send
+    /// back to her.
+    void ControlledByAndControlling(test::BrokerClient& bob) {
+        AskedForControlBy(bob);
+        Send(kModify, NextId(), {{"userId", "bob"}, {"needRemoteAccept", false}});
+        Settle();
+    }
+    /// Runs `send` and returns the last message of `type` that bob gets after it.
+    std::string Relayed(test::BrokerClient& bob, std::uint32_t type, const std::function<void()>& send) {
+        const std::size_t before = bob.Received().size();
+        send();
+        std::string relayed;
+        Until(
+            [&](const Lines&) {
+                const auto received = bob.Received();
+                for (std::size_t i = before; i < received.size(); ++i)
+                    if (TypeOf(received[i].bytes) == type)
+                        relayed = received[i].bytes;
+                return !relayed.empty();
+            },
+            "the message for bob");
+        return relayed;
+    }
+
+    /// Neither the module's log nor any file of its data folder holds a password.
+    void ExpectNoPasswordKept() {
+        const std::string log = moduleLog.Text();
+        for (const auto& [user, password] : broker.passwords()) {
+            EXPECT_THAT(log, Not(HasSubstr(password))) << user;
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(data.path())) {
+                if (!entry.is_regular_file())
+                    continue;
+                std::ifstream file(entry.path(), std::ios::binary);
+                const std::string content{std::istreambuf_iterator<char>(file), {}};
+                EXPECT_THAT(content, Not(HasSubstr(password))) << user << " in " << entry.path();
+            }
+        }
+    }
+
+    /// Before the module starts, so that all it logs is read.
+    const test::ModuleLog moduleLog;
     test::Broker broker{{"alice", "bob", "carol"}};
     Lines said;
 };
@@ -132,15 +212,26 @@ TEST_F(CoEdit, TheOwnerIsToldAndFollowsOnlyItsEditorAndOnlyWhatCanBeRead) {
 
     // Bytes that cannot be read, or that must not act, change nothing; neither does the same table from carol.
     const std::string cut = chinAtHalf.substr(0, chinAtHalf.size() - 7);
-    for (const std::string& bad :
-         {std::string("\6\0\0", 3), Message(42), cut, Placement(std::numeric_limits<float>::quiet_NaN()),
-          Message(6, "\1"), Message(6, "\1" + Text("avatar-1") + std::string(1, '\0'))}) {
-        bob.SendTo("alice", bad);
-    }
+    const std::string none(1, '\0');
+    const std::string bad[] = {std::string("\6\0\0", 3),
+                               Message(42),
+                               cut,
+                               Placement(std::numeric_limits<float>::quiet_NaN()),
+                               Placement(0, std::numeric_limits<float>::infinity()),
+                               Message(6, "\1"),
+                               Message(6, "\1" + Text("avatar-1") + none),
+                               Message(8, "\1" + Text("avatar-1") + none)};
+    const std::size_t logged = moduleLog.Text().size();
+    for (const std::string& bytes : bad)
+        bob.SendTo("alice", bytes);
     carol.SendTo("alice", chinAtHalf);
     carol.SendTo("alice", Message(2, Text("")));
     Settle();
     EXPECT_EQ(Chin(), 0);
+    // One line for each message dropped, the stranger's table included.
+    const std::string log = moduleLog.Text().substr(logged);
+    EXPECT_EQ(std::ranges::count(log, '\n'), std::size(bad) + 1) << log;
+    EXPECT_EQ(Count(log, "AvatarCloudStation"), std::size(bad) + 1) << log;
 
     // The editor's own table arrives in the frame that it does.
     bob.SendTo("alice", chinAtHalf);
@@ -156,6 +247,143 @@ TEST_F(CoEdit, TheOwnerIsToldAndFollowsOnlyItsEditorAndOnlyWhatCanBeRead) {
     EXPECT_EQ(Chin(), 0);
     EXPECT_THAT(carol.Received(), ElementsAre(Field(&test::BrokerClient::Message::bytes, Message(3, Text("")))))
         << "a stranger's exit is still answered";
+    ExpectNoPasswordKept();
+}
+
+TEST_F(CoEdit, ADiscreteShapeTakesEveryKindInTheFrameItArrives) {
+    EnterAsAlice();
+    test::BrokerClient bob(broker, "bob", "bob-1");
+    ControlledByAndControlling(bob);
+    Call(kEditMode, {{"paramKind", 1}, {"paramID", 1}});
+    Settle();
+    const auto kinds = [&] { return Json{Get(1), Get(3), Get(4), Get(5)}; };
+    const Json own = kinds();
+
+    // Alice shapes a control vertex, the eyelid, the hairline and the eyebrow, and sends the table to bob.
+    const Json delta{{"x", 0}, {"y", -0.01}, {"z", 0.01}};
+    Call(kSet, {{"paramKind", 1}, {"paramID", 1}, {"val", {{"cvIndex", 0}, {"delta", delta}, {"effectDist", 0.02}}}});
+    Call(kSet, {{"paramKind", 3}, {"val", 1}});
+    Call(kSet, {{"paramKind", 4}, {"paramID", 0}, {"val", 0.5}});
+    Call(kSet, {{"paramKind", 5}, {"typeVal", 2}, {"densityVal", 40}});
+    Settle();
+    const Json edited = kinds();
+    const std::string table = Relayed(bob, 6, [&] { Call(kBroadcastShape, {{"isDiscrete", true}}); });
+    ASSERT_EQ(table[8], '\1') << "sent as a discrete change";
+
+    Call(kReset, {{"paramKind", 1}, {"paramID", 1}});
+    Call(kSet, {{"paramKind", 3}, {"val", 0}});
+    Call(kReset, {{"paramKind", 4}, {"paramID", 0}});
+    Call(kSet, {{"paramKind", 5}, {"typeVal", 0}, {"densityVal", 0}});
+    Settle();
+    ASSERT_EQ(kinds(), own);
+
+    // Bob's table, back to her: every kind at once, the hairline included.
+    bob.SendTo("alice", table);
+    ASSERT_TRUE(FramesUntil([&] { return Get(4) != own[2]; }));
+    EXPECT_EQ(kinds(), edited);
+}
+
+TEST_F(CoEdit, PrimaryDataIsReadAtOnceAndTheSaveKeepsIt) {
+    EnterAsAlice();
+    test::BrokerClient bob(broker, "bob", "bob-1");
+    ControlledByAndControlling(bob);
+    Call(kEditMode, {{"paramKind", 1}, {"paramID", 1}});
+    const Json delta{{"x", 0}, {"y", -0.02}, {"z", 0.02}};
+    Call(kSet, {{"paramKind", 1}, {"paramID", 1}, {"val", {{"cvIndex", 0}, {"delta", delta}, {"effectDist", 0.04}}}});
+    const Json edited = Get(1);
+    const std::string data = Relayed(bob, 8, [&] { Call(kBroadcastPrimary, {{"isDiscrete", true}}); });
+    Call(kReset, {{"paramKind", 1}, {"paramID", 1}});
+    ASSERT_NE(Get(1), edited);
+
+    bob.SendTo("alice", data);
+    ASSERT_TRUE(FramesUntil([&] { return Get(1) == edited; }));
+    EXPECT_EQ(Json::parse(Call("MedicalBeautyState+SaveToServer")),
+              Json::parse(R"({"errorCode": 0, "avatarId": "avatar-1"})"));
+
+    // What the server keeps is the new face.
+    module.reset();
+    std::filesystem::remove_all(persist);
+    StartAndLogIn();
+    ASSERT_TRUE(Loads());
+    ASSERT_EQ(Call(kEnter), "{}");
+    Call(kEditMode, {{"paramKind", 1}, {"paramID", 1}});
+    EXPECT_EQ(Get(1), edited);
+}
+
+TEST_F(CoEdit, EachEndOfTheJointEditSendsItsOwnMessage) {
+    EnterAsAlice();
+    test::BrokerClient bob(broker, "bob", "bob-1");
+    // A table with the hairline moved, for bob to send later.
+    ControlledByAndControlling(bob);
+    const Json ownHairline = Get(4);
+    Call(kEditMode, {{"paramKind", 4}, {"paramID", 0}});
+    Call(kSet, {{"paramKind", 4}, {"paramID", 0}, {"val", 0.5}});
+    const std::string table = Relayed(bob, 6, [&] { Call(kBroadcastShape, {{"isDiscrete", true}}); });
+    Call(kReset, {{"paramKind", 4}, {"paramID", 0}});
+    struct Case {
+        const char* command;
+        std::function<void()> enter;
+        std::string sent;
+    };
+    const Case cases[] = {
+        // Alice edits bob's avatar, as she does already.
+        {"CloudStationState+ExitModifyOtherAvatarReq", [] {}, Message(2, Text(""))},
+        // Alice owns the avatar that bob edits.
+        {"CloudStationState+ExitModifyOtherAvatar", [&] { AskedForControlBy(bob); }, Message(4, Text("avatar-1"))},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.command);
+        test.enter();
+        const std::string sent = Relayed(bob, TypeOf(test.sent), [&] { EXPECT_EQ(Call(test.command), "{}"); });
+        EXPECT_EQ(sent, test.sent);
+        // Nothing of the joint edit is left: bob's table changes nothing, and alice's camera steps send nothing.
+        const std::size_t received = bob.Received().size();
+        bob.SendTo("alice", table);
+        Settle();
+        EXPECT_EQ(Get(4), ownHairline);
+        Call(kEditMode, {{"paramKind", 0}, {"paramID", kChinSlot}});
+        Call(kEditMode, {{"paramKind", 2}, {"paramID", 0}});
+        Settle();
+        EXPECT_THAT(ReceivedBy(bob, 0), SizeIs(received));
+    }
+}
+
+TEST_F(CoEdit, ThePlacementGlidesAndARestartGoesOnFromWhereBothAre) {
+    EnterAsAlice();
+    test::BrokerClient bob(broker, "bob", "bob-1");
+    AskedForControlBy(bob);
+    bob.SendTo("alice", Placement(0));
+    Settle();
+    Frames(30);
+    const corvanta::Picture start = Look();
+    const auto differs = [](const corvanta::Picture& a, const corvanta::Picture& b) { return Difference(a, b) > 0; };
+
+    // The avatar alone moves aside, a little farther in each frame.
+    bob.SendTo("alice", Placement(0, 0.2f));
+    std::vector<corvanta::Picture> film =
+        Film(600, [&](const corvanta::Picture& look) { return differs(look, start); });
+    ASSERT_TRUE(differs(film.back(), start)) << "the avatar moved";
+    const std::vector<corvanta::Picture> rest = Film(40);
+    film.insert(film.end(), rest.begin(), rest.end());
+    const corvanta::Picture& end = film.back();
+    const auto first = std::ranges::find_if(film, [&](const auto& look) { return differs(look, start); });
+    const auto biggestStep = [](const corvanta::Picture& from, auto begin, auto end) {
+        double biggest = 0;
+        for (const corvanta::Picture* last = &from; begin != end; last = &*begin++)
+            biggest = std::max(biggest, Difference(*begin, *last));
+        return biggest;
+    };
+    const double step = biggestStep(start, first, film.end());
+    ASSERT_LT(step, 0.5 * Difference(end, start)) << "it glides";
+
+    // The camera and the avatar glide back; a placement halfway goes on from where both are, with no jump.
+    bob.SendTo("alice", Placement(0.3f, 0));
+    film = Film(600, [&](const corvanta::Picture& look) { return differs(look, end); });
+    const std::vector<corvanta::Picture> half = Film(6);
+    bob.SendTo("alice", Placement(0.3f, 0.2f));
+    const std::vector<corvanta::Picture> restarted = Film(30);
+    EXPECT_LT(biggestStep(half.back(), restarted.begin(), restarted.end()), 2 * step + 0.01)
+        << "no jump at the restart";
 }
 
 TEST_F(CoEdit, ASmoothShapeBlendsOnlyTheSlidersLinearlyAndLeavesAComparisonItsOwnStart) {
@@ -243,6 +471,9 @@ TEST_F(CoEdit, AnEyelidFadeThatCutsAGlideShortPutsTheCameraWhereItWasGoing) {
 }
 
 TEST_F(CoEdit, TheEditorGetsOneResultForEachRequestAndSendsItsCameraWhileItControls) {
+    // A screen as tall as a phone's, for the face-region camera's swipe.
+    options.width = 180;
+    options.height = 320;
     EnterAsAlice();
     test::BrokerClient bob(broker, "bob", "bob-1");
     test::BrokerClient carol(broker, "carol", "carol-1");
@@ -267,11 +498,25 @@ TEST_F(CoEdit, TheEditorGetsOneResultForEachRequestAndSendsItsCameraWhileItContr
     bob.SendTo("alice", answer(true));
     EXPECT_THAT(Settle(), ElementsAre(fmt::format(R"({}#{} {{"result":0}})", kModify, second)));
 
-    // Controlling, a camera step sends the placement when the camera arrives.
+    // Controlling, a camera step sends the placement when the camera arrives, and so does the end of a swipe of the
+    // face-region camera switched on after the control began.
     Call(kEditMode, {{"paramKind", 0}, {"paramID", kChinSlot}});
     auto toBob = ReceivedBy(bob, 2);
     ASSERT_THAT(toBob, SizeIs(2));
     EXPECT_EQ(TypeOf(toBob[1].bytes), 10);
+    ASSERT_EQ(Call("MedicalBeautyState+SetEnableScopedRegionCameraController", {{"enabled", true}}), "{}");
+    const float x = static_cast<float>(options.width) / 2;
+    const float y = static_cast<float>(options.height) / 2;
+    for (int i = 0; i <= 20; ++i) {
+        const auto phase = i == 0   ? corvanta::TouchPhase::Began
+                           : i < 20 ? corvanta::TouchPhase::Moved
+                                    : corvanta::TouchPhase::Ended;
+        module->Touch(0, phase, x + 2.0f * static_cast<float>(i), y + 2.0f * static_cast<float>(i));
+        AddLines(Frames(1));
+    }
+    toBob = ReceivedBy(bob, 3);
+    ASSERT_THAT(toBob, SizeIs(3));
+    EXPECT_EQ(TypeOf(toBob[2].bytes), 10);
 
     // A forced request takes control at once; a refusal gives -1 and takes the control back.
     first = NextId();
@@ -280,18 +525,27 @@ TEST_F(CoEdit, TheEditorGetsOneResultForEachRequestAndSendsItsCameraWhileItContr
     bob.SendTo("alice", answer(false));
     EXPECT_THAT(Settle(), ElementsAre(fmt::format(R"({}#{} {{"result":-1}})", kModify, first)));
     Call(kEditMode, {{"paramKind", 2}, {"paramID", 0}});
-    EXPECT_THAT(ReceivedBy(bob, 0), SizeIs(3)) << "no placement once the control is gone";
+    EXPECT_THAT(ReceivedBy(bob, 0), SizeIs(4)) << "no placement once the control is gone";
 
-    // The owner ends the joint edit: alice is told, answers, and sends nothing more.
+    // A stranger's end of the joint edit is answered and told, and ends nothing: the next camera step still goes out.
     Send(kModify, NextId(), {{"userId", "bob"}, {"needRemoteAccept", false}});
     Settle();
+    carol.SendTo("alice", Message(4, Text("avatar-1")));
+    EXPECT_THAT(UntilSaid(kNotice), Contains(HasSubstr(R"({"resultCode":4,"formUserId":"carol"})")));
+    EXPECT_THAT(ReceivedBy(carol, 1), Contains(Field(&test::BrokerClient::Message::bytes, Message(5, Text("")))));
+    Call(kEditMode, {{"paramKind", 0}, {"paramID", kChinSlot}});
+    toBob = ReceivedBy(bob, 6);
+    ASSERT_THAT(toBob, SizeIs(6));
+    EXPECT_EQ(TypeOf(toBob[5].bytes), 10);
+
+    // The owner ends the joint edit: alice is told, answers, and sends nothing more.
     bob.SendTo("alice", Message(4, Text("avatar-1")));
     EXPECT_THAT(UntilSaid(kNotice), Contains(HasSubstr(R"({"resultCode":4,"formUserId":"bob"})")));
-    toBob = ReceivedBy(bob, 5);
-    ASSERT_THAT(toBob, SizeIs(5));
-    EXPECT_EQ(toBob[4].bytes, Message(5, Text("")));
-    Call(kEditMode, {{"paramKind", 0}, {"paramID", kChinSlot}});
-    EXPECT_THAT(ReceivedBy(bob, 0), SizeIs(5));
+    toBob = ReceivedBy(bob, 7);
+    ASSERT_THAT(toBob, SizeIs(7));
+    EXPECT_EQ(toBob[6].bytes, Message(5, Text("")));
+    Call(kEditMode, {{"paramKind", 2}, {"paramID", 0}});
+    EXPECT_THAT(ReceivedBy(bob, 0), SizeIs(7));
 }
 
 TEST_F(CoEdit, AClosedStateOrAShutdownInTheMiddleOfAJointEditLeavesNothingBehind) {
@@ -308,39 +562,51 @@ TEST_F(CoEdit, AClosedStateOrAShutdownInTheMiddleOfAJointEditLeavesNothingBehind
     EXPECT_THAT(Settle(), Contains(fmt::format(R"({}#{} {{"result":-1}})", kModify, asked)));
 
     // Back in the face-shape state, alice is controlled by bob, who sends a smooth shape and a placement; the module
-    // shuts down while the blend and the glides run.
+    // shuts down at one frame or another of the blend and the glides.
     ASSERT_EQ(Call(kEnter), "{}");
-    AskedForControlBy(bob);
-    Send(kModify, NextId(), {{"userId", "bob"}, {"needRemoteAccept", false}});
-    ASSERT_EQ(Call(kBroadcastShape, {{"isDiscrete", false}}), "{}");
-    std::string smooth;
-    Until(
-        [&](const Lines&) {
-            for (const auto& message : bob.Received())
-                if (TypeOf(message.bytes) == 6)
-                    smooth = message.bytes;
-            return !smooth.empty();
-        },
-        "the smooth table");
-    bob.SendTo("alice", smooth);
-    bob.SendTo("alice", Placement(0.2f));
-    Settle(std::chrono::milliseconds(100));
-    ShutDownAndResume();
-    bob.SendTo("alice", Placement(0.4f));
-    bob.SendTo("alice", smooth);
-    Settle();
+    ControlledByAndControlling(bob);
+    Call(kEditMode, {{"paramKind", 0}, {"paramID", kChinSlot}});
+    Call(kSet, {{"paramKind", 0}, {"paramID", kChinSlot}, {"val", 0.5}});
+    const std::string smooth = Relayed(bob, 6, [&] { Call(kBroadcastShape, {{"isDiscrete", false}}); });
+    Call(kReset, {{"paramKind", 0}, {"paramID", kChinSlot}});
+    int starts = 1;
+    for (const int frames : {0, 5, 17}) {
+        SCOPED_TRACE(frames);
+        bob.SendTo("alice", smooth);
+        bob.SendTo("alice", Placement(0.2f));
+        ASSERT_TRUE(FramesUntil([&] { return Chin() != 0; }));
+        Frames(frames);
+        ShutDownAndResume();
+        bob.SendTo("alice", Placement(0.4f));
+        bob.SendTo("alice", smooth);
+        Settle();
 
-    // After the resume the host starts the channel again, and a joint edit works as before.
-    LogIn("avatar-1");
-    ASSERT_TRUE(Loads());
-    ASSERT_EQ(Call(kEnter), "{}");
-    ASSERT_EQ(
-        Call(kStart,
-             {{"host", "127.0.0.1"}, {"port", broker.port()}, {"user", "alice"}, {"passwd", broker.password("alice")}}),
-        "{}");
-    ASSERT_TRUE(broker.WaitForInbox("alice", 2));
-    bob.SendTo("alice", Message(0, Text("avatar-1")));
-    EXPECT_THAT(UntilSaid(kNotice), Contains(HasSubstr(R"({"resultCode":0,"formUserId":"bob"})")));
+        // After the resume the host starts the channel again, and a joint edit works as before.
+        LogIn("avatar-1");
+        EnterAndStartTheChannel(++starts);
+        if (HasFatalFailure())
+            return;
+        AskedForControlBy(bob);
+    }
+}
+
+TEST_F(CoEdit, AnEditorWhoQuitsInTheMiddleOfTheGlidesLeavesTheOwnerWhereTheyEnd) {
+    EnterAsAlice();
+    std::optional<test::BrokerClient> bob(std::in_place, broker, "bob", "bob-1");
+    ControlledByAndControlling(*bob);
+    Call(kEditMode, {{"paramKind", 0}, {"paramID", kChinSlot}});
+    Call(kSet, {{"paramKind", 0}, {"paramID", kChinSlot}, {"val", 0.5}});
+    const std::string smooth = Relayed(*bob, 6, [&] { Call(kBroadcastShape, {{"isDiscrete", false}}); });
+    Call(kReset, {{"paramKind", 0}, {"paramID", kChinSlot}});
+    bob->SendTo("alice", smooth);
+    bob->SendTo("alice", Placement(0.6f));
+    ASSERT_TRUE(FramesUntil([&] { return Chin() != 0; }));
+    bob.reset();
+    Frames(40);
+    const corvanta::Picture ended = Look();
+    Frames(10);
+    EXPECT_EQ(Difference(Look(), ended), 0) << "the glides have come to rest";
+    EXPECT_EQ(Chin(), 0.5f);
 }
 
 TEST_F(CoEdit, ALostBrokerIsOneNoticeAndTheChannelComesBackWithoutANewStart) {

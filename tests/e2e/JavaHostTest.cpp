@@ -16,16 +16,24 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
 
+/// How many times `text` holds `part`.
+std::size_t Count(const std::string& text, std::string_view part) {
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
 /// The Java host and the C++ host, side by side on one script.
 class JavaHost : public test::SampleHost {
 protected:
     static constexpr const char* kArguments = "--headless --size 90x160 --fixed-step 0.0333 --seed 1";
 
     /// Runs `program` on `script` in a fresh data folder, and returns its standard output.
-    std::string Output(std::string_view program, const std::string& script) {
+    std::string Output(std::string_view program, const std::string& script, std::string_view prefix = {}) {
         for (const fs::directory_entry& entry : fs::directory_iterator(data.path()))
             fs::remove_all(entry.path());
-        EXPECT_EQ(Run(script, kArguments, {}, program), 0) << program << ": " << Read("err");
+        EXPECT_EQ(Run(script, kArguments, prefix, program), 0) << program << ": " << Read("err");
         return Read("out");
     }
 
@@ -43,7 +51,10 @@ protected:
 };
 
 TEST_F(JavaHost, GivesTheSameLinesAndPicturesAsTheCppHost) {
-    const std::string script = test::kShowAvatar1 + R"({"do":"screenshot","path":"avatar.png"}
+    const std::size_t started = test::kShowAvatar1.find('\n') + 1;
+    const std::string script = test::kShowAvatar1.substr(0, started) + R"({"do":"screenshot","path":"empty.png"}
+)" + test::kShowAvatar1.substr(started) +
+                               R"({"do":"screenshot","path":"avatar.png"}
 {"type":"System","method":"CaptureScreen","instanceId":4,"body":{"capturedImagePathName":"portrait.png"}}
 {"do":"frames","count":10}
 {"do":"focus","value":false}
@@ -58,7 +69,8 @@ TEST_F(JavaHost, GivesTheSameLinesAndPicturesAsTheCppHost) {
     const engine::Image cppAvatar = Picture("avatar.png");
     const engine::Image cppPortrait = Picture("portrait.png");
 
-    const std::string java = Output("avatar-java-host", script);
+    // Under the POSIX locale Java's default charset is ASCII; the host's streams are UTF-8 all the same.
+    const std::string java = Output("avatar-java-host", script, "LC_ALL=C");
     EXPECT_EQ(java, cpp);
     for (const char* line :
          {R"({"type":"User","method":"SetLoginData","instanceId":1,"body":{}})",
@@ -71,9 +83,45 @@ TEST_F(JavaHost, GivesTheSameLinesAndPicturesAsTheCppHost) {
     EXPECT_THAT(Read("err"), HasSubstr("method:😀"));
 
     const engine::Image javaAvatar = Picture("avatar.png");
-    EXPECT_EQ(javaAvatar.height, 160);
+    ASSERT_EQ(javaAvatar.height, 160);
+    // The avatar stands in the middle of the picture, where the scene before her load showed none.
+    const engine::Image empty = Picture("empty.png");
+    ASSERT_EQ(empty.rgba.size(), javaAvatar.rgba.size());
+    int covered = 0;
+    int middle = 0;
+    for (int y = 40; y < 140; ++y)
+        for (int x = 30; x < 60; ++x, ++middle) {
+            const std::size_t at = 4 * static_cast<std::size_t>(y * javaAvatar.width + x);
+            for (std::size_t channel = 0; channel < 3; ++channel)
+                if (std::abs(javaAvatar.rgba[at + channel] - empty.rgba[at + channel]) > 24) {
+                    ++covered;
+                    break;
+                }
+        }
+    EXPECT_GT(covered, middle / 2);
     EXPECT_TRUE(javaAvatar.rgba == cppAvatar.rgba);
     EXPECT_TRUE(Picture("portrait.png").rgba == cppPortrait.rgba);
+}
+
+TEST_F(JavaHost, TheJavaClassHoldsWhenTheHostsClassesThrowCloseItOrCallFromAnotherThread) {
+    ASSERT_EQ(RunCommand("", fmt::format("LC_ALL=C '{}'", (test::BuildFolder() / "e2e/java-checks").string()), ""), 0)
+        << Read("out") << Read("err");
+    EXPECT_EQ(Read("out"), "checked: a ReadEvents that throws counts as no events\n"
+                           "checked: an onEvent that throws loses that one envelope\n"
+                           "checked: an SdkClient method that throws leaves the module running\n"
+                           "checked: another thread gets an IllegalStateException\n"
+                           "checked: close from onEvent frees the module after the frame\n"
+                           "checked: close from the quit request frees the module after the frame\n"
+                           "checked: a dropped module is left to the cleaner's report\n");
+    const std::string log = Read("err");
+    for (const char* line :
+         {"corvanta-jni: PageEventHub.ReadEvents threw:", "corvanta-jni: PageEventHub.onEvent threw:",
+          "corvanta-jni: SdkClient.onApplicationPause threw:",
+          "corvanta: an AvatarModule was dropped without close(); it is left running"})
+        EXPECT_THAT(log, HasSubstr(line));
+    // The machine checked every native call.
+    EXPECT_THAT(log, testing::Not(HasSubstr("WARNING")));
+    EXPECT_THAT(log, testing::Not(HasSubstr("FATAL")));
 }
 
 TEST_F(JavaHost, StartsAgainInTheJavaMachineAfterAShutdown) {
@@ -103,10 +151,7 @@ TEST_F(JavaHost, ABatchOfHundredsOfEventsPassesTheMachinesChecksOfEveryNativeCal
     const std::string log = Read("err");
     EXPECT_THAT(log, testing::Not(HasSubstr("WARNING")));
     EXPECT_THAT(log, testing::Not(HasSubstr("FATAL")));
-    std::size_t unknown = 0;
-    for (auto at = log.find("method:Knows"); at != std::string::npos; at = log.find("method:Knows", at + 1))
-        ++unknown;
-    EXPECT_EQ(unknown, kBatch);
+    EXPECT_EQ(Count(log, "method:Knows"), kBatch);
 }
 
 TEST_F(JavaHost, RunsTheModuleInsideTheJavaMachinesProcess) {
@@ -144,12 +189,12 @@ TEST_F(JavaHost, WithoutAHostClassOrActivityItFailsWithOneLineThatNamesWhatIsMis
     const std::string frames = R"({"do":"frames","count":3})";
 
     ASSERT_EQ(RunCommand(frames, JavaWith(unpacked.path(), "-Davatar.activity=none"), "--size 36x64"), 0);
-    EXPECT_THAT(Read("err"), HasSubstr("The host has no activity."));
+    EXPECT_EQ(Count(Read("err"), "The host has no activity."), 1) << Read("err");
     EXPECT_THAT(Read("out"), testing::Not(HasSubstr("on3DInitialized")));
 
     fs::remove(classes / "sdk/Environment.class");
     ASSERT_EQ(RunCommand(frames, JavaWith(unpacked.path()), "--size 36x64"), 0);
-    EXPECT_THAT(Read("err"), HasSubstr("the host lacks the class com.corvanta.avatar.sdk.Environment"));
+    EXPECT_EQ(Count(Read("err"), "the host lacks the class com.corvanta.avatar.sdk.Environment"), 1) << Read("err");
     EXPECT_THAT(Read("out"), testing::Not(HasSubstr("on3DInitialized")));
 
     fs::remove(classes / "PageEventHub.class");

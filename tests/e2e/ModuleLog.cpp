@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <stdexcept>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #include <sanitizer/common_interface_defs.h>
 #endif
 
@@ -14,7 +14,7 @@ namespace test {
 namespace {
 
 void SendReportsTo([[maybe_unused]] int descriptor) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     // A report ends the process, which would leave it in a file that no one reads.
     __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<std::intptr_t>(descriptor)));
 #endif

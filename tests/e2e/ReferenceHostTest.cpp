@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
+#include <tuple>
 
 using test::ReferenceHost;
 using test::SampleHost;
@@ -18,6 +20,108 @@ namespace {
 engine::Vec3 ToVec3(const Json& v) {
     return {v.at(0).get<float>(), v.at(1).get<float>(), v.at(2).get<float>()};
 }
+
+/// The point of triangle abc nearest to p, and its shares of the corners.
+std::pair<engine::Vec3, engine::Vec3> NearestOnTriangle(engine::Vec3 p, engine::Vec3 a, engine::Vec3 b,
+                                                        engine::Vec3 c) {
+    const engine::Vec3 ab = b - a, ac = c - a, ap = p - a;
+    const float d1 = glm::dot(ab, ap), d2 = glm::dot(ac, ap);
+    if (d1 <= 0 && d2 <= 0)
+        return {a, {1, 0, 0}};
+    const engine::Vec3 bp = p - b;
+    const float d3 = glm::dot(ab, bp), d4 = glm::dot(ac, bp);
+    if (d3 >= 0 && d4 <= d3)
+        return {b, {0, 1, 0}};
+    const float vc = d1 * d4 - d3 * d2;
+    if (vc <= 0 && d1 >= 0 && d3 <= 0) {
+        const float t = d1 / (d1 - d3);
+        return {a + ab * t, {1 - t, t, 0}};
+    }
+    const engine::Vec3 cp = p - c;
+    const float d5 = glm::dot(ab, cp), d6 = glm::dot(ac, cp);
+    if (d6 >= 0 && d5 <= d6)
+        return {c, {0, 0, 1}};
+    const float vb = d5 * d2 - d1 * d6;
+    if (vb <= 0 && d2 >= 0 && d6 <= 0) {
+        const float t = d2 / (d2 - d6);
+        return {a + ac * t, {1 - t, 0, t}};
+    }
+    const float va = d3 * d6 - d5 * d4;
+    if (va <= 0 && d4 - d3 >= 0 && d5 - d6 >= 0) {
+        const float t = (d4 - d3) / ((d4 - d3) + (d5 - d6));
+        return {b + (c - b) * t, {0, 1 - t, t}};
+    }
+    const float v = vb / (va + vb + vc), w = vc / (va + vb + vc);
+    return {a + ab * v + ac * w, {1 - v - w, v, w}};
+}
+
+/// How deep points lie under a skin given as the probe's `skin`, by its nearest triangle and the smooth normal there,
+/// so that the sides are told apart also where that point is on an edge.
+class SkinDepth {
+public:
+    explicit SkinDepth(const Json& skin) {
+        for (const Json& v : skin.at("vertices"))
+            m_points.push_back(ToVec3(v));
+        m_normals.assign(m_points.size(), engine::Vec3(0));
+        const Json& corners = skin.at("triangles");
+        for (std::size_t t = 0; t + 2 < corners.size(); t += 3) {
+            const glm::ivec3 triangle(corners[t].get<int>(), corners[t + 1].get<int>(), corners[t + 2].get<int>());
+            const engine::Vec3 a = m_points.at(triangle.x), b = m_points.at(triangle.y), c = m_points.at(triangle.z);
+            const engine::Vec3 area = glm::cross(b - a, c - a);
+            if (glm::dot(area, area) < 1e-20f)
+                continue;
+            for (int k = 0; k < 3; ++k)
+                m_normals[triangle[k]] += area;
+            const int index = static_cast<int>(m_triangles.size());
+            m_triangles.push_back(triangle);
+            const glm::ivec3 low = CellOf(glm::min(a, glm::min(b, c))), high = CellOf(glm::max(a, glm::max(b, c)));
+            for (int x = low.x; x <= high.x; ++x)
+                for (int y = low.y; y <= high.y; ++y)
+                    for (int z = low.z; z <= high.z; ++z)
+                        m_cells[{x, y, z}].push_back(index);
+        }
+    }
+
+    bool empty() const { return m_triangles.empty(); }
+
+    /// Positive under the skin; 0 farther than a few centimetres from it.
+    float Depth(engine::Vec3 p) const {
+        const glm::ivec3 cell = CellOf(p);
+        float nearest = 1e9f, depth = 0;
+        for (int ring = 0; ring <= kRings && nearest > (ring - 1) * kCell; ++ring)
+            for (int x = -ring; x <= ring; ++x)
+                for (int y = -ring; y <= ring; ++y)
+                    for (int z = -ring; z <= ring; ++z) {
+                        if (std::max({std::abs(x), std::abs(y), std::abs(z)}) != ring)
+                            continue;
+                        const auto found = m_cells.find({cell.x + x, cell.y + y, cell.z + z});
+                        if (found == m_cells.end())
+                            continue;
+                        for (const int index : found->second) {
+                            const glm::ivec3 t = m_triangles[index];
+                            const auto [q, shares] = NearestOnTriangle(p, m_points[t.x], m_points[t.y], m_points[t.z]);
+                            const float distance = glm::distance(p, q);
+                            if (distance >= nearest)
+                                continue;
+                            nearest = distance;
+                            const engine::Vec3 normal =
+                                m_normals[t.x] * shares.x + m_normals[t.y] * shares.y + m_normals[t.z] * shares.z;
+                            depth = glm::dot(p - q, normal) < 0 ? distance : -distance;
+                        }
+                    }
+        return depth;
+    }
+
+private:
+    static constexpr float kCell = 0.02f;
+    static constexpr int kRings = 3;
+
+    static glm::ivec3 CellOf(engine::Vec3 p) { return glm::ivec3(glm::floor(p / kCell)); }
+
+    std::vector<engine::Vec3> m_points, m_normals;
+    std::vector<glm::ivec3> m_triangles;
+    std::map<std::tuple<int, int, int>, std::vector<int>> m_cells;
+};
 
 } // namespace
 
@@ -95,14 +199,38 @@ TEST_F(ReferenceHost, AWaitNeedsALineThatNoEarlierWaitHasPassed) {
     EXPECT_THAT(Read("out"), HasSubstr(R"({"event":"done","do":"wait"})"));
 }
 
+TEST_F(ReferenceHost, APollSendsItsLineAgainUntilAnOutputLineMatches) {
+    const std::string query = R"({"type":"Avatar","method":"GetProperties","instanceId":5,"body":{"id":"x"}})";
+    ASSERT_EQ(Run(R"({"do":"wait","for":{"event":"on3DInitialized"}}
+{"do":"poll","send":)" +
+                  query + R"(,"until":{"instanceId":5},"every":2})"),
+              0)
+        << Read("err");
+    EXPECT_THAT(Read("out"), HasSubstr(R"({"event":"done","do":"poll"})"));
+
+    // One that nothing answers as it waits for is sent on every second frame until its time runs out.
+    EXPECT_EQ(Run(R"({"do":"wait","for":{"event":"on3DInitialized"}}
+{"do":"poll","send":)" +
+                  query + R"(,"until":{"instanceId":6},"every":2,"seconds":0.5})"),
+              1);
+    const std::string out = Read("out");
+    std::size_t answers = 0;
+    for (std::size_t at = out.find(R"("instanceId":5)"); at != std::string::npos;
+         at = out.find(R"("instanceId":5)", at + 1))
+        ++answers;
+    EXPECT_GE(answers, 3) << out;
+    EXPECT_THAT(Read("err"), HasSubstr("no output matched"));
+}
+
 TEST_F(ReferenceHost, ABadLineOrOptionGetsAReasonAndExitCode2) {
     for (const char* line :
-         {"nonsense", "[1]", R"({"do":"dance"})", R"({"do":"frames"})", R"({"do":"photos","front":"a.png"})"}) {
+         {"nonsense", "[1]", R"({"do":"dance"})", R"({"do":"frames"})", R"({"do":"photos","front":"a.png"})",
+          R"({"do":"poll","send":1,"until":{}})", R"({"do":"poll","send":{},"until":{},"every":0})"}) {
         EXPECT_EQ(Run(line), 2) << line;
         EXPECT_THAT(Read("err"), HasSubstr("avatar-host: line 1: "));
     }
-    const std::pair<const char*, const char*> options[] = {{"--size 0x5", "WxH"},
-                                                           {"--fixed-step 0", "positive number of seconds"}};
+    const std::pair<const char*, const char*> options[] = {
+        {"--size 0x5", "WxH"}, {"--position 5", "X,Y"}, {"--fixed-step 0", "positive number of seconds"}};
     for (const auto& [option, reason] : options) {
         EXPECT_EQ(Run("", fmt::format("--headless {}", option)), 2) << option;
         EXPECT_THAT(Read("err"), HasSubstr(reason));
@@ -280,7 +408,7 @@ TEST_F(SampleHost, TheViewerTurnsHerWithTheCameraAndItsPanelSwitchesWhatItShows)
                       R"({"do":"probe","path":"switched.json"}
 {"do":"frames","count":1}
 )" + tap(122, 304) + tap(165, 431) +
-                      tap(61, 533) + R"({"do":"frames","count":3}
+                      tap(61, 533) + tap(138, 220) + R"({"do":"frames","count":3}
 {"do":"probe","path":"chosen.json"})",
                   "--headless --size 360x640 --fixed-step 0.033 --seed 1 --scene viewer", {}, "avatar-scene"),
               0)
@@ -300,10 +428,17 @@ TEST_F(SampleHost, TheViewerTurnsHerWithTheCameraAndItsPanelSwitchesWhatItShows)
     EXPECT_NEAR(turnedBy(before, after, "modelYaw"), frames * 0.033f * 60, 0.01f);
     EXPECT_NEAR(turnedBy(before, after, "cameraYaw"), frames * 0.033f * 60, 0.01f);
 
+    const auto shows = [](const Json& viewer, const std::string& text) {
+        const Json& texts = viewer.at("panelTexts");
+        return std::find(texts.begin(), texts.end(), Json(text)) != texts.end();
+    };
+    EXPECT_TRUE(shows(before, "关阴影") && shows(before, "发(开)")) << before.at("panelTexts");
     const Json switched = Json::parse(Read("switched.json")).at("viewer");
     EXPECT_FALSE(switched.at("autoRotate").get<bool>());
     EXPECT_FALSE(switched.at("shadows").get<bool>());
     EXPECT_FALSE(switched.at("hair").get<bool>());
+    EXPECT_TRUE(shows(switched, "开阴影") && shows(switched, "发(关)")) << switched.at("panelTexts");
+    EXPECT_FALSE(shows(switched, "关阴影") || shows(switched, "发(开)"));
 
     const Json chosen = Json::parse(Read("chosen.json")).at("viewer");
     const Json& garments = chosen.at("garments");
@@ -312,6 +447,12 @@ TEST_F(SampleHost, TheViewerTurnsHerWithTheCameraAndItsPanelSwitchesWhatItShows)
         EXPECT_EQ(garments[i].at("active").get<bool>(), i == 1) << garments;
     EXPECT_EQ(chosen.at("hairIndex"), 1);
     EXPECT_EQ(chosen.at("hairModels"), Json::array({false, true}));
+    // The detail slider, pressed three quarters along, sets the shown garment's pattern scale, which its field reads
+    // over 100.
+    const float detail = chosen.at("detailScale").get<float>();
+    EXPECT_GT(detail, 50);
+    EXPECT_LT(detail, 100);
+    EXPECT_TRUE(shows(chosen, fmt::format("{:.2f}", detail / 100))) << chosen.at("panelTexts");
     // As fast as the host likes, which it survives.
     EXPECT_EQ(chosen.at("targetFrameRate"), -1);
 }
@@ -348,23 +489,23 @@ TEST_F(SampleHost, TheViewerIsBuiltAgainWithItsPanelAfterEachOfTenShutdowns) {
 // heap past the machine's memory within seconds (to 17 GB; 4 GB with a shared hold of 1 MB, or with only each thread's
 // own; 0.7 GB with none), so this scene runs without those holds; every other check of the sanitizer stays.
 /// "avatar-4" in her strand style turned to her side, with probes before.json, written after the next frame (one
-/// frame before the turn), and after.json `frames` frames after it.
-std::string Avatar4Turns(int frames) {
+/// frame before the turn), and after.json `frames` frames after it, with her skin when `skin` says so.
+std::string Avatar4Turns(int frames, bool skin = false) {
     std::string show = test::kShowAvatar1;
     show.replace(show.find("avatar-1"), std::string_view("avatar-1").size(), "avatar-4");
     return show + fmt::format(R"({{"do":"probe","path":"before.json"}}
 {{"do":"frames","count":1}}
 {{"type":"Avatar","method":"SetProperties","instanceId":4,"body":{{"id":"avatar-4","flags":2,"rotation":{{"x":0,"y":90,"z":0}}}}}}
 {{"do":"frames","count":{}}}
-{{"do":"probe","path":"after.json"}})",
-                              frames);
+{{"do":"probe","path":"after.json","skin":{}}})",
+                              frames, skin);
 }
 
 constexpr std::string_view kNoQuarantine =
     R"(ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0:thread_local_quarantine_size_kb=0")";
 
 TEST_F(SampleHost, TheStrandHairSceneKeepsHerStrandsTheirLengthOutsideHerHeadThroughATurn) {
-    ASSERT_EQ(Run(Avatar4Turns(5), "--headless --size 36x64 --fixed-step 0.0333 --seed 1 --scene strand-hair",
+    ASSERT_EQ(Run(Avatar4Turns(5, true), "--headless --size 36x64 --fixed-step 0.0333 --seed 1 --scene strand-hair",
                   kNoQuarantine, "avatar-scene"),
               0)
         << Read("err");
@@ -398,6 +539,24 @@ TEST_F(SampleHost, TheStrandHairSceneKeepsHerStrandsTheirLengthOutsideHerHeadThr
             for (const Json& strand : part.at("strands"))
                 scalp = std::min(scalp, glm::distance(skull, ToVec3(strand.at(0))));
     ASSERT_LT(scalp, 0.2f);
+    // Her skin as drawn, which no vertex of a guide or follower, nor any point of the segments drawn between them,
+    // lies under, from a hand below her shoulders up: her head, neck and shoulders, which the hair is kept out of. A
+    // strand skeleton is not drawn: its pinned roots lie under the cards it carries, in her scalp.
+    const SkinDepth skin(after.at("skin"));
+    ASSERT_FALSE(skin.empty());
+    const Json& shoulders = after.at("shoulderAdjust");
+    ASSERT_EQ(shoulders.size(), 2u);
+    const float below = std::min(ToVec3(shoulders.at(0)).y, ToVec3(shoulders.at(1)).y) - 0.1f;
+    const auto underSkin = [&](const Json& strand) {
+        int under = 0;
+        for (std::size_t v = 1; v < strand.size(); ++v)
+            for (const float along : {0.25f, 0.5f, 0.75f, 1.0f}) {
+                const engine::Vec3 q = glm::mix(ToVec3(strand.at(v - 1)), ToVec3(strand.at(v)), along);
+                const float depth = q.y > below ? skin.Depth(q) : 0;
+                under += depth > 0.002f;
+            }
+        return under;
+    };
     int simulated = 0;
     for (std::size_t p = 0; p < parts.size(); ++p) {
         const Json& part = parts.at(p);
@@ -410,13 +569,14 @@ TEST_F(SampleHost, TheStrandHairSceneKeepsHerStrandsTheirLengthOutsideHerHeadThr
         const Json& earlier = before.at("strandParts").at(p).at("strands");
         ASSERT_EQ(earlier.size(), strands.size());
         float moved = 0;
-        int stretched = 0, inside = 0;
+        int stretched = 0, inside = 0, under = 0;
+        const bool drawn = part.at("kind") != 2;
         for (std::size_t s = 0; s < strands.size(); ++s) {
             const Json& strand = strands.at(s);
+            under += drawn ? underSkin(strand) : 0;
             ASSERT_EQ(strand.size(), part.at("verticesPerStrand").get<std::size_t>());
             for (std::size_t v = 0; v + 1 < strand.size(); ++v) {
                 const float length = glm::distance(ToVec3(strand.at(v)), ToVec3(strand.at(v + 1)));
-                // The last push out of the body may stretch a segment of a free strand by a few per cent.
                 const float restLength = rest.at(s).at(v).get<float>();
                 stretched += std::abs(length - restLength) > std::max(5e-4f, 0.05f * restLength);
                 inside += glm::distance(skull, ToVec3(strand.at(v + 1))) < scalp - 0.005f;
@@ -424,11 +584,14 @@ TEST_F(SampleHost, TheStrandHairSceneKeepsHerStrandsTheirLengthOutsideHerHeadThr
             moved = std::max(moved, glm::distance(ToVec3(earlier.at(s).back()), ToVec3(strand.back())));
         }
         // Followers are placed from their guides and then pushed out of the body as the guides are.
-        for (const Json& follower : part.at("followers"))
+        for (const Json& follower : part.at("followers")) {
+            under += drawn ? underSkin(follower) : 0;
             for (std::size_t v = 1; v < follower.size(); ++v)
                 inside += glm::distance(skull, ToVec3(follower.at(v))) < scalp - 0.005f;
+        }
         EXPECT_EQ(stretched, 0) << "segments of part " << p << " off their rest length";
         EXPECT_EQ(inside, 0) << "vertices of part " << p << " in her head";
+        EXPECT_EQ(under, 0) << "points of part " << p << " under her skin";
         EXPECT_GT(moved, 0.01f) << "part " << p << " follows the turn";
     }
     EXPECT_EQ(simulated, 4);

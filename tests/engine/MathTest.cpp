@@ -57,6 +57,11 @@ TEST(RandomTest, SeedRepeatsAndIntegerRangeLeavesOutItsEnd) {
 
 TEST(NameHashTest, IsTheStandardCrc32) {
     EXPECT_EQ(static_cast<std::uint32_t>(NameHash("123456789")), 0xCBF43926u);
+    // Bytes above 0x7f hash as themselves, whether char is signed or not.
+    EXPECT_EQ(static_cast<std::uint32_t>(NameHash("\xc3\xbc"
+                                                  "ber Kn\xf6"
+                                                  "chel")),
+              0x46B779EDu);
 }
 
 } // namespace

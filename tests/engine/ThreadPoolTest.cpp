@@ -27,7 +27,10 @@ struct ExitWitness {
 } g_witness;
 
 TEST(ThreadPool, AtExitTheRunningJobEndsBeforeTheStaticsAndTheQueuedOnesNeverStart) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // A fresh process, with no worker of this one. Under an emulator the program cannot start itself again, and the
+    // tests' environment asks for the fast style: each test runs in a process of its own, so none has a worker yet.
+    if (!std::getenv("GTEST_DEATH_TEST_STYLE"))
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             g_witness.watching = true;

@@ -5,6 +5,8 @@
 #include "tests/io/IoTest.h"
 #include "tests/support/Allocations.h"
 
+#include <fmt/format.h>
+
 namespace {
 
 using namespace AIO;
@@ -164,20 +166,35 @@ TEST_F(FramedFileTest, ValuesHaveTheirStoredForms) {
     EXPECT_EQ(reader.ReadQuaternionObsolete(), engine::MakeQuat(2, 3, 4, 1));
 }
 
-TEST_F(FramedFileTest, ReadsBackEqualInEitherByteOrderPackedOrNot) {
+void ExpectFullRecord(const Record& read) {
     const auto written = FullRecord();
+    EXPECT_EQ(
+        std::tie(read.byte, read.wide, read.names, read.oldName, read.poses, read.curves),
+        std::tie(written->byte, written->wide, written->names, written->oldName, written->poses, written->curves));
+    EXPECT_EQ(read.chunk->ToBytes(), BytesOf("abc"));
+    EXPECT_EQ(read.texture->width(), 300);
+    ASSERT_EQ(read.children.size(), 2);
+    EXPECT_FALSE(read.children[0]);
+    EXPECT_EQ(read.children[1]->wide, 7);
+    EXPECT_FALSE(read.children[1]->chunk);
+}
+
+TEST_F(FramedFileTest, ReadsBackEqualInEitherByteOrderPackedOrNot) {
+    for (const Method method : {Method::None, Method::SevenZip})
+        for (const bool littleEndian : {true, false})
+            ExpectFullRecord(*Utility::ReadFromFileBytes<Record>(FileOf(*FullRecord(), method, littleEndian)));
+}
+
+// The files in fixtures/ were written by the x86-64 build: every machine reads them and writes the same bytes.
+TEST_F(FramedFileTest, FilesOfAnotherMachineReadAndWriteAlike) {
     for (const Method method : {Method::None, Method::SevenZip}) {
         for (const bool littleEndian : {true, false}) {
-            const auto read = Utility::ReadFromFileBytes<Record>(FileOf(*written, method, littleEndian));
-            EXPECT_EQ(std::tie(read->byte, read->wide, read->names, read->oldName, read->poses, read->curves),
-                      std::tie(written->byte, written->wide, written->names, written->oldName, written->poses,
-                               written->curves));
-            EXPECT_EQ(read->chunk->ToBytes(), BytesOf("abc"));
-            EXPECT_EQ(read->texture->width(), 300);
-            ASSERT_EQ(read->children.size(), 2);
-            EXPECT_FALSE(read->children[0]);
-            EXPECT_EQ(read->children[1]->wide, 7);
-            EXPECT_FALSE(read->children[1]->chunk);
+            const std::string name = fmt::format("record-{}-{}.bytes", littleEndian ? "little" : "big",
+                                                 method == Method::None ? "plain" : "packed");
+            SCOPED_TRACE(name);
+            const Bytes stored = BytesOf(ReadFile(std::filesystem::path(CORVANTA_IO_FIXTURES) / name));
+            ExpectFullRecord(*Utility::ReadFromFileBytes<Record>(stored));
+            EXPECT_EQ(FileOf(*FullRecord(), method, littleEndian), stored);
         }
     }
 }

@@ -130,26 +130,29 @@ TEST_F(PeerChannel, NobodyCanSendUnderAnotherNameOrReadAnotherInbox) {
 
 TEST_F(PeerChannel, AStartThatCannotLogInReportsNotConnectedOnce) {
     const std::string alicePassword = broker.password("alice");
+    const auto port = static_cast<uint32_t>(broker.port());
     struct Case {
         const char* what;
         const char* user;
         const char* password;
         const char* host;
+        uint32_t port;
     };
     const Case cases[] = {
-        {"a wrong password", "alice", "wrong", "127.0.0.1"},
-        {"a user that the broker lacks", "mallory", "secret", "127.0.0.1"},
-        {"no password", "alice", nullptr, "127.0.0.1"},
-        {"no user", nullptr, "secret", "127.0.0.1"},
-        {"no host", "alice", alicePassword.c_str(), nullptr},
-        {"an id that cannot name a peer", "al/ice", alicePassword.c_str(), "127.0.0.1"},
-        {"an id with a wildcard", "alice#", alicePassword.c_str(), "127.0.0.1"},
+        {"a wrong password", "alice", "wrong", "127.0.0.1", port},
+        {"a user that the broker lacks", "mallory", "secret", "127.0.0.1", port},
+        {"no password", "alice", nullptr, "127.0.0.1", port},
+        {"no user", nullptr, "secret", "127.0.0.1", port},
+        {"no host", "alice", alicePassword.c_str(), nullptr, port},
+        {"an id that cannot name a peer", "al/ice", alicePassword.c_str(), "127.0.0.1", port},
+        {"an id with a wildcard", "alice#", alicePassword.c_str(), "127.0.0.1", port},
+        {"a port past the highest", "alice", alicePassword.c_str(), "127.0.0.1", port + 65536},
+        {"a negative port", "alice", alicePassword.c_str(), "127.0.0.1", static_cast<uint32_t>(-1)},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);
         g_delivered.statuses.clear();
-        ANet_CloudStation_Start(test.user, test.password, test.host, static_cast<uint32_t>(broker.port()), OnMessage,
-                                OnStatus);
+        ANet_CloudStation_Start(test.user, test.password, test.host, test.port, OnMessage, OnStatus);
         ASSERT_TRUE(WaitForStatuses(1));
         // The channel goes on trying, but says so only once.
         FramesFor(std::chrono::milliseconds(1500));
@@ -194,6 +197,26 @@ TEST_F(PeerChannel, NoCallbackComesAfterAShutdownAndAStartAfterAResumeConnects) 
     bob.Publish("corvanta/peer/alice/bob/bob-1", "resumed");
     ASSERT_TRUE(WaitForMessages(1));
     EXPECT_EQ(g_delivered.messages[0].bytes, "resumed");
+}
+
+void RestartOnFirstStatus(uint32_t eventId, uint32_t status) {
+    OnStatus(eventId, status);
+    // Replaces the connection whose event this is, with one that is refused.
+    if (g_delivered.statuses.size() == 1)
+        ANet_CloudStation_Start("al/ice", "secret", "127.0.0.1", 1, OnMessage, OnStatus);
+}
+
+TEST_F(PeerChannel, AStartFromInsideACallbackReplacesTheConnectionAndIsReported) {
+    test::BrokerClient bob(broker, "bob", "bob-1");
+    ASSERT_EQ(ANet_CloudStation_Start("alice", broker.password("alice").c_str(), "127.0.0.1",
+                                      static_cast<uint32_t>(broker.port()), OnMessage, RestartOnFirstStatus),
+              0);
+    ASSERT_TRUE(WaitForStatuses(2));
+    EXPECT_THAT(g_delivered.statuses, ElementsAre(1, 2));
+    bob.Publish("corvanta/peer/alice/bob/bob-1", "to the replaced connection");
+    FramesFor(std::chrono::milliseconds(300));
+    EXPECT_THAT(g_delivered.messages, IsEmpty());
+    EXPECT_THAT(g_delivered.statuses, ElementsAre(1, 2));
 }
 
 TEST_F(PeerChannel, ASendToAnIdThatNamesNoPeerIsDroppedWithALogLine) {

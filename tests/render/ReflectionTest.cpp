@@ -71,6 +71,8 @@ protected:
 };
 
 TEST_F(ReflectionTest, TheMirroredImageFadesWithHeightAboveThePlane) {
+    // The image is made where a surface in the plane reads it.
+    Node::Create("StudioFloor")->AddComponent<StudioFloor>()->halfSize = 3;
     const Picture direct = Draw();
     const Color red = Seen(direct, {0, 0.3f, -0.5f});
     ASSERT_GT(red.r, 0.5f);
@@ -108,6 +110,32 @@ TEST_F(ReflectionTest, ThePlaneObjectTurnsAndMovesTheMirror) {
     mirror->calculateMirrorPlaneDescription(n, d);
     EXPECT_EQ(n, kUp);
     EXPECT_EQ(d, 0);
+}
+
+TEST_F(ReflectionTest, SoftEdgesFadeWithHeightAsSolidSurfacesDo) {
+    // Cards that cover less of each pixel than a solid surface's cut-off, where the block was, lit from the camera.
+    block->SetActive(false);
+    Node::Create("StudioFloor")->AddComponent<StudioFloor>()->halfSize = 3;
+    AddLight<CustomLightDirectional>({0, 1, -4});
+    const auto faint = engine::Create<engine::Texture2D>(1, 1);
+    faint->SetPixels(std::vector{Color(1, 1, 1, 0.3f)});
+    for (const char* shader :
+         {"Corvanta/Avatar/ECAvatarHairTwice", "Corvanta/Avatar/ECAvatarHairTransparent", "Corvanta/Avatar/Eyelash"}) {
+        SCOPED_TRACE(shader);
+        const Handle<engine::Material> material = MakeMaterial(shader);
+        material->SetTexture("_MainTex", faint);
+        material->SetColor("_MainColor", Color(1));
+        const Handle<Node> card = Show(MakeQuad(), material, {0, 0.5f, -0.5f})->node();
+        mirror->m_mirror_reflection_max_distance = 1e6f;
+        Draw();
+        const Color whole = MirroredAt({0, 0.6f, -0.5f});
+        ASSERT_GT(whole.r + whole.g + whole.b, 0.05f);
+        mirror->m_mirror_reflection_max_distance = 1;
+        Draw();
+        const Color faded = MirroredAt({0, 0.6f, -0.5f});
+        EXPECT_TRUE(Near(Vec3(faded), Vec3(whole) * 0.16f, 0.02f));
+        engine::DestroyImmediate(card);
+    }
 }
 
 TEST_F(ReflectionTest, TheFloorAddsAShareOfTheMirroredImage) {

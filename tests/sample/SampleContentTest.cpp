@@ -211,6 +211,16 @@ protected:
     const fs::path assets = sample / "package/streaming/corvanta/kolmar";
 };
 
+// The builder wrote each bone's name hash on the machine that built the sample; this machine must compute the same.
+TEST_F(SampleContent, BoneNameHashesAreThoseTheBuilderWrote) {
+    const auto bones = Skeleton()->bonesMap();
+    ASSERT_FALSE(bones->empty());
+    for (const auto& [hash, bone] : *bones) {
+        EXPECT_EQ(NameHash(bone.boneName), hash) << bone.boneName;
+        EXPECT_EQ(bone.boneNameHash, hash) << bone.boneName;
+    }
+}
+
 TEST_F(SampleContent, SkeletonHasEveryKnownBoneWhereTheBodyFormPutsIt) {
     const auto bones = Skeleton()->bonesMap();
     for (const std::string name : BoneHashNameHelper::kBoneNames)

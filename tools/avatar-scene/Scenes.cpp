@@ -42,6 +42,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -601,6 +602,49 @@ Json StrandParts(const Handle<AvatarEx>& avatar) {
     return parts;
 }
 
+/// Her head and body skin as drawn this frame, in the world: each vertex moved by the renderer's blend shapes and
+/// skinned to its bones, and the triangles of every sub-mesh, numbered across both meshes.
+Json Skin(const Handle<AvatarEx>& avatar) {
+    Json vertices = Json::array(), triangles = Json::array();
+    for (const AvatarPartType type : {AvatarPartType::Head, AvatarPartType::BodySkin}) {
+        const Handle<engine::SkinnedMeshRenderer> renderer = avatar->GetAvatarPartMeshRenderer(type);
+        if (!renderer || !renderer->sharedMesh())
+            continue;
+        const engine::Mesh& mesh = *renderer->sharedMesh();
+        std::vector<Vec3> shaped = mesh.vertices();
+        for (int shape = 0; shape < std::ssize(mesh.blendShapes()); ++shape) {
+            const float weight = renderer->GetBlendShapeWeight(shape) / 100;
+            const std::vector<Vec3>& delta = mesh.blendShapes()[shape].deltaVertices;
+            if (weight != 0 && delta.size() == shaped.size())
+                for (std::size_t v = 0; v < shaped.size(); ++v)
+                    shaped[v] += delta[v] * weight;
+        }
+        std::vector<Mat4> palette(mesh.bindPoses().size());
+        for (std::size_t i = 0; i < palette.size(); ++i) {
+            const Handle<Node>& bone =
+                i < renderer->bones().size() && renderer->bones()[i] ? renderer->bones()[i] : renderer->node();
+            palette[i] = bone->localToWorldMatrix() * mesh.bindPoses()[i];
+        }
+        const bool weighted = !palette.empty() && mesh.boneWeights().size() == shaped.size();
+        const int first = static_cast<int>(vertices.size());
+        for (std::size_t v = 0; v < shaped.size(); ++v) {
+            Mat4 skinning = weighted ? Mat4(0) : renderer->node()->localToWorldMatrix();
+            if (weighted) {
+                const engine::BoneWeight& w = mesh.boneWeights()[v];
+                for (int k = 0; k < 4; ++k)
+                    if (w.weight[k] != 0)
+                        skinning +=
+                            palette.at(std::clamp<std::size_t>(w.boneIndex[k], 0, palette.size() - 1)) * w.weight[k];
+            }
+            vertices.push_back(ToJson(Vec3(skinning * Vec4(shaped[v], 1))));
+        }
+        for (int sub = 0; sub < mesh.subMeshCount(); ++sub)
+            for (const std::int32_t index : mesh.GetTriangles(sub))
+                triangles.push_back(first + index);
+    }
+    return {{"vertices", std::move(vertices)}, {"triangles", std::move(triangles)}};
+}
+
 Json Wind(const Handle<AvatarEx>& avatar) {
     Json winds = Json::array();
     for (const Handle<HairSim::HairSimObject>& object : HairObjects(avatar)) {
@@ -633,7 +677,7 @@ void Assemble(const std::string& scene, const Handle<AvatarEx>& avatar, const Js
     Table().at(scene)(avatar, numbers);
 }
 
-Json Probe(const Handle<AvatarEx>& avatar) {
+Json Probe(const Handle<AvatarEx>& avatar, bool withSkin) {
     Json probe{{"frame", engine::Time::frameCount()}};
     if (!avatar)
         return probe;
@@ -663,6 +707,8 @@ Json Probe(const Handle<AvatarEx>& avatar) {
     probe["blendShapes"] = BlendShapes(avatar);
     probe["fineHair"] = FineHair(avatar);
     probe["strandParts"] = StrandParts(avatar);
+    if (withSkin)
+        probe["skin"] = Skin(avatar);
     probe["wind"] = Wind(avatar);
     probe["faceMotion"] = FaceMotion(avatar);
     probe["viewer"] = ViewerProbe();

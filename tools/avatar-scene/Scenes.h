@@ -18,7 +18,7 @@ void Assemble(const std::string& scene, const Handle<AvatarEx>& avatar, const Js
 bool Exists(const std::string& scene);
 
 /// What the scene shows now, in world space: the main avatar's head line, spring bones and body colliders, and the
-/// GPU-simulated hair read back from the GPU.
-Json Probe(const Handle<AvatarEx>& avatar);
+/// GPU-simulated hair read back from the GPU; `withSkin` adds her posed head and body skin.
+Json Probe(const Handle<AvatarEx>& avatar, bool withSkin = false);
 
 } // namespace Scenes

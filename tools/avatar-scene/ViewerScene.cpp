@@ -145,6 +145,7 @@ Json ViewerProbe() {
             {"garments", garments},
             {"detailScale", detail ? Json(detail->GetFloat("_DetailUVScale")) : Json(nullptr)},
             {"panelTriangles", engine::Gui::lastTriangleCount()},
+            {"panelTexts", engine::Gui::lastTexts()},
             {"panelFont", engine::Gui::hasFont()}};
 }
 

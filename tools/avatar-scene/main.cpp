@@ -38,7 +38,7 @@ public:
     void AfterFrame() override {
         AssembleAfterBuild();
         if (!m_probePath.empty())
-            WriteProbe(std::exchange(m_probePath, {}));
+            WriteProbe(std::exchange(m_probePath, {}), std::exchange(m_probeSkin, false));
     }
 
     bool RunAction(const Json& line) override {
@@ -50,6 +50,7 @@ public:
             return false;
         // Written after the next frame, with what that frame made.
         m_probePath = line.at("path").get<std::string>();
+        m_probeSkin = line.value("skin", false);
         return true;
     }
 
@@ -83,9 +84,9 @@ private:
             light->m_intensity = intensity->get<float>();
     }
 
-    static void WriteProbe(const std::string& path) {
+    static void WriteProbe(const std::string& path, bool withSkin) {
         std::ofstream file(path);
-        file << Scenes::Probe(FindMainAvatar()).dump(2) << '\n';
+        file << Scenes::Probe(FindMainAvatar(), withSkin).dump(2) << '\n';
         if (!file)
             throw std::runtime_error(fmt::format("cannot write {}", path));
     }
@@ -95,6 +96,7 @@ private:
     Handle<AvatarEx> m_avatar;
     int m_builds = 0;
     std::string m_probePath;
+    bool m_probeSkin = false;
 };
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "core/UniformRandom.h"
+#include "engine/math/Trigonometry.h"
 #include "tools/content/Entities.h"
 #include "tools/content/Package.h"
 #include "tools/content/art/Environment.h"
@@ -25,7 +26,7 @@ void WriteHeels(const Studio& studio, const Output& output) {
     for (const auto& [grade, share] : {std::pair{"H0", 0.0f}, {"H10", 0.5f}, {"H100", 1.0f}}) {
         heights[grade] = share * studio.tailor.heelHeight();
         const auto rotation = [&, t = share](int bone) {
-            return ToJson(glm::slerp(flat.bones[bone].rotation, studio.rig.bones[bone].rotation, t));
+            return ToJson(engine::SlerpInDouble(flat.bones[bone].rotation, studio.rig.bones[bone].rotation, t));
         };
         poses.push_back({{"heelGradeName", grade},
                          {"footRotation", rotation(foot)},
@@ -42,7 +43,7 @@ Json CameraClips(const Studio& studio) {
     const float fieldOfView = studio.stage.at("fieldOfView");
     const auto addPose = [&](Json& clip, const std::string& end, const Json& camera) {
         const Vec3 target = studio.head.FromFace(ToVec3(camera.at("at"))) + Vec3(0, studio.tailor.heelHeight(), 0);
-        const float distance = camera.at("height").get<float>() / 2 / std::tan(glm::radians(fieldOfView) / 2);
+        const float distance = camera.at("height").get<float>() / 2 / engine::Tan(glm::radians(fieldOfView) / 2);
         const Quat rotation = glm::angleAxis(glm::radians(180 - camera.at("yaw").get<float>()), Vec3(0, 1, 0)) *
                               glm::angleAxis(glm::radians(camera.at("pitch").get<float>()), Vec3(1, 0, 0));
         clip[end + "Position"] = ToJson(target - rotation * Vec3(0, 0, distance));

@@ -64,6 +64,8 @@ void Output::ServerContent(const std::string& id, ByteView bytes) const {
 
 void Output::Commit() const {
     for (const char* folder : {"package", "server"}) {
+        // A build of some steps may have written nothing to one of them.
+        fs::create_directories(m_partial / folder);
         fs::remove_all(m_destination / folder);
         fs::rename(m_partial / folder, m_destination / folder);
     }

@@ -19,6 +19,13 @@
 #include "tools/content/art/HairChain.h"
 #include "tools/content/art/MakeUp.h"
 
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <numeric>
+#include <thread>
+#include <vector>
+
 namespace Sample {
 namespace {
 
@@ -269,15 +276,64 @@ qn::SKU Describe(const std::string& id, const Json& recipe, const qn::SKUCompone
     return sku.Build();
 }
 
+/// Products whose making takes seconds (cloth baked through every clip, hair combed or grown) start first, so that
+/// none of them is left to run alone at the end.
+bool IsSlow(const Json& recipe) {
+    const auto slot = recipe.at("slot").get<std::uint32_t>();
+    return recipe.contains("cloth") ||
+           (slot / kWearableKeysPerCategory == std::uint32_t(AvatarModelCategory::Ornament) &&
+            slot % kWearableKeysPerCategory == std::uint32_t(Ornament::Hair));
+}
+
+/// Makes each product's resources on threads of its own: the products share nothing but the studio, which they only
+/// read. What they write is put out afterwards, in the recipes' order, so the files are the same however the
+/// threads ran.
+std::vector<AShop::SkuComponent> MakeAll(const Studio& studio,
+                                         const std::vector<std::pair<std::string, Json>>& recipes) {
+    std::vector<std::size_t> order(recipes.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_partition(order.begin(), order.end(), [&](std::size_t i) { return IsSlow(recipes[i].second); });
+
+    std::vector<AShop::SkuComponent> made(recipes.size());
+    std::vector<std::exception_ptr> errors(recipes.size());
+    std::atomic<std::size_t> next = 0;
+    const auto work = [&] {
+        for (std::size_t taken; (taken = next.fetch_add(1)) < order.size();) {
+            const auto& [id, recipe] = recipes[order[taken]];
+            try {
+                made[order[taken]] = Workshop(studio, id, recipe).Make(recipe.at("slot"));
+            } catch (...) {
+                errors[order[taken]] = std::current_exception();
+            }
+        }
+    };
+    const auto count = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, recipes.size());
+    std::vector<std::jthread> threads;
+    for (std::size_t i = 1; i < count; ++i)
+        threads.emplace_back(work);
+    work();
+    threads.clear();
+    for (const auto& error : errors)
+        if (error)
+            std::rethrow_exception(error);
+    return made;
+}
+
 } // namespace
 
 Shop WriteShop(const Studio& studio, const Output& output) {
+    const Json book = studio.Recipe("shop");
+    std::vector<std::pair<std::string, Json>> recipes;
+    for (const auto& [id, recipe] : book.items())
+        recipes.emplace_back(id, recipe);
+    std::vector<AShop::SkuComponent> made = MakeAll(studio, recipes);
+
     Shop shop;
-    const Json recipes = studio.Recipe("shop");
-    for (const auto& [id, recipe] : recipes.items()) {
+    for (std::size_t i = 0; i < recipes.size(); ++i) {
+        const auto& [id, recipe] = recipes[i];
         Product& product = shop[id];
         product.slot = recipe.at("slot");
-        product.resources = Workshop(studio, id, recipe).Make(product.slot);
+        product.resources = std::move(made[i]);
         if (recipe.contains("packagedAs"))
             output.Resource(recipe["packagedAs"], product.resources.baseResourceData->ToBytes());
         product.sku = Describe(id, recipe, Publish(id, product.resources, output));

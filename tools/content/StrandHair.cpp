@@ -3,6 +3,7 @@
 #include "document/entities/AvatarStrandHairDataEntity.h"
 #include "document/entities/MaterialDataEntity.h"
 #include "engine/base/NameHash.h"
+#include "engine/math/Trigonometry.h"
 #include "hair/HairSimCollisionAsset.h"
 #include "hair/HairSimPartAsset.h"
 #include "tools/content/Entities.h"
@@ -165,7 +166,7 @@ std::vector<std::vector<glm::vec3>> SpinesOf(const Model& lock, int strands, int
     std::vector<std::pair<float, int>> around;
     for (int i = 0; i < static_cast<int>(lock.vertices.size()); ++i) {
         const glm::vec3 p = lock.vertices[i].position;
-        around.emplace_back(std::atan2(p.x, p.z), i);
+        around.emplace_back(engine::Atan2(p.x, p.z), i);
     }
     std::ranges::sort(around);
     std::vector<std::vector<glm::vec3>> spines;
@@ -339,7 +340,12 @@ Ref<ADE::AvatarStrandHairDataEntity> StrandStyle(const Studio& studio, const std
     hair->m_type = HairSim::HairSimType::HST_Hair;
     hair->m_root_bone_bind_pose = rig.World(rig.IndexOf(kAnchor));
     hair->m_bone_bind_matrix_inverses = {glm::inverse(hair->m_root_bone_bind_pose)};
-    hair->m_wind_config.m_wind_force = recipe.at("wind").at("force");
+    const Json& wind = recipe.at("wind");
+    hair->m_wind_config.m_wind_force = wind.at("force");
+    if (wind.contains("sleep")) {
+        hair->m_wind_config.m_min_sleep_duration = wind.at("sleep").at(0);
+        hair->m_wind_config.m_max_sleep_duration = wind.at("sleep").at(1);
+    }
     hair->m_asset_path = "HairSim/" + id;
     const Ref<ADE::TextureDataEntity> cardTexture = ToTexture(id, texture);
     const Json& physics = settings.at("physics");

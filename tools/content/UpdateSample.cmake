@@ -18,7 +18,8 @@ foreach(pattern scripts/fetch-sample-art src/avatar/animation/VNAnimationClip.*
                 src/hair/HairSimCollisionAsset.* src/hair/RandomWindConfig.* src/hair/HairSimTypes.h
                 src/avatar/blendshape/BlendShapeAssets.* src/wardrobe/Sku.*
                 src/wardrobe/SkuComponent.* src/wardrobe/SkuAdapter.* src/wardrobe/SlotDocData.*
-                src/wardrobe/AvatarClothesSuitSlotTraits.* engine/base/NameHash.* tessil/texture/TextureEntity.*)
+                src/wardrobe/AvatarClothesSuitSlotTraits.* engine/base/NameHash.* engine/math/Trigonometry.h
+                tessil/texture/TextureEntity.*)
   file(GLOB files ${ROOT}/${pattern})
   list(SORT files)
   list(APPEND inputs ${files})

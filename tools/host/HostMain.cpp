@@ -25,6 +25,7 @@ struct Settings {
     corvanta::Options module;
     std::string configUrl;
     bool headless = false;
+    std::optional<WindowPosition> position;
 };
 
 void ParseSize(const std::string& text, corvanta::Options& options) {
@@ -33,6 +34,13 @@ void ParseSize(const std::string& text, corvanta::Options& options) {
         throw CLI::ValidationError("--size", "expected WxH, such as 720x1280");
     options.width = std::stoi(match[1]);
     options.height = std::stoi(match[2]);
+}
+
+WindowPosition ParsePosition(const std::string& text) {
+    std::smatch match;
+    if (!std::regex_match(text, match, std::regex("(-?[0-9]{1,5}),(-?[0-9]{1,5})")))
+        throw CLI::ValidationError("--position", "expected X,Y, such as 0,0");
+    return {std::stoi(match[1]), std::stoi(match[2])};
 }
 
 /// CLI11's own check names the whole range of a double, which says nothing to a reader.
@@ -62,7 +70,13 @@ std::optional<Settings> ParseCommandLine(int argc, char** argv, HostExtension& e
     app.add_option_function<std::string>(
         "--size", [&options](const std::string& text) { ParseSize(text, options); }, "WxH in pixels");
     app.add_flag("--headless", settings.headless, "Open no window, and quit at the end of input");
+    app.add_option_function<std::string>(
+        "--position", [&settings](const std::string& text) { settings.position = ParsePosition(text); },
+        "X,Y of the window's top left corner on the desktop");
     app.add_option("--fixed-step", options.fixedStep, "Seconds that every frame counts for")->check(kPositiveSeconds);
+    app.add_flag(
+        "--wait-for-work", options.waitForWork,
+        "Begin each frame when the module's work on other threads has ended, for the same frames in every run");
     app.add_option("--seed", options.seed, "The seed of the random choices");
     app.add_option("--net-timeout", options.netTimeout, "Seconds until a transfer times out")->check(kPositiveSeconds);
     app.add_option("--gpu-name", options.gpuName, "Grade the GPU by this name");
@@ -84,7 +98,7 @@ std::optional<Settings> ParseCommandLine(int argc, char** argv, HostExtension& e
 void Run(Settings settings, HostExtension& extension) {
     std::optional<Window> window;
     if (!settings.headless)
-        settings.module.window = &window.emplace(settings.module.width, settings.module.height);
+        settings.module.window = &window.emplace(settings.module.width, settings.module.height, settings.position);
 
     ConsoleBridge bridge;
     if (!settings.configUrl.empty()) {

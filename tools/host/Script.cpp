@@ -111,6 +111,8 @@ void Script::Begin(const Json& line) {
         WaitFrames(line.at("count").get<int>());
     } else if (m_action == "wait") {
         WaitForOutput(line.at("for"), line.value("seconds", 30.0), line.value("keep", Json::object()));
+    } else if (m_action == "poll") {
+        Poll(line.at("send"), line.at("until"), line.value("every", 10), line.value("seconds", 30.0));
     } else if (m_action == "screenshot") {
         SavePng(m_module.ReadFrame(), line.at("path").get<std::string>());
     } else if (m_action == "photos") {
@@ -135,6 +137,24 @@ void Script::WaitFrames(int count) {
     if (count < 0)
         throw std::invalid_argument("a count is not negative");
     m_isDone = [left = count]() mutable { return left-- == 0; };
+}
+
+void Script::Poll(const Json& envelope, const Json& pattern, int every, double seconds) {
+    if (!envelope.is_object())
+        throw std::invalid_argument("\"send\" is a JSON object");
+    if (every < 1)
+        throw std::invalid_argument("\"every\" is a positive count of frames");
+    WaitForOutput(pattern, seconds, Json::object());
+    m_bridge.Queue(envelope.dump());
+    m_isDone = [this, matched = std::move(m_isDone), text = envelope.dump(), every, left = every]() mutable {
+        if (matched())
+            return true;
+        if (--left == 0) {
+            left = every;
+            m_bridge.Queue(text);
+        }
+        return false;
+    };
 }
 
 void Script::WaitForOutput(const Json& pattern, double seconds, const Json& keep) {

@@ -54,6 +54,8 @@ private:
     void Begin(const Json& line);
     void WaitFrames(int count);
     void WaitForOutput(const Json& pattern, double seconds, const Json& keep);
+    /// Queues `envelope`, and again every `every` frames, until an output line matches `pattern`.
+    void Poll(const Json& envelope, const Json& pattern, int every, double seconds);
     bool Complete();
 
     LineReader& m_input;

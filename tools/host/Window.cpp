@@ -24,7 +24,8 @@ bool StartVideo() {
 
 } // namespace
 
-Window::Window(int width, int height) : m_fingers(height), m_width(width), m_height(height) {
+Window::Window(int width, int height, std::optional<WindowPosition> position)
+    : m_fingers(height), m_width(width), m_height(height) {
     // The module's OpenGL calls go through EGL.
     SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
     if (StartVideo()) {
@@ -33,8 +34,9 @@ Window::Window(int width, int height) : m_fingers(height), m_width(width), m_hei
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
         for (const SDL_GLattr channel : {SDL_GL_RED_SIZE, SDL_GL_GREEN_SIZE, SDL_GL_BLUE_SIZE})
             SDL_GL_SetAttribute(channel, 8);
-        m_window = SDL_CreateWindow("Corvanta avatar", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                    SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
+        const int x = position ? position->x : static_cast<int>(SDL_WINDOWPOS_CENTERED);
+        const int y = position ? position->y : static_cast<int>(SDL_WINDOWPOS_CENTERED);
+        m_window = SDL_CreateWindow("Corvanta avatar", x, y, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE);
     }
     m_context = m_window ? SDL_GL_CreateContext(m_window) : nullptr;
     if (!m_context) {

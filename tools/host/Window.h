@@ -3,15 +3,23 @@
 #include "corvanta/AvatarModule.h"
 #include "tools/host/MouseFingers.h"
 
+#include <optional>
+
 struct SDL_Window;
 union SDL_Event;
+
+/// Where a window's top left corner goes on the desktop.
+struct WindowPosition {
+    int x = 0;
+    int y = 0;
+};
 
 /// A desktop window that stands in for a phone's screen: the mouse is a finger, the wheel a pinch and Escape the
 /// back key.
 class Window final : public corvanta::Window {
 public:
-    /// Throws when there is no display to open it on, or no OpenGL ES 3.1.
-    Window(int width, int height);
+    /// Throws when there is no display to open it on, or no OpenGL ES 3.1. Without a position it opens in the middle.
+    Window(int width, int height, std::optional<WindowPosition> position = std::nullopt);
     ~Window() override;
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;

@@ -31,6 +31,11 @@ constexpr int kFramesPerSecond = 12;
 /// The video's length: the last section's end.
 constexpr int kFrames = 399;
 constexpr const char* kIdle = "biao_zhun_zhan_li";
+/// The filmed contact shadow's strength and its reach in metres.
+constexpr float kContactStrength = 1;
+constexpr float kContactReach = 0.3f;
+/// The filmed shade is raised to this power, which deepens it where the feet stand and leaves the open floor white.
+constexpr double kDeepening = 2;
 /// For the hair and the garments to follow the first pose of a section.
 constexpr int kSettlingFrames = 10;
 
@@ -66,6 +71,10 @@ void Film(const fs::path& sample, const fs::path& out) {
     const Handle<StudioFloor> floor = Node::FindComponentInScene<StudioFloor>();
     if (!avatar || !avatar->animator() || !floor || !floor->shade())
         throw std::runtime_error("the sample scene has no avatar with an animator, or no floor");
+    // Darker and reaching further round the feet than the live floor's shade, which the floor's reflection and its
+    // lit colour help to read, so that the filmed shade on its own reads as a soft contact shadow.
+    floor->contactStrength = kContactStrength;
+    floor->contactReach = kContactReach;
     // The animator is driven here alone: each frame plays the state from the time that the frame's step then brings to
     // the video frame's. A paused animator would never finish the change to the state played, and hold one pose.
     avatar->SetAnimationManager(nullptr);
@@ -94,7 +103,8 @@ void Film(const fs::path& sample, const fs::path& out) {
             }
             const engine::Image shade = floor->shade()->GetImage();
             for (std::size_t i = 0; i < pixels.size(); i += 4) {
-                pixels[i] = pixels[i + 1] = pixels[i + 2] = shade.rgba[i];
+                pixels[i] = pixels[i + 1] = pixels[i + 2] =
+                    static_cast<std::uint8_t>(std::lround(255 * std::pow(shade.rgba[i] / 255.0, kDeepening)));
                 pixels[i + 3] = 255;
             }
             writer.Write(pixels);

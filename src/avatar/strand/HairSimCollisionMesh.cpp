@@ -120,8 +120,7 @@ void HairSimCollisionMesh::calculateAABB(const HairSimData& data, Vec3& min, Vec
     max = high;
 }
 
-void HairSimCollisionMesh::setAccumulateSDFConstants() {
-    engine::ComputeShader& shader = *m_SDFCollisionShader;
+void HairSimCollisionMesh::setAccumulateSDFConstants(engine::ComputeShader& shader) const {
     shader.SetVector("g_Origin", Vec4(m_grid.origin, 0));
     shader.SetFloat("g_CellSize", m_grid.cellSize);
     shader.SetInt("g_NumCellsX", m_grid.cellsX);
@@ -136,8 +135,8 @@ void HairSimCollisionMesh::AccumulateSDF(float /*dt*/, const HairSimData& data) 
     Vec3 max = m_collision_asset->m_bounds_max;
     calculateAABB(data, min, max);
     m_grid.origin = min - Vec3(m_grid.border);
-    setAccumulateSDFConstants();
     engine::ComputeShader& shader = *m_SDFCollisionShader;
+    setAccumulateSDFConstants(shader);
     for (const int kernel :
          {m_InitializeSignedDistanceFieldPSO, m_ConstructSignedDistanceFieldPSO, m_FinalizeSignedDistanceFieldPSO})
         shader.SetBuffer(kernel, "g_SignedDistanceField", m_signedDistanceField);
@@ -159,8 +158,8 @@ void HairSimCollisionMesh::ApplySDF(float /*dt*/, int numTotalVertices, int numV
                                     const Handle<engine::ComputeBuffer>& previousPositions) {
     if (!m_collision_asset || !m_SDFCollisionShader || !positions)
         return;
-    setAccumulateSDFConstants();
     engine::ComputeShader& shader = *m_SDFCollisionShader;
+    setAccumulateSDFConstants(shader);
     shader.SetFloat("g_CollisionMargin", collisionMargin());
     shader.SetFloat("g_NumHairVerticesPerStrand", static_cast<float>(numVerticesPerStrand));
     shader.SetFloat("g_NumTotalHairVertices", static_cast<float>(numTotalVertices));
@@ -169,6 +168,15 @@ void HairSimCollisionMesh::ApplySDF(float /*dt*/, int numTotalVertices, int numV
     shader.SetBuffer(kernel, "g_HairVertices", positions);
     shader.SetBuffer(kernel, "g_PrevHairVertices", previousPositions);
     shader.Dispatch(kernel, HairSimHelper::ThreadGroupCount(numTotalVertices));
+}
+
+bool HairSimCollisionMesh::BindField(engine::ComputeShader& shader, int kernel) const {
+    if (!m_collision_asset || !m_signedDistanceField)
+        return false;
+    setAccumulateSDFConstants(shader);
+    shader.SetFloat("g_CollisionMargin", collisionMargin());
+    shader.SetBuffer(kernel, "g_SignedDistanceField", m_signedDistanceField);
+    return true;
 }
 
 float HairSimCollisionMesh::collisionMargin() const {

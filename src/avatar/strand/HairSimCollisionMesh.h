@@ -58,6 +58,9 @@ public:
     void ApplySDF(float dt, int numTotalVertices, int numVerticesPerStrand,
                   const Handle<engine::ComputeBuffer>& positions,
                   const Handle<engine::ComputeBuffer>& previousPositions);
+    /// Binds the finished field, its grid and the margin to `kernel` of another shader, which reads them as the
+    /// collision does; false when there is no field.
+    bool BindField(engine::ComputeShader& shader, int kernel) const;
     void renderForTest() {}
     /// Releases the buffers and forgets the kernels and the grid; the border stays.
     void zero();
@@ -70,7 +73,7 @@ public:
 
 private:
     void calculateAABB(const HairSimData& data, Vec3& min, Vec3& max) const;
-    void setAccumulateSDFConstants();
+    void setAccumulateSDFConstants(engine::ComputeShader& shader) const;
 
     std::shared_ptr<const HairSimPartCollisionAsset> m_collision_asset;
     Handle<engine::ComputeShader> m_SDFCollisionShader;

@@ -9,6 +9,8 @@
 #include "hair/HairSimPartAsset.h"
 #include "hair/HairSimRandomWind.h"
 
+#include <algorithm>
+
 namespace HairSim {
 
 namespace {
@@ -56,21 +58,38 @@ void Collide(const std::vector<std::shared_ptr<HairSimCollisionMesh>>& meshes, f
             mesh->ApplySDF(dt, c.numTotalVertices, c.numVerticesPerStrand, positions, previous);
 }
 
+const std::vector<std::shared_ptr<HairSimCollisionMesh>>& NoMeshes() {
+    static const std::vector<std::shared_ptr<HairSimCollisionMesh>> none;
+    return none;
+}
+
+/// Has the length constraints keep the vertices out of the first of `meshes` that has a field, or of none.
+void KeepLengthsOutOf(engine::ComputeShader& shader, const HairSimStrandKernels& k,
+                      const std::vector<std::shared_ptr<HairSimCollisionMesh>>& meshes) {
+    const int lengths = k.m_LengthConstriantsWindAndCollisionPSO;
+    const bool bound =
+        std::ranges::any_of(meshes, [&](const auto& mesh) { return mesh && mesh->BindField(shader, lengths); });
+    shader.SetInt("g_LengthsKeepOutOfField", bound);
+}
+
 /// Pushes the vertices out of the collision fields; then sets back to the rest lengths what the pushes (and, before
-/// them, the pull towards the strand bones) have stretched, without blowing the wind a second time, and places the
-/// followers anew from their guides. With `pushLast` it pushes once more, so that followers leave the body as guides
-/// do and nothing after the last push draws a vertex back in, at the price of a segment stretched by a few per cent
-/// where the push meets it; a strand skeleton, whose segments carry a mesh, keeps its lengths instead.
+/// them, the pull towards the strand bones) have stretched, without blowing the wind a second time, sliding each
+/// vertex that the constraints bring near the body out of the first field along the surface, and places the
+/// followers anew from their guides. With `pushFollowers` it pushes once more, so that followers leave the body as
+/// guides do; the guides are outside by then and keep their lengths. A strand skeleton, whose followers carry no
+/// mesh, needs no such push.
 template <class RuntimeData>
 void CollideKeepingLengths(engine::ComputeShader& shader, const HairSimStrandKernels& k, const RuntimeData& data,
                            const HairSimStrandCounts& counts,
-                           const std::vector<std::shared_ptr<HairSimCollisionMesh>>& meshes, float dt, bool pushLast) {
+                           const std::vector<std::shared_ptr<HairSimCollisionMesh>>& meshes, float dt,
+                           bool pushFollowers) {
     Collide(meshes, dt, counts, data.g_HairVertexPositions, data.g_HairVertexPositionsPrev);
     for (const char* name : {"g_Wind", "g_Wind1", "g_Wind2", "g_Wind3"})
         shader.SetVector(name, Vec4(0));
+    KeepLengthsOutOf(shader, k, meshes);
     DispatchStrandKernel(shader, k.m_LengthConstriantsWindAndCollisionPSO, data, counts.numGuideVertices);
     DispatchStrandKernel(shader, k.m_UpdateFollowHairVerticesPSO, data, counts.numGuideVertices);
-    if (pushLast)
+    if (pushFollowers)
         Collide(meshes, dt, counts, data.g_HairVertexPositions, data.g_HairVertexPositionsPrev);
 }
 
@@ -193,6 +212,7 @@ void HairSimSimulationStrand::DoUpdate(float dt,
     if (!Runnable())
         return;
     ComputeWind(dt);
+    KeepLengthsOutOf(*m_SimulationShader, m_kernels, bSDFCollisionResponse ? collisionMeshes : NoMeshes());
     RunSimulation(dt, true);
     if (bSDFCollisionResponse && !collisionMeshes.empty()) {
         RunCollision(dt, collisionMeshes);
@@ -207,6 +227,7 @@ void HairSimSimulationStrand::DoUpdateForStrandWithMesh(
     if (!Runnable())
         return;
     ComputeWind(dt);
+    KeepLengthsOutOf(*m_SimulationShader, m_kernels, bSDFCollisionResponse ? collisionMeshes : NoMeshes());
     RunSimulation(dt, false);
     RunSimulationForStrandWithMesh(dt, runtime_data);
     if (bSDFCollisionResponse && !collisionMeshes.empty()) {
@@ -299,6 +320,7 @@ void HairSimSimulationStrandMesh::DoUpdate(float dt,
     if (m_runtime_data_strand_mesh->g_HairVertexPositions && counts().simulated()) {
         HairSim::ComputeWind(m_runtime_data_strand_mesh->m_random_wind, dt, m_part_asset->m_physicsConfig.windStrength,
                              m_windForces);
+        KeepLengthsOutOf(*m_SimulationShader, m_kernels, bSDFCollisionResponse ? collisionMeshes : NoMeshes());
         RunSimulation(dt);
         if (bSDFCollisionResponse)
             RunCollision(dt, collisionMeshes);

@@ -5,8 +5,6 @@
 #include "states/MedicalBeautyState.h"
 #include "ui/WindowManager.h"
 
-#include <limits>
-
 namespace SdkInvokes {
 
 using namespace JsonValueUtil;
@@ -19,9 +17,9 @@ std::shared_ptr<MedicalBeautyState> StateInFront() {
     return WindowManager::instance().forgroundMainWindowAs<MedicalBeautyState>();
 }
 
+/// A negative port comes out above the highest, which the channel refuses as it does one too high.
 std::uint32_t PortOf(const Json& body) {
-    const int port = GetInt(body, "port");
-    return port > 0 && port <= std::numeric_limits<std::uint16_t>::max() ? static_cast<std::uint32_t>(port) : 0;
+    return static_cast<std::uint32_t>(GetInt(body, "port"));
 }
 
 } // namespace

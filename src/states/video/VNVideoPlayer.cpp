@@ -36,14 +36,20 @@ void VNVideoPlayer::initVNPlayer(const VNVideoPlayerInitParams& params) {
     const bool selfCreated = !player;
     if (selfCreated)
         player = node()->AddComponent<engine::VideoPlayer>();
-    if (!params.m_audio_enabled) {
+    if (!params.m_audio_enabled)
         player->setControlledAudioTrackCount(0);
-        for (std::uint16_t track = 0; track < player->audioTrackCount(); ++track)
-            player->EnableAudioTrack(track, false);
-    }
     if (player->canSetTimeSource())
         player->setTimeSource(params.m_video_time_source);
+    m_audio_enabled = params.m_audio_enabled;
     Attach(player, selfCreated);
+    MuteOpenSource();
+}
+
+void VNVideoPlayer::MuteOpenSource() const {
+    if (m_audio_enabled || !m_video_player)
+        return;
+    for (std::uint16_t track = 0; track < m_video_player->audioTrackCount(); ++track)
+        m_video_player->EnableAudioTrack(track, false);
 }
 
 void VNVideoPlayer::initVNPlayer(const Handle<engine::VideoClip>& clip, const VNVideoPlayerInitParams& params) {
@@ -69,7 +75,12 @@ void VNVideoPlayer::Attach(const Handle<engine::VideoPlayer>& player, bool selfC
     m_is_vp_self_created = selfCreated;
     const Handle<VNVideoPlayer> self(this);
     m_subscriptions = {
-        player->prepareCompleted.Add(Forward(self, &VNVideoPlayer::OnVNVPPrepareCompleted)),
+        player->prepareCompleted.Add([self, forward = Forward(self, &VNVideoPlayer::OnVNVPPrepareCompleted)](
+                                         const Handle<engine::VideoPlayer>& source) {
+            if (self && source == self->videoPlayer())
+                self->MuteOpenSource();
+            forward(source);
+        }),
         player->started.Add(Forward(self, &VNVideoPlayer::OnVNVPStarted)),
         player->loopPointReached.Add(Forward(self, &VNVideoPlayer::OnVNVPLoopPointReached)),
         player->frameReady.Add(Forward(self, &VNVideoPlayer::OnVNVPFrameReady)),
@@ -93,6 +104,7 @@ void VNVideoPlayer::uninitVNPlayer() {
             engine::DestroyImmediate(player);
     }
     m_is_vp_self_created = false;
+    m_audio_enabled = true;
 }
 
 void VNVideoPlayer::prepareVideo() {

@@ -58,10 +58,14 @@ public:
 private:
     void OnDestroy() override { uninitVNPlayer(); }
     void Attach(const Handle<engine::VideoPlayer>& player, bool selfCreated);
+    /// Switches off the source's audio tracks where the player was set up without sound; a source has its tracks
+    /// once it is open.
+    void MuteOpenSource() const;
     bool Seekable() const { return m_video_player && m_video_player->canSetTime(); }
 
     Handle<engine::VideoPlayer> m_video_player;
     bool m_is_vp_self_created = false;
+    bool m_audio_enabled = true;
     /// The subscriptions to the attached player's seven events, in the order of the delegates.
     std::array<int, 7> m_subscriptions{};
 };

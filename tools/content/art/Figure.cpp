@@ -1,5 +1,6 @@
 #include "tools/content/art/Figure.h"
 
+#include "engine/math/Trigonometry.h"
 #include "tools/content/art/Dent.h"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -216,7 +217,7 @@ void Figure::WeighEyelid(const Json& lid) {
     const glm::vec3 pivot = m_rig.WorldPosition(bone);
     const float travel = glm::radians(lid.at("travel").get<float>());
     const std::vector<glm::vec3> closing = Offsets(lid.at("closed"));
-    const auto pitch = [&](glm::vec3 p) { return std::atan2(pivot.y - p.y, p.z - pivot.z); };
+    const auto pitch = [&](glm::vec3 p) { return engine::Atan2(pivot.y - p.y, p.z - pivot.z); };
     for (size_t point = 0; point < m_points.size(); ++point) {
         const glm::vec3 open = m_points[point];
         if (open.x * pivot.x <= 0 || open.z < pivot.z - 0.004f)

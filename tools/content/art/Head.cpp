@@ -1,5 +1,6 @@
 #include "tools/content/art/Head.h"
 
+#include "engine/math/Trigonometry.h"
 #include "tools/content/art/RayCaster.h"
 
 #include <algorithm>
@@ -20,7 +21,7 @@ void LayOutFace(Model& face, const Json& layout) {
     const float middle = bounds.origin.y + bounds.size.y / 2;
     const float magnify = layout.at("magnify");
     for (Vertex& vertex : face.vertices)
-        vertex.uv = {std::atan(magnify * (vertex.artUv.y - middle)), -vertex.artUv.x};
+        vertex.uv = {engine::Atan(magnify * (vertex.artUv.y - middle)), -vertex.artUv.x};
     face.FitUvs(ToRect(layout.at("face")));
 }
 

@@ -1,5 +1,7 @@
 #include "tools/content/art/Model.h"
 
+#include "engine/math/Trigonometry.h"
+
 #include <algorithm>
 #include <limits>
 #include <numeric>
@@ -97,7 +99,7 @@ void Model::ComputeNormals() {
             const glm::vec3 normal = glm::cross(a, b);
             // Weighting by the corner's angle makes the result independent of how quads were split.
             if (const float area = glm::length(normal); area > 0)
-                sums[vertex.weld] += normal * (std::atan2(area, glm::dot(a, b)) / area);
+                sums[vertex.weld] += normal * (engine::Atan2(area, glm::dot(a, b)) / area);
         }
     }
     for (Vertex& vertex : vertices) {

@@ -1,5 +1,7 @@
 #include "tools/content/art/Motion.h"
 
+#include "engine/math/Trigonometry.h"
+
 #include <glm/gtc/constants.hpp>
 
 namespace Sample {
@@ -37,7 +39,7 @@ void Reach(Rig& pose, int thigh, int shin, int foot, glm::vec3 target) {
     const float a = glm::length(upper);
     const float b = glm::length(lower);
     const float c = glm::distance(hip, target);
-    const auto bendOf = [](float cosine) { return std::acos(glm::clamp(cosine, -1.0f, 1.0f)); };
+    const auto bendOf = [](float cosine) { return engine::Acos(glm::clamp(cosine, -1.0f, 1.0f)); };
     const float bend = bendOf((c * c - a * a - b * b) / (2 * a * b)) - bendOf(glm::dot(upper, lower) / (a * b));
     pose.SetWorldRotation(shin,
                           glm::angleAxis(bend, glm::normalize(glm::cross(upper, lower))) * pose.WorldRotation(shin));

@@ -1,5 +1,7 @@
 #include "tools/content/art/Strands.h"
 
+#include "engine/math/Trigonometry.h"
+
 #include <glm/gtx/quaternion.hpp>
 
 #include <algorithm>
@@ -226,7 +228,7 @@ StrandGrower::StrandGrower(const Model& cards, const Head& head, const Model& sk
 bool StrandGrower::OnScalp(glm::vec3 position, glm::vec3 normal) const {
     // The hairline's height in face space, by the direction round the middle of the head, 0 at the front.
     const glm::vec3 face = m_head.ToFace(position);
-    const float around = glm::degrees(std::atan2(std::abs(face.x), face.z + 90.0f));
+    const float around = glm::degrees(engine::Atan2(std::abs(face.x), face.z + 90.0f));
     float height = m_hairline.back().y;
     for (size_t i = 1; i < m_hairline.size(); ++i) {
         if (around <= m_hairline[i].x) {

@@ -1,5 +1,6 @@
 #include "tools/content/art/Tailor.h"
 
+#include "engine/math/Trigonometry.h"
 #include "tools/content/art/Dent.h"
 #include "tools/content/art/RayCaster.h"
 
@@ -232,7 +233,7 @@ std::vector<glm::vec3> Fold(const Model& garment, float from, float depth) {
             continue;
         const glm::vec3 spoke = vertex.position - centre;
         const int direction =
-            static_cast<int>(std::floor((std::atan2(spoke.x, spoke.z) / glm::pi<float>() + 1) * kDirections / 2));
+            static_cast<int>(std::floor((engine::Atan2(spoke.x, spoke.z) / glm::pi<float>() + 1) * kDirections / 2));
         const auto [top, added] = highest.try_emplace(direction, vertex.position);
         if (!added && vertex.position.y > top->second.y)
             top->second = vertex.position;
@@ -527,7 +528,7 @@ Picture StrandFlow(const Picture& hair) {
 glm::vec2 StrandDirection(const Picture& flow, glm::vec2 uv) {
     const glm::ivec2 pixel(uv * glm::vec2(flow.size()));
     const glm::vec4 mean = flow.Clamped(pixel.x, pixel.y);
-    const float across = std::atan2(mean.y, mean.x) / 2;
+    const float across = engine::Atan2(mean.y, mean.x) / 2;
     return {-std::sin(across), std::cos(across)};
 }
 

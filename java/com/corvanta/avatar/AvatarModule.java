@@ -2,13 +2,17 @@ package com.corvanta.avatar;
 
 import java.lang.ref.Cleaner;
 import java.util.Objects;
+import java.util.function.LongConsumer;
+import java.util.function.LongFunction;
 
 /**
  * The avatar module as a Java host drives it. Commands and answers travel through the host's classes
  * {@code com.corvanta.avatar.PageEventHub}, {@code PageEvent}, {@code sdk.SdkClient} and {@code sdk.Environment}.
  *
  * <p>Every call is made on the thread that created the module; another thread gets an {@link IllegalStateException}.
- * After {@link #close} every call does nothing. The module draws off screen; {@link #readFrame} gives what it drew.
+ * After {@link #close} every call does nothing. The host's classes may call {@link #close} while the module calls them:
+ * the module is then freed once the call that reached them returns. The module draws off screen; {@link #readFrame}
+ * gives what it drew.
  */
 public final class AvatarModule implements AutoCloseable {
     static {
@@ -84,6 +88,10 @@ public final class AvatarModule implements AutoCloseable {
     private final Leak leak = new Leak();
     private final Cleaner.Cleanable cleanable;
     private long handle;
+    /** How many calls into the module are on the stack: the host's classes that it calls may call it again. */
+    private int depth;
+    /** close() came from inside a call into the module, which frees it when it returns. */
+    private boolean closing;
 
     private AvatarModule(long handle) {
         this.handle = handle;
@@ -112,50 +120,45 @@ public final class AvatarModule implements AutoCloseable {
 
     /** Takes the host's queued events, advances everything by one frame and presents it. It does not wait. */
     public void frame() {
-        if (open())
-            nativeFrame(handle);
+        call(AvatarModule::nativeFrame);
     }
 
-    /** How many times a second the module would like frame() to be called; -1 for as often as the host likes. */
+    /**
+     * How many times a second the module would like frame() to be called; -1 for as often as the host likes, which the
+     * model viewer can ask for. 0 after close().
+     */
     public int targetFrameRate() {
-        return open() ? nativeTargetFrameRate(handle) : 0;
+        return call(AvatarModule::nativeTargetFrameRate, 0);
     }
 
     /** A size below one pixel is ignored. */
     public void resize(int width, int height) {
-        if (open())
-            nativeResize(handle, width, height);
+        call(module -> nativeResize(module, width, height));
     }
 
     /** The position is in pixels from the bottom left corner. The next frame sees it. */
     public void touch(int finger, TouchPhase phase, float x, float y) {
         Objects.requireNonNull(phase, "phase");
-        if (open())
-            nativeTouch(handle, finger, phase.ordinal(), x, y);
+        call(module -> nativeTouch(module, finger, phase.ordinal(), x, y));
     }
 
     public void back() {
-        if (open())
-            nativeBack(handle);
+        call(AvatarModule::nativeBack);
     }
 
     /** Resuming also starts the module again after a System+Shutdown. */
     public void pause(boolean paused) {
-        if (open())
-            nativePause(handle, paused);
+        call(module -> nativePause(module, paused));
     }
 
     public void focus(boolean focused) {
-        if (open())
-            nativeFocus(handle, focused);
+        call(module -> nativeFocus(module, focused));
     }
 
     /** The frame last presented. */
     public Picture readFrame() {
-        if (!open())
-            return new Picture(0, 0, new byte[0]);
         int[] size = new int[2];
-        byte[] pixels = nativeReadFrame(handle, size);
+        byte[] pixels = call(module -> nativeReadFrame(module, size), null);
         return pixels == null ? new Picture(0, 0, new byte[0]) : new Picture(size[0], size[1], pixels);
     }
 
@@ -166,31 +169,62 @@ public final class AvatarModule implements AutoCloseable {
     public void setFacePhotos(byte[] front, byte[] side) {
         Objects.requireNonNull(front, "front");
         Objects.requireNonNull(side, "side");
-        if (open())
-            nativeSetFacePhotos(handle, front, side);
+        call(module -> nativeSetFacePhotos(module, front, side));
     }
 
     /** Shuts down in order and saves the preferences. Every later call but close() does nothing. */
     public void quit() {
-        if (open())
-            nativeQuit(handle);
+        call(AvatarModule::nativeQuit);
     }
 
-    /** Quits, if the host has not, and frees the module. */
+    /**
+     * Quits, if the host has not, and frees the module. Called from a host class while the module calls it, it frees
+     * the module as soon as that call returns; every call in between does nothing.
+     */
     @Override
     public void close() {
         if (!open())
             return;
-        nativeDestroy(handle);
+        if (depth > 0)
+            closing = true;
+        else
+            free();
+    }
+
+    private void free() {
+        long module = handle;
+        // What the host's classes call while the module quits does nothing.
         handle = 0;
+        closing = false;
         leak.closed = true;
+        nativeDestroy(module);
         cleanable.clean();
     }
 
     private boolean open() {
         if (Thread.currentThread() != owner)
             throw new IllegalStateException("an AvatarModule is called only on the thread that created it");
-        return handle != 0;
+        return handle != 0 && !closing;
+    }
+
+    /** Calls into the module, unless it is closed; `closed` is the answer then. */
+    private <T> T call(LongFunction<T> body, T closed) {
+        if (!open())
+            return closed;
+        ++depth;
+        try {
+            return body.apply(handle);
+        } finally {
+            if (--depth == 0 && closing)
+                free();
+        }
+    }
+
+    private void call(LongConsumer body) {
+        call(module -> {
+            body.accept(module);
+            return null;
+        }, null);
     }
 
     private static String text(String value) {

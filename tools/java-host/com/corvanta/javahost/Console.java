@@ -26,21 +26,12 @@ public final class Console {
     }
 
     static void queue(String envelope) {
-        PageEvent event = new PageEvent();
-        event.eventType = 10;
-        event.browserId = "";
-        event.param1 = envelope;
-        event.param2 = "";
-        queued.add(event);
+        queued.add(PageEvent.envelope(envelope));
     }
 
     /** Every queued event, or null when there is none. */
     public static PageEvent[] take() {
-        if (queued.isEmpty())
-            return null;
-        PageEvent[] events = queued.toArray(new PageEvent[0]);
-        queued.clear();
-        return events;
+        return PageEvent.takeAll(queued);
     }
 
     /** One envelope from the module, printed as it stands. */

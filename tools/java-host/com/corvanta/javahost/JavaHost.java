@@ -45,7 +45,8 @@ public final class JavaHost {
         } catch (HostError error) {
             System.err.println(PROGRAM + ": " + error.getMessage());
             code = error.exitCode;
-        } catch (Exception error) {
+        } catch (Exception | Error error) {
+            // The native library that cannot be loaded, or a script line nested too deep, ends in one line too.
             System.err.println(PROGRAM + ": " + error);
             code = HostError.FAILED;
         }

@@ -1,0 +1,19 @@
+package com.corvanta.avatar;
+
+import com.corvanta.checks.Host;
+
+/** The checks' queue and the envelopes that come back, each call after what the checks asked of it. */
+public final class PageEventHub {
+    private PageEventHub() {
+    }
+
+    public static PageEvent[] ReadEvents() {
+        Host.before(Host.Call.READ_EVENTS);
+        return Host.take();
+    }
+
+    public static void onEvent(Integer eventType, String param1, String param2) {
+        Host.before(Host.Call.ON_EVENT);
+        Host.ENVELOPES.add(param1);
+    }
+}

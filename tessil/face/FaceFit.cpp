@@ -23,6 +23,7 @@ namespace {
 
 // The numbers of the standard data in the archives.
 constexpr uint32_t kNeckSeam = 2;
+constexpr uint32_t kEyeballs = 4;
 constexpr uint32_t kGenerationHead = 8;
 constexpr uint32_t kDefaultLashes = 15;
 
@@ -398,6 +399,30 @@ std::vector<Positions> ControlVertexMoves(const FaceModel& model) {
     return moves;
 }
 
+/// The middle between the bones that the eyeballs turn on, where the bind poses have them: in the frame of the heads,
+/// which are bound to the same skeleton.
+glm::vec3 EyeballCentres(const Mesh& eyeballs) {
+    std::vector<bool> used(eyeballs.bindPoses.size(), false);
+    for (const BoneWeight& weight : eyeballs.boneWeights) {
+        for (int k = 0; k < 4; ++k) {
+            const auto bone = static_cast<size_t>(weight.bones[k]);
+            if (weight.weights[k] > 0 && bone < used.size())
+                used[bone] = true;
+        }
+    }
+    glm::vec3 sum(0.0f);
+    int count = 0;
+    for (size_t bone = 0; bone < used.size(); ++bone) {
+        if (used[bone]) {
+            sum += glm::vec3(glm::inverse(eyeballs.bindPoses[bone])[3]);
+            ++count;
+        }
+    }
+    if (count != 2)
+        throw std::runtime_error(fmt::format("the eyeballs turn on {} bones, not two", count));
+    return sum / 2.0f;
+}
+
 std::array<int32_t, 6> EyeOf(const FaceModel& model, int first) {
     std::array<int32_t, 6> eye{};
     std::copy_n(model.points.begin() + first, 6, eye.begin());
@@ -439,9 +464,9 @@ public:
             m_targets[lower] = meet;
         }
         for (size_t j = 0; j < m_sideTargets.size(); ++j)
-            m_sideTargets[j] = ToVec(side.points[j]);
+            m_sideTargets[j] = Edge(side.points[j].x, side.points[j].y);
         FindOutlineCandidates();
-        FindChinLine();
+        FindOutlineLines();
     }
 
     FittedHead Run() {
@@ -466,6 +491,20 @@ public:
     }
 
 private:
+    /// A line of the side photograph's outline, every few rows, that the fit holds the profile to, and the rows in
+    /// which a vertex is held to the outline in its own row.
+    struct OutlineLine {
+        std::vector<glm::vec2> points;
+        float firstRow = 0;
+        float lastRow = 0;
+        double weight = 0; ///< Of the whole line, against a profile point's 1.
+    };
+
+    /// Where the side analysis's pixel at `column` and `row` puts the outline, in the coordinates that the cameras
+    /// project to, which have a pixel's centre half a pixel into it: the analysis gives the row's last pixel of the
+    /// face towards where it looks, whose outer side is the edge.
+    glm::vec2 Edge(float column, float row) const { return {column + (m_side.facing < 0 ? 0.0f : 1.0f), row + 0.5f}; }
+
     std::vector<glm::vec3> InnerPoints() const {
         std::vector<glm::vec3> points;
         for (int i = kJawPoints; i < 68; ++i)
@@ -539,32 +578,45 @@ private:
         return {across.empty() ? m_model.profile[j] : FurthestOut(m_sideCamera, m_shape, across, normal), normal};
     }
 
-    /// Below the lower lip the photograph's outline itself, every few rows down to the chin's bottom: the chin's
-    /// front and bottom are read from its curve, which two points do not hold in shape. Empty when the analysis kept
-    /// no outline.
-    void FindChinLine() {
+    /// The photograph's outline itself, every few rows, where a few points do not hold the profile in shape: below
+    /// the lower lip down to the chin's bottom, whose front and bottom are read from its curve, and along the nose's
+    /// bridge from the nasion to the tip, which a face may carry far behind or in front of where the standard head's
+    /// runs. Empty when the analysis kept no outline.
+    void FindOutlineLines() {
         constexpr size_t kRowStep = 3;
         const auto row = [&](ProfilePoint point) {
-            return static_cast<size_t>(std::max(0.0f, m_sideTargets[static_cast<size_t>(point)].y));
+            return static_cast<size_t>(std::max(0.0f, std::floor(m_sideTargets[static_cast<size_t>(point)].y)));
         };
-        const size_t last = row(ProfilePoint::ChinBottom);
-        if (m_side.outline.size() <= last)
-            return;
-        for (size_t at = row(ProfilePoint::LowerLip) + kRowStep; at <= last; at += kRowStep) {
-            if (m_side.outline[at] >= 0)
-                m_chinLine.emplace_back(static_cast<float>(m_side.outline[at]), static_cast<float>(at));
-        }
+        const auto line = [&](size_t first, size_t last, float firstRow, double weight) {
+            OutlineLine found{{}, firstRow, static_cast<float>(last) + 1, weight};
+            if (m_side.outline.size() <= last)
+                return found;
+            for (size_t at = first; at <= last; at += kRowStep) {
+                if (m_side.outline[at] >= 0)
+                    found.points.push_back(Edge(static_cast<float>(m_side.outline[at]), static_cast<float>(at)));
+            }
+            return found;
+        };
+        // The chin's line weighs as much as the points that it stands for.
+        const size_t lowerLip = row(ProfilePoint::LowerLip);
+        m_chinLine = line(lowerLip + kRowStep, row(ProfilePoint::ChinBottom), 0,
+                          static_cast<double>(m_sideTargets.size()) - static_cast<double>(ProfilePoint::ChinFront));
+        const size_t nasion = row(ProfilePoint::Nasion);
+        const size_t tip = row(ProfilePoint::NoseTip);
+        constexpr double kBridgeWeight = 2;
+        if (tip > nasion + 2 * kRowStep)
+            m_bridgeLine = line(nasion + kRowStep, tip - kRowStep, static_cast<float>(nasion), kBridgeWeight);
     }
 
-    /// The vertex that the side camera sees furthest forward at the height of the chin line's point `i`, and the
-    /// line's direction outwards there, along which the vertex is held to it.
-    std::pair<int32_t, glm::vec2> OnChin(size_t i) const {
+    /// The vertex that the side camera sees furthest forward at the height of the line's point `i`, and the line's
+    /// direction outwards there, along which the vertex is held to it.
+    std::pair<int32_t, glm::vec2> OnLine(const OutlineLine& line, size_t i) const {
         const glm::vec2 forward(m_side.facing < 0 ? -1.0f : 1.0f, 0.0f);
-        const glm::vec2 normal = OutlineNormal(m_chinLine, i, forward);
+        const glm::vec2 normal = OutlineNormal(line.points, i, forward);
         constexpr float kBand = 0.002f;
         std::vector<int32_t> level;
         for (const int32_t v : m_midline) {
-            if (std::abs(Projected(m_sideCamera, m_shape[static_cast<size_t>(v)]).y - m_chinLine[i].y) <=
+            if (std::abs(Projected(m_sideCamera, m_shape[static_cast<size_t>(v)]).y - line.points[i].y) <=
                 kBand * m_sideScale)
                 level.push_back(v);
         }
@@ -573,55 +625,51 @@ private:
         return {FurthestOut(m_sideCamera, m_shape, level, forward), normal};
     }
 
-    /// The points of the profile that the fit holds the outline to, with where on it and which way, and whether the
-    /// point is one of the chin's line: the chin's points give way to that line when there is one.
+    /// The points of the profile that the fit holds the outline to, with where on it and which way, and the line of
+    /// the outline that the point is one of, if any: the chin's points give way to its line when there is one.
     template <class Visit>
     void ForProfile(Visit visit) const {
-        const size_t points = m_chinLine.empty() ? m_sideTargets.size() : static_cast<size_t>(ProfilePoint::ChinFront);
-        // The chin's line weighs as much as the points that it stands for.
-        const double perRow =
-            m_chinLine.empty() ? 1 : static_cast<double>(m_sideTargets.size() - points) / m_chinLine.size();
+        const bool chinLine = !m_chinLine.points.empty();
+        const size_t points = chinLine ? static_cast<size_t>(ProfilePoint::ChinFront) : m_sideTargets.size();
         for (size_t j = 0; j < points; ++j) {
             const auto [vertex, normal] = OnProfile(j);
-            visit(vertex, m_sideTargets[j], normal, 1.0, false);
+            visit(vertex, m_sideTargets[j], normal, 1.0, nullptr);
         }
-        for (size_t i = 0; i < m_chinLine.size(); ++i) {
-            const auto [vertex, normal] = OnChin(i);
-            if (vertex >= 0)
-                visit(vertex, m_chinLine[i], normal, perRow, true);
+        for (const OutlineLine* line : {&m_chinLine, &m_bridgeLine}) {
+            for (size_t i = 0; i < line->points.size(); ++i) {
+                const auto [vertex, normal] = OnLine(*line, i);
+                if (vertex >= 0)
+                    visit(vertex, line->points[i], normal, line->weight / static_cast<double>(line->points.size()),
+                          line);
+            }
         }
     }
 
-    /// The side photograph's camera looks along the head's x axis at the middle of the face. One camera took both
-    /// photographs at one distance from the eyes and at one height, so it sees the profile at the front's scale with
-    /// the eyes as high in the picture as the front shows them; its depths are read against the forehead and the
-    /// nasion.
+    /// The side photograph's camera looks along the head's x axis, level. One camera took both photographs, the sitter
+    /// turning about the upright through the eyes between them: the eyeballs' centres stay where the front camera saw
+    /// them, at the same distance, so the side sees them in the same place in the picture. Where the eyeballs are the
+    /// build keeps whatever the face, so the profile's depths are read against them and against nothing that the fit
+    /// moves.
     void FitSideCamera() {
         const float facing = m_side.facing < 0 ? -1.0f : 1.0f;
-        const float focal = FocalLength(m_side.height);
-        const glm::vec2 centre(0.5f * static_cast<float>(m_side.width), 0.5f * static_cast<float>(m_side.height));
-        const float scale = FrontScale();
-        // v = centre.y - scale * (y + ty), with the eyes as high in the picture as in the front one.
+        const glm::vec3 eyes = m_model.eyes;
+        // Where the front camera sees the eyes: across from its axis, and how far along it. Their height is the lids',
+        // which lie beside the eyes' centres, as high in the picture as the photograph shows them.
+        const glm::vec3 seen = m_camera.view * glm::vec4(eyes, 1.0f);
+        const float distance = -seen.z;
         float eyeRow = 0;
         for (int i = 36; i < 48; ++i)
             eyeRow += m_targets[i].y / 12.0f;
-        const float ty = (centre.y - eyeRow) / scale - EyesCentre(m_rest).y;
-        // u = centre.x + scale * (facing * z + tx), with the forehead and the nasion at their fitted depths.
-        float tx = 0;
-        for (const ProfilePoint anchor : {ProfilePoint::Forehead, ProfilePoint::Nasion}) {
-            const auto j = static_cast<size_t>(anchor);
-            tx += (m_side.points[j].x - centre.x) / scale - facing * m_shape[static_cast<size_t>(m_model.profile[j])].z;
-        }
-        tx /= 2;
-        m_sideCamera.focal = focal;
-        m_sideCamera.centre = centre;
+        const float up = (m_camera.centre.y - eyeRow) / FrontScale() - EyesCentre(m_rest).y;
+        m_sideCamera.focal = FocalLength(m_side.height);
+        m_sideCamera.centre = {0.5f * static_cast<float>(m_side.width), 0.5f * static_cast<float>(m_side.height)};
         glm::mat3 rotation(0.0f);
         // Columns: the head's x goes away from the camera, its y up, its z towards the side that it faces.
         rotation[0] = {0, 0, -facing};
         rotation[1] = {0, 1, 0};
         rotation[2] = {facing, 0, 0};
-        m_sideCamera.view = View(rotation, {tx, ty, -focal / scale});
-        m_sideScale = scale;
+        m_sideCamera.view = View(rotation, {seen.x - facing * eyes.z, up, facing * eyes.x - distance});
+        m_sideScale = m_sideCamera.focal / distance;
     }
 
     /// Pixels per metre where the eyes are, which the front camera keeps at the distance that their spacing gives.
@@ -663,9 +711,9 @@ private:
                 addPoint(m_camera, m_model.points[i], m_targets[i], std::nullopt, 1);
             // The side photograph's pixels weigh as the front one's would at the face.
             const double side = FrontScale() / m_sideScale;
-            ForProfile([&](int32_t vertex, const glm::vec2& target, const glm::vec2& normal, double weight, bool) {
-                addPoint(m_sideCamera, vertex, target, normal, weight * side * side);
-            });
+            ForProfile(
+                [&](int32_t vertex, const glm::vec2& target, const glm::vec2& normal, double weight,
+                    const OutlineLine*) { addPoint(m_sideCamera, vertex, target, normal, weight * side * side); });
             // From the nose down the profile's points also give their heights, as much as the front's do and more:
             // there the front sees the face's features from straight on, which shows their heights poorly.
             constexpr double kSideHeights = 4;
@@ -746,25 +794,26 @@ private:
         // Depths: the profile's outline, and no change at the face's sides.
         std::vector<glm::vec3> depthAnchors;
         seen.clear();
-        ForProfile(
-            [&](int32_t vertex, const glm::vec2& target, const glm::vec2& normal, double /*weight*/, bool onChinLine) {
-                if (std::ranges::find(seen, vertex) != seen.end())
-                    return;
-                seen.push_back(vertex);
-                const auto v = static_cast<size_t>(vertex);
-                const glm::vec2 at = Projected(m_sideCamera, m_shape[v]);
-                // Only the depth moves here, the heights being the front's: a point keeps the depth part of its move
-                // along the outline's normal. Where the chin recedes that normal points mostly down, and its depth part
-                // would leave a vertex of the chin's line far in front of the outline; such a vertex goes across to the
-                // photograph's outline in its own row instead, as long as that row is the chin's and not the neck's.
-                float across = glm::dot(normal, target - at) * normal.x;
-                const long row = std::lround(at.y);
-                if (onChinLine && row >= 0 && row <= std::lround(m_chinLine.back().y) &&
-                    static_cast<size_t>(row) < m_side.outline.size() && m_side.outline[static_cast<size_t>(row)] >= 0)
-                    across = static_cast<float>(m_side.outline[static_cast<size_t>(row)]) - at.x;
-                depthAnchors.push_back(m_rest[v]);
-                values[2].push_back((m_side.facing < 0 ? -1.0 : 1.0) * across / m_sideScale);
-            });
+        ForProfile([&](int32_t vertex, const glm::vec2& target, const glm::vec2& normal, double /*weight*/,
+                       const OutlineLine* line) {
+            if (std::ranges::find(seen, vertex) != seen.end())
+                return;
+            seen.push_back(vertex);
+            const auto v = static_cast<size_t>(vertex);
+            const glm::vec2 at = Projected(m_sideCamera, m_shape[v]);
+            // Only the depth moves here, the heights being the front's: a point keeps the depth part of its move along
+            // the outline's normal. Where the outline slopes, as where the chin recedes or along the nose's bridge,
+            // that part would leave a vertex of a line far from it; such a vertex goes across to the photograph's
+            // outline in its own row instead, as long as that row is the line's and not the neck's or the brow's.
+            float across = glm::dot(normal, target - at) * normal.x;
+            if (line && at.y >= line->firstRow && at.y < line->lastRow) {
+                const auto row = static_cast<size_t>(at.y);
+                if (row < m_side.outline.size() && m_side.outline[row] >= 0)
+                    across = Edge(static_cast<float>(m_side.outline[row]), at.y).x - at.x;
+            }
+            depthAnchors.push_back(m_rest[v]);
+            values[2].push_back((m_side.facing < 0 ? -1.0 : 1.0) * across / m_sideScale);
+        });
         for (const int i : {0, 2, 4, 12, 14, 16, 17, 26, 36, 45}) {
             depthAnchors.push_back(m_rest[static_cast<size_t>(m_model.points[i])]);
             values[2].push_back(0);
@@ -846,9 +895,10 @@ private:
     std::array<glm::vec2, 68> m_targets{};
     std::array<std::vector<int32_t>, kJawPoints> m_outline;
     std::array<glm::vec2, static_cast<size_t>(ProfilePoint::Count)> m_sideTargets{};
-    std::vector<glm::vec2> m_chinLine; ///< The side photograph's outline below the lower lip.
-    std::vector<int32_t> m_midline;    ///< The head vertices in the middle of the face, which make its profile.
-    float m_sideScale = 1;             ///< Of the side photograph at the face, in pixels per metre.
+    OutlineLine m_chinLine;         ///< The side photograph's outline below the lower lip.
+    OutlineLine m_bridgeLine;       ///< Its outline along the nose's bridge.
+    std::vector<int32_t> m_midline; ///< The head vertices in the middle of the face, which make its profile.
+    float m_sideScale = 1;          ///< Of the side photograph at the face, in pixels per metre.
     Positions m_shape;
     PhotoCamera m_camera;
     PhotoCamera m_sideCamera;
@@ -883,6 +933,7 @@ FaceModel FaceModel::Load() {
     }
     std::ranges::sort(model.seam);
     model.seam.erase(std::unique(model.seam.begin(), model.seam.end()), model.seam.end());
+    model.eyes = EyeballCentres(LoadStandardMesh(kEyeballs));
     return model;
 }
 

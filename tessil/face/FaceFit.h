@@ -25,6 +25,9 @@ struct FaceModel {
     /// The head vertex at each point of a profile, in ProfilePoint's order.
     std::array<int32_t, static_cast<size_t>(ProfilePoint::Count)> profile{};
     std::vector<int32_t> seam; ///< The head vertices that the body's neck shares, which a fit never moves.
+    /// The middle between the eyeballs' centres, which the build keeps where they are whatever the face: the point
+    /// that a sitter turns about between the two photographs.
+    glm::vec3 eyes{0.0f};
     FaceTextureBasisOnce textureBasis;
 
     /// Throws when an archive lacks any of it.

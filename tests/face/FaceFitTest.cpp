@@ -45,6 +45,19 @@ PhotoCamera Portrait(const glm::vec3& target, const glm::vec3& from) {
     return camera;
 }
 
+/// The side photograph's camera, when the sitter turns about the upright through `eyes` after `front` took her: it
+/// looks level along x, at the same distance from `eyes`, and sees them as far across the picture as `front` does and
+/// `lids` as high. It sees the face towards the picture's right (`facing` 1) or left (-1).
+PhotoCamera Beside(const PhotoCamera& front, const glm::vec3& eyes, const glm::vec3& lids, int facing = 1) {
+    const glm::vec3 seen = front.view * glm::vec4(eyes, 1.0f);
+    const glm::vec3 seenLids = front.view * glm::vec4(lids, 1.0f);
+    const auto f = static_cast<float>(facing);
+    const glm::vec3 place(eyes.x + f * seen.z, lids.y - seenLids.y * seen.z / seenLids.z, eyes.z - f * seen.x);
+    PhotoCamera camera = front;
+    camera.view = glm::lookAt(place, place + glm::vec3(f, 0, 0), {0, 1, 0});
+    return camera;
+}
+
 /// Which pixels of a picture of `width` x `height` show the mesh through `camera`, row by row from the top.
 std::vector<uint8_t> Covered(const tessil::Mesh& mesh, const Positions& positions, const PhotoCamera& camera,
                              uint32_t width, uint32_t height) {
@@ -138,20 +151,21 @@ protected:
             front.points[i] = camera.Project(At(head, s_model.points[i]));
         return front;
     }
-    /// The profile is read from the silhouette: its points lie on the outline, nearest the named vertices.
-    static tessil::SideResult SideOf(const Positions& head, const PhotoCamera& camera) {
-        tessil::SideResult side{.code = tessil::DetectionCode::Ok, .width = 720, .height = 960, .facing = 1};
+    /// The profile is read from the silhouette: its points lie on the outline, nearest the named vertices, and are
+    /// given as the analysis gives them, by the column and row of their pixel.
+    static tessil::SideResult SideOf(const Positions& head, const PhotoCamera& camera, int32_t facing = 1) {
+        tessil::SideResult side{.code = tessil::DetectionCode::Ok, .width = 720, .height = 960, .facing = facing};
         const std::vector<glm::vec2> outline = Outline(s_model.head, head, camera, side.width, side.height);
         for (size_t j = 0; j < side.points.size(); ++j) {
             const glm::vec2 on = NearestOf(outline, camera.Project(At(head, s_model.profile[j])));
-            side.points[j] = {on.x, on.y};
+            side.points[j] = {std::floor(on.x), std::floor(on.y)};
         }
-        // Facing the picture's right, the outline is the last covered column of each row.
+        // The outline is each row's covered column furthest towards the way the face looks.
         const std::vector<uint8_t> covered = Covered(s_model.head, head, camera, side.width, side.height);
         side.outline.assign(side.height, -1);
         for (uint32_t y = 0; y < side.height; ++y) {
             for (uint32_t x = 0; x < side.width; ++x) {
-                if (covered[size_t{y} * side.width + x])
+                if (covered[size_t{y} * side.width + x] && (side.outline[y] < 0 || facing > 0))
                     side.outline[y] = static_cast<int32_t>(x);
             }
         }
@@ -220,12 +234,11 @@ TEST_F(FaceFitTest, RecoversAHeadMadeOfFaceShapesAndABump) {
         person[v] += bump * glm::vec3(0.3f * (p.x - noseTip.x), 0, 0.004f);
     }
 
-    const glm::vec3 eyes = EyesCentre(Rest());
+    const glm::vec3 eyes = s_model.eyes;
     // A photographer stands in front of the face with the camera held a little high and tilted down, aimed not quite
     // at the eyes. The fit tilts its camera about the face, far from the head's origin, and keeps the distance.
     const PhotoCamera front = Portrait(eyes + glm::vec3(0.01f, -0.005f, 0), {0, 0.07f, 1});
-    // One photographer took both, from the same height.
-    const PhotoCamera side = Portrait(eyes + glm::vec3(0, -0.005f, 0), {-1, 0, 0});
+    const PhotoCamera side = Beside(front, eyes, EyesCentre(Rest()));
     const tessil::FittedHead fitted = FitHead(s_model, FrontOf(person, front), SideOf(person, side));
     const Positions& result = fitted.head.channels.vertices;
     ASSERT_EQ(result.size(), Rest().size());
@@ -264,6 +277,77 @@ TEST_F(FaceFitTest, RecoversAHeadMadeOfFaceShapesAndABump) {
     EXPECT_EQ(again.lashes.channels.vertices, fitted.lashes.channels.vertices);
 }
 
+TEST_F(FaceFitTest, ReadsTheProfilesDepthsAgainstTheEyesAndNotAgainstTheBrow) {
+    // A brow that stands out further than any face shape takes it, over the nose's root.
+    const glm::vec3 brow = At(Rest(), s_model.profile[static_cast<size_t>(ProfilePoint::Forehead)]);
+    Positions person = Rest();
+    for (size_t v = 0; v < person.size(); ++v) {
+        const float d = glm::distance(Rest()[v], brow);
+        person[v].z += 0.005f * std::exp(-d * d / (2 * 0.015f * 0.015f));
+    }
+    const PhotoCamera front = Portrait(s_model.eyes, {0, 0, 1});
+    const PhotoCamera side = Beside(front, s_model.eyes, EyesCentre(Rest()));
+    const tessil::FittedHead fitted = FitHead(s_model, FrontOf(person, front), SideOf(person, side));
+    // The side camera is found again: it sees the eyes, and the nose and chin below the brow, where it saw them.
+    for (const int32_t v : {-1, s_model.profile[static_cast<size_t>(ProfilePoint::NoseTip)],
+                            s_model.profile[static_cast<size_t>(ProfilePoint::ChinFront)]}) {
+        const glm::vec3 p = v < 0 ? s_model.eyes : At(person, v);
+        const tessil::FacePoint a = fitted.side.Project(p);
+        const tessil::FacePoint b = side.Project(p);
+        EXPECT_LT(std::hypot(a.x - b.x, a.y - b.y), 0.5f) << v;
+    }
+    for (const ProfilePoint point : {ProfilePoint::NoseTip, ProfilePoint::UpperLip, ProfilePoint::ChinFront}) {
+        const int32_t v = s_model.profile[static_cast<size_t>(point)];
+        EXPECT_NEAR(At(fitted.head.channels.vertices, v).z, At(person, v).z, 0.001) << static_cast<int>(point);
+    }
+}
+
+TEST_F(FaceFitTest, TakesTheProfileFromTheOutlinesEdgeWhicheverWayTheFaceLooks) {
+    // The standard head itself, whose profile the fit has no reason to move. The analysis gives each row's last pixel
+    // of the face, whose outer side is the outline, and a pixel's centre lies half a pixel into it: read as the
+    // pixel's corner, the outline of a face looking right would lie a pixel (0.4 mm) further back than one looking
+    // left.
+    const PhotoCamera front = Portrait(s_model.eyes, {0, 0, 1});
+    std::array<double, 2> moved{};
+    for (const int facing : {1, -1}) {
+        const PhotoCamera side = Beside(front, s_model.eyes, EyesCentre(Rest()), facing);
+        const tessil::FittedHead fitted = FitHead(s_model, FrontOf(Rest(), front), SideOf(Rest(), side, facing));
+        double& sum = moved[facing > 0 ? 0 : 1];
+        for (const int32_t v : s_model.profile)
+            sum += (At(fitted.head.channels.vertices, v).z - At(Rest(), v).z) /
+                   static_cast<double>(s_model.profile.size());
+        std::printf("facing %+d: the profile moved %+.3f mm in depth on average\n", facing, 1000 * sum);
+        EXPECT_LT(std::abs(sum), 0.00025) << facing;
+    }
+    EXPECT_LT(std::abs(moved[0] - moved[1]), 0.0001);
+}
+
+TEST_F(FaceFitTest, FollowsTheNosesBridgeBetweenTheNasionAndTheTip) {
+    // A flat bridge: halfway down the nose it lies 3 mm behind the standard head's, which no face shape takes back.
+    const glm::vec3 nasion = At(Rest(), s_model.profile[static_cast<size_t>(ProfilePoint::Nasion)]);
+    const glm::vec3 tip = At(Rest(), s_model.profile[static_cast<size_t>(ProfilePoint::NoseTip)]);
+    const float middle = 0.5f * (nasion.y + tip.y);
+    Positions person = Rest();
+    for (glm::vec3& p : person) {
+        const float across = p.x / 0.012f;
+        const float down = (p.y - middle) / (0.3f * (nasion.y - tip.y));
+        if (p.z > tip.z - 0.03f)
+            p.z -= 0.003f * std::exp(-0.5f * (across * across + down * down));
+    }
+    const PhotoCamera front = Portrait(s_model.eyes, {0, 0, 1});
+    const PhotoCamera side = Beside(front, s_model.eyes, EyesCentre(Rest()));
+    const tessil::FittedHead fitted = FitHead(s_model, FrontOf(person, front), SideOf(person, side));
+    // Seen from the side, the fitted bridge runs where the person's does in every row between the two points.
+    const std::vector<int32_t> want = SideOf(person, side).outline;
+    const std::vector<int32_t> got = SideOf(fitted.head.channels.vertices, side).outline;
+    const auto row = [&](const glm::vec3& p) { return static_cast<size_t>(side.Project(p).y); };
+    int worst = 0;
+    for (size_t y = row(nasion) + 1; y < row(tip); ++y)
+        worst = std::max(worst, std::abs(got[y] - want[y]));
+    std::printf("the bridge lies at most %d pixels from the person's\n", worst);
+    EXPECT_LE(worst, 2);
+}
+
 /// `rest` with one region's control vertex moved by `delta`, its neighbours within `reach` following, as the module's
 /// shaper bakes it.
 Positions Reshaped(const FaceModel& model, const std::string& region, uint32_t vertex, glm::vec3 delta, float reach) {
@@ -288,9 +372,8 @@ Positions Reshaped(const FaceModel& model, const std::string& region, uint32_t v
 TEST_F(FaceFitTest, FollowsAProfileThatOnlyAControlVertexRegionMakes) {
     // The lower bridge of the nose raised, which no face shape does alone.
     const Positions person = Reshaped(s_model, "nose_bridge_", 5, {0, 0, 0.003f}, 0.012f);
-    const glm::vec3 eyes = EyesCentre(Rest());
-    const PhotoCamera front = Portrait(eyes, {0, 0, 1});
-    const PhotoCamera side = Portrait(eyes, {-1, 0, 0});
+    const PhotoCamera front = Portrait(s_model.eyes, {0, 0, 1});
+    const PhotoCamera side = Beside(front, s_model.eyes, EyesCentre(Rest()));
     const auto error = [&](const FaceModel& model) {
         const tessil::FittedHead fitted = FitHead(model, FrontOf(person, front), SideOf(person, side));
         double sum = 0;

@@ -182,7 +182,7 @@ void AddLighting(Level level) {
     }
     if (level >= BouncedLight) {
         const auto bounce = AddPass<CustomLightGIRuntimeLPVGenerator>(root);
-        bounce->m_RSM_resolution_selected = EGIRSMR_512_512;
+        bounce->m_RSM_resolution_selected = EGIRSMR_256_256;
         bounce->m_LPV_resolution_selected = EGILPVR_32_32_32;
         bounce->m_LPV_propagation_times = 2;
         bounce->m_camera_orthographic_size = 1.05f;

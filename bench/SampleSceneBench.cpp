@@ -23,6 +23,7 @@
 #include "engine/gui/Gui.h"
 #include "engine/platform/Resources.h"
 #include "engine/scene/Node.h"
+#include "render/CustomLightGIRuntimeLPVGenerator.h"
 #include "render/CustomLightSSSRuntimeGenerator.h"
 #include "render/CustomLightScreenFakeReflectionGenerator.h"
 #include "render/CustomLightScreenPassGenerator.h"
@@ -705,6 +706,7 @@ void SampleFrameParts(benchmark::State& state) {
         {"scattering", Node::FindComponentInScene<CustomLightSSSRuntimeGenerator>()},
         {"mirror", Node::FindComponentInScene<CustomLightScreenFakeReflectionGenerator>()},
         {"volume light", Node::FindComponentInScene<CustomLightScreenVolumeLightGenerator>()},
+        {"bounced light", Node::FindComponentInScene<CustomLightGIRuntimeLPVGenerator>()},
     };
     for (const auto& [name, component] : effectParts) {
         if (component)

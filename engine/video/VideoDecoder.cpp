@@ -24,6 +24,11 @@ struct VideoDecoder::Shared {
     std::condition_variable wake;
     bool stop = false;
     std::int64_t wanted = -1;
+    /// Wants made, and how many of them the thread has answered: with a frame handed over, or by the one shown.
+    std::uint64_t wants = 0;
+    std::uint64_t answeredWants = 0;
+    /// The frame asked for last that is answered, clamped to the source's frames.
+    std::int64_t answered = -1;
     std::optional<VideoInfo> info;
     std::optional<std::string> error;
     std::optional<DecodedFrame> frame;
@@ -216,7 +221,7 @@ public:
     /// The picture that Next found, or with `previous`, the one before it.
     DecodedFrame Convert(std::int64_t index, bool previous = false) {
         const AVFrame* picture = previous ? m_previous : m_picture;
-        DecodedFrame frame{.index = index, .width = info.width, .height = info.height, .pixels = {}};
+        DecodedFrame frame{.index = index, .asked = index, .width = info.width, .height = info.height, .pixels = {}};
         m_scaler =
             sws_getCachedContext(m_scaler, picture->width, picture->height, static_cast<AVPixelFormat>(picture->format),
                                  info.width, info.height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
@@ -328,6 +333,7 @@ void VideoDecoder::Want(std::int64_t frame) {
         if (m_shared->wanted == frame)
             return;
         m_shared->wanted = frame;
+        ++m_shared->wants;
     }
     m_shared->wake.notify_all();
 }
@@ -347,6 +353,13 @@ std::optional<DecodedFrame> VideoDecoder::TakeFrame() {
     return std::exchange(m_shared->frame, std::nullopt);
 }
 
+std::optional<std::int64_t> VideoDecoder::answered() const {
+    const std::lock_guard lock(m_shared->mutex);
+    if (m_shared->frame || m_shared->answeredWants != m_shared->wants)
+        return std::nullopt;
+    return m_shared->answered;
+}
+
 std::int64_t VideoDecoder::seekCount() const {
     const std::lock_guard lock(m_shared->mutex);
     return m_shared->seeks;
@@ -363,18 +376,28 @@ void Run(const std::shared_ptr<VideoDecoder::Shared>& shared, const VideoSource&
     }
     // The index of the frame that the decoder gives next; -1 before the first read.
     std::int64_t next = -1;
+    // The frame handed over last, and the frame asked for that it answered. A source with gaps in its timestamps
+    // answers a frame that it lacks with the next one it has, which then stands for every frame in between.
     std::int64_t shown = -1;
+    std::int64_t covered = -1;
+    // The frame asked for last, answered.
+    std::int64_t asked = -1;
     std::optional<std::int64_t> held; // the frame decoded last, which stands at the end of the stream
     for (;;) {
         std::int64_t wanted = 0;
+        std::uint64_t wants = 0;
         {
             std::unique_lock lock(shared->mutex);
-            shared->wake.wait(lock, [&] { return shared->stop || (shared->wanted >= 0 && shared->wanted != shown); });
+            shared->wake.wait(
+                lock, [&] { return shared->stop || (shared->wanted >= 0 && shared->wants != shared->answeredWants); });
             if (shared->stop)
                 return;
             wanted = std::min(shared->wanted, last);
-            if (wanted == shown) {
-                shared->wanted = shown;
+            wants = shared->wants;
+            // The frame asked for last, or one in the gap that the frame shown stands for: nothing to hand over.
+            if (wanted == asked || (covered <= wanted && wanted <= shown)) {
+                asked = shared->answered = wanted;
+                shared->answeredWants = wants;
                 continue;
             }
         }
@@ -404,12 +427,17 @@ void Run(const std::shared_ptr<VideoDecoder::Shared>& shared, const VideoSource&
             }
             held = *index;
         }
+        asked = wanted;
         const std::lock_guard lock(shared->mutex);
+        shared->answered = wanted;
+        shared->answeredWants = wants;
         if (frame) {
             shown = frame->index;
+            covered = wanted;
+            frame->asked = wanted;
             shared->frame = std::move(frame);
-        } else {
-            shown = wanted;
+        } else if (shared->frame) {
+            shared->frame->asked = wanted; // the frame not yet taken answers this one too
         }
     }
 }

@@ -31,6 +31,8 @@ struct VideoInfo {
 /// A decoded picture in RGBA, bottom row first, as a texture takes it.
 struct DecodedFrame {
     std::int64_t index = 0;
+    /// The frame asked for that this one answers: the same, or before it where the source has no frame in between.
+    std::int64_t asked = 0;
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> pixels;
@@ -59,6 +61,10 @@ public:
     std::optional<VideoInfo> TakeInfo();
     std::optional<std::string> TakeError();
     std::optional<DecodedFrame> TakeFrame();
+
+    /// The frame wanted last, clamped, once the thread has answered it and its answer has been taken: by a frame
+    /// handed over, or by the frame handed over before, which stands for it too. Nothing while an answer is due.
+    std::optional<std::int64_t> answered() const;
 
     /// Seeks that the thread has made so far, for tests that tell a seek from decoding on.
     std::int64_t seekCount() const;

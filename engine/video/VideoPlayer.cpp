@@ -171,10 +171,17 @@ void VideoPlayer::Advance() {
 }
 
 void VideoPlayer::ShowDecoded() {
-    auto decoded = m_decoder->TakeFrame();
-    if (!decoded)
-        return;
     const Handle<VideoPlayer> self(this);
+    const std::int64_t target = std::min(m_seekFrame, m_info->frameCount - 1);
+    auto decoded = m_decoder->TakeFrame();
+    if (!decoded) {
+        // A seek to the frame shown, or into a gap that it stands for, hands nothing over and completes all the same.
+        if (m_seekFrame >= 0 && m_decoder->answered() == target) {
+            m_seekFrame = -1;
+            seekCompleted.Raise(self);
+        }
+        return;
+    }
     if (!m_texture || m_texture->width() != decoded->width || m_texture->height() != decoded->height) {
         m_texture = Create<Texture2D>(decoded->width, decoded->height, TextureFormat::RGBA32);
         m_texture->setName(name() + " frame");
@@ -185,7 +192,7 @@ void VideoPlayer::ShowDecoded() {
     const std::int64_t previous = std::exchange(m_shownFrame, decoded->index);
     if (m_playing && previous >= 0 && m_shownFrame > previous + 1 && m_seekFrame < 0)
         frameDropped.Raise(self);
-    if (self && m_seekFrame >= 0 && m_shownFrame == std::min(m_seekFrame, m_info->frameCount - 1)) {
+    if (self && m_seekFrame >= 0 && (m_shownFrame == target || decoded->asked == target)) {
         m_seekFrame = -1;
         seekCompleted.Raise(self);
     }

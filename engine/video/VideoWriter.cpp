@@ -131,6 +131,10 @@ void VideoWriter::Write(std::span<const std::uint8_t> rgba) {
     s.Encode(s.picture);
 }
 
+void VideoWriter::Skip() {
+    ++m_state->written;
+}
+
 void VideoWriter::Finish() {
     State& s = *m_state;
     if (s.finished || !s.headerWritten)

@@ -18,6 +18,9 @@ public:
 
     /// One picture in RGBA, bottom row first, as a texture reads back.
     void Write(std::span<const std::uint8_t> rgba);
+    /// Leaves the next frame's time without a picture, so that the file has a gap there, as a source of a varying
+    /// rate has.
+    void Skip();
     /// Flushes the encoder and closes the file; the destructor does it too, without reporting errors.
     void Finish();
 

@@ -1,8 +1,10 @@
-#include "java/jni/JavaBridge.h"
+#include "jni/JavaBridge.h"
 
-#include "java/jni/Jni.h"
+#include "jni/Jni.h"
 
+#include <cstdio>
 #include <mutex>
+#include <stdexcept>
 
 namespace {
 
@@ -109,18 +111,24 @@ JavaBridge::JavaBridge(JNIEnv* env, jobject onQuitRequested) {
 
 JavaBridge::~JavaBridge() {
     ReleaseActivity();
-    if (m_onQuitRequested)
-        Env()->DeleteGlobalRef(m_onQuitRequested);
+    if (JNIEnv* env = m_onQuitRequested ? Env("the bridge's teardown") : nullptr)
+        env->DeleteGlobalRef(m_onQuitRequested);
 }
 
-JNIEnv* JavaBridge::Env() const {
+JNIEnv* JavaBridge::Env(const char* call) const {
     void* env = nullptr;
-    m_vm->GetEnv(&env, JNI_VERSION_1_8);
-    return static_cast<JNIEnv*>(env);
+    if (m_vm->GetEnv(&env, JNI_VERSION_1_8) == JNI_OK)
+        return static_cast<JNIEnv*>(env);
+    // Only the host's Java thread may call the host's classes; any other thread's call is dropped.
+    std::fprintf(stderr, "corvanta-jni: %s came on a thread that the Java machine does not know, and is dropped\n",
+                 call);
+    return nullptr;
 }
 
 std::vector<corvanta::PageEvent> JavaBridge::ReadEvents() {
-    JNIEnv* env = Env();
+    JNIEnv* env = Env("PageEventHub.ReadEvents");
+    if (!env)
+        return {};
     const jni::Local<jobjectArray> array(
         env, static_cast<jobjectArray>(env->CallStaticObjectMethod(g_classes.hub, g_classes.readEvents)));
     if (jni::Threw(env, "PageEventHub.ReadEvents") || !array)
@@ -148,7 +156,9 @@ std::vector<corvanta::PageEvent> JavaBridge::ReadEvents() {
 }
 
 void JavaBridge::onEvent(int eventType, const std::string& param1, const std::optional<std::string>& param2) {
-    JNIEnv* env = Env();
+    JNIEnv* env = Env("PageEventHub.onEvent");
+    if (!env)
+        return;
     // Each step may fail for want of memory, and no JNI call may follow one that left an exception pending. ToJava
     // clears its own.
     const jni::Local<jobject> type(env, env->CallStaticObjectMethod(g_classes.integer, g_classes.integerOf, eventType));
@@ -165,13 +175,17 @@ void JavaBridge::onEvent(int eventType, const std::string& param1, const std::op
 }
 
 void JavaBridge::Notify(jmethodID method, const char* name) {
-    JNIEnv* env = Env();
+    JNIEnv* env = Env(name);
+    if (!env)
+        return;
     env->CallStaticVoidMethod(g_classes.client, method);
     jni::Threw(env, name);
 }
 
 void JavaBridge::NotifyFlag(jmethodID method, const char* name, bool flag) {
-    JNIEnv* env = Env();
+    JNIEnv* env = Env(name);
+    if (!env)
+        return;
     const jni::Local<jobject> boxed(
         env, env->CallStaticObjectMethod(g_classes.boolean, g_classes.booleanOf, static_cast<jboolean>(flag)));
     if (jni::Threw(env, "Boolean.valueOf") || !boxed)
@@ -203,7 +217,9 @@ void JavaBridge::onApplicationPause(bool paused) {
 }
 
 void* JavaBridge::getCurrentActivity() {
-    JNIEnv* env = Env();
+    JNIEnv* env = Env("SdkClient.getCurrentActivity");
+    if (!env)
+        return nullptr;
     const jni::Local<jobject> activity(env,
                                        env->CallStaticObjectMethod(g_classes.client, g_classes.getCurrentActivity));
     if (jni::Threw(env, "SdkClient.getCurrentActivity") || !activity)
@@ -214,7 +230,9 @@ void* JavaBridge::getCurrentActivity() {
 }
 
 void JavaBridge::initialize(void* activity) {
-    JNIEnv* env = Env();
+    JNIEnv* env = Env("Environment.initialize");
+    if (!env)
+        throw std::runtime_error("the host's com.corvanta.avatar.sdk.Environment.initialize cannot be reached");
     {
         const std::lock_guard lock(g_lookup);
         if (!g_classes.environment) {
@@ -235,12 +253,15 @@ void JavaBridge::initialize(void* activity) {
 }
 
 void JavaBridge::onQuitRequested() {
-    JNIEnv* env = Env();
+    JNIEnv* env = Env("the host's quit request");
+    if (!env)
+        return;
     env->CallVoidMethod(m_onQuitRequested, m_run);
     jni::Threw(env, "the host's quit request");
 }
 
 void JavaBridge::ReleaseActivity() {
-    if (m_activity)
-        Env()->DeleteGlobalRef(std::exchange(m_activity, nullptr));
+    // From a thread that the machine does not know, the reference stays for a later release.
+    if (JNIEnv* env = m_activity ? Env("the activity's release") : nullptr)
+        env->DeleteGlobalRef(std::exchange(m_activity, nullptr));
 }

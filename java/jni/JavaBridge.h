@@ -30,7 +30,9 @@ public:
     void onQuitRequested() override;
 
 private:
-    JNIEnv* Env() const;
+    /// The calling thread's JNIEnv; null, with a line on the standard error that names `call`, on a thread that the
+    /// Java machine does not know.
+    JNIEnv* Env(const char* call) const;
     void Notify(jmethodID method, const char* name);
     void NotifyFlag(jmethodID method, const char* name, bool flag);
     void ReleaseActivity();

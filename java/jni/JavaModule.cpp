@@ -2,8 +2,8 @@
 // cannot report goes to the standard error, and the Java class checks its callers' misuse before it calls in.
 
 #include "corvanta/AvatarModule.h"
-#include "java/jni/JavaBridge.h"
-#include "java/jni/Jni.h"
+#include "jni/JavaBridge.h"
+#include "jni/Jni.h"
 
 #include <cmath>
 #include <cstdio>
@@ -65,8 +65,8 @@ extern "C" {
 
 JNIEXPORT jlong JNICALL Java_com_corvanta_avatar_AvatarModule_nativeCreate(
     JNIEnv* env, jclass, jstring packageFolder, jstring dataFolder, jint width, jint height, jfloat fixedStep,
-    jlong seed, jfloat netTimeout, jstring gpuName, jstring callbackUrl, jstring extParam, jobject onQuitRequested,
-    jobjectArray error) {
+    jboolean waitForWork, jlong seed, jfloat netTimeout, jstring gpuName, jstring callbackUrl, jstring extParam,
+    jobject onQuitRequested, jobjectArray error) {
     try {
         corvanta::Options options;
         options.packageFolder = jni::ToUtf8(env, packageFolder);
@@ -75,6 +75,7 @@ JNIEXPORT jlong JNICALL Java_com_corvanta_avatar_AvatarModule_nativeCreate(
         options.height = height;
         if (!std::isnan(fixedStep))
             options.fixedStep = fixedStep;
+        options.waitForWork = waitForWork != JNI_FALSE;
         if (seed >= 0)
             options.seed = static_cast<std::uint32_t>(seed);
         if (!std::isnan(netTimeout))

@@ -1,6 +1,6 @@
-#include "java/jni/Jni.h"
+#include "jni/Jni.h"
 
-#include "java/jni/Utf16.h"
+#include "jni/Utf16.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "java/jni/Utf16.h"
+#include "jni/Utf16.h"
 
 #include <cstdint>
 

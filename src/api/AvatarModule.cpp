@@ -1,6 +1,7 @@
 #include "include/corvanta/AvatarModule.h"
 
 #include "app/AvatarScene.h"
+#include "app/TessilEnvironment.h"
 #include "core/AppConfig.h"
 #include "core/ConfigManager.h"
 #include "core/Types.h"
@@ -91,8 +92,7 @@ void QuitAtExit() {
 
 class AvatarModule::Runtime {
 public:
-    Runtime(const Options& options, HostBridge& host)
-        : m_surface(options.window), m_fixedStep(options.fixedStep), m_waitForWork(options.waitForWork) {
+    Runtime(const Options& options, HostBridge& host) : m_surface(options.window), m_fixedStep(options.fixedStep) {
         if (!(m_fixedStep.value_or(1) > 0) || !(options.netTimeout.value_or(1) > 0))
             throw engine::ArgumentError("The fixed step and the network time-out must be positive.");
         m_engine = std::make_unique<engine::Engine>(PrepareFolders(options, host),
@@ -109,6 +109,7 @@ public:
             engine::Random::Seed(*options.seed);
         if (options.netTimeout)
             ANet_SetTimeout(*options.netTimeout);
+        TessilEnvironment::SetWaitForWork(options.waitForWork);
         AppConfig::setCreateAvatarSettings({options.createAvatarCallbackUrl, options.createAvatarExtParam});
         AvatarScene::Assemble();
     }
@@ -137,21 +138,10 @@ public:
         return m_fixedStep.value_or(std::min(elapsed.count(), kLongestFrame));
     }
 
-    /// A job may start a transfer, and a transfer's end is handed to the library's own jobs.
-    void WaitForWork() const {
-        if (!m_waitForWork)
-            return;
-        for (bool waited = true; waited;) {
-            waited = engine::ThreadPool::WaitIdle();
-            waited = TessilEnvironment_WaitIdle() || waited;
-        }
-    }
-
 private:
     WindowSurface m_surface;
     std::unique_ptr<engine::Engine> m_engine;
     std::optional<float> m_fixedStep;
-    bool m_waitForWork;
     Clock::time_point m_lastFrame = Clock::now();
     bool m_busy = false;
     bool m_quitting = false;
@@ -180,7 +170,7 @@ AvatarModule::~AvatarModule() {
 
 void AvatarModule::Frame() noexcept {
     m_runtime->Enter("AvatarModule.Frame", [this](engine::Engine& engine) {
-        m_runtime->WaitForWork();
+        TessilEnvironment::WaitForWork();
         engine.Frame(m_runtime->TakeElapsed());
     });
 }

@@ -2,6 +2,7 @@
 
 #include "avatar/AvatarHelper.h"
 #include "content/assets/AssetManager.h"
+#include "engine/base/ThreadPool.h"
 #include "engine/platform/Application.h"
 #include "host/SdkClient.h"
 #include "io/AResourceManager.h"
@@ -27,7 +28,26 @@ void Initialize(const std::string& appName) {
     AvatarHelper::Initialize();
 }
 
+namespace {
+bool g_waitForWork = false;
+}
+
+void SetWaitForWork(bool on) {
+    g_waitForWork = on;
+}
+
+void WaitForWork() {
+    if (!g_waitForWork)
+        return;
+    // A job may start a transfer, and a transfer's end is handed to the library's own jobs.
+    for (bool waited = true; waited;) {
+        waited = engine::ThreadPool::WaitIdle();
+        waited = TessilEnvironment_WaitIdle() || waited;
+    }
+}
+
 void UpdateFrame(float curTime, float deltaTime) {
+    WaitForWork();
     if (TessilEnvironment_UpdateFrame(curTime, deltaTime))
         return;
     const auto complete = [](const Action& completion) { completion(); };

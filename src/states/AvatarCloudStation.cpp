@@ -214,15 +214,18 @@ void AvatarCloudStation::Req_SendMessage_ModifyOtherAvatar(const std::string& ot
     CompletePending(kDropped);
     _ModifyOtherAvatarResultAction = std::move(resultAction);
     _ModifyOtherAvatarId = otherUserId;
-    m_pendingForced = forceModifyState;
+    // Only control that was taken in advance is given back by a refusal.
+    m_pendingForced = false;
     SetCurrentPeerId(otherUserId);
     SendText(_PeerId, Type::ModifyOtherAvatar_Req, otherAvatarId);
     if (!forceModifyState)
         return;
-    if (const auto state = StateInFront())
+    if (const auto state = StateInFront()) {
         state->SetControllingOther(otherUserId);
-    else
+        m_pendingForced = true;
+    } else {
         Log::Error("Req_SendMessage_ModifyOtherAvatar need MedicalBeautyState ready.");
+    }
 }
 
 void AvatarCloudStation::Req_SendMessage_ExitModifyOtherAvatar() {

@@ -1,7 +1,9 @@
 // The peer channel over an MQTT broker: one connection, its network thread, and the hand-over to the main thread.
 //
-// libmosquitto calls back on its own thread. Those callbacks only touch the exchange below, under its lock; the main
-// thread takes what arrived from it in the frame update and calls the module there.
+// Each connection runs libmosquitto's loop on a thread of its own, which also looks up the host and connects, never
+// blocking in a connect: so that closing or replacing a connection while the broker cannot be reached never waits on
+// the network. libmosquitto calls back on that thread. Those callbacks only touch the exchange below, under its lock;
+// the main thread takes what arrived from it in the frame update and calls the module there.
 
 #include "tessil/api/peer.h"
 #include "tessil/core/Environment.h"
@@ -11,11 +13,15 @@
 #include <fmt/format.h>
 #include <mosquitto.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <random>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -29,6 +35,10 @@ constexpr uint32_t kEventConnection = 0;
 constexpr int kDefaultPort = 1883;
 constexpr std::uint32_t kHighestPort = 65535;
 constexpr int kKeepAliveSeconds = 10;
+/// How long the loop waits for the network before it looks whether it should stop.
+constexpr int kLoopMilliseconds = 100;
+constexpr std::chrono::seconds kFirstRetry{1};
+constexpr std::chrono::seconds kLaterRetry{2};
 constexpr int kQualityOfService = 1;
 /// Sends kept while the channel is not logged in; older ones give way to newer ones.
 constexpr size_t kMaxWaitingSends = 256;
@@ -55,7 +65,9 @@ struct Waiting {
     Bytes bytes;
 };
 
-/// One login at one broker. Created and destroyed on the main thread; its callbacks run on libmosquitto's thread.
+/// One login at one broker. Created, stopped and destroyed on the main thread; its loop and callbacks run on its own
+/// thread. Destroying it waits for that thread, so the channel destroys only connections that have `finished()`, but
+/// for the last one at exit.
 class Connection {
 public:
     Connection(std::string user, std::string clientId) : m_user(std::move(user)), m_clientId(std::move(clientId)) {}
@@ -63,21 +75,22 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     ~Connection() {
-        if (!m_client)
-            return;
-        mosquitto_disconnect(m_client);
-        // The loop ends once it sees the disconnection, also while it waits to reconnect.
-        mosquitto_loop_stop(m_client, false);
-        mosquitto_destroy(m_client);
+        Stop();
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_client)
+            mosquitto_destroy(m_client);
     }
 
-    /// False, with status 2 queued, when libmosquitto cannot even begin.
+    /// False, with status 2 queued, when libmosquitto cannot even begin. The host is looked up on the connection's
+    /// thread, which then goes on trying to reach it until stopped.
     bool Open(const char* password, const std::string& host, int port) {
         m_client = mosquitto_new(m_clientId.c_str(), true, this);
         if (!m_client)
             return Fail("the peer channel could not make a client");
         mosquitto_int_option(m_client, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
-        mosquitto_reconnect_delay_set(m_client, 1, 2, false);
+        // Sends come from the main thread while the loop runs on the connection's.
+        mosquitto_threaded_set(m_client, true);
         mosquitto_connect_callback_set(
             m_client, [](mosquitto*, void* self, int code) { static_cast<Connection*>(self)->OnConnect(code); });
         mosquitto_disconnect_callback_set(
@@ -90,17 +103,23 @@ public:
         });
         if (mosquitto_username_pw_set(m_client, m_user.c_str(), password) != MOSQ_ERR_SUCCESS)
             return Fail("the peer channel could not take its login");
-        // An address that cannot be reached now is tried again by the loop, so only a bad argument ends here.
-        const int connecting = mosquitto_connect_async(m_client, host.c_str(), port, kKeepAliveSeconds);
-        if (connecting == MOSQ_ERR_INVAL)
-            return Fail(fmt::format("the peer channel cannot connect to '{}' port {}", host, port));
-        if (connecting != MOSQ_ERR_SUCCESS)
-            ReportLoss(fmt::format("the peer channel could not reach '{}' port {}: {}", host, port,
-                                   mosquitto_strerror(connecting)));
-        if (mosquitto_loop_start(m_client) != MOSQ_ERR_SUCCESS)
+        try {
+            m_thread = std::thread([this, host, port] { Run(host, port); });
+        } catch (const std::system_error&) {
             return Fail("the peer channel could not start its thread");
+        }
         return true;
     }
+
+    /// Asks the connection's thread to end, which it does within a loop's wait, or once a host lookup in progress
+    /// returns. Nothing more is reported or logged.
+    void Stop() {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+        m_wake.notify_all();
+    }
+
+    bool finished() const { return m_finished; }
 
     void Send(const std::string& peer, Bytes bytes) {
         std::string topic = fmt::format("{}{}/{}/{}", kTopicRoot, peer, m_user, m_clientId);
@@ -135,11 +154,49 @@ private:
 
     void ReportLossLocked(const std::string& reason) {
         m_ready = false;
-        if (m_lossReported)
+        if (m_lossReported || m_stopping)
             return;
         m_lossReported = true;
         LogError(reason);
         m_events.emplace_back(kNotConnected);
+    }
+
+    /// The connection's thread. Every connect, the first included, is asynchronous, so the loop notices a stop also
+    /// while a broker that drops packets keeps it waiting.
+    void Run(const std::string& host, int port) {
+        int outcome = mosquitto_connect_async(m_client, host.c_str(), port, kKeepAliveSeconds);
+        if (outcome == MOSQ_ERR_INVAL) {
+            ReportLoss(fmt::format("the peer channel cannot connect to '{}' port {}", host, port));
+            while (WaitWhileRunning(kLaterRetry)) {
+            }
+        }
+        while (!Stopping()) {
+            if (outcome == MOSQ_ERR_SUCCESS) {
+                outcome = mosquitto_loop(m_client, kLoopMilliseconds, 1);
+                continue;
+            }
+            if (outcome != MOSQ_ERR_NO_CONN)
+                ReportLoss(fmt::format("the peer channel could not reach '{}' port {}: {}", host, port,
+                                       mosquitto_strerror(outcome)));
+            if (!WaitWhileRunning(m_retries++ == 0 ? kFirstRetry : kLaterRetry))
+                break;
+            outcome = mosquitto_reconnect_async(m_client);
+        }
+        if (outcome == MOSQ_ERR_SUCCESS && mosquitto_disconnect(m_client) == MOSQ_ERR_SUCCESS)
+            mosquitto_loop(m_client, kLoopMilliseconds, 1);
+        m_finished = true;
+    }
+
+    bool Stopping() {
+        std::lock_guard lock(m_mutex);
+        return m_stopping;
+    }
+
+    /// False when stopped before `time` has passed.
+    template <class Duration>
+    bool WaitWhileRunning(Duration time) {
+        std::unique_lock lock(m_mutex);
+        return !m_wake.wait_for(lock, time, [&] { return m_stopping; });
     }
 
     void OnConnect(int code) {
@@ -156,12 +213,15 @@ private:
 
     void OnSubscribe(int count, const int* granted) {
         std::lock_guard lock(m_mutex);
+        if (m_stopping)
+            return;
         if (count < 1 || granted[0] > kQualityOfService) {
             ReportLossLocked(fmt::format("the broker refused '{}' its inbox", m_user));
             return;
         }
         m_ready = true;
         m_lossReported = false;
+        m_retries = 0;
         m_events.emplace_back(kConnected);
         for (const Waiting& waiting : std::exchange(m_waiting, {}))
             Publish(waiting.topic, waiting.bytes);
@@ -188,6 +248,8 @@ private:
         const auto* payload = static_cast<const uint8_t*>(message.payload);
         Bytes bytes(payload, payload + message.payloadlen);
         std::lock_guard lock(m_mutex);
+        if (m_stopping)
+            return;
         m_events.emplace_back(Received{std::move(name), std::move(bytes)});
     }
 
@@ -202,8 +264,14 @@ private:
     const std::string m_user;
     const std::string m_clientId;
     mosquitto* m_client = nullptr;
+    std::thread m_thread;
+    std::atomic<bool> m_finished = false;
+    /// Reconnections since the last login; the connection's thread alone counts them.
+    int m_retries = 0;
 
     std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stopping = false;
     bool m_ready = false;
     bool m_lossReported = false;
     std::deque<Waiting> m_waiting;
@@ -217,8 +285,7 @@ public:
         static std::once_flag library;
         std::call_once(library, [] { mosquitto_lib_init(); });
         ++m_starts;
-        m_connection.reset();
-        m_refusal.reset();
+        Retire();
         m_onMessage = onMessage;
         m_onStatus = onStatus;
         if (!user || !password || !host || !*host) {
@@ -265,6 +332,7 @@ private:
     }
 
     void Update() override {
+        std::erase_if(m_retired, [](const std::unique_ptr<Connection>& retired) { return retired->finished(); });
         // Taken before any is delivered: a callback may start the channel again, which replaces both connections.
         std::vector<Event> events;
         if (const std::unique_ptr<Connection> refusal = std::move(m_refusal))
@@ -296,15 +364,25 @@ private:
     void Shutdown(bool /*clearEverything*/) override { Close(); }
     void PostShutdown() override { Close(); }
 
+    /// Stops the connection without waiting for its thread, which the frame updates collect once it has ended.
+    void Retire() {
+        if (m_connection) {
+            m_connection->Stop();
+            m_retired.push_back(std::move(m_connection));
+        }
+        m_refusal.reset();
+    }
+
     void Close() {
         ++m_starts;
-        m_connection.reset();
-        m_refusal.reset();
+        Retire();
         m_onMessage = nullptr;
         m_onStatus = nullptr;
     }
 
     std::unique_ptr<Connection> m_connection;
+    /// Stopped connections whose threads may still be ending; the last of them are waited for at exit.
+    std::vector<std::unique_ptr<Connection>> m_retired;
     /// Holds the status of a Start that made no connection until the next update delivers it.
     std::unique_ptr<Connection> m_refusal;
     TessilPeerMessageCallback m_onMessage = nullptr;

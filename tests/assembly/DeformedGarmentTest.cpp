@@ -16,7 +16,7 @@
 namespace {
 
 // The idle states of the sample's animator.
-constexpr std::array<const char*, 3> kIdleStates = {"biao_zhun_zhan_li", "shift_weight", "glance_around"};
+constexpr std::array<const char*, 3> kIdleStates = {"biao_zhun_zhan_li", "qing_qu_zhan_li", "tiao_shen_ti"};
 
 class DeformedGarmentTest : public ShownAvatarTest {
 protected:

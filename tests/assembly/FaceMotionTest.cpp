@@ -99,6 +99,47 @@ TEST_F(FaceMotionTest, TheHeadOpensItsJawAndTurnsWithTheFaceAndTheMarksFollowIt)
     EXPECT_NEAR(engine::DeltaAngle(0, turn.y), -motion->faceRotation()[2], 0.01f);
 }
 
+TEST_F(FaceMotionTest, TheOverlayDrawsARedMarkInEachPointsBoxAndNowhereElse) {
+    engine::Screen::Resize(240, 240);
+    Show("00-front");
+    const Handle<TestFaceMotion> motion = Start();
+    const auto& points = motion->faceAlignments();
+    ASSERT_TRUE(FramesUntil([&] { return points[0] != 0; }));
+    Frame();
+    const test::Picture shown = test::ReadScreen();
+    // The marks are pure red; the lit face and the lips never are.
+    const auto isRed = [](const engine::Color& c) { return c.r > 0.8f && c.g < 0.15f && c.b < 0.15f; };
+    const auto red = [&](int x, int y) { return isRed(shown.at(x, shown.height - 1 - y)); };
+    // Each point is the top left corner of its mark's 30-pixel box, counted from the top of the screen.
+    constexpr int kBox = 30;
+    std::vector<bool> inBox(static_cast<std::size_t>(shown.width) * shown.height);
+    int marked = 0;
+    for (std::size_t i = 0; i < points.size(); i += 2) {
+        const int left = static_cast<int>(std::floor(points[i]));
+        const int top = static_cast<int>(std::floor(points[i + 1]));
+        bool found = false;
+        for (int y = std::max(top, 0); y < std::min(top + kBox + 1, shown.height); ++y) {
+            for (int x = std::max(left, 0); x < std::min(left + kBox + 1, shown.width); ++x) {
+                found = found || red(x, y);
+                inBox[static_cast<std::size_t>(y) * shown.width + x] = true;
+            }
+        }
+        marked += found;
+    }
+    EXPECT_EQ(marked, static_cast<int>(TestFaceMotion::kPointCount));
+    int stray = 0;
+    for (int y = 0; y < shown.height; ++y)
+        for (int x = 0; x < shown.width; ++x)
+            stray += !inBox[static_cast<std::size_t>(y) * shown.width + x] && red(x, y);
+    EXPECT_EQ(stray, 0);
+
+    // Without the component nothing red is drawn.
+    engine::DestroyImmediate(motion);
+    Frame();
+    const test::Picture after = test::ReadScreen();
+    EXPECT_EQ(std::ranges::count_if(after.pixels, isRed), 0);
+}
+
 TEST_F(FaceMotionTest, WithoutARotationTheHeadGoesBackTowardsRestByTheFactorOfAStep) {
     Show("01-turned-left");
     const Handle<TestFaceMotion> motion = Start();

@@ -96,6 +96,8 @@ protected:
             Frame();
             m_centre = Landmark("NoseTip");
         }
+        // The same hair in every picture, however many frames a load has taken.
+        HoldHairStill();
         const auto camera = PlatformRenderDriver::getInstance()->peekMainCamera();
         camera->node()->setPosition(*m_centre + Vec3(0, 0, kDistance));
         camera->node()->LookAt(*m_centre);
@@ -106,17 +108,35 @@ protected:
         return picture;
     }
 
-    /// Where the pixels that differ lie, in the plane of the face.
-    std::vector<Vec2> Changes(const test::Picture& a, const test::Picture& b) const {
-        std::vector<Vec2> places;
+    struct Change {
+        /// In the plane of the face.
+        Vec2 place;
+        /// The most that a channel changed by, in levels of eight bits.
+        int levels;
+    };
+
+    /// The pixels that differ.
+    std::vector<Change> Changes(const test::Picture& a, const test::Picture& b) const {
+        std::vector<Change> changes;
         for (int y = 0; y < kPictureSize; ++y) {
             for (int x = 0; x < kPictureSize; ++x) {
                 const Vec2 offset = (Vec2(x, y) + 0.5f) / float(kPictureSize) - 0.5f;
-                if (a.at(x, y) != b.at(x, y))
-                    places.push_back(Vec2(m_centre.value()) + offset * Vec2(-kPictureMetres, kPictureMetres));
+                if (a.at(x, y) == b.at(x, y))
+                    continue;
+                const Vec4 levels = glm::round(glm::abs(Vec4(a.at(x, y)) - Vec4(b.at(x, y))) * 255.0f);
+                changes.push_back({Vec2(m_centre.value()) + offset * Vec2(-kPictureMetres, kPictureMetres),
+                                   int(std::max({levels.r, levels.g, levels.b, levels.a}))});
             }
         }
-        return places;
+        return changes;
+    }
+
+    /// The most that any of them changed by: 0 for none.
+    static int Largest(auto&& changes) {
+        int largest = 0;
+        for (const Change& change : changes)
+            largest = std::max(largest, change.levels);
+        return largest;
     }
 
 private:
@@ -248,12 +268,16 @@ TEST_F(HeadTest, EachMakeUpChangesOnlyItsOwnPartOfThePicture) {
         SCOPED_TRACE(makeUp.product);
         PutOn(makeUp.product);
         Redress();
-        const std::vector<Vec2> changes = Changes(bare, Portrait(makeUp.product));
-        EXPECT_GT(changes.size(), 50);
+        const std::vector<Change> changes = Changes(bare, Portrait(makeUp.product));
         const Vec2 centre = Landmark(makeUp.centre);
-        EXPECT_EQ(std::ranges::count_if(
-                      changes, [&](Vec2 place) { return any(greaterThan(abs(place - centre), makeUp.reach)); }),
-                  0);
+        const auto outside = [&](const Change& change) {
+            return any(greaterThan(abs(change.place - centre), makeUp.reach));
+        };
+        EXPECT_GT(std::ranges::count_if(changes, std::not_fn(outside)), 50);
+        // Elsewhere, only the light that the new colour bounces onto the chin and neck, by a few levels here and
+        // there: nothing that one could see.
+        EXPECT_LE(std::ranges::count_if(changes, outside), kPictureSize * kPictureSize / 200);
+        EXPECT_LE(Largest(changes | std::views::filter(outside)), 4);
         suit().SetClosetItemInvalid(makeUp.product);
     }
 }

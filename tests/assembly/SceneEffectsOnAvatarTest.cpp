@@ -18,7 +18,10 @@ protected:
         HoldStill();
     }
 
-    void HoldStill() { avatar->holderTransform()->GetComponent<VNAnimator>()->setEnabled(false); }
+    void HoldStill() {
+        avatar->holderTransform()->GetComponent<VNAnimator>()->setEnabled(false);
+        HoldHairStill();
+    }
 
     test::Picture Look(const std::string& name) {
         Frames(3);

@@ -4,6 +4,7 @@
 #include "app/GameInit.h"
 #include "engine/base/NameHash.h"
 #include "engine/graphics/SkinnedMeshRenderer.h"
+#include "hair/SpringBone.h"
 #include "states/SimpleStates.h"
 #include "wardrobe/ECAvatarManager.h"
 
@@ -101,6 +102,17 @@ Handle<Node> ShownAvatarTest::Bone(std::string_view name) const {
 Handle<engine::SkinnedMeshRenderer> ShownAvatarTest::Piece(const std::string& name) const {
     const Handle<Node> node = avatar->holderTransform()->Find("__Mesh_" + name);
     return node ? node->GetComponent<engine::SkinnedMeshRenderer>() : nullptr;
+}
+
+void ShownAvatarTest::HoldHairStill() const {
+    const auto springs = avatar->holderTransform()->GetComponent<SpringDynamics::SpringManager>();
+    if (!springs)
+        return;
+    springs->setEnabled(false);
+    for (const Handle<SpringDynamics::SpringBone>& bone : springs->springBones()) {
+        bone->Begin();
+        bone->node()->setLocalRotation(bone->restLocalRotation());
+    }
 }
 
 void ShownAvatarTest::LeaveForHome() {

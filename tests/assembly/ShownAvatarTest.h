@@ -64,6 +64,9 @@ protected:
     Handle<Node> Bone(std::string_view name) const;
     /// None when the avatar shows no such piece.
     Handle<engine::SkinnedMeshRenderer> Piece(const std::string& name) const;
+    /// Puts the spring hair back at rest and stops its steps until the next rebuild. Its swing in the wind lights what
+    /// is near through the bounced light, whichever way the camera looks, so pictures then depend on frames alone.
+    void HoldHairStill() const;
 
     Handle<AvatarEx> avatar;
 

@@ -332,12 +332,12 @@ TEST_F(SwingingSkirtTest, TheHemTrailsTheBodyAsItSwaysAndShiftsItsWeight) {
     };
 
     // Four seconds of each: the standing sway, which follows a slow ellipse, and the first shift of the weight, within
-    // a second after 0.6 s, with the swing after it.
+    // a second after 1.2 s, with the swing after it.
     constexpr float kStep = 1.0f / 30;
     const struct {
         const char* clip;
         float farthest; ///< How far the hem must stray across the ground from its place relative to the body.
-    } cases[] = {{"biao_zhun_zhan_li", 0.002f}, {"shift_weight", 0.01f}};
+    } cases[] = {{"biao_zhun_zhan_li", 0.002f}, {"qing_qu_zhan_li", 0.01f}};
     for (const auto& [clip, farthestAtLeast] : cases) {
         SCOPED_TRACE(clip);
         avatar->GetAnimationManager()->OnSyncState(clip);

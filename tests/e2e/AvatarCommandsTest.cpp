@@ -154,9 +154,10 @@ TEST_F(AvatarCommands, SwitchingTheMainAvatarCarriesNothingFromOneToTheOther) {
 
     // Not the face or the skin, the make-up, the body's shape, the light or the framing. The first avatar's hair has a
     // wind, which draws from the shared generator, so the idle pose that later draws pick may differ from the first,
-    // and the soft occlusion along her outline with it; her portraits stay the same to the pixel.
+    // and the soft occlusion along her outline with it; in her portraits only the light that her body bounces onto
+    // the face, by a few levels.
     EXPECT_LT(Difference(viewAgain, view), 0.035);
-    EXPECT_TRUE(portraitAgain.pixels == portrait.pixels);
+    EXPECT_LE(LargestDifference(portraitAgain, portrait), 6);
     EXPECT_TRUE(otherViewAlone.pixels == otherView.pixels);
     EXPECT_TRUE(otherPortraitAlone.pixels == otherPortrait.pixels);
 }

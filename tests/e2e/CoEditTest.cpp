@@ -1,6 +1,7 @@
 // Co-editing through a real broker. The module is alice; the other users are plain clients of the broker that speak
 // the link's messages by hand (docs/host-protocol.md), so they can also send what a module never would.
 
+#include "net/schema/AvatarDef.h"
 #include "tests/e2e/FaceShapeCommands.h"
 #include "tests/e2e/ModuleLog.h"
 #include "tests/e2e/SampleTest.h"
@@ -16,6 +17,7 @@ namespace {
 
 using namespace testing;
 using namespace test;
+namespace qn = com::corvantad::qn;
 
 constexpr const char* kStart = "CloudStationState+Start";
 constexpr const char* kModify = "CloudStationState+ModifyOtherAvatar";
@@ -76,6 +78,9 @@ protected:
     void EnterAndStartTheChannel(int starts = 1) {
         ASSERT_TRUE(Loads());
         ASSERT_EQ(Call(kEnter), "{}");
+        StartTheChannel(starts);
+    }
+    void StartTheChannel(int starts = 1) {
         ASSERT_EQ(Call(kStart, {{"host", "127.0.0.1"},
                                 {"port", broker.port()},
                                 {"user", "alice"},
@@ -134,6 +139,16 @@ protected:
         }
         Send("System+DepressRender", 0, {{"renderType", 1}});
         return film;
+    }
+
+    /// One field of the avatar that the server keeps.
+    std::string Stored(int field) const {
+        const std::string file = ReadFile(server.folder.path() / "avatars/avatar-1.pb");
+        const auto avatar = qn::AvatarData::ParseFrom(std::vector<std::uint8_t>(file.begin(), file.end()));
+        for (const qn::KeyValueBytes& pair : avatar.BPairList())
+            if (pair.Key() == field)
+                return {pair.Value().begin(), pair.Value().end()};
+        return {};
     }
 
     float Chin() { return Json::parse(Call(kEditMode, {{"paramKind", 0}, {"paramID", kChinSlot}})).at("val"); }
@@ -283,7 +298,11 @@ TEST_F(CoEdit, ADiscreteShapeTakesEveryKindInTheFrameItArrives) {
     EXPECT_EQ(kinds(), edited);
 }
 
-TEST_F(CoEdit, PrimaryDataIsReadAtOnceAndTheSaveKeepsIt) {
+TEST_F(CoEdit, PrimaryDataIsReadAtOnceAndTheSaveKeepsItWithAHeadThatAgrees) {
+    constexpr int kPrimaryField = 0;
+    constexpr int kHeadField = 206;
+    constexpr const char* kSave = "MedicalBeautyState+SaveToServer";
+    const Json saved = Json::parse(R"({"errorCode": 0, "avatarId": "avatar-1"})");
     EnterAsAlice();
     test::BrokerClient bob(broker, "bob", "bob-1");
     ControlledByAndControlling(bob);
@@ -291,14 +310,21 @@ TEST_F(CoEdit, PrimaryDataIsReadAtOnceAndTheSaveKeepsIt) {
     const Json delta{{"x", 0}, {"y", -0.02}, {"z", 0.02}};
     Call(kSet, {{"paramKind", 1}, {"paramID", 1}, {"val", {{"cvIndex", 0}, {"delta", delta}, {"effectDist", 0.04}}}});
     const Json edited = Get(1);
+    ASSERT_EQ(Json::parse(Call(kSave)), saved);
+    const std::string editedHead = Stored(kHeadField);
     const std::string data = Relayed(bob, 8, [&] { Call(kBroadcastPrimary, {{"isDiscrete", true}}); });
     Call(kReset, {{"paramKind", 1}, {"paramID", 1}});
     ASSERT_NE(Get(1), edited);
+    ASSERT_EQ(Json::parse(Call(kSave)), saved);
+    const std::string primary = Stored(kPrimaryField);
+    ASSERT_NE(Stored(kHeadField), editedHead);
 
+    // Bob's data: the table at once, and a save right after it sends the head of that table.
     bob.SendTo("alice", data);
     ASSERT_TRUE(FramesUntil([&] { return Get(1) == edited; }));
-    EXPECT_EQ(Json::parse(Call("MedicalBeautyState+SaveToServer")),
-              Json::parse(R"({"errorCode": 0, "avatarId": "avatar-1"})"));
+    EXPECT_EQ(Json::parse(Call(kSave)), saved);
+    EXPECT_NE(Stored(kPrimaryField), primary);
+    EXPECT_EQ(Stored(kHeadField), editedHead) << "the saved head agrees with the new table";
 
     // What the server keeps is the new face.
     module.reset();
@@ -548,6 +574,43 @@ TEST_F(CoEdit, TheEditorGetsOneResultForEachRequestAndSendsItsCameraWhileItContr
     EXPECT_THAT(ReceivedBy(bob, 0), SizeIs(7));
 }
 
+TEST_F(CoEdit, WithoutTheFaceShapeStateTheOwnerIsToldAndRefuses) {
+    StartAndLogIn();
+    ASSERT_TRUE(Loads());
+    StartTheChannel();
+    test::BrokerClient bob(broker, "bob", "bob-1");
+    bob.SendTo("alice", Message(0, Text("avatar-1")));
+    EXPECT_THAT(UntilSaid(kNotice), Contains(HasSubstr(R"({"resultCode":0,"formUserId":"bob"})")));
+    EXPECT_THAT(ReceivedBy(bob, 1),
+                ElementsAre(Field(&test::BrokerClient::Message::bytes, Message(1, Text("") + std::string(1, '\0')))));
+}
+
+TEST_F(CoEdit, ClosingTheStateInTheMiddleOfABlendAndTheGlidesLeavesTheNextOneAlone) {
+    EnterAsAlice();
+    test::BrokerClient bob(broker, "bob", "bob-1");
+    ControlledByAndControlling(bob);
+    Call(kEditMode, {{"paramKind", 0}, {"paramID", kChinSlot}});
+    Call(kSet, {{"paramKind", 0}, {"paramID", kChinSlot}, {"val", 0.5}});
+    const std::string smooth = Relayed(bob, 6, [&] { Call(kBroadcastShape, {{"isDiscrete", false}}); });
+    Call(kReset, {{"paramKind", 0}, {"paramID", kChinSlot}});
+    for (const int frames : {0, 6, 20}) {
+        SCOPED_TRACE(frames);
+        bob.SendTo("alice", smooth);
+        bob.SendTo("alice", Placement(0.2f, 0.1f));
+        ASSERT_TRUE(FramesUntil([&] { return Chin() != 0; }));
+        Frames(frames);
+        Send("CosmetState+Enter", NextId());
+        Settle();
+
+        ASSERT_EQ(Call(kEnter), "{}");
+        const float chin = Chin();
+        Frames(30);
+        EXPECT_EQ(Chin(), chin) << "no blend goes on";
+        Call(kReset, {{"paramKind", 0}, {"paramID", kChinSlot}});
+        AskedForControlBy(bob);
+    }
+}
+
 TEST_F(CoEdit, AClosedStateOrAShutdownInTheMiddleOfAJointEditLeavesNothingBehind) {
     EnterAsAlice();
     test::BrokerClient bob(broker, "bob", "bob-1");
@@ -560,6 +623,8 @@ TEST_F(CoEdit, AClosedStateOrAShutdownInTheMiddleOfAJointEditLeavesNothingBehind
     Settle();
     bob.SendTo("alice", Message(1, Text("avatar-1") + std::string(1, '\1')));
     EXPECT_THAT(Settle(), Contains(fmt::format(R"({}#{} {{"result":-1}})", kModify, asked)));
+    EXPECT_THAT(moduleLog.Text(),
+                HasSubstr("Resp_ProcessMessage_ModifyOtherAvatar responsed but MedicalBeautyState exited."));
 
     // Back in the face-shape state, alice is controlled by bob, who sends a smooth shape and a placement; the module
     // shuts down at one frame or another of the blend and the glides.

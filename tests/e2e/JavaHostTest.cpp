@@ -27,7 +27,8 @@ std::size_t Count(const std::string& text, std::string_view part) {
 /// The Java host and the C++ host, side by side on one script.
 class JavaHost : public test::SampleHost {
 protected:
-    static constexpr const char* kArguments = "--headless --size 90x160 --fixed-step 0.0333 --seed 1";
+    /// With a fixed step and the module's work awaited, two cold runs show the same frames.
+    static constexpr const char* kArguments = "--headless --size 90x160 --fixed-step 0.0333 --wait-for-work --seed 1";
 
     /// Runs `program` on `script` in a fresh data folder, and returns its standard output.
     std::string Output(std::string_view program, const std::string& script, std::string_view prefix = {}) {
@@ -51,9 +52,17 @@ protected:
 };
 
 TEST_F(JavaHost, GivesTheSameLinesAndPicturesAsTheCppHost) {
-    const std::size_t started = test::kShowAvatar1.find('\n') + 1;
-    const std::string script = test::kShowAvatar1.substr(0, started) + R"({"do":"screenshot","path":"empty.png"}
-)" + test::kShowAvatar1.substr(started) +
+    std::string shown = test::kShowAvatar1;
+    // A poll in place of the wait for the load: its query goes again every third frame until the avatar is built.
+    const std::string loaded = R"({"do":"wait","for":{"instanceId":2,"body":{"resultCode":0}},"seconds":120})";
+    const std::string query = R"({"type":"Avatar","method":"GetProperties","instanceId":7,"body":{"id":"x"}})";
+    ASSERT_NE(shown.find(loaded), std::string::npos);
+    shown.replace(shown.find(loaded), loaded.size(),
+                  R"({"do":"poll","send":)" + query +
+                      R"(,"until":{"instanceId":2,"body":{"resultCode":0}},"every":3,"seconds":120})");
+    const std::size_t started = shown.find('\n') + 1;
+    const std::string script = shown.substr(0, started) + R"({"do":"screenshot","path":"empty.png"}
+)" + shown.substr(started) +
                                R"({"do":"screenshot","path":"avatar.png"}
 {"type":"System","method":"CaptureScreen","instanceId":4,"body":{"capturedImagePathName":"portrait.png"}}
 {"do":"frames","count":10}
@@ -66,6 +75,7 @@ TEST_F(JavaHost, GivesTheSameLinesAndPicturesAsTheCppHost) {
 {"do":"frames","count":2}
 )";
     const std::string cpp = Output("avatar-host", script);
+    ASSERT_GE(Count(cpp, R"("instanceId":7)"), 2) << "the load took fewer frames than the poll's round: " << cpp;
     const engine::Image cppAvatar = Picture("avatar.png");
     const engine::Image cppPortrait = Picture("portrait.png");
 
@@ -77,7 +87,7 @@ TEST_F(JavaHost, GivesTheSameLinesAndPicturesAsTheCppHost) {
           R"({"type":"AvatarManager","method":"LoadAndBuildMainAvatar","instanceId":2,)"
           R"("body":{"resultCode":0}})",
           R"({"event":"onApplicationFocus","value":false})", R"({"event":"onApplicationPause","value":true})",
-          R"({"event":"onApplicationPause","value":false})"})
+          R"({"event":"onApplicationPause","value":false})", R"({"event":"done","do":"poll"})"})
         EXPECT_THAT(java, HasSubstr(line));
     // The method's name crossed into the module as UTF-8, surrogate pair and all.
     EXPECT_THAT(Read("err"), HasSubstr("method:😀"));
@@ -101,6 +111,21 @@ TEST_F(JavaHost, GivesTheSameLinesAndPicturesAsTheCppHost) {
     EXPECT_GT(covered, middle / 2);
     EXPECT_TRUE(javaAvatar.rgba == cppAvatar.rgba);
     EXPECT_TRUE(Picture("portrait.png").rgba == cppPortrait.rgba);
+}
+
+TEST_F(JavaHost, TakesTheWindowOptionsAndRejectsWhatTheCppHostRejects) {
+    // There is no window to place, but the option is the C++ host's, and so is its check.
+    EXPECT_EQ(
+        Run(R"({"do":"frames","count":1})", "--size 36x64 --position -10,20 --wait-for-work", {}, "avatar-java-host"),
+        0)
+        << Read("err");
+    for (const char* line : {R"({"do":"poll","send":1,"until":{}})", R"({"do":"poll","send":{},"until":{},"every":0})",
+                             R"({"do":"poll","send":{},"until":2})"}) {
+        EXPECT_EQ(Run(line, "--size 36x64", {}, "avatar-java-host"), 2) << line;
+        EXPECT_THAT(Read("err"), HasSubstr("avatar-java-host: line 1: ")) << line;
+    }
+    EXPECT_EQ(Run("", "--position 5", {}, "avatar-java-host"), 2);
+    EXPECT_THAT(Read("err"), HasSubstr("X,Y"));
 }
 
 TEST_F(JavaHost, TheJavaClassHoldsWhenTheHostsClassesThrowCloseItOrCallFromAnotherThread) {

@@ -472,8 +472,9 @@ TEST_F(SampleHost, TheViewerIsBuiltAgainWithItsPanelAfterEachOfTenShutdowns) {
 {{"do":"frames","count":3}}
 )",
                               100 + 3 * round, 101 + 3 * round, 102 + 3 * round);
+    // Small, so that the ten rounds stay short under the thread sanitizer too.
     ASSERT_EQ(Run(script + R"({"do":"probe","path":"resumed.json"})",
-                  "--headless --size 360x640 --fixed-step 0.033 --seed 1 --scene viewer", {}, "avatar-scene"),
+                  "--headless --size 120x214 --fixed-step 0.033 --seed 1 --scene viewer", {}, "avatar-scene"),
               0)
         << Read("err");
     const Json viewer = Json::parse(Read("resumed.json")).at("viewer");

@@ -71,6 +71,14 @@ protected:
         return static_cast<double>(count) / (a.width * a.height);
     }
 
+    /// The most that a channel of a pixel differs by, in levels.
+    static int LargestDifference(const corvanta::Picture& a, const corvanta::Picture& b) {
+        int largest = 0;
+        for (std::size_t i = 0; i < a.pixels.size(); ++i)
+            largest = std::max(largest, std::abs(a.pixels[i] - b.pixels.at(i)));
+        return largest;
+    }
+
     const std::filesystem::path sample = BuildFolder().parent_path() / "sample";
     /// Holds the module's caches.
     const std::filesystem::path persist = data.path() / "corvanta/avatar";

@@ -74,13 +74,16 @@ protected:
         return request;
     }
 
-    /// The files in an avatar's field cache, by name.
+    /// The finished files in an avatar's field cache, by name. A file still being written lies under a
+    /// temporary name until it is whole, and is left out.
     static std::map<std::string, std::string> Cached(const std::string& avatarId) {
         std::map<std::string, std::string> files;
         const fs::path folder = AssetManager::persistDir() + "roles/demo/" + avatarId;
         if (fs::exists(folder)) {
-            for (const auto& entry : fs::directory_iterator(folder))
-                files[entry.path().filename().string()] = test::ReadFile(entry.path());
+            for (const auto& entry : fs::directory_iterator(folder)) {
+                if (entry.path().extension() != ".tmp")
+                    files[entry.path().filename().string()] = test::ReadFile(entry.path());
+            }
         }
         return files;
     }

@@ -5,6 +5,12 @@
 #include "tests/support/Broker.h"
 #include "tests/support/EngineTest.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <thread>
 
 namespace {
@@ -38,6 +44,46 @@ void OnMessage(const char* peerName, TessilHandle stream) {
 void OnStatus(uint32_t /*eventId*/, uint32_t status) {
     g_delivered.offThread += std::this_thread::get_id() != g_delivered.mainThread;
     g_delivered.statuses.push_back(status);
+}
+
+/// A loopback port whose connections wait for good, as they do at a host that drops packets: its listener has one
+/// place in its queue, which is taken, and it never accepts, so the system drops every later SYN.
+class Blackhole {
+public:
+    explicit Blackhole(int port) {
+        const sockaddr_in address = Loopback(port);
+        const int reuse = 1;
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        m_filler = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (::setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) != 0 ||
+            ::bind(m_listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(m_listener, 0) != 0 ||
+            ::connect(m_filler, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+            ADD_FAILURE() << "no blackhole on port " << port;
+    }
+    Blackhole(const Blackhole&) = delete;
+    Blackhole& operator=(const Blackhole&) = delete;
+    ~Blackhole() {
+        ::close(m_filler);
+        ::close(m_listener);
+    }
+
+private:
+    static sockaddr_in Loopback(int port) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        return address;
+    }
+
+    int m_listener = -1;
+    int m_filler = -1;
+};
+
+size_t ThreadCount() {
+    const std::filesystem::directory_iterator tasks("/proc/self/task");
+    return static_cast<size_t>(std::distance(begin(tasks), end(tasks)));
 }
 
 class PeerChannel : public test::EngineTest {
@@ -197,6 +243,68 @@ TEST_F(PeerChannel, NoCallbackComesAfterAShutdownAndAStartAfterAResumeConnects) 
     bob.Publish("corvanta/peer/alice/bob/bob-1", "resumed");
     ASSERT_TRUE(WaitForMessages(1));
     EXPECT_EQ(g_delivered.messages[0].bytes, "resumed");
+}
+
+TEST_F(PeerChannel, ABrokerThatComesUpAfterTheStartIsReachedWithoutANewStart) {
+    broker.Stop();
+    ASSERT_EQ(StartAs("alice"), 0);
+    ASSERT_TRUE(WaitForStatuses(1));
+    broker.Start();
+    ASSERT_TRUE(WaitForStatuses(2));
+    EXPECT_THAT(g_delivered.statuses, ElementsAre(2, 1));
+}
+
+TEST_F(PeerChannel, AConnectionThatWaitsForAnUnreachableBrokerEndsWithoutKeepingAnybodyWaiting) {
+    for (const bool replaced : {true, false}) {
+        SCOPED_TRACE(replaced ? "replaced by a new start" : "closed by a shutdown");
+        size_t waiting = 0;
+        g_delivered.statuses.clear();
+        ASSERT_EQ(StartAs("alice"), 0);
+        ASSERT_TRUE(WaitForStatuses(1));
+        // The broker goes, and the channel's next try to reach it waits.
+        broker.Stop();
+        {
+            const Blackhole blackhole(broker.port());
+            ASSERT_TRUE(WaitForStatuses(2));
+            FramesFor(std::chrono::milliseconds(3000));
+            EXPECT_THAT(g_delivered.statuses, ElementsAre(1, 2));
+            // Counted with the connection's thread running; a sanitizer may add threads of its own before.
+            waiting = ThreadCount();
+
+            const auto begin = std::chrono::steady_clock::now();
+            if (replaced)
+                EXPECT_EQ(Start("al/ice", "secret"), -1);
+            else
+                TessilEnvironment_Shutdown(1);
+            // Waiting for the connect to give up would take minutes; a busy machine takes well under seconds.
+            EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5));
+        }
+        EXPECT_TRUE(FramesUntil([&] { return ThreadCount() < waiting; })) << "the waiting connection's thread ended";
+        broker.Start();
+        TessilEnvironment_Initialize("tests", "", "", "", "", 1);
+    }
+}
+
+TEST_F(PeerChannel, TheBrokerAdmitsOnlyTheUsersOfItsPasswordFile) {
+    struct Case {
+        const char* what;
+        const char* user;
+        std::string password;
+        bool admitted;
+    };
+    const Case cases[] = {
+        {"an anonymous client", nullptr, "", false},
+        {"a user without a password", "alice", "", false},
+        {"a wrong password", "alice", "wrong", false},
+        {"a user that the password file lacks", "mallory", "secret", false},
+        {"a user and her password", "alice", broker.password("alice"), true},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        const int answer = broker.LoginAnswer(test.user, test.password.empty() ? nullptr : test.password.c_str());
+        EXPECT_NE(answer, -1) << "the broker answered";
+        EXPECT_EQ(answer == 0, test.admitted) << answer;
+    }
 }
 
 void RestartOnFirstStatus(uint32_t eventId, uint32_t status) {

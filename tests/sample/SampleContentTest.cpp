@@ -27,6 +27,7 @@
 #include "engine/graphics/Image.h"
 #include "engine/graphics/TextureFormat.h"
 #include "engine/platform/Resources.h"
+#include "engine/video/VideoDecoder.h"
 #include "hair/HairSimCollisionAsset.h"
 #include "hair/HairSimPartAsset.h"
 #include "hair/SpringCollidersData.h"
@@ -39,6 +40,7 @@
 #include "shaping/BodyFormBones.h"
 #include "shaping/HeelGrades.h"
 #include "shaping/Shapers.h"
+#include "states/video/VNVideoController.h"
 #include "tests/support/EngineTest.h"
 #include "wardrobe/AvatarClothesSuitSlotTraits.h"
 #include "wardrobe/SkuAdapter.h"
@@ -46,6 +48,7 @@
 #include <fstream>
 #include <ranges>
 #include <set>
+#include <thread>
 
 // Reads what the target "sample" built, with the module's own readers.
 namespace {
@@ -484,7 +487,7 @@ TEST_F(SampleContent, EveryOptionHasABodyClipAndAnEyeClipOfItsOwnBones) {
 TEST_F(SampleContent, SwingingSkirtHasAClipForEveryBodyClip) {
     // Twelve frames a second over each clip's length, the loop closed from the last frame back to the first.
     const std::map<std::string, std::uint32_t> frames{
-        {"biao_zhun_zhan_li", 8 * 12}, {"shift_weight", 16 * 12}, {"glance_around", 8 * 12}};
+        {"biao_zhun_zhan_li", 4 * 12}, {"qing_qu_zhan_li", 8 * 12}, {"tiao_shen_ti", 4 * 12}};
     const auto body = ReadResource<ADE::AvatarAnimationSetDataEntity>("SdkApp/Animations/ClipSet/clipSet");
     ASSERT_EQ(body->clips.size(), frames.size());
     const qn::SKUComponent component = Parse<qn::SKU>(sample / "server/skus/skirt-swing.pb").GetComponents(0);
@@ -520,6 +523,58 @@ TEST_F(SampleContent, NoSecondOfTheIdleHoldsTheHipsStill) {
             least = std::min(least, glm::distance(across(start), across(start + 1)));
         }
         EXPECT_GE(least, 0.004f);
+    }
+}
+
+// The shadow video is filmed from the clips that its sections are named after: where she shifts her weight, the shade
+// of her legs swings with her, by a few centimetres, which is some thirty pixels on a phone's screen.
+TEST_F(SampleContent, TheShadowVideosShadeSwingsWhereHerClipShiftsHerWeight) {
+    engine::video::VideoDecoder decoder(
+        {.resourceName = {}, .path = (sample / "package/resources/Video/shadow.mp4").string()});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    std::optional<engine::video::VideoInfo> info;
+    while (!(info = decoder.TakeInfo()) && !decoder.TakeError() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(info);
+    ASSERT_EQ(info->frameRate, 12);
+    // The darkness-weighted centre of each frame, in pixels of the shade.
+    std::vector<Vec2> centres;
+    for (std::int64_t frame = 0; frame < info->frameCount; ++frame) {
+        decoder.Want(frame);
+        std::optional<engine::video::DecodedFrame> decoded;
+        while (!(decoded = decoder.TakeFrame()) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        ASSERT_TRUE(decoded && decoded->index == frame) << frame;
+        Vec2 sum(0);
+        double total = 0;
+        for (int y = 0; y < decoded->height; ++y) {
+            for (int x = 0; x < decoded->width; ++x) {
+                const float dark = 255.0f - decoded->pixels[(static_cast<std::size_t>(y) * decoded->width + x) * 4];
+                sum += dark * Vec2(x, y);
+                total += dark;
+            }
+        }
+        ASSERT_GT(total, 0) << frame;
+        centres.push_back(sum / static_cast<float>(total));
+    }
+    // In each section of a clip in which she shifts her weight, the shade's centre moves by a quarter of a pixel or
+    // more. Every named section ends where the frame after it stands, which the floor holds once its state has played
+    // longer than the section: her clip is back where it began by then.
+    constexpr float kHeld = 0.1f; // how far apart the two may lie, in pixels: the sway of standing
+    const struct {
+        const char* name;
+        float swing; ///< How far the centre must move within the section.
+    } cases[] = {{"biao_zhun_zhan_li", 0.05f}, {"qing_qu_zhan_li", 0.25f}, {"tiao_shen_ti", 0.25f}};
+    for (const auto& [name, swing] : cases) {
+        const auto& section = VNVideoControllerFakeShadow::sections().at(NameHash(name));
+        const auto first = static_cast<std::size_t>(std::lround(section.m_start_time * 12));
+        const auto end = first + static_cast<std::size_t>(std::lround(section.m_length * 12));
+        ASSERT_LT(end, centres.size()) << name;
+        float farthest = 0;
+        for (std::size_t frame = first; frame < end; ++frame)
+            farthest = std::max(farthest, glm::distance(centres[first], centres[frame]));
+        EXPECT_GE(farthest, swing) << name;
+        EXPECT_LE(glm::distance(centres[end - 1], centres[end]), kHeld) << name;
     }
 }
 

@@ -148,6 +148,25 @@ bool Broker::WaitForInbox(const std::string& user, int count) const {
     return false;
 }
 
+int Broker::LoginAnswer(const char* user, const char* password) const {
+    static const int initialized = mosquitto_lib_init();
+    (void)initialized;
+    int answer = -1;
+    mosquitto* client = mosquitto_new(nullptr, true, &answer);
+    if (user)
+        mosquitto_username_pw_set(client, user, password);
+    mosquitto_connect_callback_set(client,
+                                   [](mosquitto*, void* answer, int code) { *static_cast<int*>(answer) = code; });
+    if (mosquitto_connect(client, "127.0.0.1", m_port, 10) == MOSQ_ERR_SUCCESS) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (answer < 0 && std::chrono::steady_clock::now() < limit &&
+               mosquitto_loop(client, 100, 1) == MOSQ_ERR_SUCCESS) {
+        }
+    }
+    mosquitto_destroy(client);
+    return answer;
+}
+
 std::string Broker::Log() const {
     std::error_code missing;
     return std::filesystem::exists(m_folder.path() / "log", missing) ? ReadFile(m_folder.path() / "log") : "";

@@ -29,6 +29,9 @@ public:
     /// Stops it; Start brings it up again on the same port with the same users.
     void Stop();
     void Start();
+    /// Its answer to a login by a client of its own, without a user or a password where they are null: 0 when it lets
+    /// the client in, otherwise the code of its refusal. -1 when it does not answer within ten seconds.
+    int LoginAnswer(const char* user, const char* password) const;
     /// What it wrote to its standard output and error.
     std::string Log() const;
     /// Waits until a client of `user` has subscribed to its inbox `count` times since the broker started; false

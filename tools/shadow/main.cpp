@@ -3,9 +3,11 @@
 // elsewhere, twelve frames a second.
 
 #include "avatar/AvatarEx.h"
+#include "avatar/animation/ECAnimationManager.h"
 #include "avatar/animation/VNAnimationClip.h"
 #include "avatar/animation/VNAnimator.h"
 #include "avatar/animation/VNAnimatorStateMachine.h"
+#include "document/entities/AvatarAnimationSetDataEntity.h"
 #include "engine/base/NameHash.h"
 #include "engine/graphics/Image.h"
 #include "engine/graphics/RenderTexture.h"
@@ -34,6 +36,10 @@ constexpr const char* kIdle = "biao_zhun_zhan_li";
 /// The filmed contact shadow's strength and its reach in metres.
 constexpr float kContactStrength = 1;
 constexpr float kContactReach = 0.3f;
+/// The same for the shadow that the light casts, dark and long enough for her legs' shade to swing as she shifts her
+/// weight.
+constexpr float kCastStrength = 0.8f;
+constexpr float kCastReach = 2.5f;
 /// The filmed shade is raised to this power, which deepens it where the feet stand and leaves the open floor white.
 constexpr double kDeepening = 2;
 /// For the hair and the garments to follow the first pose of a section.
@@ -72,14 +78,26 @@ void Film(const fs::path& sample, const fs::path& out) {
     if (!avatar || !avatar->animator() || !floor || !floor->shade())
         throw std::runtime_error("the sample scene has no avatar with an animator, or no floor");
     // Darker and reaching further round the feet than the live floor's shade, which the floor's reflection and its
-    // lit colour help to read, so that the filmed shade on its own reads as a soft contact shadow.
+    // lit colour help to read, so that the filmed shade on its own reads as a soft shadow that moves with her.
     floor->contactStrength = kContactStrength;
     floor->contactReach = kContactReach;
+    floor->castStrength = kCastStrength;
+    floor->castReach = kCastReach;
     // The animator is driven here alone: each frame plays the state from the time that the frame's step then brings to
     // the video frame's. A paused animator would never finish the change to the state played, and hold one pose.
+    // The manager keeps only the clip it plays as a state; every clip of its set that a section is named after
+    // becomes one.
+    const auto manager = avatar->GetAnimationManager();
+    const auto clips = manager ? manager->mainClipSet() : nullptr;
     avatar->SetAnimationManager(nullptr);
     VNAnimator& animator = *avatar->animator();
-    const VNAnimatorStateMachine& layer = *animator.GetLayer(0)->stateMachine;
+    VNAnimatorStateMachine& layer = *animator.GetLayer(0)->stateMachine;
+    for (const Section& section : clips ? Sections() : std::vector<Section>{}) {
+        const auto named =
+            std::ranges::find_if(clips->clips, [&](const auto& clip) { return clip && clip->name == section.state; });
+        if (named != clips->clips.end() && !layer.FindState(engine::NameHash(section.state)))
+            layer.AddState(std::make_shared<VNAnimatorState>(VNAnimatorState{named->shared(), section.state}));
+    }
 
     const int size = floor->shade()->width();
     engine::video::VideoWriter writer(out.string(), size, size, kFramesPerSecond);

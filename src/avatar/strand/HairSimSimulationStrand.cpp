@@ -51,11 +51,13 @@ void ComputeWind(const std::shared_ptr<HairSimRandomWind>& wind, float dt, float
         wind->CalculateWindForce4(dt, strength, forces[0], forces[1], forces[2], forces[3]);
 }
 
+/// Pushes the first `vertices` vertices out of the collision fields.
 void Collide(const std::vector<std::shared_ptr<HairSimCollisionMesh>>& meshes, float dt, const HairSimStrandCounts& c,
-             const Handle<engine::ComputeBuffer>& positions, const Handle<engine::ComputeBuffer>& previous) {
+             int vertices, const Handle<engine::ComputeBuffer>& positions,
+             const Handle<engine::ComputeBuffer>& previous) {
     for (const auto& mesh : std::vector(meshes))
         if (mesh)
-            mesh->ApplySDF(dt, c.numTotalVertices, c.numVerticesPerStrand, positions, previous);
+            mesh->ApplySDF(dt, vertices, c.numVerticesPerStrand, positions, previous);
 }
 
 const std::vector<std::shared_ptr<HairSimCollisionMesh>>& NoMeshes() {
@@ -76,21 +78,23 @@ void KeepLengthsOutOf(engine::ComputeShader& shader, const HairSimStrandKernels&
 /// them, the pull towards the strand bones) have stretched, without blowing the wind a second time, sliding each
 /// vertex that the constraints bring near the body out of the first field along the surface, and places the
 /// followers anew from their guides. With `pushFollowers` it pushes once more, so that followers leave the body as
-/// guides do; the guides are outside by then and keep their lengths. A strand skeleton, whose followers carry no
-/// mesh, needs no such push.
+/// guides do; the guides are outside by then and keep their lengths, and the first push leaves the followers, which
+/// are placed anew before the second, alone. A strand skeleton, whose followers carry no mesh, needs no such push.
 template <class RuntimeData>
 void CollideKeepingLengths(engine::ComputeShader& shader, const HairSimStrandKernels& k, const RuntimeData& data,
                            const HairSimStrandCounts& counts,
                            const std::vector<std::shared_ptr<HairSimCollisionMesh>>& meshes, float dt,
                            bool pushFollowers) {
-    Collide(meshes, dt, counts, data.g_HairVertexPositions, data.g_HairVertexPositionsPrev);
+    Collide(meshes, dt, counts, pushFollowers ? counts.numGuideVertices : counts.numTotalVertices,
+            data.g_HairVertexPositions, data.g_HairVertexPositionsPrev);
     for (const char* name : {"g_Wind", "g_Wind1", "g_Wind2", "g_Wind3"})
         shader.SetVector(name, Vec4(0));
     KeepLengthsOutOf(shader, k, meshes);
     DispatchStrandKernel(shader, k.m_LengthConstriantsWindAndCollisionPSO, data, counts.numGuideVertices);
     DispatchStrandKernel(shader, k.m_UpdateFollowHairVerticesPSO, data, counts.numGuideVertices);
     if (pushFollowers)
-        Collide(meshes, dt, counts, data.g_HairVertexPositions, data.g_HairVertexPositionsPrev);
+        Collide(meshes, dt, counts, counts.numTotalVertices, data.g_HairVertexPositions,
+                data.g_HairVertexPositionsPrev);
 }
 
 HairSimStrandStep StepOf(const HairSimStrandCounts& counts, const HairSimPartAsset& asset, const HairSimData* data,
@@ -377,8 +381,10 @@ void HairSimSimulationStrandMesh::RunBoneSkinning(float /*dt*/) {
     shader.SetTexture(mesh, "g_MeshVertexPositions", d.g_MeshVertexPositions);
     shader.SetTexture(mesh, "g_MeshVertexNormals", d.g_MeshVertexNormals);
     shader.SetTexture(mesh, "g_MeshVertexTangents", d.g_MeshVertexTangents);
-    StrandDispatch::DispatchSplit(shader, mesh,
-                                  d.g_MeshInitialVertexPositions ? d.g_MeshInitialVertexPositions->count() : 0);
+    // 64 vertices to a group, in as many groups as that takes.
+    StrandDispatch::DispatchSplit(
+        shader, mesh,
+        HairSimHelper::ThreadGroupCount(d.g_MeshInitialVertexPositions ? d.g_MeshInitialVertexPositions->count() : 0));
 }
 
 } // namespace HairSim

@@ -105,7 +105,7 @@ public:
             Blocks::ReleaseArena(m_blocks);
     }
 
-    std::shared_ptr<Record> Make(const MessageType& type) {
+    [[gnu::always_inline]] std::shared_ptr<Record> Make(const MessageType& type) {
         if (!m_blocks)
             m_blocks = new Blocks;
         return std::allocate_shared<Record>(Allocator<Record>{m_blocks}, type);
@@ -219,6 +219,38 @@ void Record::MergeFrom(BinaryInput& input) {
 }
 
 template <class Input>
+inline void Record::ReadValue(Input& input, std::size_t field, RecordArena& arena) {
+    // Each value is read before its place is made, so that a malformed one leaves the field as it was.
+    switch (type.fields[field].type) {
+    case FieldType::Int32:
+    case FieldType::UInt32: NewValue(field, std::in_place_index<0>, input.ReadVarint()); break;
+    case FieldType::Float: NewValue(field, std::in_place_index<0>, input.ReadFixed32()); break;
+    case FieldType::String:
+    case FieldType::Bytes: {
+        auto text = ReadText(input);
+        NewValue(field, std::in_place_index<1>, std::move(text));
+        break;
+    }
+    case FieldType::Message: ReadNested(input, field, arena); break;
+    }
+}
+
+template <class Input>
+void Record::ReadNested(Input& input, std::size_t field, RecordArena& arena) {
+    // A second occurrence of a singular message continues the first.
+    const FieldInfo& info = type.fields[field];
+    const RecordPtr continued =
+        info.label != Label::Repeated && !fields[field].empty() ? std::get<RecordPtr>(fields[field].front()) : nullptr;
+    auto nested = continued ? Copy(*info.nested, continued) : arena.Make(*info.nested);
+    input.ReadDelimited([&] { nested->Read(input, arena); });
+    if (continued && m_brokenParts != kUnknownParts)
+        m_brokenParts -= continued->IsInitialized() ? 0 : 1;
+    if (m_brokenParts != kUnknownParts)
+        m_brokenParts += nested->IsInitialized() ? 0 : 1;
+    NewValue(field, std::in_place_index<2>, std::move(nested));
+}
+
+template <class Input>
 void Record::Read(Input& input, RecordArena& arena) {
     while (!input.AtEnd()) {
         const CodedInput::FieldHeader header = input.ReadFieldHeader();
@@ -238,37 +270,6 @@ void Record::Read(Input& input, RecordArena& arena) {
         } else {
             input.SkipField(header);
         }
-    }
-}
-
-template <class Input>
-void Record::ReadValue(Input& input, std::size_t field, RecordArena& arena) {
-    // Each value is read before its place is made, so that a malformed one leaves the field as it was.
-    const FieldInfo& info = type.fields[field];
-    switch (info.type) {
-    case FieldType::Int32:
-    case FieldType::UInt32: NewValue(field) = input.ReadVarint(); break;
-    case FieldType::Float: NewValue(field) = input.ReadFixed32(); break;
-    case FieldType::String:
-    case FieldType::Bytes: {
-        auto text = ReadText(input);
-        NewValue(field).emplace<std::string>(std::move(text));
-        break;
-    }
-    case FieldType::Message: {
-        // A second occurrence of a singular message continues the first.
-        const RecordPtr continued = info.label != Label::Repeated && !fields[field].empty()
-                                        ? std::get<RecordPtr>(fields[field].front())
-                                        : nullptr;
-        auto nested = continued ? Copy(*info.nested, continued) : arena.Make(*info.nested);
-        input.ReadDelimited([&] { nested->Read(input, arena); });
-        if (continued && m_brokenParts != kUnknownParts)
-            m_brokenParts -= continued->IsInitialized() ? 0 : 1;
-        if (m_brokenParts != kUnknownParts)
-            m_brokenParts += nested->IsInitialized() ? 0 : 1;
-        NewValue(field) = std::move(nested);
-        break;
-    }
     }
 }
 

@@ -87,9 +87,12 @@ private:
         m_place.heap = std::allocator<T>().allocate(capacity);
         m_capacity = static_cast<std::uint32_t>(capacity);
     }
+    /// A short list grows fourfold, as a parse appends to it one element at a time and each growth moves all of
+    /// them; a long one doubles, so as not to hold much more than it needs.
     [[gnu::noinline]] void Grow() {
         static_assert(std::is_nothrow_move_constructible_v<T>);
-        const std::size_t capacity = 2 * std::size_t{m_capacity};
+        constexpr std::size_t kShort = 1024;
+        const std::size_t capacity = (m_capacity < kShort ? 4 : 2) * std::size_t{m_capacity};
         T* const heap = std::allocator<T>().allocate(capacity);
         std::uninitialized_move_n(begin(), m_size, heap);
         std::destroy_n(begin(), m_size);
@@ -127,7 +130,7 @@ struct Record {
     void Put(std::size_t field, V&& value) {
         if (type.fields[field].nested)
             m_brokenParts = kUnknownParts;
-        NewValue(field) = std::forward<V>(value);
+        NewValue(field, std::forward<V>(value));
     }
     void MergeNested(std::size_t field, const RecordPtr& value);
     void MergeFrom(const Record& other);
@@ -159,12 +162,13 @@ struct Record {
 private:
     static constexpr int kUnknownParts = -1;
 
-    /// The place of a new value: the only one of a singular field, or the last of a repeated one.
-    [[gnu::always_inline]] Value& NewValue(std::size_t field) {
+    /// A new value made of `arguments`: the only one of a singular field, or the last of a repeated one.
+    template <class... Arguments>
+    [[gnu::always_inline]] void NewValue(std::size_t field, Arguments&&... arguments) {
         Values& values = fields[field];
         if (!values.empty() && type.fields[field].label != Label::Repeated)
             values.clear();
-        return values.emplace_back();
+        values.emplace_back(std::forward<Arguments>(arguments)...);
     }
     /// Whether every nested value is initialized, looked at one by one.
     bool AreNestedInitialized() const;
@@ -180,8 +184,11 @@ private:
     // Over the input's own class, so that the binary one's reads are direct calls.
     template <class Input>
     void Read(Input& input, RecordArena& arena);
+    /// Inline in the loop over the fields, as most values are numbers and texts.
     template <class Input>
-    void ReadValue(Input& input, std::size_t field, RecordArena& arena);
+    [[gnu::always_inline]] void ReadValue(Input& input, std::size_t field, RecordArena& arena);
+    template <class Input>
+    [[gnu::noinline]] void ReadNested(Input& input, std::size_t field, RecordArena& arena);
 
     mutable std::atomic<int> m_memoizedSize = -1;
     /// How many nested values lack a required field, counted as a parse puts them, or kUnknownParts once something

@@ -145,6 +145,46 @@ TEST_F(VideoTest, SmallStepsAheadDecodeOnAndOthersSeek) {
     EXPECT_EQ(events["started"], 0);
 }
 
+TEST_F(VideoTest, AFrameMissingFromTheStreamIsAnsweredOnceByTheNext) {
+    const int gaps[] = {5, 6};
+    WriteGreyClip((package.path() / "resources/Video/gaps.mp4").string(), 12, kRate, gaps);
+    const auto player = MakePlayer();
+    player->setClip(Create<VideoClip>("Video/gaps"));
+    player->Prepare();
+    ASSERT_TRUE(WaitShown(player, 0));
+    const auto rest = [&] {
+        for (int frame = 0; frame < 40; ++frame) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            Frame(0);
+        }
+    };
+
+    // Held on a frame that the stream lacks, as a paused player or a held section is, the decoder hands over the
+    // next frame once and then rests.
+    player->setFrame(5);
+    ASSERT_TRUE(WaitShown(player, 7));
+    EXPECT_EQ(Shown(player), 7);
+    EXPECT_EQ(events["seeked"], 1);
+    const int ready = events["ready"];
+    const std::int64_t seeks = player->decoderSeekCount();
+    rest();
+    // A frame inside the gap, or the frame shown itself, is the one shown already: each seek completes without a
+    // frame handed over, and without a seek of the decoder's.
+    for (const int frame : {6, 7, 7, 5}) {
+        const int seeked = events["seeked"];
+        player->setFrame(frame);
+        rest();
+        EXPECT_EQ(events["seeked"], seeked + 1) << frame;
+    }
+    EXPECT_EQ(events["ready"], ready);
+    EXPECT_EQ(player->decoderSeekCount(), seeks);
+    EXPECT_EQ(player->shownFrame(), 7);
+
+    player->setFrame(8);
+    ASSERT_TRUE(WaitShown(player, 8));
+    EXPECT_EQ(Shown(player), 8);
+}
+
 TEST_F(VideoTest, TargetMaterialReceivesTheTexture) {
     const auto player = MakePlayer();
     const auto material = MakeMaterial("Util/ClearWithColor");

@@ -378,7 +378,11 @@ StrandBundle StrandGrower::Bundle(Strand guide, int followers, float spread, Dic
     side = glm::length(side) > 1e-4f ? glm::normalize(side) : glm::vec3(1, 0, 0);
     for (int k = 0; k < followers; ++k) {
         // Beside the guide, a little above it rather than below, and nearer as long as any point would be inside.
-        glm::vec3 offset = side * (dice.Next() * 2 - 1) * spread + normal * dice.Next() * spread * 0.3f;
+        // One draw at a time: the calls of one expression run in no fixed order, and GCC takes them in another on
+        // arm64 than on x86-64.
+        const float lift = dice.Next();
+        const float aside = dice.Next() * 2 - 1;
+        glm::vec3 offset = side * aside * spread + normal * lift * spread * 0.3f;
         for (int attempt = 0; attempt < 6; ++attempt) {
             bool clear = true;
             for (size_t i = 1; i < points.size() && clear; ++i) {

@@ -30,6 +30,12 @@ public final class AvatarModule implements AutoCloseable {
         public int height = 1280;
         /** Seconds that every frame counts for, in place of the clock's; null for the clock. */
         public Float fixedStep;
+        /**
+         * Each frame first waits until the work that the module has begun on other threads (decoding, background jobs,
+         * transfers) has ended, so that what it brings arrives in the same frame in every run: with a fixed step, a
+         * script then shows the same frames however long that work takes. A frame may then last as long as a transfer.
+         */
+        public boolean waitForWork;
         /** From 0 to 4294967295: makes the random choices repeatable; null for none. */
         public Long seed;
         /** Seconds after which a transfer counts as timed out; null for the module's own. */
@@ -109,7 +115,7 @@ public final class AvatarModule implements AutoCloseable {
             throw new IllegalArgumentException("a seed lies from 0 to 4294967295");
         String[] error = new String[1];
         long handle = nativeCreate(text(options.packageFolder), text(options.dataFolder), options.width,
-                options.height, options.fixedStep == null ? Float.NaN : options.fixedStep,
+                options.height, options.fixedStep == null ? Float.NaN : options.fixedStep, options.waitForWork,
                 options.seed == null ? -1 : options.seed, options.netTimeout == null ? Float.NaN : options.netTimeout,
                 text(options.gpuName), text(options.createAvatarCallbackUrl), text(options.createAvatarExtParam),
                 onQuitRequested, error);
@@ -232,8 +238,8 @@ public final class AvatarModule implements AutoCloseable {
     }
 
     private static native long nativeCreate(String packageFolder, String dataFolder, int width, int height,
-            float fixedStep, long seed, float netTimeout, String gpuName, String createAvatarCallbackUrl,
-            String createAvatarExtParam, Runnable onQuitRequested, String[] error);
+            float fixedStep, boolean waitForWork, long seed, float netTimeout, String gpuName,
+            String createAvatarCallbackUrl, String createAvatarExtParam, Runnable onQuitRequested, String[] error);
     private static native void nativeFrame(long handle);
     private static native int nativeTargetFrameRate(long handle);
     private static native void nativeResize(long handle, int width, int height);

@@ -24,7 +24,10 @@ public final class JavaHost {
             "  --config-url URL               The URL of the server configuration",
             "  --size WxH                     In pixels",
             "  --headless                     Open no window, and quit at the end of input (always so here)",
+            "  --position X,Y                 X,Y of the window's top left corner (checked; there is no window here)",
             "  --fixed-step SECONDS           Seconds that every frame counts for",
+            "  --wait-for-work                Begin each frame when the module's work on other threads has ended,",
+            "                                 for the same frames in every run",
             "  --seed N                       The seed of the random choices",
             "  --net-timeout SECONDS          Seconds until a transfer times out",
             "  --gpu-name NAME                Grade the GPU by this name",
@@ -89,6 +92,12 @@ public final class JavaHost {
                 options.width = Integer.parseInt(size.substring(0, size.indexOf('x')));
                 options.height = Integer.parseInt(size.substring(size.indexOf('x') + 1));
             }
+            case "--position" -> {
+                // There is no window to place; the value is checked as the C++ host checks it.
+                if (!value(left, option).matches("-?[0-9]{1,5},-?[0-9]{1,5}"))
+                    throw new HostError(HostError.BAD_INPUT, "--position: expected X,Y, such as 0,0");
+            }
+            case "--wait-for-work" -> options.waitForWork = true;
             case "--fixed-step" -> options.fixedStep = seconds(value(left, option), option);
             case "--net-timeout" -> options.netTimeout = seconds(value(left, option), option);
             case "--seed" -> {

@@ -92,13 +92,10 @@ final class Script {
         switch (action) {
         case "raw" -> Console.queue(Json.string(line, "text"));
         case "frames" -> waitFrames((int) Json.number(line, "count"));
-        case "wait" -> {
-            Object pattern = line.get("for");
-            if (pattern == null)
-                throw new IllegalArgumentException("the line has no \"for\"");
-            Object keep = line.getOrDefault("keep", Json.object());
-            waitForOutput(pattern, Json.number(line, "seconds", 30.0), keep);
-        }
+        case "wait" -> waitForOutput(present(line, "for"), Json.number(line, "seconds", 30.0),
+                line.getOrDefault("keep", Json.object()));
+        case "poll" -> poll(present(line, "send"), present(line, "until"), (int) Json.number(line, "every", 10),
+                Json.number(line, "seconds", 30.0));
         case "screenshot" -> savePng(module.readFrame(), Json.string(line, "path"));
         case "photos" -> module.setFacePhotos(readPicture(Json.string(line, "front")),
                 readPicture(Json.string(line, "side")));
@@ -120,6 +117,34 @@ final class Script {
             throw new IllegalArgumentException("a count is not negative");
         int[] left = {count};
         isDone = () -> left[0]-- == 0;
+    }
+
+    /** Queues `envelope`, and again every `every` frames, until an output line matches `pattern`. */
+    private void poll(Object envelope, Object pattern, int every, double seconds) {
+        if (!(envelope instanceof Map))
+            throw new IllegalArgumentException("\"send\" is a JSON object");
+        if (every < 1)
+            throw new IllegalArgumentException("\"every\" is a positive count of frames");
+        waitForOutput(pattern, seconds, Json.object());
+        String text = Json.dump(envelope);
+        Console.queue(text);
+        BooleanSupplier matched = isDone;
+        int[] left = {every};
+        isDone = () -> {
+            if (matched.getAsBoolean())
+                return true;
+            if (--left[0] == 0) {
+                left[0] = every;
+                Console.queue(text);
+            }
+            return false;
+        };
+    }
+
+    private static Object present(Map<String, Object> line, String key) {
+        if (!line.containsKey(key))
+            throw new IllegalArgumentException("the line has no \"" + key + "\"");
+        return line.get(key);
     }
 
     private void waitForOutput(Object pattern, double seconds, Object keep) {

@@ -162,6 +162,36 @@ std::vector<size_t> Bulges(const Outline& outline, Window window, size_t reach) 
     return rows;
 }
 
+/// The first row of `window` where the outline lies at least `depth` columns behind some row within `reach` above it
+/// and some row within `reach` below it, and furthest back within `reach` of itself: a notch, such as where the lips
+/// meet.
+std::optional<size_t> FirstNotch(const Outline& outline, Window window, size_t reach, float depth) {
+    if (outline.front.size() <= reach)
+        return std::nullopt;
+    window.first = std::max(window.first, reach);
+    window.last = std::min(window.last, outline.front.size() - 1 - reach);
+    for (size_t row = window.first; row <= window.last; ++row) {
+        if (outline.front[row] < 0)
+            continue;
+        const float here = outline.Forward(row);
+        float above = -INFINITY;
+        float below = -INFINITY;
+        bool deepest = true;
+        for (size_t k = 1; k <= reach && deepest; ++k) {
+            for (const size_t other : {row - k, row + k}) {
+                if (outline.front[other] < 0)
+                    continue;
+                const float there = outline.Forward(other);
+                deepest = deepest && (there > here || (there == here && other > row));
+                (other < row ? above : below) = std::max(other < row ? above : below, there);
+            }
+        }
+        if (deepest && above - here >= depth && below - here >= depth)
+            return row;
+    }
+    return std::nullopt;
+}
+
 using ProfileRows = std::array<size_t, static_cast<size_t>(ProfilePoint::Count)>;
 
 /// How far behind the lower lip a chin's front may lie, in face heights: a receding chin's lies about a quarter of one
@@ -182,7 +212,15 @@ std::optional<ProfileRows> ReadProfile(const Outline& outline, size_t tip, float
     const auto nasion = extreme(tip, above, 0.6f, true);
     const auto forehead = extreme(nasion, above, 0.5f, false);
     const auto subnasale = extreme(tip, below, 0.35f, true);
-    const auto upperLip = extreme(subnasale, below, 0.15f, false);
+    // The upper lip is the turn of the outline between the subnasale and the notch where the lips meet. A straight
+    // upper lip has no turn within a fixed share of the face's height below the subnasale, so the chord that the turn
+    // is measured from runs into that notch when the outline has one. A notch lies two columns deep at least: the
+    // outline's steps of one column are no notch.
+    const auto notch =
+        subnasale ? FirstNotch(outline, below(*subnasale + Rows(0.04f, faceHeight), 0.3f), Rows(0.04f, faceHeight), 2)
+                  : std::nullopt;
+    const auto upperLip = notch ? Extreme(outline, *subnasale, Window{*subnasale + 1, *notch}, false)
+                                : extreme(subnasale, below, 0.15f, false);
     const auto lipsMeet = extreme(upperLip, below, 0.12f, true);
     const auto lowerLip = extreme(lipsMeet, below, 0.12f, false);
     if (!nasion || !forehead || !subnasale || !upperLip || !lipsMeet || !lowerLip)

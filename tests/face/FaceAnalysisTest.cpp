@@ -219,6 +219,55 @@ TEST(FaceAnalysisTest, TheProfileIsReadFromTheSilhouette) {
     }
 }
 
+/// A head facing left on a plain backdrop, its face's outline through `outline`'s (row, column) corners, the back of
+/// its head in hair, moved down by `down` rows.
+RgbImage DrawnProfile(std::span<const std::pair<int, int>> outline, int down) {
+    constexpr uint32_t kWidth = 200;
+    constexpr uint32_t kHeight = 280;
+    RgbImage image{kWidth, kHeight, tessil::Bytes(size_t{kWidth} * kHeight * 3)};
+    for (uint32_t y = 0; y < kHeight; ++y) {
+        const int row = static_cast<int>(y) - down;
+        std::optional<double> column;
+        for (size_t i = 0; i + 1 < outline.size(); ++i) {
+            const auto [top, from] = outline[i];
+            const auto [bottom, to] = outline[i + 1];
+            if (row >= top && row <= bottom)
+                column = from + (to - from) * static_cast<double>(row - top) / std::max(1, bottom - top);
+        }
+        for (uint32_t x = 0; x < kWidth; ++x) {
+            std::array<uint8_t, 3> rgb{150, 160, 175};
+            if (column && x >= std::lround(*column) && x < 170)
+                rgb = x > 105 && row < 130 ? std::array<uint8_t, 3>{60, 40, 30} : std::array<uint8_t, 3>{200, 150, 120};
+            std::copy(rgb.begin(), rgb.end(),
+                      image.bytes.begin() + static_cast<std::ptrdiff_t>((size_t{y} * kWidth + x) * 3));
+        }
+    }
+    return image;
+}
+
+TEST(FaceAnalysisTest, AStraightUpperLipIsReadWhereItTurnsIntoTheLipsWhereverTheRowsFall) {
+    // From the crown down: forehead, nasion, nose tip, subnasale, an upright upper lip from row 156 to 178, the lips'
+    // notch, the lower lip, the fold under it, the chin and the neck.
+    constexpr std::pair<int, int> kOutline[] = {{20, 100}, {50, 60},  {70, 58},   {90, 60},  {100, 66}, {140, 40},
+                                                {152, 62}, {156, 60}, {178, 60},  {182, 66}, {190, 61}, {202, 68},
+                                                {214, 63}, {226, 80}, {230, 110}, {279, 110}};
+    tessil::FrontResult front;
+    front.width = 200;
+    front.height = 280;
+    for (int down = 0; down < 4; ++down) {
+        front.points[27].y = static_cast<float>(100 + down);
+        front.points[30].y = static_cast<float>(140 + down);
+        front.points[8].y = static_cast<float>(222 + down);
+        const tessil::SideResult result = tessil::AnalyseSide(DrawnProfile(kOutline, down), front);
+        ASSERT_EQ(result.code, DetectionCode::Ok) << down;
+        EXPECT_NEAR(At(result, ProfilePoint::Subnasale).y, 152 + down, 2) << down;
+        EXPECT_NEAR(At(result, ProfilePoint::UpperLip).y, 178 + down, 2) << down;
+        EXPECT_EQ(At(result, ProfilePoint::UpperLip).x, 60) << down;
+        EXPECT_NEAR(At(result, ProfilePoint::LipsMeet).y, 182 + down, 1) << down;
+        EXPECT_NEAR(At(result, ProfilePoint::LowerLip).y, 190 + down, 2) << down;
+    }
+}
+
 TEST(FaceAnalysisTest, SidePhotographsAreJudgedByWhatTheyShow) {
     const RgbImage side = Photo("side.png");
     const RgbImage sideB = Photo("side-b.png");

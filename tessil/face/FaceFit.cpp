@@ -790,8 +790,16 @@ private:
         }
         const Remainder across0(anchors, values[0]);
         const Remainder across1(anchors, values[1]);
+        std::vector<float> fades(m_shape.size());
+        for (size_t v = 0; v < m_shape.size(); ++v) {
+            const glm::vec3 rest = m_rest[v];
+            fades[v] = static_cast<float>(SeamFade(rest));
+            m_shape[v] += fades[v] * glm::vec3(across0.At(rest), across1.At(rest), 0);
+        }
 
-        // Depths: the profile's outline, and no change at the face's sides.
+        // Depths: the profile's outline, and no change at the face's sides. They are read where the moves across have
+        // put the profile: the side's heights may have moved its points by centimetres, and a depth read where a
+        // vertex was would be given to whatever part of the face has come to lie there.
         std::vector<glm::vec3> depthAnchors;
         seen.clear();
         ForProfile([&](int32_t vertex, const glm::vec2& target, const glm::vec2& normal, double /*weight*/,
@@ -821,11 +829,8 @@ private:
         const Remainder deeper(depthAnchors, values[2]);
 
         for (size_t v = 0; v < m_shape.size(); ++v) {
-            const glm::vec3 rest = m_rest[v];
-            const auto fade = static_cast<float>(SeamFade(rest));
-            if (fade == 0)
-                continue;
-            m_shape[v] += fade * glm::vec3(across0.At(rest), across1.At(rest), deeper.At(rest));
+            if (fades[v] != 0)
+                m_shape[v].z += fades[v] * static_cast<float>(deeper.At(m_rest[v]));
         }
     }
 

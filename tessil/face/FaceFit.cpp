@@ -834,9 +834,10 @@ private:
         }
     }
 
-    /// 0 at the neck's seam, rising to 1 a few centimetres above it.
+    /// 0 at the neck's seam, rising to 1 a few centimetres above it: the chin's underside lies within that, and a
+    /// longer rise would hold a receding chin out in front of where the photograph has it.
     double SeamFade(const glm::vec3& point) const {
-        constexpr double kRise = 0.04;
+        constexpr double kRise = 0.025;
         double nearest = INFINITY;
         for (const int32_t v : m_model.seam)
             nearest = std::min(nearest, static_cast<double>(glm::distance(point, m_rest[static_cast<size_t>(v)])));

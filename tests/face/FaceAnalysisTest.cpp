@@ -221,18 +221,18 @@ TEST(FaceAnalysisTest, TheProfileIsReadFromTheSilhouette) {
 
 /// A head facing left on a plain backdrop, its face's outline through `outline`'s (row, column) corners, the back of
 /// its head in hair, moved down by `down` rows.
-RgbImage DrawnProfile(std::span<const std::pair<int, int>> outline, int down) {
+RgbImage DrawnProfile(std::span<const std::pair<double, double>> outline, double down) {
     constexpr uint32_t kWidth = 200;
     constexpr uint32_t kHeight = 280;
     RgbImage image{kWidth, kHeight, tessil::Bytes(size_t{kWidth} * kHeight * 3)};
     for (uint32_t y = 0; y < kHeight; ++y) {
-        const int row = static_cast<int>(y) - down;
+        const double row = static_cast<double>(y) - down;
         std::optional<double> column;
         for (size_t i = 0; i + 1 < outline.size(); ++i) {
             const auto [top, from] = outline[i];
             const auto [bottom, to] = outline[i + 1];
             if (row >= top && row <= bottom)
-                column = from + (to - from) * static_cast<double>(row - top) / std::max(1, bottom - top);
+                column = from + (to - from) * (row - top) / std::max(1.0, bottom - top);
         }
         for (uint32_t x = 0; x < kWidth; ++x) {
             std::array<uint8_t, 3> rgb{150, 160, 175};
@@ -245,26 +245,48 @@ RgbImage DrawnProfile(std::span<const std::pair<int, int>> outline, int down) {
     return image;
 }
 
-TEST(FaceAnalysisTest, AStraightUpperLipIsReadWhereItTurnsIntoTheLipsWhereverTheRowsFall) {
-    // From the crown down: forehead, nasion, nose tip, subnasale, an upright upper lip from row 156 to 178, the lips'
-    // notch, the lower lip, the fold under it, the chin and the neck.
-    constexpr std::pair<int, int> kOutline[] = {{20, 100}, {50, 60},  {70, 58},   {90, 60},  {100, 66}, {140, 40},
-                                                {152, 62}, {156, 60}, {178, 60},  {182, 66}, {190, 61}, {202, 68},
-                                                {214, 63}, {226, 80}, {230, 110}, {279, 110}};
+/// The profile of DrawnProfile(outline, down), read with a front whose nasion, nose tip and chin lie in rows 100, 140
+/// and `chin`, moved down with it.
+tessil::SideResult ReadDrawnProfile(std::span<const std::pair<double, double>> outline, double down, double chin) {
     tessil::FrontResult front;
     front.width = 200;
     front.height = 280;
+    front.points[27].y = static_cast<float>(100 + down);
+    front.points[30].y = static_cast<float>(140 + down);
+    front.points[8].y = static_cast<float>(chin + down);
+    return tessil::AnalyseSide(DrawnProfile(outline, down), front);
+}
+
+TEST(FaceAnalysisTest, AStraightUpperLipIsReadWhereItTurnsIntoTheLipsWhereverTheRowsFall) {
+    // From the crown down: forehead, nasion, nose tip, subnasale, an upright upper lip from row 156 to 178, the lips'
+    // notch, the lower lip, the fold under it, the chin and the neck.
+    constexpr std::pair<double, double> kOutline[] = {{20, 100}, {50, 60},  {70, 58},   {90, 60},  {100, 66}, {140, 40},
+                                                      {152, 62}, {156, 60}, {178, 60},  {182, 66}, {190, 61}, {202, 68},
+                                                      {214, 63}, {226, 80}, {230, 110}, {279, 110}};
     for (int down = 0; down < 4; ++down) {
-        front.points[27].y = static_cast<float>(100 + down);
-        front.points[30].y = static_cast<float>(140 + down);
-        front.points[8].y = static_cast<float>(222 + down);
-        const tessil::SideResult result = tessil::AnalyseSide(DrawnProfile(kOutline, down), front);
+        const tessil::SideResult result = ReadDrawnProfile(kOutline, down, 222);
         ASSERT_EQ(result.code, DetectionCode::Ok) << down;
         EXPECT_NEAR(At(result, ProfilePoint::Subnasale).y, 152 + down, 2) << down;
         EXPECT_NEAR(At(result, ProfilePoint::UpperLip).y, 178 + down, 2) << down;
         EXPECT_EQ(At(result, ProfilePoint::UpperLip).x, 60) << down;
         EXPECT_NEAR(At(result, ProfilePoint::LipsMeet).y, 182 + down, 1) << down;
         EXPECT_NEAR(At(result, ProfilePoint::LowerLip).y, 190 + down, 2) << down;
+    }
+}
+
+TEST(FaceAnalysisTest, TheBottomOfALevelChinIsReadHalfwayBackToTheNeckWhereverTheRowsFall) {
+    // The chin's upright front down to row 222, then its underside, level enough that the rows cross it about seven
+    // columns apart, back to the neck's upright front at column 130 from row 232.
+    constexpr std::pair<double, double> kOutline[] = {{20, 100}, {50, 60},  {70, 58},   {90, 60},  {100, 66}, {140, 40},
+                                                      {152, 62}, {156, 60}, {178, 60},  {182, 66}, {190, 61}, {202, 68},
+                                                      {214, 63}, {222, 63}, {232, 130}, {279, 132}};
+    for (const double down : {0.0, 0.2, 0.4, 0.6, 0.8, 1.0}) {
+        const tessil::SideResult result = ReadDrawnProfile(kOutline, down, 228);
+        ASSERT_EQ(result.code, DetectionCode::Ok) << down;
+        EXPECT_NEAR(At(result, ProfilePoint::ChinFront).x, 63, 1) << down;
+        // The underside reaches column 96.5 at row 227.
+        EXPECT_NEAR(At(result, ProfilePoint::ChinBottom).x, 96.5, 1) << down;
+        EXPECT_NEAR(At(result, ProfilePoint::ChinBottom).y, 227 + down, 1) << down;
     }
 }
 

@@ -153,6 +153,16 @@ void Compare(benchmark::State& state, const std::string& name, const Rival& firs
     Compare(state, first, {{name, second}});
 }
 
+/// A plain camera over every layer that the avatar's parts lie on: the hair, which the frame draws in a pass of its
+/// own, and the skin, which the scattering pass reads, besides the rest.
+Handle<engine::Camera> AddAvatarPlainCamera(PlainLook look) {
+    const Handle<engine::Camera> camera = AddPlainCamera(*engine::Camera::main(), look);
+    camera->setCullingMask(RenderLayers::Mask(RenderLayers::kDefault) |
+                           RenderLayers::Mask(RenderLayers::kOrderIndependent) |
+                           RenderLayers::Mask(RenderLayers::kSubsurface));
+    return camera;
+}
+
 /// A frame against the least that draws the same triangles: once each in one pass, unlit, textured or in one colour.
 void SampleFrame(benchmark::State& state) {
     BenchScene scene;
@@ -160,10 +170,7 @@ void SampleFrame(benchmark::State& state) {
         Node::FindInScene(scenery)->setLayer(1);
     std::vector<std::pair<std::string, Rival>> plain;
     for (const auto& [name, look] : {std::pair("frame/plain", PlainLook::Textured), {"frame/flat", PlainLook::Flat}}) {
-        const Handle<engine::Camera> camera = AddPlainCamera(*engine::Camera::main(), look);
-        // The hair, which the frame draws in a pass of its own.
-        camera->setCullingMask(RenderLayers::Mask(RenderLayers::kDefault) |
-                               RenderLayers::Mask(RenderLayers::kOrderIndependent));
+        const Handle<engine::Camera> camera = AddAvatarPlainCamera(look);
         plain.emplace_back(name, [camera] { return DrawingSeconds([&] { camera->Render(); }); });
         state.counters[fmt::format("{} draws", name)] = static_cast<double>(DrawCallsOf([&] { camera->Render(); }));
     }
@@ -187,6 +194,13 @@ void SampleCrowd(benchmark::State& state) {
     for (const std::string name : {"eight/one", "eight/one (processor)"}) {
         state.counters[fmt::format("each more/one{}", name.substr(9))] = (state.counters[name] - 1) / (kCrowd - 1);
     }
+    // A frame with nobody on screen: what a frame of one has that more avatars do not repeat.
+    scene.Place("avatar-1", 0, false);
+    DrawingSeconds([&] { scene.Frame(); });
+    double empty = 0;
+    for (int turn = 0; turn < kTurns / 4; ++turn)
+        empty += DrawingSeconds([&] { scene.Frame(); }).y;
+    state.counters["none/one (processor)"] = 1e3 * empty / (kTurns / 4) / state.counters["eight/one ms (processor)"];
 }
 
 double PeakMegabytes() {
@@ -687,9 +701,7 @@ void SampleFrameParts(benchmark::State& state) {
     const Handle<Node> background = Node::FindInScene("SceneBackground");
     const Handle<Node> floor = Node::FindInScene("StudioFloor");
     const Handle<Node> effects = Node::FindInScene("MainSceneRTCamera");
-    const auto plain = AddPlainCamera(*engine::Camera::main());
-    plain->setCullingMask(RenderLayers::Mask(RenderLayers::kDefault) |
-                          RenderLayers::Mask(RenderLayers::kOrderIndependent));
+    const auto plain = AddAvatarPlainCamera(PlainLook::Textured);
     const auto switchOf = [](Handle<engine::Component> component) {
         return [component](bool on) { component->setEnabled(on); };
     };

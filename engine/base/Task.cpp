@@ -205,11 +205,29 @@ void RunOnMainThread(std::function<void()> call) {
         Global<Scheduler>().Post(std::move(call));
 }
 
+namespace {
+std::atomic<bool> g_waitForWorkers = false;
+
+void WaitForWorkers() {
+    if (g_waitForWorkers.load(std::memory_order_relaxed))
+        ThreadPool::WaitIdle();
+}
+} // namespace
+
+void SetWaitForWorkers(bool on) {
+    g_waitForWorkers = on;
+}
+
 void detail::ResumeTasks() {
+    WaitForWorkers();
     Global<Scheduler>().RunPosted();
+    // A posted call may hand work on to a job that a task then looks for.
+    WaitForWorkers();
     Global<Scheduler>().Resume(false);
 }
 void detail::ResumeEndOfFrameTasks() {
+    // A stage that a task began on a worker in this frame ends, or begins its wait, in this frame.
+    WaitForWorkers();
     Global<Scheduler>().Resume(true);
 }
 void detail::DropTasks() {

@@ -127,6 +127,11 @@ inline Wait ToMain() {
 /// Waits, frame by frame, until a started task has ended.
 Task WaitFor(TaskHandle task);
 
+/// Whether each pass over the tasks, and the calls posted to the main thread, first waits until no worker has a job,
+/// so that what a job finishes is taken up in the same frame however busy the machine is. For hosts that play scripts
+/// with a fixed step and compare their frames; off by default.
+void SetWaitForWorkers(bool on);
+
 namespace detail {
 void ResumeTasks();
 void ResumeEndOfFrameTasks();

@@ -173,10 +173,13 @@ void VideoPlayer::Advance() {
 void VideoPlayer::ShowDecoded() {
     const Handle<VideoPlayer> self(this);
     const std::int64_t target = std::min(m_seekFrame, m_info->frameCount - 1);
+    // A playing video asks for the frames after the seek's before the decoder may have answered it: an answer at or
+    // past the seek's frame ends the seek too.
+    const auto reaches = [&](std::int64_t frame) { return frame == target || (m_playing && frame > target); };
     auto decoded = m_decoder->TakeFrame();
     if (!decoded) {
         // A seek to the frame shown, or into a gap that it stands for, hands nothing over and completes all the same.
-        if (m_seekFrame >= 0 && m_decoder->answered() == target) {
+        if (const auto answered = m_decoder->answered(); m_seekFrame >= 0 && answered && reaches(*answered)) {
             m_seekFrame = -1;
             seekCompleted.Raise(self);
         }
@@ -192,7 +195,7 @@ void VideoPlayer::ShowDecoded() {
     const std::int64_t previous = std::exchange(m_shownFrame, decoded->index);
     if (m_playing && previous >= 0 && m_shownFrame > previous + 1 && m_seekFrame < 0)
         frameDropped.Raise(self);
-    if (self && m_seekFrame >= 0 && (m_shownFrame == target || decoded->asked == target)) {
+    if (self && m_seekFrame >= 0 && (reaches(m_shownFrame) || reaches(decoded->asked))) {
         m_seekFrame = -1;
         seekCompleted.Raise(self);
     }

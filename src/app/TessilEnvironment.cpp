@@ -2,6 +2,7 @@
 
 #include "avatar/AvatarHelper.h"
 #include "content/assets/AssetManager.h"
+#include "engine/base/Task.h"
 #include "engine/base/ThreadPool.h"
 #include "engine/platform/Application.h"
 #include "host/SdkClient.h"
@@ -34,6 +35,7 @@ bool g_waitForWork = false;
 
 void SetWaitForWork(bool on) {
     g_waitForWork = on;
+    engine::SetWaitForWorkers(on);
 }
 
 void WaitForWork() {

@@ -7,7 +7,8 @@ namespace TessilEnvironment {
 
 /// At every start-up, after the asset manager has its folders. Also starts the render system.
 void Initialize(const std::string& appName);
-/// With it on, every update first waits for the work begun on other threads, and so does WaitForWork.
+/// With it on, every update first waits for the work begun on other threads, and so does WaitForWork; the engine's
+/// passes over its tasks wait for its workers too.
 void SetWaitForWork(bool on);
 /// When waiting is on, returns once the engine's workers and the library's jobs and transfers are idle all at once.
 void WaitForWork();

@@ -50,12 +50,10 @@ void Notify(const std::string& peer, int notice) {
     SdkClient::InvokePeer(std::make_shared<SdkInvokes::CloudStationState_OtherAvatarNotify>(peer, notice));
 }
 
-/// Writes one message into a fresh memory stream and sends it to `peer`; nothing for an empty peer, which the channel
-/// would refuse with a log line.
+/// Writes one message into a fresh memory stream and sends it to `peer`. The channel refuses an empty peer, as a
+/// broadcast without a joint edit names, with a log line.
 template <class Body>
 void SendMessage(const std::string& peer, Type type, Body&& body) {
-    if (peer.empty())
-        return;
     // The channel takes a C string, which would end at the NUL and name somebody else.
     if (peer.find('\0') != std::string::npos) {
         Log::Warning("AvatarCloudStation: a message to an id with a NUL was dropped");

@@ -175,7 +175,7 @@ public:
 
     // Co-editing with a peer, through the link in AvatarCloudStation. Controlled, this side takes over what the peer
     // sends; controlling, it sends its camera steps, gestures, eyelid and eyebrow. Both roles share the peer's id, so
-    // clearing either clears the id.
+    // clearing either clears the id. A role held for one peer ends when the other role is taken for another.
     const std::string& otherUserId() const { return _OtherUserId; }
     bool isControlledByOther() const { return _IsControlledByOther; }
     bool isControllingOther() const { return _IsControllingOther; }
@@ -193,6 +193,10 @@ public:
     void SyncAvatarXFormWithPeer(Vec3 pos, Quat rot, Vec3 scale);
 
 private:
+    /// A peer other than the one that this side shares a joint edit with, if any.
+    bool IsAnotherPeer(const std::string& otherUserId) const;
+    /// Enters or leaves the controlling role, for the face-region camera too.
+    void SetBroadcastToOther(bool controlling);
     /// Puts the eyebrow and the eyelid back to what the table says; used where a comparison ends.
     void CheckUpdateDiscreteParams();
     void ShowAvatarViewport();

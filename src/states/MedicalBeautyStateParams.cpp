@@ -177,13 +177,15 @@ void MedicalBeautyState::SetEyebrowParam(std::uint8_t eyebrowType, std::uint8_t 
     }
     _ShapeParams->SetByteParam(ParamKey_EyebrowType, eyebrowType);
     _ShapeParams->SetByteParam(ParamKey_EyebrowDensity, eyebrowDensity);
-    const Content::ContentInfo* row = eyebrowType > 0 && eyebrowType < static_cast<int>(EyebrowType::Num)
-                                          ? GetEyebrowContentInfo(eyebrowType, eyebrowDensity)
-                                          : nullptr;
+    const bool styled = eyebrowType > 0 && eyebrowType < static_cast<int>(EyebrowType::Num);
+    const Content::ContentInfo* row = styled ? GetEyebrowContentInfo(eyebrowType, eyebrowDensity) : nullptr;
     if (!row) {
-        // No brow, or a style that the package lacks: the head shows the face's own brows.
+        // No brow, or a style that the package lacks: the head shows the face's own brows. The peer still hears of a
+        // style, which its own package may hold.
         if (const auto head = _Avatar ? _Avatar->headPart() : nullptr)
             head->UpdateMedicalBeautyEyebrow();
+        if (styled)
+            BroadcastShapeToPeer();
         finished();
         return;
     }

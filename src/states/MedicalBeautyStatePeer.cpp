@@ -36,6 +36,12 @@ Quat Nlerp(const Quat& from, Quat to, float t) {
 } // namespace
 
 void MedicalBeautyState::SetControlledByOther(std::string otherUserId) {
+    // Controlling one peer while another takes control would send this side's edits to the newcomer.
+    if (IsAnotherPeer(otherUserId) && _IsControllingOther) {
+        Log::Warning("MedicalBeautyState: the control of '{}' ends, since '{}' now edits this avatar", _OtherUserId,
+                     otherUserId);
+        SetBroadcastToOther(false);
+    }
     _OtherUserId = std::move(otherUserId);
     _IsControlledByOther = !_OtherUserId.empty();
     if (!_IsControlledByOther)
@@ -47,10 +53,24 @@ void MedicalBeautyState::SetControlledByOther(std::string otherUserId) {
 }
 
 void MedicalBeautyState::SetControllingOther(std::string otherUserId) {
+    // The control of this side was granted to the old peer; the new one must ask for it, and the host be told.
+    if (IsAnotherPeer(otherUserId) && _IsControlledByOther) {
+        Log::Warning("MedicalBeautyState: '{}' no longer edits this avatar, since this side now edits that of '{}'",
+                     _OtherUserId, otherUserId);
+        _IsControlledByOther = false;
+    }
     _OtherUserId = std::move(otherUserId);
-    _IsControllingOther = !_OtherUserId.empty();
+    SetBroadcastToOther(!_OtherUserId.empty());
+}
+
+bool MedicalBeautyState::IsAnotherPeer(const std::string& otherUserId) const {
+    return !otherUserId.empty() && !_OtherUserId.empty() && otherUserId != _OtherUserId;
+}
+
+void MedicalBeautyState::SetBroadcastToOther(bool controlling) {
+    _IsControllingOther = controlling;
     if (_ScopedRegionCameraController)
-        _ScopedRegionCameraController->setIsBroadcastToOther(_IsControllingOther);
+        _ScopedRegionCameraController->setIsBroadcastToOther(controlling);
 }
 
 void MedicalBeautyState::BroadcastShapeToPeer() {

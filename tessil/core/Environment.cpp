@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <deque>
 #include <exception>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -24,6 +25,8 @@ constexpr std::size_t kMaxThreads = 4;
 struct Job {
     std::function<void()> work;
     std::function<void()> completion;
+    /// When it was started, which is when it is delivered among those finished with it.
+    std::uint64_t order = 0;
 };
 
 /// Background work, and the completions that wait for the frame update.
@@ -33,6 +36,7 @@ public:
 
     void Start(Job job) {
         const std::scoped_lock lock(m_mutex);
+        job.order = m_nextOrder++;
         m_queued.push_back(std::move(job));
         if (m_threads.size() < std::min(m_queued.size() + m_running, kMaxThreads) && !m_stopping)
             m_threads.emplace_back([this] { Serve(); });
@@ -41,7 +45,8 @@ public:
 
     void Finish(Job job) {
         const std::scoped_lock lock(m_mutex);
-        m_finished.push_back(std::move(job));
+        job.order = m_nextOrder++;
+        m_finished.emplace(job.order, std::move(job));
     }
 
     /// Blocks until no job is queued or running. True when one was.
@@ -52,12 +57,21 @@ public:
         return busy;
     }
 
-    /// One at a time, because a completion may shut the library down, which drops the others.
+    /// The jobs finished by now, in the order in which they were started, whichever thread ended first: so the same
+    /// work gives the same order of completions in every run. One at a time, because a completion may shut the library
+    /// down, which drops the others.
     void Deliver() {
         std::unique_lock lock(m_mutex);
-        for (std::size_t due = m_finished.size(); due > 0 && !m_finished.empty(); --due) {
-            Job job = std::move(m_finished.front());
-            m_finished.pop_front();
+        std::vector<std::uint64_t> due;
+        due.reserve(m_finished.size());
+        for (const auto& entry : m_finished)
+            due.push_back(entry.first);
+        for (const std::uint64_t order : due) {
+            auto found = m_finished.find(order);
+            if (found == m_finished.end())
+                continue;
+            Job job = std::move(found->second);
+            m_finished.erase(found);
             lock.unlock();
             if (job.completion)
                 Guard(job.completion);
@@ -78,7 +92,8 @@ public:
 
         lock.lock();
         m_stopping = false;
-        const std::deque<Job> dropped[] = {std::exchange(m_queued, {}), std::exchange(m_finished, {})};
+        const std::deque<Job> dropped = std::exchange(m_queued, {});
+        const std::map<std::uint64_t, Job> droppedFinished = std::exchange(m_finished, {});
         lock.unlock();
     }
 
@@ -96,7 +111,7 @@ private:
             Guard(job.work);
             lock.lock();
             --m_running;
-            m_finished.push_back(std::move(job));
+            m_finished.emplace(job.order, std::move(job));
             if (m_queued.empty() && m_running == 0)
                 m_idle.notify_all();
         }
@@ -106,7 +121,8 @@ private:
     std::condition_variable m_jobQueued;
     std::condition_variable m_idle;
     std::deque<Job> m_queued;
-    std::deque<Job> m_finished;
+    std::map<std::uint64_t, Job> m_finished;
+    std::uint64_t m_nextOrder = 0;
     std::vector<std::thread> m_threads;
     std::size_t m_running = 0;
     bool m_stopping = false;

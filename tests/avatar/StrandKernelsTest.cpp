@@ -245,6 +245,28 @@ TEST_F(StrandKernelsTest, VelocityShockCarriesTheStrandWithTheRootsJumpAboveTheT
     }
 }
 
+TEST_F(StrandKernelsTest, VelocityShockCarriesTheStrandRoundWithTheRootsTurn) {
+    // She turns a quarter about +y at once: the root behind her head goes from -z to -x, and a strand that stood out
+    // behind it is carried round with her back, by the whole turn or half of it, at its distance from the root; the
+    // previous positions go with it, so that the turn adds no speed.
+    const Mat4 turn = glm::rotate(Mat4(1), glm::radians(90.0f), Vec3(0, 1, 0));
+    const float h = 0.1f * std::sqrt(0.5f);
+    for (const auto& [share, expected] :
+         {std::pair{1.0f, Vec3(-0.2f, 0, 0)}, {0.5f, Vec3(-0.05f - h, 0, -0.05f - h)}}) {
+        Simulation sim(*this, {.verticesPerStrand = 2});
+        sim.shader->SetFloat("g_VelocityShockPropogation", share);
+        sim.shader->SetFloat("g_VSPAccelThreshold", 1);
+        sim.shader->SetMatrix("g_RootJump", turn);
+        const std::vector<Vec4> before{{0, 0, -0.1f, 0}, {0, 0, -0.2f, 1}};
+        for (const char* name : {"g_HairVertexPositionsPrev", "g_HairVertexPositionsPrevPrev"})
+            sim[name]->SetData(before);
+        sim["g_HairVertexPositions"]->SetData(std::vector<Vec4>{turn * before[0], before[1]});
+        sim.Run("VelocityShockPropagation", true);
+        EXPECT_TRUE(Near(Vec3(sim.Positions()[1]), expected)) << share;
+        EXPECT_TRUE(Near(Vec3(sim.Positions("g_HairVertexPositionsPrev")[1]), expected)) << share;
+    }
+}
+
 TEST_F(StrandKernelsTest, LocalShapeRestoresRestDirectionsInTheParentsFrame) {
     // The rest shape turns at the second vertex: down, then along +x.
     Simulation sim(*this, {.verticesPerStrand = 4});

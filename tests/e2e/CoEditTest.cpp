@@ -70,6 +70,12 @@ protected:
         peer.SendTo("alice", Message(0, Text("avatar-1")));
         UntilSaid(kNotice);
     }
+    /// `peer` controls alice, and has put her camera and avatar at the placement of Placement(0).
+    void ControlledAtTheStartPlacement(test::BrokerClient& peer) {
+        AskedForControlBy(peer);
+        peer.SendTo("alice", Placement(0));
+        Settle();
+    }
     void EnterAsAlice() {
         StartAndLogIn();
         EnterAndStartTheChannel();
@@ -152,6 +158,11 @@ protected:
     }
 
     float Chin() { return Json::parse(Call(kEditMode, {{"paramKind", 0}, {"paramID", kChinSlot}})).at("val"); }
+
+    /// Where the screen shows the chin's handle, with the chin set to 0: one frame a reading.
+    Json ChinHandle() {
+        return Json::parse(Call(kReset, {{"paramKind", 0}, {"paramID", kChinSlot}})).at("screenPosition");
+    }
     Json Get(int kind) { return Json::parse(Call(kGet, {{"paramKind", kind}})); }
 
     /// Alice, controlled by bob, also takes control of his avatar, which lets her broadcast to him what he will send
@@ -205,7 +216,10 @@ TEST_F(CoEdit, TheOwnerIsToldAndFollowsOnlyItsEditorAndOnlyWhatCanBeRead) {
     test::BrokerClient carol(broker, "carol", "carol-1");
 
     bob.SendTo("alice", Message(0, Text("avatar-1")));
-    EXPECT_THAT(UntilSaid(kNotice), Contains(HasSubstr(R"({"resultCode":0,"formUserId":"bob"})")));
+    // A call of the module's own, so with a negative id; the sender's name is cut before its client id.
+    EXPECT_THAT(UntilSaid(kNotice),
+                Contains(MatchesRegex(
+                    R"(CloudStationState\+OtherAvatarNotify#-[0-9]+ \{"resultCode":0,"formUserId":"bob"\})")));
     auto toBob = ReceivedBy(bob, 1);
     ASSERT_THAT(toBob, SizeIs(1));
     EXPECT_EQ(toBob[0].bytes, Message(1, Text("avatar-1") + std::string(1, '\1')));
@@ -377,9 +391,7 @@ TEST_F(CoEdit, EachEndOfTheJointEditSendsItsOwnMessage) {
 TEST_F(CoEdit, ThePlacementGlidesAndARestartGoesOnFromWhereBothAre) {
     EnterAsAlice();
     test::BrokerClient bob(broker, "bob", "bob-1");
-    AskedForControlBy(bob);
-    bob.SendTo("alice", Placement(0));
-    Settle();
+    ControlledAtTheStartPlacement(bob);
     Frames(30);
     const corvanta::Picture start = Look();
     const auto differs = [](const corvanta::Picture& a, const corvanta::Picture& b) { return Difference(a, b) > 0; };
@@ -472,6 +484,29 @@ TEST_F(CoEdit, APlacementMovesTheOwnersViewInAGlide) {
     Settle();
     Frames(30);
     EXPECT_GT(Difference(Look(), before), 0.2) << "the camera moved far to one side";
+}
+
+TEST_F(CoEdit, TheCameraAndTheAvatarEachGlideForSixTenthsOfASecond) {
+    EnterAsAlice();
+    test::BrokerClient bob(broker, "bob", "bob-1");
+    ControlledAtTheStartPlacement(bob);
+    const std::pair<const char*, std::string> cases[] = {{"the camera", Placement(0.3f)},
+                                                         {"the avatar", Placement(0.3f, 0.2f)}};
+    for (const auto& [what, placement] : cases) {
+        SCOPED_TRACE(what);
+        // Where the screen shows the chin, frame by frame: the glide moves it far across, her idle sway a little.
+        std::vector<float> across{ChinHandle().at("x")};
+        bob.SendTo("alice", placement);
+        for (int frame = 0; frame < 200; ++frame)
+            across.push_back(ChinHandle().at("x"));
+        const float distance = std::abs(across.back() - across.front());
+        ASSERT_GT(distance, 10) << "pixels";
+        // At a fixed step of 1/30 s a glide of 0.6 s takes 18 frames, each an 18th of the way.
+        int gliding = 0;
+        for (std::size_t i = 1; i < across.size(); ++i)
+            gliding += std::abs(across[i] - across[i - 1]) > distance / 18 / 3;
+        EXPECT_THAT(gliding, AllOf(Ge(17), Le(19)));
+    }
 }
 
 TEST_F(CoEdit, AnEyelidFadeThatCutsAGlideShortPutsTheCameraWhereItWasGoing) {
@@ -572,6 +607,54 @@ TEST_F(CoEdit, TheEditorGetsOneResultForEachRequestAndSendsItsCameraWhileItContr
     EXPECT_EQ(toBob[6].bytes, Message(5, Text("")));
     Call(kEditMode, {{"paramKind", 2}, {"paramID", 0}});
     EXPECT_THAT(ReceivedBy(bob, 0), SizeIs(7));
+}
+
+TEST_F(CoEdit, ARoleTakenForAnotherPeerEndsTheOneHeldForTheFirst) {
+    EnterAsAlice();
+    test::BrokerClient bob(broker, "bob", "bob-1");
+    test::BrokerClient carol(broker, "carol", "carol-1");
+    const std::string accepted = Message(1, Text("avatar-1") + std::string(1, '\1'));
+    const auto editBob = [&] {
+        const int asked = NextId();
+        Send(kModify, asked, {{"userId", "bob"}, {"avatarId", "avatar-1"}, {"needRemoteAccept", true}});
+        bob.SendTo("alice", accepted);
+        EXPECT_THAT(UntilSaid(fmt::format("{}#{} ", kModify, asked)),
+                    Contains(fmt::format(R"({}#{} {{"result":0}})", kModify, asked)));
+    };
+
+    // Alice edits bob's avatar, and sends him a table with the chin at 0.5 to send back later.
+    editBob();
+    Call(kEditMode, {{"paramKind", 0}, {"paramID", kChinSlot}});
+    Call(kSet, {{"paramKind", 0}, {"paramID", kChinSlot}, {"val", 0.5}});
+    const std::string chinAtHalf = Relayed(bob, 6, [&] { Call(kBroadcastShape, {{"isDiscrete", true}}); });
+    Call(kReset, {{"paramKind", 0}, {"paramID", kChinSlot}});
+    Settle();
+
+    // Carol takes control of alice's avatar: alice's edits no longer go to bob.
+    AskedForControlBy(carol);
+    const std::size_t toBob = ReceivedBy(bob, 0).size();
+    Call(kEditMode, {{"paramKind", 2}, {"paramID", 0}});
+    Call(kEditMode, {{"paramKind", 0}, {"paramID", kChinSlot}});
+    Settle();
+    EXPECT_THAT(ReceivedBy(bob, 0), SizeIs(toBob)) << "no placement for bob";
+
+    // Alice, edited by carol, edits bob's avatar again: bob, who never asked for alice's, cannot change it.
+    editBob();
+    bob.SendTo("alice", chinAtHalf);
+    Settle();
+    EXPECT_EQ(Chin(), 0);
+}
+
+TEST_F(CoEdit, ABroadcastWithoutAJointEditSendsNothingAndSaysSo) {
+    EnterAsAlice();
+    test::BrokerClient bob(broker, "bob", "bob-1");
+    for (const char* broadcast : {kBroadcastShape, kBroadcastPrimary}) {
+        SCOPED_TRACE(broadcast);
+        const std::size_t logged = Count(moduleLog.Text(), "names no peer");
+        EXPECT_EQ(Call(broadcast, {{"userId", "bob"}, {"isDiscrete", true}}), "{}");
+        EXPECT_EQ(Count(moduleLog.Text(), "names no peer"), logged + 1);
+    }
+    EXPECT_THAT(ReceivedBy(bob, 0), IsEmpty());
 }
 
 TEST_F(CoEdit, WithoutTheFaceShapeStateTheOwnerIsToldAndRefuses) {

@@ -97,9 +97,10 @@ TEST_F(Effects, ThePrePassOnlyMovesWhereTheBouncedLightIsComputed) {
     effects["CustomLightGIRuntimeOptimizationalProcessor"] = Json::object();
     const corvanta::Picture fetched = AvatarWith(effects);
     ASSERT_EQ(fetched.pixels.size(), computed.pixels.size());
-    // A few single pixels of the outline of the hair, hands and legs and of the shirt's stripes still differ by some
-    // levels: up to 11 where the skin's scattering, which works out its own bounce, shows through the outline, and one
-    // or two by more, where a pixel shows another surface.
+    // Before the edge smoothing the pictures differ by a level at most, the rounding of the pre-pass's eight-bit
+    // targets. The smoothing's choices (which neighbour a pixel takes a share of, whether it is on an edge at all) then
+    // turn out otherwise at a few single pixels of the outline of the hair, hands and legs and of the shirt's stripes,
+    // which change by more.
     std::size_t over = 0, farOver = 0;
     for (std::size_t i = 0; i < fetched.pixels.size(); ++i) {
         const int difference = std::abs(fetched.pixels[i] - computed.pixels[i]);

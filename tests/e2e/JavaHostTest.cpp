@@ -128,6 +128,16 @@ TEST_F(JavaHost, TakesTheWindowOptionsAndRejectsWhatTheCppHostRejects) {
     EXPECT_THAT(Read("err"), HasSubstr("X,Y"));
 }
 
+TEST_F(JavaHost, NamesItsFilesInUtf8UnderThePosixLocale) {
+    EXPECT_EQ(Run(R"({"do":"frames","count":1}
+{"do":"screenshot","path":"bild-ü.png"}
+)",
+                  "--headless --size 36x64", "LC_ALL=C", "avatar-java-host"),
+              0)
+        << Read("err");
+    EXPECT_EQ(Picture("bild-ü.png").width, 36);
+}
+
 TEST_F(JavaHost, TheJavaClassHoldsWhenTheHostsClassesThrowCloseItOrCallFromAnotherThread) {
     ASSERT_EQ(RunCommand("", fmt::format("LC_ALL=C '{}'", (test::BuildFolder() / "e2e/java-checks").string()), ""), 0)
         << Read("out") << Read("err");

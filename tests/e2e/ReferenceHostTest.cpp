@@ -666,3 +666,29 @@ TEST(ScriptTouch, FallsOnTheSamePointOfTheSceneInAWindowOfAnotherSize) {
         EXPECT_FLOAT_EQ(y, c.lands.second) << c.shown.width << "x" << c.shown.height;
     }
 }
+
+TEST_F(SampleHost, WaitingForTheWorkInTheBackgroundShowsTheSameFramesInEveryColdRun) {
+    // Each take-on downloads its garment while she stands in her idle clip, and the frames that pass meanwhile would
+    // otherwise depend on how soon the transfers end.
+    const std::string script =
+        test::kShowAvatar1 + R"({"type":"CosmetState","method":"EnterSubState","instanceId":4,"body":{"subState":1}}
+{"do":"wait","for":{"instanceId":4,"body":{"result":0}},"seconds":60}
+{"type":"CosmetSubState","method":"TakeOn","instanceId":5,"body":{"subState":1,"spuId":"hair-bob","skuId":"hair-bob"}}
+{"do":"wait","for":{"instanceId":5,"body":{"result":0}},"seconds":120}
+{"do":"frames","count":5}
+{"do":"screenshot","path":"hair.png"}
+{"type":"CosmetSubState","method":"TakeOn","instanceId":6,"body":{"subState":1,"spuId":"skirt-swing","skuId":"skirt-swing"}}
+{"do":"wait","for":{"instanceId":6,"body":{"result":0}},"seconds":120}
+{"do":"frames","count":5}
+{"do":"screenshot","path":"skirt.png"}
+)";
+    std::vector<std::string> pictures;
+    for (int run = 0; run < 3; ++run) {
+        for (const auto& entry : std::filesystem::directory_iterator(data.path()))
+            std::filesystem::remove_all(entry.path());
+        ASSERT_EQ(Run(script, "--headless --size 180x320 --fixed-step 0.0333 --seed 1 --wait-for-work"), 0)
+            << Read("err");
+        pictures.push_back(Read("hair.png") + Read("skirt.png"));
+        EXPECT_TRUE(pictures.back() == pictures.front()) << "run " << run;
+    }
+}

@@ -6,7 +6,10 @@
 #include "engine/scene/Node.h"
 #include "tests/support/EngineTest.h"
 
+#include <chrono>
 #include <future>
+#include <memory>
+#include <thread>
 
 namespace engine {
 namespace {
@@ -92,6 +95,30 @@ TEST_F(TaskTest, TaskWhoseOwnerDiesOnAWorkerIsDroppedOnTheMainThread) {
     ASSERT_TRUE(FramesUntil([&] { return droppedOnMain.has_value(); }));
     EXPECT_TRUE(*droppedOnMain);
     EXPECT_FALSE(resumed);
+}
+
+Task NoteFrameAfterWork(std::chrono::milliseconds work, std::shared_ptr<std::int32_t> frame) {
+    co_await ToWorker();
+    std::this_thread::sleep_for(work);
+    co_await ToMain();
+    *frame = Time::frameCount();
+}
+
+TEST_F(TaskTest, WaitingForTheWorkersTakesUpWhatAJobFinishesInTheSameFrameHoweverLongItTakes) {
+    SetWaitForWorkers(true);
+    struct Off {
+        ~Off() { SetWaitForWorkers(false); }
+    } off;
+    std::vector<std::int32_t> framesTaken;
+    for (const std::chrono::milliseconds work : {std::chrono::milliseconds(0), std::chrono::milliseconds(150)}) {
+        const std::int32_t start = Time::frameCount();
+        const auto frame = std::make_shared<std::int32_t>(-1);
+        StartTask(NoteFrameAfterWork(work, frame));
+        Frames(3);
+        framesTaken.push_back(*frame - start);
+    }
+    EXPECT_EQ(framesTaken.front(), 1);
+    EXPECT_EQ(framesTaken.back(), 1);
 }
 
 } // namespace

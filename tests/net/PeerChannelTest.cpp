@@ -331,9 +331,10 @@ TEST_F(PeerChannel, ASendToAnIdThatNamesNoPeerIsDroppedWithALogLine) {
     ASSERT_EQ(StartAs("alice"), 0);
     for (const char* peer : {static_cast<const char*>(nullptr), "", "b/ob", "b+ob", "#", "bob@home"}) {
         SCOPED_TRACE(peer ? peer : "null");
+        const std::size_t logged = CountLogged("names no peer");
         EXPECT_EQ(Send(peer, "lost"), -1);
+        EXPECT_EQ(CountLogged("names no peer"), logged + 1) << "one line for each message dropped";
     }
-    EXPECT_TRUE(Logged("names no peer"));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "render/CustomLightGIRuntimeLPVGenerator.h"
+#include "render/CustomLightGIRuntimeOptimizationalProcessor.h"
 #include "tests/render/RenderTest.h"
 #include "tests/support/Near.h"
 
@@ -98,6 +99,23 @@ TEST_F(BouncedLightTest, PropagationSpreadsTheLightAndTheFloorTurnsRedByTheWall)
     EXPECT_GT(spread.r - without.r, 0.02f);
     EXPECT_GT(spread.r - without.r, 3 * (spread.g - without.g));
     EXPECT_GE(spread.r, unspread.r);
+}
+
+TEST_F(BouncedLightTest, ThePrePassGivesEachPixelTheBouncedLightThatItWouldWorkOutItself) {
+    lpv->m_LPV_propagation_times = 3;
+    const Picture computed = Draw();
+    Add<CustomLightGIRuntimeOptimizationalProcessor>();
+    const Picture fetched = Draw();
+    ASSERT_TRUE(globals().IsKeywordEnabled("_KEYWORD_CUSTOM_GI_RUNTIME_OPTIMIZATIONAL_FETCH_RENDERING"));
+    // The floor by the wall is lit red by it, here from the pre-pass's targets; their eight bits round it by a level.
+    const Vec3 floorPoint(0.4f, 0, 0);
+    EXPECT_NEAR(LightAt(fetched, floorPoint).r, LightAt(computed, floorPoint).r, 1.5f / 255);
+    float largest = 0;
+    for (std::size_t i = 0; i < fetched.pixels.size(); ++i) {
+        const Color change = glm::abs(fetched.pixels[i] - computed.pixels[i]);
+        largest = std::max({largest, change.r, change.g, change.b});
+    }
+    EXPECT_LE(largest, 1.5f / 255);
 }
 
 TEST_F(BouncedLightTest, LosingTheLightOrTheGeneratorPublishesTheNeutralGrid) {

@@ -1,8 +1,11 @@
 #include "core/FaceRequests.h"
 #include "core/Types.h"
+#include "tessil/api/core.h"
 #include "tessil/io/FaceRequests.h"
+#include "tessil/io/Request.h"
 #include "tests/support/EngineTest.h"
 
+#include <future>
 #include <thread>
 
 namespace {
@@ -112,6 +115,31 @@ TEST_F(AsyncRequestTest, ShutdownJoinsTheWorkAndCompletesEachRequestOnce) {
 
     Restart();
     EXPECT_FALSE(Fails<GenFinalFaceTexRequest>(generator));
+}
+
+TEST_F(AsyncRequestTest, CompletionsComeInTheOrderTheWorkBeganWhicheverEndsFirst) {
+    std::promise<void> gate;
+    std::atomic<bool> secondEnded = false;
+    std::vector<int> finished;
+    const auto finish = [&finished](int which) {
+        return [&finished, which] {
+            finished.push_back(which);
+            return true;
+        };
+    };
+    const Ptr<Request> first = Request::Start(
+        [open = gate.get_future().share()] {
+            open.wait();
+            return true;
+        },
+        finish(1));
+    const Ptr<Request> second = Request::Start([&secondEnded] { return secondEnded = true; }, finish(2));
+    while (!secondEnded)
+        std::this_thread::yield();
+    gate.set_value();
+    TessilEnvironment_WaitIdle();
+    Frame();
+    EXPECT_THAT(finished, ElementsAre(1, 2));
 }
 
 } // namespace

@@ -51,6 +51,8 @@ void HairSimData::updateData(float /*dt*/) {
     if (!node || !hair)
         return;
     const Mat4& objectToWorld = node->localToWorldMatrix();
+    m_root_jump = m_last_object_to_world ? objectToWorld * glm::inverse(*m_last_object_to_world) : Mat4(1);
+    m_last_object_to_world = objectToWorld;
     for (std::size_t i = 0; i < m_BoneSkinningMatrix_RawDatas.size(); ++i)
         m_BoneSkinningMatrix_RawDatas[i] = objectToWorld * hair->m_bone_bind_matrix_inverses.at(i);
 }
@@ -61,6 +63,8 @@ void HairSimData::uninitializeData() {
     m_asset = nullptr;
     m_collision_asset = nullptr;
     m_BoneSkinningMatrix_RawDatas.clear();
+    m_root_jump = Mat4(1);
+    m_last_object_to_world.reset();
 }
 
 Handle<Node> HairSimData::FindBone(std::int32_t nameHash) const {

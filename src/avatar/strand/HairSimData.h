@@ -5,6 +5,7 @@
 #include "document/entities/AvatarStrandHairDataEntity.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace engine {
@@ -26,7 +27,8 @@ public:
     /// The bones in the subtree of the object's nearest ancestor named "Root", itself included, by name hash; the
     /// first bone of a hash in depth-first order wins. Empty when no ancestor has that name.
     void collectFullBonesTransform();
-    /// Each matrix becomes the object's local-to-world matrix times its inverse bind pose. The time step is not read.
+    /// Each matrix becomes the object's local-to-world matrix times its inverse bind pose, and `m_root_jump` the move
+    /// of that matrix since the update before (the identity at the first). The time step is not read.
     void updateData(float dt);
     void uninitializeData();
 
@@ -44,6 +46,10 @@ public:
     RuntimeRef<AvatarStrandHairData> m_asset;
     std::shared_ptr<HairSimCollisionAsset> m_collision_asset;
     std::vector<Mat4> m_BoneSkinningMatrix_RawDatas;
+    /// What takes the object's local-to-world matrix of the update before to that of the last one: the jump of the
+    /// strands' roots, turn included, which the simulation carries down the strands.
+    Mat4 m_root_jump{1};
+    std::optional<Mat4> m_last_object_to_world;
     /// Handed to the simulation; nothing sets them.
     float m_bun_side_weight = 0;
     float m_bun_upper_weight = 0;

@@ -104,6 +104,7 @@ HairSimStrandStep StepOf(const HairSimStrandCounts& counts, const HairSimPartAss
     if (data) {
         step.bunSideWeight = data->m_bun_side_weight;
         step.bunUpperWeight = data->m_bun_upper_weight;
+        step.rootJump = data->m_root_jump;
     }
     return step;
 }
@@ -146,6 +147,7 @@ void SetStrandSimulationConstants(engine::ComputeShader& shader, const HairSimSt
     shader.SetFloat("g_TipSeparationBase", p.tipSeperationBase);
     shader.SetFloat("g_BunSideWeight", step.bunSideWeight);
     shader.SetFloat("g_BunUpperWeight", step.bunUpperWeight);
+    shader.SetMatrix("g_RootJump", step.rootJump);
 }
 
 void GenerateNormalsByNormalCenter(engine::ComputeShader& shader, HairSimNormalKernels kernels,

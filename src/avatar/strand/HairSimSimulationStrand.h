@@ -38,6 +38,8 @@ struct HairSimStrandStep {
     Vec4 wind[4]{};
     float bunSideWeight = 0;
     float bunUpperWeight = 0;
+    /// The move of the strands' roots since the frame before, which a shock carries down the strands.
+    Mat4 rootJump{1};
 };
 
 /// The kernels of "StrandSimulation" that strands and strand skeletons share.

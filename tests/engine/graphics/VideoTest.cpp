@@ -107,6 +107,12 @@ TEST_F(VideoTest, LoopingWrapsAndSkippedFramesCountAsDropped) {
     EXPECT_EQ(events["loop"], 1);
     EXPECT_NEAR(player->time(), 0.25, 1e-4);
     ASSERT_TRUE(WaitShown(player, 3));
+
+    // A seek while playing, whose frame the clock passes before the decoder answers it, ends with the frame after.
+    player->setTime(1.0);
+    Frame(0.25f);
+    ASSERT_TRUE(WaitShown(player, 15));
+    EXPECT_EQ(events["seeked"], 1);
 }
 
 TEST_F(VideoTest, SmallStepsAheadDecodeOnAndOthersSeek) {

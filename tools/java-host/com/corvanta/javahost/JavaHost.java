@@ -144,7 +144,7 @@ public final class JavaHost {
         if (created.module == null)
             throw new HostError(HostError.FAILED, created.error);
         try (AvatarModule module = created.module) {
-            Script script = new Script(new LineReader(System.in), module);
+            Script script = new Script(new LineReader(System.in, LineReader.standardInputIsFile()), module);
             script.advance(FIRST_LINE_PATIENCE_MILLIS);
             // The frame after the last line delivers whatever that line queued.
             for (boolean lastFrame = false; !lastFrame && !Console.quitRequested();) {

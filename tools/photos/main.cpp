@@ -1,7 +1,7 @@
 // Takes the photographs that stand in for a user's own: two faces of the sample, each from the front and in profile,
-// and the backdrop alone, and the clip of one of them that stands in for the front camera, all through the module's
-// renderer in the studio's light. The same cameras take an avatar made from two photographs, or any avatar of the
-// server, for measuring one against the other.
+// and the backdrop alone, and a clip of the sample avatar's face that stands in for the front camera, all through the
+// module's renderer in the studio's light. The same cameras take an avatar made from two photographs, or any avatar
+// of the server, for measuring one against the other.
 
 #include "avatar/AvatarEx.h"
 #include "avatar/AvatarHelper.h"
@@ -126,9 +126,14 @@ public:
                    .watch = log ? SampleScene::Watch(std::ref(*log)) : SampleScene::Watch()}) {}
 
     void Sitting(const std::string& id, const std::string& front, const std::string& side) {
+        Seat(id);
+        Portraits(front, side);
+    }
+
+    /// Makes `id`, an avatar of role "demo", the main avatar.
+    void Seat(const std::string& id) {
         m_scene.Ask("User", "SetLoginData", {{"roleId", "demo"}, {"lastAvatarId", id}});
         m_scene.Ask("AvatarManager", "LoadAndBuildMainAvatar", Json::object());
-        Portraits(front, side);
     }
 
     /// The avatar that the creation state makes from these two photographs, as the photo models sat.
@@ -156,7 +161,8 @@ public:
         return answer.at("avatarId").get<std::string>();
     }
 
-    /// The clip that stands in for the front camera, with the camera fixed where the front portrait had it.
+    /// The clip of the main avatar that stands in for the front camera, with the camera fixed where her front portrait
+    /// would have it.
     void Camera(const fs::path& folder) {
         AvatarEx& avatar = *ECAvatarManager::mainAvatar();
         Turn(0);
@@ -254,9 +260,12 @@ void TakePhotographs(const fs::path& sample) {
     {
         Photographer photographer(sample, partial);
         photographer.Sitting("model-a", "front.png", "side.png");
-        photographer.Camera(partialCamera);
         photographer.Sitting("model-b", "front-b.png", "side-b.png");
         photographer.Backdrop("no-face.png");
+        // The clip is of the sample avatar, whose head has the standard face that the tracker reads a face against.
+        // The photo models' faces are far from it on purpose, their brows set high and their mouths low.
+        photographer.Seat("avatar-1");
+        photographer.Camera(partialCamera);
     }
     fs::remove_all(out);
     fs::rename(partial, out);

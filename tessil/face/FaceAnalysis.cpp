@@ -162,11 +162,51 @@ std::vector<size_t> Bulges(const Outline& outline, Window window, size_t reach) 
     return rows;
 }
 
+/// The first row of `window` where the outline lies at least `depth` columns behind some row within `reach` above it
+/// and some row within `reach` below it, and furthest back within `reach` of itself: a notch, such as where the lips
+/// meet.
+std::optional<size_t> FirstNotch(const Outline& outline, Window window, size_t reach, float depth) {
+    if (outline.front.size() <= reach)
+        return std::nullopt;
+    window.first = std::max(window.first, reach);
+    window.last = std::min(window.last, outline.front.size() - 1 - reach);
+    for (size_t row = window.first; row <= window.last; ++row) {
+        if (outline.front[row] < 0)
+            continue;
+        const float here = outline.Forward(row);
+        float above = -INFINITY;
+        float below = -INFINITY;
+        bool deepest = true;
+        for (size_t k = 1; k <= reach && deepest; ++k) {
+            for (const size_t other : {row - k, row + k}) {
+                if (outline.front[other] < 0)
+                    continue;
+                const float there = outline.Forward(other);
+                deepest = deepest && (there > here || (there == here && other > row));
+                (other < row ? above : below) = std::max(other < row ? above : below, there);
+            }
+        }
+        if (deepest && above - here >= depth && below - here >= depth)
+            return row;
+    }
+    return std::nullopt;
+}
+
 using ProfileRows = std::array<size_t, static_cast<size_t>(ProfilePoint::Count)>;
+
+/// The rows of the profile's points, whose columns are the outline's in those rows but for the chin's bottom.
+struct Profile {
+    ProfileRows rows;
+    float chinBottomColumn;
+};
+
+/// How far behind the lower lip a chin's front may lie, in face heights: a receding chin's lies about a quarter of one
+/// behind it, the neck's outline half of one and more.
+constexpr float kChinRecess = 0.35f;
 
 /// From the nose's tip, each point is the next turn of the outline below or above the last, within the share of the
 /// face's height where a face has it.
-std::optional<ProfileRows> ReadProfile(const Outline& outline, size_t tip, float faceHeight, size_t headBottom) {
+std::optional<Profile> ReadProfile(const Outline& outline, size_t tip, float faceHeight, size_t headBottom) {
     const auto below = [&](size_t row, float share) { return Window{row + 1, row + Rows(share, faceHeight)}; };
     const auto above = [&](size_t row, float share) {
         const size_t reach = Rows(share, faceHeight);
@@ -178,24 +218,62 @@ std::optional<ProfileRows> ReadProfile(const Outline& outline, size_t tip, float
     const auto nasion = extreme(tip, above, 0.6f, true);
     const auto forehead = extreme(nasion, above, 0.5f, false);
     const auto subnasale = extreme(tip, below, 0.35f, true);
-    const auto upperLip = extreme(subnasale, below, 0.15f, false);
+    // The upper lip is the turn of the outline between the subnasale and the notch where the lips meet. A straight
+    // upper lip has no turn within a fixed share of the face's height below the subnasale, so the chord that the turn
+    // is measured from runs into that notch when the outline has one. A notch lies two columns deep at least: the
+    // outline's steps of one column are no notch.
+    const auto notch =
+        subnasale ? FirstNotch(outline, below(*subnasale + Rows(0.04f, faceHeight), 0.3f), Rows(0.04f, faceHeight), 2)
+                  : std::nullopt;
+    const auto upperLip = notch ? Extreme(outline, *subnasale, Window{*subnasale + 1, *notch}, false)
+                                : extreme(subnasale, below, 0.15f, false);
     const auto lipsMeet = extreme(upperLip, below, 0.12f, true);
     const auto lowerLip = extreme(lipsMeet, below, 0.12f, false);
-    const auto sulcus = extreme(lowerLip, below, 0.2f, true);
-    const auto chinFront = extreme(sulcus, below, 0.25f, false);
-    if (!nasion || !forehead || !subnasale || !upperLip || !lipsMeet || !lowerLip || !chinFront)
+    if (!nasion || !forehead || !subnasale || !upperLip || !lipsMeet || !lowerLip)
         return std::nullopt;
-    // Under the chin the outline turns back towards the neck: its bottom is the last row before that.
-    size_t chinBottom = *chinFront;
+    // The fold under the lower lip lies above where the outline turns back under the chin towards the neck: a short
+    // or receding chin may end within the share of the face's height where the fold is looked for, and past that end
+    // the neck would pass for the fold and the chin be looked for below it.
+    size_t chinEnd = *lowerLip;
+    const float neck = outline.Forward(*lowerLip) - kChinRecess * faceHeight;
+    while (chinEnd + 1 < headBottom && outline.front[chinEnd + 1] >= 0 && outline.Forward(chinEnd + 1) > neck)
+        ++chinEnd;
+    Window fold = below(*lowerLip, 0.2f);
+    fold.last = std::min(fold.last, chinEnd);
+    const auto sulcus = Extreme(outline, *lowerLip, fold, true);
+    const auto chinFront = extreme(sulcus, below, 0.25f, false);
+    if (!chinFront)
+        return std::nullopt;
+    // Under the chin the outline turns back towards the neck. A level underside runs on back past that, the rows
+    // crossing it several columns apart, to the neck's upright front.
+    size_t chinEnds = *chinFront;
     const float underChin = outline.Forward(*chinFront) - 0.2f * faceHeight;
-    while (chinBottom + 1 < headBottom && outline.front[chinBottom + 1] >= 0 &&
-           outline.Forward(chinBottom + 1) > underChin)
-        ++chinBottom;
-    return ProfileRows{*forehead, *nasion, tip, *subnasale, *upperLip, *lipsMeet, *lowerLip, *chinFront, chinBottom};
+    while (chinEnds + 1 < headBottom && outline.front[chinEnds + 1] >= 0 && outline.Forward(chinEnds + 1) > underChin)
+        ++chinEnds;
+    constexpr float kLevel = 3;
+    const size_t levelEnd = std::min(headBottom, chinEnds + Rows(0.1f, faceHeight));
+    while (chinEnds + 2 < levelEnd && outline.front[chinEnds + 2] >= 0 &&
+           outline.Forward(chinEnds + 1) - outline.Forward(chinEnds + 2) >= kLevel)
+        ++chinEnds;
+    // The chin's bottom is its underside halfway back from its front to the neck, read in that column. The last row
+    // before the neck crosses a level underside anywhere along its length, wherever the rows happen to fall, and the
+    // row's front column with it.
+    ProfileRows rows{*forehead, *nasion, tip, *subnasale, *upperLip, *lipsMeet, *lowerLip, *chinFront, chinEnds};
+    auto column = static_cast<float>(outline.front[chinEnds]);
+    if (chinEnds + 1 < outline.front.size() && outline.front[chinEnds + 1] >= 0 &&
+        outline.Forward(chinEnds + 1) < outline.Forward(chinEnds)) {
+        column = static_cast<float>(outline.front[*chinFront] + outline.front[chinEnds + 1]) / 2;
+        size_t bottom = *chinFront;
+        while (bottom < chinEnds && outline.Forward(bottom + 1) >= static_cast<float>(outline.facing) * column)
+            ++bottom;
+        rows[static_cast<size_t>(ProfilePoint::ChinBottom)] = bottom;
+    }
+    return Profile{rows, column};
 }
 
 /// How far a profile's heights are from the front face's: nasion to the nose's tip, and the tip to the chin.
-float Mismatch(const ProfileRows& rows, const FrontResult& front) {
+float Mismatch(const Profile& profile, const FrontResult& front) {
+    const ProfileRows& rows = profile.rows;
     const auto row = [&](ProfilePoint point) { return static_cast<float>(rows[static_cast<size_t>(point)]); };
     const float nose = front.points[30].y - front.points[27].y;
     const float chin = front.points[8].y - front.points[30].y;
@@ -344,17 +422,21 @@ SideResult AnalyseSide(const RgbImage& image, const FrontResult& front) {
     result.facing = outline.facing;
 
     // Of the candidates for the nose's tip, the one whose profile has the front face's proportions.
-    std::optional<ProfileRows> rows;
+    std::optional<Profile> best;
     for (const size_t tip :
          Bulges(outline, {top + Rows(0.4f, faceHeight), top + Rows(2.0f, faceHeight)}, Rows(0.2f, faceHeight))) {
         const auto profile = ReadProfile(outline, tip, faceHeight, headBottom);
-        if (profile && (!rows || Mismatch(*profile, front) < Mismatch(*rows, front)))
-            rows = profile;
+        if (profile && (!best || Mismatch(*profile, front) < Mismatch(*best, front)))
+            best = profile;
     }
-    if (!rows)
+    if (!best)
         return result;
-    for (size_t at = 0; at < rows->size(); ++at)
-        result.points[at] = {static_cast<float>(outline.front[(*rows)[at]]), static_cast<float>((*rows)[at])};
+    for (size_t at = 0; at < best->rows.size(); ++at) {
+        const size_t row = best->rows[at];
+        result.points[at] = {static_cast<float>(outline.front[row]), static_cast<float>(row)};
+    }
+    result.points[static_cast<size_t>(ProfilePoint::ChinBottom)].x = best->chinBottomColumn;
+    result.outline = std::move(outline.front);
 
     result.code = JudgeSide(MeasureSide(result));
     return result;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace tessil {
 
@@ -75,6 +76,9 @@ struct SideResult {
     int32_t facing = 0;
     /// In pixels from the picture's top left corner.
     std::array<FacePoint, static_cast<size_t>(ProfilePoint::Count)> points{};
+    /// For each row of the picture, the column where the head's outline is furthest towards the side that it faces,
+    /// which the points were read from; -1 in rows above and below the head.
+    std::vector<int32_t> outline;
 };
 /// `front` gives the face's size, which the profile is expected to share. Any thread.
 SideResult AnalyseSide(const RgbImage& image, const FrontResult& front);

@@ -23,6 +23,7 @@ namespace {
 
 // The numbers of the standard data in the archives.
 constexpr uint32_t kNeckSeam = 2;
+constexpr uint32_t kEyeballs = 4;
 constexpr uint32_t kGenerationHead = 8;
 constexpr uint32_t kDefaultLashes = 15;
 
@@ -176,15 +177,27 @@ glm::vec2 Projected(const PhotoCamera& camera, const glm::vec3& point) {
     return ToVec(camera.Project(point));
 }
 
-/// The camera that sees the rigid `points` where the photograph shows `targets`, from a start in front of them.
+/// What of the front camera a fit may change: its pitch and roll (angles about x and z) and its place across the
+/// picture. It never turns about the upright nor comes nearer: a turn trades against a lopsided face and a nearer
+/// camera against a face grown round the eyes, which the build keeps at rest, and the eyes' spacing already gives
+/// the distance.
+constexpr std::array kFreeFrontParameters{0, 2, 3, 4};
+
+/// The camera that sees the rigid `points` where the photograph shows `targets`, from a start in front of them. It
+/// turns about `pivot`, which keeps its distance: turned about the model's origin, far below the face, a pitch would
+/// bring the camera nearer.
 PhotoCamera FitFrontCamera(const PhotoCamera& start, std::span<const glm::vec3> points,
-                           std::span<const glm::vec2> targets) {
+                           std::span<const glm::vec2> targets, const glm::vec3& pivot) {
+    constexpr size_t kFree = kFreeFrontParameters.size();
     glm::vec3 angles(0.0f);
-    glm::vec3 translation = start.view[3];
+    glm::vec3 translation(0.0f);
     const glm::mat3 base(start.view);
+    const glm::vec3 startTranslation = start.view[3];
+    const glm::vec3 centre = base * pivot + startTranslation;
     const auto cameraOf = [&](const glm::vec3& a, const glm::vec3& t) {
         PhotoCamera camera = start;
-        camera.view = View(Rotation(a) * base, t);
+        const glm::mat3 turn = Rotation(a);
+        camera.view = View(turn * base, turn * (startTranslation - centre) + centre + t);
         return camera;
     };
     const auto error = [&](const PhotoCamera& camera) {
@@ -195,33 +208,39 @@ PhotoCamera FitFrontCamera(const PhotoCamera& start, std::span<const glm::vec3> 
         }
         return sum;
     };
+    const auto moved = [&](glm::vec3 a, glm::vec3 t, std::span<const double> step) {
+        for (size_t k = 0; k < kFree; ++k) {
+            const int p = kFreeFrontParameters[k];
+            (p < 3 ? a[p] : t[p - 3]) += static_cast<float>(step[k]);
+        }
+        return std::pair(a, t);
+    };
     double lambda = 1e-3;
     double current = error(cameraOf(angles, translation));
     for (int iteration = 0; iteration < 30; ++iteration) {
-        NormalEquations equations(6);
+        NormalEquations equations(kFree);
         const PhotoCamera camera = cameraOf(angles, translation);
         for (size_t i = 0; i < points.size(); ++i) {
             const glm::vec2 at = Projected(camera, points[i]);
-            std::array<glm::vec2, 6> derivatives;
-            for (int p = 0; p < 6; ++p) {
-                glm::vec3 a = angles;
-                glm::vec3 t = translation;
+            std::array<glm::vec2, kFree> derivatives;
+            for (size_t k = 0; k < kFree; ++k) {
                 constexpr float kStep = 1e-4f;
-                (p < 3 ? a[p] : t[p - 3]) += kStep;
-                derivatives[p] = (Projected(cameraOf(a, t), points[i]) - at) / kStep;
+                std::array<double, kFree> step{};
+                step[k] = kStep;
+                const auto [a, t] = moved(angles, translation, step);
+                derivatives[k] = (Projected(cameraOf(a, t), points[i]) - at) / kStep;
             }
             const glm::vec2 residual = targets[i] - at;
             for (int axis = 0; axis < 2; ++axis) {
-                std::array<double, 6> row;
-                for (int p = 0; p < 6; ++p)
-                    row[p] = derivatives[p][axis];
+                std::array<double, kFree> row;
+                for (size_t k = 0; k < kFree; ++k)
+                    row[k] = derivatives[k][axis];
                 equations.Add(row, residual[axis]);
             }
         }
         equations.Damp(lambda);
         const std::vector<double> step = equations.Solve();
-        const glm::vec3 a = angles + glm::vec3(step[0], step[1], step[2]);
-        const glm::vec3 t = translation + glm::vec3(step[3], step[4], step[5]);
+        const auto [a, t] = moved(angles, translation, step);
         const double next = error(cameraOf(a, t));
         if (next < current) {
             angles = a;
@@ -237,9 +256,10 @@ PhotoCamera FitFrontCamera(const PhotoCamera& start, std::span<const glm::vec3> 
     return cameraOf(angles, translation);
 }
 
-/// A camera straight in front of the face, as far as makes the eyes as far apart as the photograph shows them.
+/// A camera straight in front of the face, with the eyes as far from it as makes them as far apart as the photograph
+/// shows them, and the `points` where it shows them on average.
 PhotoCamera FrontStart(const FrontResult& front, std::span<const glm::vec3> points, std::span<const glm::vec2> targets,
-                       float eyeDistance, float eyePixels) {
+                       const glm::vec3& eyes, float eyeDistance, float eyePixels) {
     PhotoCamera camera;
     camera.focal = FocalLength(front.height);
     camera.centre = {0.5f * static_cast<float>(front.width), 0.5f * static_cast<float>(front.height)};
@@ -251,9 +271,10 @@ PhotoCamera FrontStart(const FrontResult& front, std::span<const glm::vec3> poin
     }
     middle /= static_cast<float>(points.size());
     seen /= static_cast<float>(points.size());
-    const float distance = camera.focal * eyeDistance / eyePixels;
-    const glm::vec3 place((seen.x - camera.centre.x) * distance / camera.focal,
-                          -(seen.y - camera.centre.y) * distance / camera.focal, -distance);
+    const float toEyes = camera.focal * eyeDistance / eyePixels;
+    const float depth = toEyes + eyes.z - middle.z;
+    const glm::vec3 place((seen.x - camera.centre.x) * depth / camera.focal,
+                          -(seen.y - camera.centre.y) * depth / camera.focal, -depth);
     camera.view = View(glm::mat3(1.0f), place - middle);
     return camera;
 }
@@ -291,6 +312,12 @@ double Wendland(double distance, double radius) {
 }
 
 constexpr double kReach = 0.04;
+
+/// The profile's points whose heights the side photograph gives: the nose's tip down to the lower lip.
+constexpr std::array kSideHeightPoints{
+    static_cast<size_t>(ProfilePoint::NoseTip), static_cast<size_t>(ProfilePoint::Subnasale),
+    static_cast<size_t>(ProfilePoint::UpperLip), static_cast<size_t>(ProfilePoint::LipsMeet),
+    static_cast<size_t>(ProfilePoint::LowerLip)};
 
 /// A smooth field through `values` at `anchors`, nothing beyond kReach of them.
 class Remainder {
@@ -372,6 +399,30 @@ std::vector<Positions> ControlVertexMoves(const FaceModel& model) {
     return moves;
 }
 
+/// The middle between the bones that the eyeballs turn on, where the bind poses have them: in the frame of the heads,
+/// which are bound to the same skeleton.
+glm::vec3 EyeballCentres(const Mesh& eyeballs) {
+    std::vector<bool> used(eyeballs.bindPoses.size(), false);
+    for (const BoneWeight& weight : eyeballs.boneWeights) {
+        for (int k = 0; k < 4; ++k) {
+            const auto bone = static_cast<size_t>(weight.bones[k]);
+            if (weight.weights[k] > 0 && bone < used.size())
+                used[bone] = true;
+        }
+    }
+    glm::vec3 sum(0.0f);
+    int count = 0;
+    for (size_t bone = 0; bone < used.size(); ++bone) {
+        if (used[bone]) {
+            sum += glm::vec3(glm::inverse(eyeballs.bindPoses[bone])[3]);
+            ++count;
+        }
+    }
+    if (count != 2)
+        throw std::runtime_error(fmt::format("the eyeballs turn on {} bones, not two", count));
+    return sum / 2.0f;
+}
+
 std::array<int32_t, 6> EyeOf(const FaceModel& model, int first) {
     std::array<int32_t, 6> eye{};
     std::copy_n(model.points.begin() + first, 6, eye.begin());
@@ -404,29 +455,56 @@ public:
         m_weights.assign(m_shapes.size(), 0.0);
         for (int i = 0; i < 68; ++i)
             m_targets[i] = ToVec(front.points[i]);
+        // The head's closed mouth meets along one line, where each inner lip point lies on its partner. A photograph
+        // shows the lips' inner edges a little apart, so both go to the middle of the two: held to the edges, the
+        // lips would be stretched to close the gap and come out too full.
+        for (const auto& [upper, lower] : {std::pair{61, 67}, {62, 66}, {63, 65}}) {
+            const glm::vec2 meet = 0.5f * (m_targets[upper] + m_targets[lower]);
+            m_targets[upper] = meet;
+            m_targets[lower] = meet;
+        }
         for (size_t j = 0; j < m_sideTargets.size(); ++j)
-            m_sideTargets[j] = ToVec(side.points[j]);
+            m_sideTargets[j] = Edge(side.points[j].x, side.points[j].y);
         FindOutlineCandidates();
+        FindOutlineLines();
     }
 
     FittedHead Run() {
         m_shape = m_rest;
-        m_camera = FrontStart(m_front, InnerPoints(), InnerTargets(), EyeDistance(m_rest), EyePixels());
+        m_camera =
+            FrontStart(m_front, InnerPoints(), InnerTargets(), EyesCentre(m_rest), EyeDistance(m_rest), EyePixels());
         for (int round = 0; round < 4; ++round) {
-            m_camera = FitFrontCamera(m_camera, InnerPoints(), InnerTargets());
+            m_camera = FitFrontCamera(m_camera, InnerPoints(), InnerTargets(), EyesCentre(m_rest));
             FitSideCamera();
             FitShapes();
         }
-        m_camera = FitFrontCamera(m_camera, InnerPoints(), InnerTargets());
+        m_camera = FitFrontCamera(m_camera, InnerPoints(), InnerTargets(), EyesCentre(m_rest));
         FitSideCamera();
         AddRemainder();
-        HoldSockets();
         for (const int32_t v : m_model.seam)
             m_shape[static_cast<size_t>(v)] = m_rest[static_cast<size_t>(v)];
-        return Result();
+        std::vector<glm::vec3> photographed = m_shape;
+        HoldSockets();
+        FittedHead fitted = Result();
+        fitted.photographed = std::move(photographed);
+        return fitted;
     }
 
 private:
+    /// A line of the side photograph's outline, every few rows, that the fit holds the profile to, and the rows in
+    /// which a vertex is held to the outline in its own row.
+    struct OutlineLine {
+        std::vector<glm::vec2> points;
+        float firstRow = 0;
+        float lastRow = 0;
+        double weight = 0; ///< Of the whole line, against a profile point's 1.
+    };
+
+    /// Where the side analysis's pixel at `column` and `row` puts the outline, in the coordinates that the cameras
+    /// project to, which have a pixel's centre half a pixel into it: the analysis gives the row's last pixel of the
+    /// face towards where it looks, whose outer side is the edge.
+    glm::vec2 Edge(float column, float row) const { return {column + (m_side.facing < 0 ? 0.0f : 1.0f), row + 0.5f}; }
+
     std::vector<glm::vec3> InnerPoints() const {
         std::vector<glm::vec3> points;
         for (int i = kJawPoints; i < 68; ++i)
@@ -435,6 +513,9 @@ private:
     }
     std::vector<glm::vec2> InnerTargets() const { return {m_targets.begin() + kJawPoints, m_targets.end()}; }
 
+    glm::vec3 EyesCentre(const Positions& positions) const {
+        return 0.5f * (Mean(positions, EyeOf(m_model, 36)) + Mean(positions, EyeOf(m_model, 42)));
+    }
     float EyeDistance(const Positions& positions) const {
         return glm::distance(Mean(positions, EyeOf(m_model, 36)), Mean(positions, EyeOf(m_model, 42)));
     }
@@ -497,49 +578,102 @@ private:
         return {across.empty() ? m_model.profile[j] : FurthestOut(m_sideCamera, m_shape, across, normal), normal};
     }
 
-    /// The side photograph's camera looks along the head's x axis at the middle of the face, as far away as makes the
-    /// profile's heights those of the fitted head. Its depths are then read against the forehead and the nasion.
+    /// The photograph's outline itself, every few rows, where a few points do not hold the profile in shape: below
+    /// the lower lip down to the chin's bottom, whose front and bottom are read from its curve, and along the nose's
+    /// bridge from the nasion to the tip, which a face may carry far behind or in front of where the standard head's
+    /// runs. Empty when the analysis kept no outline.
+    void FindOutlineLines() {
+        constexpr size_t kRowStep = 3;
+        const auto row = [&](ProfilePoint point) {
+            return static_cast<size_t>(std::max(0.0f, std::floor(m_sideTargets[static_cast<size_t>(point)].y)));
+        };
+        const auto line = [&](size_t first, size_t last, float firstRow, double weight) {
+            OutlineLine found{{}, firstRow, static_cast<float>(last) + 1, weight};
+            if (m_side.outline.size() <= last)
+                return found;
+            for (size_t at = first; at <= last; at += kRowStep) {
+                if (m_side.outline[at] >= 0)
+                    found.points.push_back(Edge(static_cast<float>(m_side.outline[at]), static_cast<float>(at)));
+            }
+            return found;
+        };
+        // The chin's line weighs as much as the points that it stands for.
+        const size_t lowerLip = row(ProfilePoint::LowerLip);
+        m_chinLine = line(lowerLip + kRowStep, row(ProfilePoint::ChinBottom), 0,
+                          static_cast<double>(m_sideTargets.size()) - static_cast<double>(ProfilePoint::ChinFront));
+        const size_t nasion = row(ProfilePoint::Nasion);
+        const size_t tip = row(ProfilePoint::NoseTip);
+        constexpr double kBridgeWeight = 2;
+        if (tip > nasion + 2 * kRowStep)
+            m_bridgeLine = line(nasion + kRowStep, tip - kRowStep, static_cast<float>(nasion), kBridgeWeight);
+    }
+
+    /// The vertex that the side camera sees furthest forward at the height of the line's point `i`, and the line's
+    /// direction outwards there, along which the vertex is held to it.
+    std::pair<int32_t, glm::vec2> OnLine(const OutlineLine& line, size_t i) const {
+        const glm::vec2 forward(m_side.facing < 0 ? -1.0f : 1.0f, 0.0f);
+        const glm::vec2 normal = OutlineNormal(line.points, i, forward);
+        constexpr float kBand = 0.002f;
+        std::vector<int32_t> level;
+        for (const int32_t v : m_midline) {
+            if (std::abs(Projected(m_sideCamera, m_shape[static_cast<size_t>(v)]).y - line.points[i].y) <=
+                kBand * m_sideScale)
+                level.push_back(v);
+        }
+        if (level.empty())
+            return {-1, normal};
+        return {FurthestOut(m_sideCamera, m_shape, level, forward), normal};
+    }
+
+    /// The points of the profile that the fit holds the outline to, with where on it and which way, and the line of
+    /// the outline that the point is one of, if any: the chin's points give way to its line when there is one.
+    template <class Visit>
+    void ForProfile(Visit visit) const {
+        const bool chinLine = !m_chinLine.points.empty();
+        const size_t points = chinLine ? static_cast<size_t>(ProfilePoint::ChinFront) : m_sideTargets.size();
+        for (size_t j = 0; j < points; ++j) {
+            const auto [vertex, normal] = OnProfile(j);
+            visit(vertex, m_sideTargets[j], normal, 1.0, nullptr);
+        }
+        for (const OutlineLine* line : {&m_chinLine, &m_bridgeLine}) {
+            for (size_t i = 0; i < line->points.size(); ++i) {
+                const auto [vertex, normal] = OnLine(*line, i);
+                if (vertex >= 0)
+                    visit(vertex, line->points[i], normal, line->weight / static_cast<double>(line->points.size()),
+                          line);
+            }
+        }
+    }
+
+    /// The side photograph's camera looks along the head's x axis, level. One camera took both photographs, the sitter
+    /// turning about the upright through the eyes between them: the eyeballs' centres stay where the front camera saw
+    /// them, at the same distance, so the side sees them in the same place in the picture. Where the eyeballs are the
+    /// build keeps whatever the face, so the profile's depths are read against them and against nothing that the fit
+    /// moves.
     void FitSideCamera() {
         const float facing = m_side.facing < 0 ? -1.0f : 1.0f;
-        const float focal = FocalLength(m_side.height);
-        const glm::vec2 centre(0.5f * static_cast<float>(m_side.width), 0.5f * static_cast<float>(m_side.height));
-        // v = centre.y - scale * (y + ty), as a line through the points.
-        double sy = 0, sv = 0, syy = 0, syv = 0;
-        const auto count = static_cast<double>(m_model.profile.size());
-        for (size_t j = 0; j < m_model.profile.size(); ++j) {
-            const double y = m_shape[static_cast<size_t>(m_model.profile[j])].y;
-            const double v = m_side.points[j].y;
-            sy += y;
-            sv += v;
-            syy += y * y;
-            syv += y * v;
-        }
-        const double slope = (count * syv - sy * sv) / (count * syy - sy * sy);
-        const auto scale = static_cast<float>(-slope);
-        if (!(scale > 0))
-            throw std::runtime_error("the profile stands on its head");
-        const auto ty = static_cast<float>((centre.y - sv / count) / scale - sy / count);
-        // u = centre.x + scale * (facing * z + tx), with the forehead and the nasion at their fitted depths.
-        float tx = 0;
-        for (const ProfilePoint anchor : {ProfilePoint::Forehead, ProfilePoint::Nasion}) {
-            const auto j = static_cast<size_t>(anchor);
-            tx += (m_side.points[j].x - centre.x) / scale - facing * m_shape[static_cast<size_t>(m_model.profile[j])].z;
-        }
-        tx /= 2;
-        const float distance = focal / scale;
-        m_sideCamera.focal = focal;
-        m_sideCamera.centre = centre;
+        const glm::vec3 eyes = m_model.eyes;
+        // Where the front camera sees the eyes: across from its axis, and how far along it. Their height is the lids',
+        // which lie beside the eyes' centres, as high in the picture as the photograph shows them.
+        const glm::vec3 seen = m_camera.view * glm::vec4(eyes, 1.0f);
+        const float distance = -seen.z;
+        float eyeRow = 0;
+        for (int i = 36; i < 48; ++i)
+            eyeRow += m_targets[i].y / 12.0f;
+        const float up = (m_camera.centre.y - eyeRow) / FrontScale() - EyesCentre(m_rest).y;
+        m_sideCamera.focal = FocalLength(m_side.height);
+        m_sideCamera.centre = {0.5f * static_cast<float>(m_side.width), 0.5f * static_cast<float>(m_side.height)};
         glm::mat3 rotation(0.0f);
         // Columns: the head's x goes away from the camera, its y up, its z towards the side that it faces.
         rotation[0] = {0, 0, -facing};
         rotation[1] = {0, 1, 0};
         rotation[2] = {facing, 0, 0};
-        m_sideCamera.view = View(rotation, {tx, ty, -distance});
-        m_sideScale = scale;
+        m_sideCamera.view = View(rotation, {seen.x - facing * eyes.z, up, facing * eyes.x - distance});
+        m_sideScale = m_sideCamera.focal / distance;
     }
 
-    /// Pixels per metre at the face, for weighing the profile's depths against the front's points.
-    float FrontScale() const { return m_camera.focal / -m_camera.view[3].z; }
+    /// Pixels per metre where the eyes are, which the front camera keeps at the distance that their spacing gives.
+    float FrontScale() const { return m_camera.focal / -(m_camera.view * glm::vec4(EyesCentre(m_rest), 1.0f)).z; }
 
     /// Gauss-Newton on the shapes' weights and the control vertices' moves, each kept within its bounds.
     void FitShapes() {
@@ -577,10 +711,15 @@ private:
                 addPoint(m_camera, m_model.points[i], m_targets[i], std::nullopt, 1);
             // The side photograph's pixels weigh as the front one's would at the face.
             const double side = FrontScale() / m_sideScale;
-            for (size_t j = 0; j < m_sideTargets.size(); ++j) {
-                const auto [vertex, normal] = OnProfile(j);
-                addPoint(m_sideCamera, vertex, m_sideTargets[j], normal, side * side);
-            }
+            ForProfile(
+                [&](int32_t vertex, const glm::vec2& target, const glm::vec2& normal, double weight,
+                    const OutlineLine*) { addPoint(m_sideCamera, vertex, target, normal, weight * side * side); });
+            // From the nose down the profile's points also give their heights, as much as the front's do and more:
+            // there the front sees the face's features from straight on, which shows their heights poorly.
+            constexpr double kSideHeights = 4;
+            for (const size_t j : kSideHeightPoints)
+                addPoint(m_sideCamera, m_model.profile[j], m_sideTargets[j], glm::vec2(0, 1),
+                         kSideHeights * side * side);
             // Towards no shape at all, as much as towards the photographs' last few pixels.
             for (size_t k = 0; k < n; ++k) {
                 std::fill(row.begin(), row.end(), 0.0);
@@ -634,22 +773,55 @@ private:
             values[0].push_back(move.x);
             values[1].push_back(move.y);
         }
+        // The profile's heights from the nose down, in place of the front's where they share a vertex.
+        for (const size_t j : kSideHeightPoints) {
+            const int32_t vertex = m_model.profile[j];
+            const auto v = static_cast<size_t>(vertex);
+            const double up = (Projected(m_sideCamera, m_shape[v]).y - m_sideTargets[j].y) / m_sideScale;
+            const auto found = std::ranges::find(seen, vertex);
+            if (found != seen.end()) {
+                values[1][static_cast<size_t>(found - seen.begin())] = up;
+                continue;
+            }
+            seen.push_back(vertex);
+            anchors.push_back(m_rest[v]);
+            values[0].push_back(0);
+            values[1].push_back(up);
+        }
         const Remainder across0(anchors, values[0]);
         const Remainder across1(anchors, values[1]);
+        std::vector<float> fades(m_shape.size());
+        for (size_t v = 0; v < m_shape.size(); ++v) {
+            const glm::vec3 rest = m_rest[v];
+            fades[v] = static_cast<float>(SeamFade(rest));
+            m_shape[v] += fades[v] * glm::vec3(across0.At(rest), across1.At(rest), 0);
+        }
 
-        // Depths: the profile's outline, and no change at the face's sides.
+        // Depths: the profile's outline, and no change at the face's sides. They are read where the moves across have
+        // put the profile: the side's heights may have moved its points by centimetres, and a depth read where a
+        // vertex was would be given to whatever part of the face has come to lie there.
         std::vector<glm::vec3> depthAnchors;
         seen.clear();
-        for (size_t j = 0; j < m_sideTargets.size(); ++j) {
-            const auto [vertex, normal] = OnProfile(j);
+        ForProfile([&](int32_t vertex, const glm::vec2& target, const glm::vec2& normal, double /*weight*/,
+                       const OutlineLine* line) {
             if (std::ranges::find(seen, vertex) != seen.end())
-                continue;
+                return;
             seen.push_back(vertex);
             const auto v = static_cast<size_t>(vertex);
-            const float out = glm::dot(normal, m_sideTargets[j] - Projected(m_sideCamera, m_shape[v]));
+            const glm::vec2 at = Projected(m_sideCamera, m_shape[v]);
+            // Only the depth moves here, the heights being the front's: a point keeps the depth part of its move along
+            // the outline's normal. Where the outline slopes, as where the chin recedes or along the nose's bridge,
+            // that part would leave a vertex of a line far from it; such a vertex goes across to the photograph's
+            // outline in its own row instead, as long as that row is the line's and not the neck's or the brow's.
+            float across = glm::dot(normal, target - at) * normal.x;
+            if (line && at.y >= line->firstRow && at.y < line->lastRow) {
+                const auto row = static_cast<size_t>(at.y);
+                if (row < m_side.outline.size() && m_side.outline[row] >= 0)
+                    across = Edge(static_cast<float>(m_side.outline[row]), at.y).x - at.x;
+            }
             depthAnchors.push_back(m_rest[v]);
-            values[2].push_back((m_side.facing < 0 ? -1.0 : 1.0) * out * normal.x / m_sideScale);
-        }
+            values[2].push_back((m_side.facing < 0 ? -1.0 : 1.0) * across / m_sideScale);
+        });
         for (const int i : {0, 2, 4, 12, 14, 16, 17, 26, 36, 45}) {
             depthAnchors.push_back(m_rest[static_cast<size_t>(m_model.points[i])]);
             values[2].push_back(0);
@@ -657,17 +829,15 @@ private:
         const Remainder deeper(depthAnchors, values[2]);
 
         for (size_t v = 0; v < m_shape.size(); ++v) {
-            const glm::vec3 rest = m_rest[v];
-            const auto fade = static_cast<float>(SeamFade(rest));
-            if (fade == 0)
-                continue;
-            m_shape[v] += fade * glm::vec3(across0.At(rest), across1.At(rest), deeper.At(rest));
+            if (fades[v] != 0)
+                m_shape[v].z += fades[v] * static_cast<float>(deeper.At(m_rest[v]));
         }
     }
 
-    /// 0 at the neck's seam, rising to 1 a few centimetres above it.
+    /// 0 at the neck's seam, rising to 1 a few centimetres above it: the chin's underside lies within that, and a
+    /// longer rise would hold a receding chin out in front of where the photograph has it.
     double SeamFade(const glm::vec3& point) const {
-        constexpr double kRise = 0.04;
+        constexpr double kRise = 0.025;
         double nearest = INFINITY;
         for (const int32_t v : m_model.seam)
             nearest = std::min(nearest, static_cast<double>(glm::distance(point, m_rest[static_cast<size_t>(v)])));
@@ -676,15 +846,23 @@ private:
     }
 
     /// The build puts the eyeballs where the standard head has them, so each socket goes back there as a whole: the
-    /// lids keep the shape that was fitted, around the eye where it was.
+    /// lids keep the shape that was fitted, around the eye where it was. Out to the middles of the lids everything
+    /// goes all the way back, and the move fades beyond them: faded over the lids themselves, it would leave them
+    /// millimetres off the eyeball, with the socket's lining showing between.
     void HoldSockets() {
         constexpr double kSocket = 0.03;
         for (const int first : {36, 42}) {
             const std::array<int32_t, 6> eye = EyeOf(m_model, first);
             const glm::vec3 centre = Mean(m_rest, eye);
             const glm::vec3 moved = Mean(m_shape, eye) - centre;
-            for (size_t v = 0; v < m_shape.size(); ++v)
-                m_shape[v] -= static_cast<float>(Wendland(glm::distance(m_rest[v], centre), kSocket)) * moved;
+            double lids = 0;
+            for (const int middle : {1, 2, 4, 5})
+                lids = std::max(lids,
+                                static_cast<double>(glm::distance(m_rest[static_cast<size_t>(eye[middle])], centre)));
+            for (size_t v = 0; v < m_shape.size(); ++v) {
+                const double beyond = std::max(0.0, glm::distance(m_rest[v], centre) - lids);
+                m_shape[v] -= static_cast<float>(Wendland(beyond, kSocket)) * moved;
+            }
         }
     }
 
@@ -723,6 +901,8 @@ private:
     std::array<glm::vec2, 68> m_targets{};
     std::array<std::vector<int32_t>, kJawPoints> m_outline;
     std::array<glm::vec2, static_cast<size_t>(ProfilePoint::Count)> m_sideTargets{};
+    OutlineLine m_chinLine;         ///< The side photograph's outline below the lower lip.
+    OutlineLine m_bridgeLine;       ///< Its outline along the nose's bridge.
     std::vector<int32_t> m_midline; ///< The head vertices in the middle of the face, which make its profile.
     float m_sideScale = 1;          ///< Of the side photograph at the face, in pixels per metre.
     Positions m_shape;
@@ -759,6 +939,7 @@ FaceModel FaceModel::Load() {
     }
     std::ranges::sort(model.seam);
     model.seam.erase(std::unique(model.seam.begin(), model.seam.end()), model.seam.end());
+    model.eyes = EyeballCentres(LoadStandardMesh(kEyeballs));
     return model;
 }
 

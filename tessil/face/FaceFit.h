@@ -25,6 +25,9 @@ struct FaceModel {
     /// The head vertex at each point of a profile, in ProfilePoint's order.
     std::array<int32_t, static_cast<size_t>(ProfilePoint::Count)> profile{};
     std::vector<int32_t> seam; ///< The head vertices that the body's neck shares, which a fit never moves.
+    /// The middle between the eyeballs' centres, which the build keeps where they are whatever the face: the point
+    /// that a sitter turns about between the two photographs.
+    glm::vec3 eyes{0.0f};
     FaceTextureBasisOnce textureBasis;
 
     /// Throws when an archive lacks any of it.
@@ -48,6 +51,10 @@ struct PhotoCamera {
 struct FittedHead {
     MeshDiff head;   ///< Positions, normals and tangents of the fitted head, in FaceModel::head's order.
     MeshDiff lashes; ///< The lashes on the fitted lids.
+    /// The head where the photographs show it, in FaceModel::head's order: `head` before its eye sockets go back to
+    /// where the build puts the eyeballs. The face texture is taken through it, so that the photographs' lids land on
+    /// the lids wherever they go. Empty: `head` itself.
+    std::vector<glm::vec3> photographed;
     float pupilDistance = 0;
     float eyeballScale = 1;
     PhotoCamera front;

@@ -602,8 +602,10 @@ const FaceTextureBasis& FaceTextureBasisOnce::Of(const FaceModel& model) const {
 Pixels MakeFaceTexture(const RgbImage& front, const RgbImage& side, const FaceModel& model, const FittedHead& fit) {
     const Mesh& head = model.head;
     const FaceTextureBasis& basis = model.textureBasis.Of(model);
-    const std::vector<glm::vec3>& positions =
-        fit.head.channels.vertices.size() == head.vertexCount() ? fit.head.channels.vertices : head.channels.vertices;
+    const std::vector<glm::vec3>& positions = fit.photographed.size() == head.vertexCount() ? fit.photographed
+                                              : fit.head.channels.vertices.size() == head.vertexCount()
+                                                  ? fit.head.channels.vertices
+                                                  : head.channels.vertices;
     const Surface surface = SurfaceOf(basis, head, positions, fit);
 
     // The two photographs are read apart from each other, each in a fixed order, so the bytes do not depend on

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 namespace tessil {
 namespace {
@@ -79,16 +80,46 @@ float EyeOpening(const Landmarks& p, size_t first) {
     return height / (2 * std::max(Distance(p[first], p[first + 3]), 1.0f));
 }
 
+/// Where `landmark` lies on the standard head.
+constexpr glm::vec3 OnStandardHead(size_t landmark) {
+    for (const HeadPoint& head : kStandardHead) {
+        if (head.landmark == landmark)
+            return head.position;
+    }
+    throw std::logic_error("not a point of the standard head");
+}
+
+/// How far `point` lies above the line from `from` through `to`, square to it: up in the face however the head rolls.
+float Above(const FacePoint& point, const FacePoint& from, const FacePoint& to) {
+    const glm::vec2 along = glm::normalize(glm::vec2(to.x - from.x, to.y - from.y));
+    const glm::vec2 offset(point.x - from.x, point.y - from.y);
+    // Rows run down.
+    return along.y * offset.x - along.x * offset.y;
+}
+
 /// Ratios of the face that do not change with its size; their rest and full values are those of the sample face.
-std::array<uint8_t, kFaceMotionShapes.size()> Weights(const Landmarks& p) {
+/// Heights are taken square to the line of the eyes' outer corners, against the distance of those corners with the
+/// head's turn taken out of it, which foreshortens that distance and leaves heights alone.
+std::array<uint8_t, kFaceMotionShapes.size()> Weights(const Landmarks& p,
+                                                      const std::optional<std::array<float, 3>>& rotation) {
+    const float yaw = rotation ? glm::radians((*rotation)[2]) : 0.0f;
+    const float pitch = rotation ? glm::radians((*rotation)[1]) : 0.0f;
     const float eyes = std::max(Distance(p[36], p[45]), 1.0f);
+    const float across = eyes / std::max(std::cos(yaw), 0.5f);
     const float lipGap = Distance(p[62], p[66]) / eyes;
-    const float mouthWidth = Distance(p[48], p[54]) / eyes;
-    const FacePoint eyeCentre = Between(p[36], p[45]);
-    const float browHeight = (Distance(p[19], eyeCentre) + Distance(p[24], eyeCentre)) / (2 * eyes);
+    // The brows' tops stand in front of the eyes' corners, so a nod lowers them in the picture and a raised chin
+    // raises them; the standard head says by how much.
+    constexpr float kBrowsForward =
+        (OnStandardHead(19).z - OnStandardHead(36).z) / (OnStandardHead(45).x - OnStandardHead(36).x);
+    const float browHeight =
+        (Above(p[19], p[36], p[45]) + Above(p[24], p[36], p[45])) / (2 * across) + kBrowsForward * std::sin(pitch);
+    // A smile lifts the mouth's corners above the middle of the lips, where they meet.
+    const FacePoint lipsMeet = Between(p[62], p[66]);
+    const float smile = Above(Between(p[48], p[54]), p[36], p[45]) - Above(lipsMeet, p[36], p[45]);
     // The eye on the picture's left is the face's own right one.
-    return {Percent(lipGap, 0.04f, 0.32f), Percent(mouthWidth, 0.55f, 0.62f), Percent(EyeOpening(p, 42), 0.33f, 0.17f),
-            Percent(EyeOpening(p, 36), 0.33f, 0.17f), Percent(browHeight, 0.44f, 0.49f)};
+    return {Percent(lipGap, 0.04f, 0.32f), Percent(smile / across, 0.05f, 0.12f),
+            Percent(EyeOpening(p, 42), 0.33f, 0.17f), Percent(EyeOpening(p, 36), 0.33f, 0.17f),
+            Percent(browHeight, 0.215f, 0.26f)};
 }
 
 GreyImage Crop(const GreyImage& image, uint32_t left, uint32_t top, uint32_t width, uint32_t height) {
@@ -146,7 +177,8 @@ std::optional<FaceMotionResult> FaceTracker::Track(const GreyImage& frame) {
     if (!box)
         return std::nullopt;
     const Landmarks landmarks = m_model->Locate(frame, *box);
-    return FaceMotionResult{AllPoints(landmarks), FitHeadRotation(landmarks), Weights(landmarks)};
+    const std::optional<std::array<float, 3>> rotation = FitHeadRotation(landmarks);
+    return FaceMotionResult{AllPoints(landmarks), rotation, Weights(landmarks, rotation)};
 }
 
 GreyImage ScaleToFit(const GreyImage& image, uint32_t width, uint32_t height) {

@@ -80,16 +80,17 @@ struct Case {
 
 TEST(FaceAnalysisTest, FrontPhotographsAreJudgedByWhatTheyShow) {
     const RgbImage front = Photo("front.png");
-    // The nose is 30 (tip) and 27 (nasion) at about (360, 487) to (360, 562), the jaw 340 pixels wide.
+    // The nose is 30 (tip) and 27 (nasion) at about (362, 484) to (358, 572), the jaw 327 pixels wide, the chin (8)
+    // at (355, 745): the face is too long to come nearer about the picture's middle without leaving it.
     const Case cases[] = {
         {"as taken", {}, DetectionCode::Ok},
         {"mirrored", Mirrored, DetectionCode::Ok},
-        {"nearer", Scaled(1.7), DetectionCode::TooNear},
+        {"nearer", [](const RgbImage& image) { return Scaled(1.7)(Shifted(0, -80)(image)); }, DetectionCode::TooNear},
         {"further", Scaled(0.6), DetectionCode::TooFar},
         {"the chin below the picture", Shifted(0, 300), DetectionCode::LandmarkNotEnough},
-        {"the nose towards the picture's right", Displaced({360, 505}, {35, 60}, 55, 0), DetectionCode::TurnedLeft},
-        {"the nose towards the picture's left", Displaced({360, 505}, {35, 60}, -55, 0), DetectionCode::TurnedRight},
-        {"the nose's tip raised", Displaced({360, 545}, {40, 25}, 0, -25), DetectionCode::PitchedUp},
+        {"the nose towards the picture's right", Displaced({360, 530}, {35, 60}, 60, 0), DetectionCode::TurnedLeft},
+        {"the nose towards the picture's left", Displaced({360, 530}, {35, 60}, -60, 0), DetectionCode::TurnedRight},
+        {"the nose's tip raised", Displaced({358, 572}, {50, 25}, 0, -26), DetectionCode::PitchedUp},
     };
     for (const Case& test : cases)
         EXPECT_EQ(Front(test.derive ? test.derive(front) : front).code, test.expected) << test.picture;
@@ -198,10 +199,10 @@ TEST(FaceAnalysisTest, TheProfileIsReadFromTheSilhouette) {
     EXPECT_EQ(result.facing, -1);
     // Where the portrait shows them.
     const std::pair<ProfilePoint, FacePoint> seen[] = {
-        {ProfilePoint::Nasion, {314, 490}},    {ProfilePoint::NoseTip, {289, 560}},
-        {ProfilePoint::Subnasale, {307, 589}}, {ProfilePoint::UpperLip, {295, 615}},
-        {ProfilePoint::LipsMeet, {305, 632}},  {ProfilePoint::LowerLip, {298, 652}},
-        {ProfilePoint::ChinFront, {328, 702}},
+        {ProfilePoint::Nasion, {314, 504}},    {ProfilePoint::NoseTip, {278, 566}},
+        {ProfilePoint::Subnasale, {300, 607}}, {ProfilePoint::UpperLip, {286, 641}},
+        {ProfilePoint::LipsMeet, {297, 665}},  {ProfilePoint::LowerLip, {288, 683}},
+        {ProfilePoint::ChinFront, {328, 732}},
     };
     for (const auto& [point, expected] : seen) {
         EXPECT_NEAR(At(result, point).x, expected.x, 12) << static_cast<int>(point);
@@ -218,18 +219,89 @@ TEST(FaceAnalysisTest, TheProfileIsReadFromTheSilhouette) {
     }
 }
 
+/// A head facing left on a plain backdrop, its face's outline through `outline`'s (row, column) corners, the back of
+/// its head in hair, moved down by `down` rows.
+RgbImage DrawnProfile(std::span<const std::pair<double, double>> outline, double down) {
+    constexpr uint32_t kWidth = 200;
+    constexpr uint32_t kHeight = 280;
+    RgbImage image{kWidth, kHeight, tessil::Bytes(size_t{kWidth} * kHeight * 3)};
+    for (uint32_t y = 0; y < kHeight; ++y) {
+        const double row = static_cast<double>(y) - down;
+        std::optional<double> column;
+        for (size_t i = 0; i + 1 < outline.size(); ++i) {
+            const auto [top, from] = outline[i];
+            const auto [bottom, to] = outline[i + 1];
+            if (row >= top && row <= bottom)
+                column = from + (to - from) * (row - top) / std::max(1.0, bottom - top);
+        }
+        for (uint32_t x = 0; x < kWidth; ++x) {
+            std::array<uint8_t, 3> rgb{150, 160, 175};
+            if (column && x >= std::lround(*column) && x < 170)
+                rgb = x > 105 && row < 130 ? std::array<uint8_t, 3>{60, 40, 30} : std::array<uint8_t, 3>{200, 150, 120};
+            std::copy(rgb.begin(), rgb.end(),
+                      image.bytes.begin() + static_cast<std::ptrdiff_t>((size_t{y} * kWidth + x) * 3));
+        }
+    }
+    return image;
+}
+
+/// The profile of DrawnProfile(outline, down), read with a front whose nasion, nose tip and chin lie in rows 100, 140
+/// and `chin`, moved down with it.
+tessil::SideResult ReadDrawnProfile(std::span<const std::pair<double, double>> outline, double down, double chin) {
+    tessil::FrontResult front;
+    front.width = 200;
+    front.height = 280;
+    front.points[27].y = static_cast<float>(100 + down);
+    front.points[30].y = static_cast<float>(140 + down);
+    front.points[8].y = static_cast<float>(chin + down);
+    return tessil::AnalyseSide(DrawnProfile(outline, down), front);
+}
+
+TEST(FaceAnalysisTest, AStraightUpperLipIsReadWhereItTurnsIntoTheLipsWhereverTheRowsFall) {
+    // From the crown down: forehead, nasion, nose tip, subnasale, an upright upper lip from row 156 to 178, the lips'
+    // notch, the lower lip, the fold under it, the chin and the neck.
+    constexpr std::pair<double, double> kOutline[] = {{20, 100}, {50, 60},  {70, 58},   {90, 60},  {100, 66}, {140, 40},
+                                                      {152, 62}, {156, 60}, {178, 60},  {182, 66}, {190, 61}, {202, 68},
+                                                      {214, 63}, {226, 80}, {230, 110}, {279, 110}};
+    for (int down = 0; down < 4; ++down) {
+        const tessil::SideResult result = ReadDrawnProfile(kOutline, down, 222);
+        ASSERT_EQ(result.code, DetectionCode::Ok) << down;
+        EXPECT_NEAR(At(result, ProfilePoint::Subnasale).y, 152 + down, 2) << down;
+        EXPECT_NEAR(At(result, ProfilePoint::UpperLip).y, 178 + down, 2) << down;
+        EXPECT_EQ(At(result, ProfilePoint::UpperLip).x, 60) << down;
+        EXPECT_NEAR(At(result, ProfilePoint::LipsMeet).y, 182 + down, 1) << down;
+        EXPECT_NEAR(At(result, ProfilePoint::LowerLip).y, 190 + down, 2) << down;
+    }
+}
+
+TEST(FaceAnalysisTest, TheBottomOfALevelChinIsReadHalfwayBackToTheNeckWhereverTheRowsFall) {
+    // The chin's upright front down to row 222, then its underside, level enough that the rows cross it about seven
+    // columns apart, back to the neck's upright front at column 130 from row 232.
+    constexpr std::pair<double, double> kOutline[] = {{20, 100}, {50, 60},  {70, 58},   {90, 60},  {100, 66}, {140, 40},
+                                                      {152, 62}, {156, 60}, {178, 60},  {182, 66}, {190, 61}, {202, 68},
+                                                      {214, 63}, {222, 63}, {232, 130}, {279, 132}};
+    for (const double down : {0.0, 0.2, 0.4, 0.6, 0.8, 1.0}) {
+        const tessil::SideResult result = ReadDrawnProfile(kOutline, down, 228);
+        ASSERT_EQ(result.code, DetectionCode::Ok) << down;
+        EXPECT_NEAR(At(result, ProfilePoint::ChinFront).x, 63, 1) << down;
+        // The underside reaches column 96.5 at row 227.
+        EXPECT_NEAR(At(result, ProfilePoint::ChinBottom).x, 96.5, 1) << down;
+        EXPECT_NEAR(At(result, ProfilePoint::ChinBottom).y, 227 + down, 1) << down;
+    }
+}
+
 TEST(FaceAnalysisTest, SidePhotographsAreJudgedByWhatTheyShow) {
     const RgbImage side = Photo("side.png");
     const RgbImage sideB = Photo("side-b.png");
     const tessil::FrontResult front = Front(Photo("front.png"));
     const tessil::FrontResult frontB = Front(Photo("front-b.png"));
     // Turned about the nose's tip: facing left, clockwise raises the chin.
-    const FacePoint tip{290, 567};
-    const FacePoint tipB{250, 565};
+    const FacePoint tip{278, 566};
+    const FacePoint tipB{251, 564};
     EXPECT_EQ(tessil::AnalyseSide(sideB, frontB).code, DetectionCode::Ok);
     EXPECT_EQ(tessil::AnalyseSide(Rotated(15, tipB)(sideB), frontB).code, DetectionCode::SidePitchedUp);
     EXPECT_EQ(tessil::AnalyseSide(Mirrored(Rotated(15, tipB)(sideB)), frontB).code, DetectionCode::SidePitchedUp);
-    EXPECT_EQ(tessil::AnalyseSide(Rotated(-15, tipB)(sideB), frontB).code, DetectionCode::SidePitchedDown);
+    EXPECT_EQ(tessil::AnalyseSide(Rotated(-17, tipB)(sideB), frontB).code, DetectionCode::SidePitchedDown);
     EXPECT_EQ(tessil::AnalyseSide(Rotated(-15, tip)(side), front).code, DetectionCode::SidePitchedDown);
     EXPECT_EQ(tessil::AnalyseSide(Rotated(15, tip)(side), front).code, DetectionCode::SidePitchedUp);
     EXPECT_EQ(tessil::AnalyseSide(Rotated(25, tipB)(sideB), frontB).code, DetectionCode::SidePitchedUp);
@@ -239,6 +311,24 @@ TEST(FaceAnalysisTest, SidePhotographsAreJudgedByWhatTheyShow) {
     const RgbImage grey{64, 64, tessil::Bytes(64 * 64 * 3, 128)};
     EXPECT_EQ(tessil::CheckSide(grey), DetectionCode::SideNotDetected);
     EXPECT_EQ(tessil::AnalyseSide(grey, front).code, DetectionCode::SideNotDetected);
+}
+
+TEST(FaceAnalysisTest, AChinThatEndsSoonAfterTheLowerLipIsReadOnTheChinNotOnTheNeck) {
+    // The receding chin ends about a fifth of the face's height below the lower lip, where its fold is looked for: a
+    // front that shows the face a little longer makes the search reach past the chin.
+    const RgbImage side = Photo("side-b.png");
+    const tessil::FrontResult front = Front(Photo("front.png"));
+    ASSERT_EQ(front.code, DetectionCode::Ok);
+    const tessil::SideResult reference = tessil::AnalyseSide(side, front);
+    for (const double longer : {1.04, 1.08}) {
+        const tessil::FrontResult scaled = Front(Scaled(longer)(Photo("front.png")));
+        ASSERT_EQ(scaled.code, DetectionCode::Ok) << longer;
+        const tessil::SideResult result = tessil::AnalyseSide(side, scaled);
+        for (const ProfilePoint point : {ProfilePoint::ChinFront, ProfilePoint::ChinBottom}) {
+            EXPECT_NEAR(At(result, point).x, At(reference, point).x, 6) << longer;
+            EXPECT_NEAR(At(result, point).y, At(reference, point).y, 6) << longer;
+        }
+    }
 }
 
 } // namespace

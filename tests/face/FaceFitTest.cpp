@@ -4,6 +4,7 @@
 #include "tessil/api/assets.h"
 #include "tessil/api/shaping.h"
 #include "tessil/data/PrimaryData.h"
+#include "tessil/face/Backdrop.h"
 #include "tessil/io/Stream.h"
 #include "tests/face/Pictures.h"
 #include "tests/support/EngineTest.h"
@@ -44,9 +45,22 @@ PhotoCamera Portrait(const glm::vec3& target, const glm::vec3& from) {
     return camera;
 }
 
-/// The pixels on the outline of what `camera` sees of the mesh in a picture of `width` x `height`.
-std::vector<glm::vec2> Outline(const tessil::Mesh& mesh, const Positions& positions, const PhotoCamera& camera,
-                               uint32_t width, uint32_t height) {
+/// The side photograph's camera, when the sitter turns about the upright through `eyes` after `front` took her: it
+/// looks level along x, at the same distance from `eyes`, and sees them as far across the picture as `front` does and
+/// `lids` as high. It sees the face towards the picture's right (`facing` 1) or left (-1).
+PhotoCamera Beside(const PhotoCamera& front, const glm::vec3& eyes, const glm::vec3& lids, int facing = 1) {
+    const glm::vec3 seen = front.view * glm::vec4(eyes, 1.0f);
+    const glm::vec3 seenLids = front.view * glm::vec4(lids, 1.0f);
+    const auto f = static_cast<float>(facing);
+    const glm::vec3 place(eyes.x + f * seen.z, lids.y - seenLids.y * seen.z / seenLids.z, eyes.z - f * seen.x);
+    PhotoCamera camera = front;
+    camera.view = glm::lookAt(place, place + glm::vec3(f, 0, 0), {0, 1, 0});
+    return camera;
+}
+
+/// Which pixels of a picture of `width` x `height` show the mesh through `camera`, row by row from the top.
+std::vector<uint8_t> Covered(const tessil::Mesh& mesh, const Positions& positions, const PhotoCamera& camera,
+                             uint32_t width, uint32_t height) {
     std::vector<glm::vec2> seen;
     for (const glm::vec3& p : positions) {
         const tessil::FacePoint at = camera.Project(p);
@@ -78,6 +92,13 @@ std::vector<glm::vec2> Outline(const tessil::Mesh& mesh, const Positions& positi
             }
         }
     }
+    return covered;
+}
+
+/// The pixels on the outline of what `camera` sees of the mesh in a picture of `width` x `height`.
+std::vector<glm::vec2> Outline(const tessil::Mesh& mesh, const Positions& positions, const PhotoCamera& camera,
+                               uint32_t width, uint32_t height) {
+    const std::vector<uint8_t> covered = Covered(mesh, positions, camera, width, height);
     std::vector<glm::vec2> edge;
     for (uint32_t y = 1; y + 1 < height; ++y) {
         for (uint32_t x = 1; x + 1 < width; ++x) {
@@ -130,13 +151,23 @@ protected:
             front.points[i] = camera.Project(At(head, s_model.points[i]));
         return front;
     }
-    /// The profile is read from the silhouette: its points lie on the outline, nearest the named vertices.
-    static tessil::SideResult SideOf(const Positions& head, const PhotoCamera& camera) {
-        tessil::SideResult side{.code = tessil::DetectionCode::Ok, .width = 720, .height = 960, .facing = 1};
+    /// The profile is read from the silhouette: its points lie on the outline, nearest the named vertices, and are
+    /// given as the analysis gives them, by the column and row of their pixel.
+    static tessil::SideResult SideOf(const Positions& head, const PhotoCamera& camera, int32_t facing = 1) {
+        tessil::SideResult side{.code = tessil::DetectionCode::Ok, .width = 720, .height = 960, .facing = facing};
         const std::vector<glm::vec2> outline = Outline(s_model.head, head, camera, side.width, side.height);
         for (size_t j = 0; j < side.points.size(); ++j) {
             const glm::vec2 on = NearestOf(outline, camera.Project(At(head, s_model.profile[j])));
-            side.points[j] = {on.x, on.y};
+            side.points[j] = {std::floor(on.x), std::floor(on.y)};
+        }
+        // The outline is each row's covered column furthest towards the way the face looks.
+        const std::vector<uint8_t> covered = Covered(s_model.head, head, camera, side.width, side.height);
+        side.outline.assign(side.height, -1);
+        for (uint32_t y = 0; y < side.height; ++y) {
+            for (uint32_t x = 0; x < side.width; ++x) {
+                if (covered[size_t{y} * side.width + x] && (side.outline[y] < 0 || facing > 0))
+                    side.outline[y] = static_cast<int32_t>(x);
+            }
         }
         return side;
     }
@@ -203,9 +234,11 @@ TEST_F(FaceFitTest, RecoversAHeadMadeOfFaceShapesAndABump) {
         person[v] += bump * glm::vec3(0.3f * (p.x - noseTip.x), 0, 0.004f);
     }
 
-    const glm::vec3 eyes = EyesCentre(Rest());
-    const PhotoCamera front = Portrait(eyes + glm::vec3(0.01f, -0.005f, 0), {0.05f, 0.02f, 1});
-    const PhotoCamera side = Portrait(eyes, {-1, 0, 0});
+    const glm::vec3 eyes = s_model.eyes;
+    // A photographer stands in front of the face with the camera held a little high and tilted down, aimed not quite
+    // at the eyes. The fit tilts its camera about the face, far from the head's origin, and keeps the distance.
+    const PhotoCamera front = Portrait(eyes + glm::vec3(0.01f, -0.005f, 0), {0, 0.07f, 1});
+    const PhotoCamera side = Beside(front, eyes, EyesCentre(Rest()));
     const tessil::FittedHead fitted = FitHead(s_model, FrontOf(person, front), SideOf(person, side));
     const Positions& result = fitted.head.channels.vertices;
     ASSERT_EQ(result.size(), Rest().size());
@@ -244,6 +277,77 @@ TEST_F(FaceFitTest, RecoversAHeadMadeOfFaceShapesAndABump) {
     EXPECT_EQ(again.lashes.channels.vertices, fitted.lashes.channels.vertices);
 }
 
+TEST_F(FaceFitTest, ReadsTheProfilesDepthsAgainstTheEyesAndNotAgainstTheBrow) {
+    // A brow that stands out further than any face shape takes it, over the nose's root.
+    const glm::vec3 brow = At(Rest(), s_model.profile[static_cast<size_t>(ProfilePoint::Forehead)]);
+    Positions person = Rest();
+    for (size_t v = 0; v < person.size(); ++v) {
+        const float d = glm::distance(Rest()[v], brow);
+        person[v].z += 0.005f * std::exp(-d * d / (2 * 0.015f * 0.015f));
+    }
+    const PhotoCamera front = Portrait(s_model.eyes, {0, 0, 1});
+    const PhotoCamera side = Beside(front, s_model.eyes, EyesCentre(Rest()));
+    const tessil::FittedHead fitted = FitHead(s_model, FrontOf(person, front), SideOf(person, side));
+    // The side camera is found again: it sees the eyes, and the nose and chin below the brow, where it saw them.
+    for (const int32_t v : {-1, s_model.profile[static_cast<size_t>(ProfilePoint::NoseTip)],
+                            s_model.profile[static_cast<size_t>(ProfilePoint::ChinFront)]}) {
+        const glm::vec3 p = v < 0 ? s_model.eyes : At(person, v);
+        const tessil::FacePoint a = fitted.side.Project(p);
+        const tessil::FacePoint b = side.Project(p);
+        EXPECT_LT(std::hypot(a.x - b.x, a.y - b.y), 0.5f) << v;
+    }
+    for (const ProfilePoint point : {ProfilePoint::NoseTip, ProfilePoint::UpperLip, ProfilePoint::ChinFront}) {
+        const int32_t v = s_model.profile[static_cast<size_t>(point)];
+        EXPECT_NEAR(At(fitted.head.channels.vertices, v).z, At(person, v).z, 0.001) << static_cast<int>(point);
+    }
+}
+
+TEST_F(FaceFitTest, TakesTheProfileFromTheOutlinesEdgeWhicheverWayTheFaceLooks) {
+    // The standard head itself, whose profile the fit has no reason to move. The analysis gives each row's last pixel
+    // of the face, whose outer side is the outline, and a pixel's centre lies half a pixel into it: read as the
+    // pixel's corner, the outline of a face looking right would lie a pixel (0.4 mm) further back than one looking
+    // left.
+    const PhotoCamera front = Portrait(s_model.eyes, {0, 0, 1});
+    std::array<double, 2> moved{};
+    for (const int facing : {1, -1}) {
+        const PhotoCamera side = Beside(front, s_model.eyes, EyesCentre(Rest()), facing);
+        const tessil::FittedHead fitted = FitHead(s_model, FrontOf(Rest(), front), SideOf(Rest(), side, facing));
+        double& sum = moved[facing > 0 ? 0 : 1];
+        for (const int32_t v : s_model.profile)
+            sum += (At(fitted.head.channels.vertices, v).z - At(Rest(), v).z) /
+                   static_cast<double>(s_model.profile.size());
+        std::printf("facing %+d: the profile moved %+.3f mm in depth on average\n", facing, 1000 * sum);
+        EXPECT_LT(std::abs(sum), 0.00025) << facing;
+    }
+    EXPECT_LT(std::abs(moved[0] - moved[1]), 0.0001);
+}
+
+TEST_F(FaceFitTest, FollowsTheNosesBridgeBetweenTheNasionAndTheTip) {
+    // A flat bridge: halfway down the nose it lies 3 mm behind the standard head's, which no face shape takes back.
+    const glm::vec3 nasion = At(Rest(), s_model.profile[static_cast<size_t>(ProfilePoint::Nasion)]);
+    const glm::vec3 tip = At(Rest(), s_model.profile[static_cast<size_t>(ProfilePoint::NoseTip)]);
+    const float middle = 0.5f * (nasion.y + tip.y);
+    Positions person = Rest();
+    for (glm::vec3& p : person) {
+        const float across = p.x / 0.012f;
+        const float down = (p.y - middle) / (0.3f * (nasion.y - tip.y));
+        if (p.z > tip.z - 0.03f)
+            p.z -= 0.003f * std::exp(-0.5f * (across * across + down * down));
+    }
+    const PhotoCamera front = Portrait(s_model.eyes, {0, 0, 1});
+    const PhotoCamera side = Beside(front, s_model.eyes, EyesCentre(Rest()));
+    const tessil::FittedHead fitted = FitHead(s_model, FrontOf(person, front), SideOf(person, side));
+    // Seen from the side, the fitted bridge runs where the person's does in every row between the two points.
+    const std::vector<int32_t> want = SideOf(person, side).outline;
+    const std::vector<int32_t> got = SideOf(fitted.head.channels.vertices, side).outline;
+    const auto row = [&](const glm::vec3& p) { return static_cast<size_t>(side.Project(p).y); };
+    int worst = 0;
+    for (size_t y = row(nasion) + 1; y < row(tip); ++y)
+        worst = std::max(worst, std::abs(got[y] - want[y]));
+    std::printf("the bridge lies at most %d pixels from the person's\n", worst);
+    EXPECT_LE(worst, 2);
+}
+
 /// `rest` with one region's control vertex moved by `delta`, its neighbours within `reach` following, as the module's
 /// shaper bakes it.
 Positions Reshaped(const FaceModel& model, const std::string& region, uint32_t vertex, glm::vec3 delta, float reach) {
@@ -268,9 +372,8 @@ Positions Reshaped(const FaceModel& model, const std::string& region, uint32_t v
 TEST_F(FaceFitTest, FollowsAProfileThatOnlyAControlVertexRegionMakes) {
     // The lower bridge of the nose raised, which no face shape does alone.
     const Positions person = Reshaped(s_model, "nose_bridge_", 5, {0, 0, 0.003f}, 0.012f);
-    const glm::vec3 eyes = EyesCentre(Rest());
-    const PhotoCamera front = Portrait(eyes, {0, 0, 1});
-    const PhotoCamera side = Portrait(eyes, {-1, 0, 0});
+    const PhotoCamera front = Portrait(s_model.eyes, {0, 0, 1});
+    const PhotoCamera side = Beside(front, s_model.eyes, EyesCentre(Rest()));
     const auto error = [&](const FaceModel& model) {
         const tessil::FittedHead fitted = FitHead(model, FrontOf(person, front), SideOf(person, side));
         double sum = 0;
@@ -345,9 +448,75 @@ std::vector<tessil::FacePoint> Laid(const tessil::SideResult& side, const tessil
     return laid;
 }
 
+/// A photograph of the mesh's silhouette through `camera` on a plain backdrop: skin on the half of each row that
+/// faces the way `facing` says, hair on the other, so that the side analysis reads it as it reads a photograph. The
+/// head has no hair of its own, so the crown is raised to row `crown` as the sitter's hair raises it; nor a neck, so
+/// one goes straight down from the seam's front, where the outline turns down under the chin as a sitter's does.
+tessil::RgbImage Silhouette(const tessil::Mesh& mesh, const Positions& positions, const PhotoCamera& camera,
+                            uint32_t width, uint32_t height, int32_t facing, uint32_t crown,
+                            std::span<const int32_t> seam) {
+    std::vector<uint8_t> covered = Covered(mesh, positions, camera, width, height);
+    if (!seam.empty()) {
+        const auto seen = [&](int32_t v) { return camera.Project(positions[static_cast<size_t>(v)]); };
+        tessil::FacePoint front = seen(seam.front());
+        float back = front.x;
+        for (const int32_t v : seam) {
+            const tessil::FacePoint p = seen(v);
+            if ((p.x - front.x) * static_cast<float>(facing) > 0)
+                front = p;
+            back = facing > 0 ? std::min(back, p.x) : std::max(back, p.x);
+        }
+        // Half as deep as the seam and an eighth of the picture long, clear of its edges, where the backdrop is read.
+        const auto [left, right] = std::minmax({front.x, 0.5f * (front.x + back)});
+        const auto first = static_cast<uint32_t>(std::max(0.0f, front.y));
+        for (uint32_t y = first; y < std::min(height, first + height / 8); ++y) {
+            for (auto x = static_cast<uint32_t>(std::max(0.0f, left)); x < width && x <= right; ++x)
+                covered[size_t{y} * width + x] = 1;
+        }
+    }
+    const auto top = static_cast<uint32_t>(std::ranges::find(covered, 1) - covered.begin()) / width;
+    if (crown < top && 2 * top - crown < height) {
+        const auto below = covered.begin() + static_cast<std::ptrdiff_t>(size_t{2 * top - crown} * width);
+        for (uint32_t y = crown; y < top; ++y)
+            std::copy(below, below + width, covered.begin() + static_cast<std::ptrdiff_t>(size_t{y} * width));
+    }
+    tessil::RgbImage image{width, height, tessil::Bytes(size_t{width} * height * 3, 120)};
+    for (uint32_t y = 0; y < height; ++y) {
+        const auto row = covered.begin() + static_cast<std::ptrdiff_t>(size_t{y} * width);
+        const auto first = std::find(row, row + width, 1);
+        if (first == row + width)
+            continue;
+        const auto last = std::find(std::make_reverse_iterator(row + width), std::make_reverse_iterator(row), 1);
+        const auto middle =
+            (std::distance(row, first) + (width - std::distance(std::make_reverse_iterator(row + width), last))) / 2;
+        for (uint32_t x = 0; x < width; ++x) {
+            if (!row[x])
+                continue;
+            const bool skin = (static_cast<long>(x) >= middle) == (facing > 0);
+            const std::array<uint8_t, 3> colour =
+                skin ? std::array<uint8_t, 3>{225, 180, 150} : std::array<uint8_t, 3>{50, 35, 25};
+            std::ranges::copy(colour, &image.bytes[(size_t{y} * width + x) * 3]);
+        }
+    }
+    return image;
+}
+
+/// How far `seen`'s profile is from `photo`'s, on average over the eight points below the forehead, after laying
+/// it onto the photograph's nasion and nasion-to-chin height; in that height.
+double ProfileDistance(const tessil::SideResult& seen, const tessil::SideResult& photo) {
+    const std::vector<tessil::FacePoint> laid = Laid(seen, photo);
+    const auto nasion = static_cast<size_t>(ProfilePoint::Nasion);
+    const float height = photo.points[static_cast<size_t>(ProfilePoint::ChinBottom)].y - photo.points[nasion].y;
+    double sum = 0;
+    for (size_t j = nasion; j < laid.size(); ++j)
+        sum += std::hypot(laid[j].x - photo.points[j].x, laid[j].y - photo.points[j].y) / height;
+    return sum / static_cast<double>(laid.size() - nasion);
+}
+
 struct Photographed {
     tessil::FrontResult front;
     tessil::SideResult side;
+    uint32_t crown = 0; ///< The side photograph's top row of the head.
     tessil::FittedHead fitted;
 };
 
@@ -360,6 +529,9 @@ protected:
         result.front = test::Front(frontPhoto);
         EXPECT_EQ(result.front.code, tessil::DetectionCode::Ok);
         result.side = tessil::AnalyseSide(sidePhoto, result.front);
+        const tessil::Mask subject = tessil::Subject(sidePhoto);
+        result.crown =
+            static_cast<uint32_t>(std::ranges::find(subject.inside, 1) - subject.inside.begin()) / subject.width;
         EXPECT_EQ(result.side.code, tessil::DetectionCode::Ok);
         result.fitted = FitHead(s_model, result.front, result.side);
 
@@ -375,6 +547,17 @@ protected:
         test::SavePicture(Overlay(sidePhoto, head, result.fitted.side, result.side.points, fittedProfile),
                           name + "-side-fit");
         return result;
+    }
+
+    /// The fitted head's profile as the side analysis reads it from the head's silhouette through the side camera,
+    /// and how far that lies from the photograph's.
+    static double OwnProfile(const Photographed& p, const Positions& head, const std::string& name) {
+        const tessil::RgbImage silhouette = Silhouette(s_model.head, head, p.fitted.side, p.side.width, p.side.height,
+                                                       p.side.facing, p.crown, s_model.seam);
+        test::SavePicture(silhouette, name + "-silhouette");
+        const tessil::SideResult own = tessil::AnalyseSide(silhouette, p.front);
+        EXPECT_EQ(own.code, tessil::DetectionCode::Ok) << name;
+        return ProfileDistance(own, p.side);
     }
 
     /// How far from the photograph's landmarks `head`'s points are seen, on average, in the photograph's eye
@@ -404,15 +587,28 @@ TEST_F(FaceFitOnPhotographsTest, TheFittedHeadLooksLikeTheStandInPhotographs) {
     EXPECT_LT(fitted, 0.05);
     EXPECT_LT(fitted, 0.5 * standard);
 
-    // The mouth's height under the nose and the lips' fullness, each as a share of the photograph's.
-    const auto heights = [&](const Positions& head) {
-        const auto y = [&](int i) { return a.fitted.front.Project(At(head, s_model.points[i])).y; };
-        return std::array{y(51) - y(33), y(62) - y(51), y(57) - y(66)};
+    // The build leaves the eyeballs where the standard head has them, and the lids close round them there: as far
+    // apart and as open as the photograph shows them, but each eye's lids where the standard head's are on average.
+    for (const int first : {36, 42}) {
+        glm::vec3 moved(0.0f);
+        for (int i = first; i < first + 6; ++i)
+            moved += (At(a.fitted.head.channels.vertices, s_model.points[i]) - At(Rest(), s_model.points[i])) / 6.0f;
+        std::printf("eye %d: lids moved %.2f mm\n", first, 1000 * glm::length(moved));
+        EXPECT_LT(glm::length(moved), 0.001f) << first;
+    }
+
+    // The mouth's height under the nose and the lips' fullness, each as a share of the photograph's. Each lip is
+    // measured to where the lips meet, midway between their inner edges: the photograph shows a sliver between them.
+    const auto heights = [](auto y) {
+        const float meet = 0.5f * (y(62) + y(66));
+        return std::array{y(51) - y(33), meet - y(51), y(57) - meet};
     };
-    const auto photo = [&](int i) { return a.front.points[i].y; };
-    const std::array<float, 3> seen{photo(51) - photo(33), photo(62) - photo(51), photo(57) - photo(66)};
-    const std::array<float, 3> mouth = heights(a.fitted.head.channels.vertices);
-    const std::array<float, 3> standardMouth = heights(Rest());
+    const auto fittedMouth = [&](const Positions& head) {
+        return heights([&](int i) { return a.fitted.front.Project(At(head, s_model.points[i])).y; });
+    };
+    const std::array<float, 3> seen = heights([&](int i) { return a.front.points[i].y; });
+    const std::array<float, 3> mouth = fittedMouth(a.fitted.head.channels.vertices);
+    const std::array<float, 3> standardMouth = fittedMouth(Rest());
     constexpr std::array kFeatures{"mouth below the nose", "upper lip", "lower lip"};
     for (size_t k = 0; k < kFeatures.size(); ++k) {
         std::printf("%s: fitted %.2f, standard head %.2f of the photograph's\n", kFeatures[k], mouth[k] / seen[k],
@@ -429,6 +625,12 @@ TEST_F(FaceFitOnPhotographsTest, TheFittedHeadLooksLikeTheStandInPhotographs) {
     std::printf("profile: fitted %.4f, standard head %.4f nasion-to-chin heights\n", profile, standardProfile);
     EXPECT_LT(profile, 0.03);
     EXPECT_LT(profile, standardProfile);
+    // Read from the fitted head's silhouette as from a photograph, which is how a picture of the made avatar is read.
+    const double own = OwnProfile(a, a.fitted.head.channels.vertices, "a");
+    const double standardOwn = OwnProfile(a, Rest(), "standard");
+    std::printf("profile as read from the silhouette: fitted %.4f, standard head %.4f nasion-to-chin heights\n", own,
+                standardOwn);
+    EXPECT_LT(own, standardOwn);
 
     // The second sitter's longer nose and receding chin come through.
     const Photographed b = Fit("front-b.png", "side-b.png", "b");
@@ -436,7 +638,7 @@ TEST_F(FaceFitOnPhotographsTest, TheFittedHeadLooksLikeTheStandInPhotographs) {
     const double toA = fromOutline(b, Laid(a.side, b.side), b.fitted.head.channels.vertices);
     std::printf("second profile: %.4f from its photograph, %.4f from the first's\n", toB, toA);
     EXPECT_LT(toB, 0.03);
-    EXPECT_LT(toB, 0.7 * toA);
+    EXPECT_LT(toB, 0.65 * toA);
 }
 
 } // namespace

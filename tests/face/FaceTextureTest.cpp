@@ -329,6 +329,21 @@ TEST_F(FaceTextureTest, TheSameInputsGiveTheSameBytes) {
               tessil::MakeFaceTexture(front, side, model, fit).bytes);
 }
 
+TEST_F(FaceTextureTest, IsTakenThroughTheHeadWhereThePhotographsShowItNotWhereTheBuildPutsIt) {
+    tessil::FittedHead fit;
+    fit.front = LookingAt(centre + glm::vec3(0, 0, 0.6f), centre);
+    const tessil::RgbImage front = Photograph(*head, fit.front, {Skin, SoftBox}).image;
+    const tessil::FaceModel model = Model({200, 150, 130});
+    const tessil::Pixels asPhotographed = tessil::MakeFaceTexture(front, {}, model, fit);
+    // Moved down by 4 mm, some 10 pixels in the photograph, after the fit.
+    fit.head.channels = head->channels;
+    for (glm::vec3& p : fit.head.channels.vertices)
+        p.y -= 0.004f;
+    EXPECT_NE(tessil::MakeFaceTexture(front, {}, model, fit).bytes, asPhotographed.bytes);
+    fit.photographed = head->channels.vertices;
+    EXPECT_EQ(tessil::MakeFaceTexture(front, {}, model, fit).bytes, asPhotographed.bytes);
+}
+
 TEST_F(FaceTextureTest, ACopyOfAModelChangedAfterItsFirstTextureDrawsFromItsOwnStandardFace) {
     // Without photographs the texture is the standard face itself.
     const tessil::FaceModel model = Model({200, 150, 130});

@@ -1,7 +1,7 @@
 // Takes the photographs that stand in for a user's own: two faces of the sample, each from the front and in profile,
-// and the backdrop alone, and the clip of one of them that stands in for the front camera, all through the module's
-// renderer in the studio's light. The same cameras take an avatar made from two photographs, or any avatar of the
-// server, for measuring one against the other.
+// and the backdrop alone, and a clip of the sample avatar's face that stands in for the front camera, all through the
+// module's renderer in the studio's light. The same cameras take an avatar made from two photographs, or any avatar
+// of the server, for measuring one against the other.
 
 #include "avatar/AvatarEx.h"
 #include "avatar/AvatarHelper.h"
@@ -22,7 +22,9 @@
 #include <fmt/format.h>
 
 #include <fstream>
+#include <functional>
 #include <iostream>
+#include <optional>
 
 namespace {
 
@@ -31,6 +33,55 @@ namespace fs = std::filesystem;
 /// Frames for the hair and the garments to come to rest after a change.
 constexpr int kSettlingFrames = 10;
 constexpr float kProfileTurn = 90;
+
+/// Where the server's data and the module's own live: a scratch copy that goes at the end, or a folder that keeps
+/// them from one run to the next, which takes a copy of the sample's server data the first time.
+class Workplace {
+public:
+    Workplace(const fs::path& sample, const fs::path& kept) {
+        if (kept.empty()) {
+            m_scratch.emplace(sample / "server", "avatar-photos");
+            m_root = m_scratch->root;
+            return;
+        }
+        m_root = kept;
+        fs::create_directories(m_root);
+        if (!fs::exists(server()))
+            fs::copy(sample / "server", server(), fs::copy_options::recursive);
+        fs::create_directories(data());
+    }
+
+    fs::path server() const { return m_scratch ? m_scratch->server() : m_root / "server"; }
+    fs::path data() const { return m_scratch ? m_scratch->data() : m_root / "data"; }
+
+private:
+    std::optional<SampleScratch> m_scratch;
+    fs::path m_root;
+};
+
+/// Writes each request that the server gets into FOLDER/requests/, numbered in order, and a line for it into
+/// FOLDER/requests.txt: its number, method, path and message id.
+class RequestLog {
+public:
+    explicit RequestLog(fs::path folder) : m_folder(std::move(folder)) {
+        fs::create_directories(m_folder / "requests");
+        m_list.open(m_folder / "requests.txt");
+    }
+
+    void operator()(const server::Request& request) {
+        const std::string number = fmt::format("{:04}", m_count++);
+        std::ofstream(m_folder / "requests" / number, std::ios::binary)
+            .write(request.body.data(), static_cast<std::streamsize>(request.body.size()));
+        const std::string message = request.Header("x-message-id");
+        m_list << number << ' ' << request.method << ' ' << request.path << ' ' << (message.empty() ? "-" : message)
+               << std::endl;
+    }
+
+private:
+    fs::path m_folder;
+    std::ofstream m_list;
+    int m_count = 0;
+};
 
 /// A third of a second of the camera's 15 frames a second.
 constexpr int kCameraFramesAPose = 5;
@@ -60,23 +111,29 @@ const std::vector<CameraPose>& CameraClip() {
 
 class Photographer {
 public:
-    Photographer(const fs::path& sample, fs::path out)
-        : m_scratch(sample / "server", "avatar-photos"), m_out(std::move(out)),
+    Photographer(const fs::path& sample, fs::path out, const fs::path& kept = {}, RequestLog* log = nullptr)
+        : m_place(sample, kept), m_out(std::move(out)),
           m_scene({.package = sample / "package",
-                   .serverData = m_scratch.server(),
-                   .moduleData = m_scratch.data(),
+                   .serverData = m_place.server(),
+                   .moduleData = m_place.data(),
                    .width = PortraitCamera::kWidth,
                    .height = PortraitCamera::kHeight,
                    .avatarId = "",
                    .seed = 1,
                    .still = true,
                    // Stand-ins for photographs, which the face fit is measured against.
-                   .effects = false}) {}
+                   .effects = false,
+                   .watch = log ? SampleScene::Watch(std::ref(*log)) : SampleScene::Watch()}) {}
 
     void Sitting(const std::string& id, const std::string& front, const std::string& side) {
+        Seat(id);
+        Portraits(front, side);
+    }
+
+    /// Makes `id`, an avatar of role "demo", the main avatar.
+    void Seat(const std::string& id) {
         m_scene.Ask("User", "SetLoginData", {{"roleId", "demo"}, {"lastAvatarId", id}});
         m_scene.Ask("AvatarManager", "LoadAndBuildMainAvatar", Json::object());
-        Portraits(front, side);
     }
 
     /// The avatar that the creation state makes from these two photographs, as the photo models sat.
@@ -96,7 +153,16 @@ public:
         Portraits(front, side);
     }
 
-    /// The clip that stands in for the front camera, with the camera fixed where the front portrait had it.
+    /// Uploads the created avatar as a new one of role "demo" and returns its id.
+    std::string Upload() {
+        const Json answer = m_scene.Ask("CreateAvatarState", "ServerCreateAvatar", Json::object());
+        if (answer.value("errorCode", -1) != 0)
+            throw std::runtime_error("the upload failed: " + answer.dump());
+        return answer.at("avatarId").get<std::string>();
+    }
+
+    /// The clip of the main avatar that stands in for the front camera, with the camera fixed where her front portrait
+    /// would have it.
     void Camera(const fs::path& folder) {
         AvatarEx& avatar = *ECAvatarManager::mainAvatar();
         Turn(0);
@@ -176,8 +242,8 @@ private:
             .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
     }
 
-    // The module writes to both, and the photographs must not depend on an earlier run.
-    SampleScratch m_scratch;
+    // The module writes to both, and the photographs must not depend on an earlier run unless the caller keeps them.
+    Workplace m_place;
     fs::path m_out;
     SampleScene m_scene;
 };
@@ -194,9 +260,12 @@ void TakePhotographs(const fs::path& sample) {
     {
         Photographer photographer(sample, partial);
         photographer.Sitting("model-a", "front.png", "side.png");
-        photographer.Camera(partialCamera);
         photographer.Sitting("model-b", "front-b.png", "side-b.png");
         photographer.Backdrop("no-face.png");
+        // The clip is of the sample avatar, whose head has the standard face that the tracker reads a face against.
+        // The photo models' faces are far from it on purpose, their brows set high and their mouths low.
+        photographer.Seat("avatar-1");
+        photographer.Camera(partialCamera);
     }
     fs::remove_all(out);
     fs::rename(partial, out);
@@ -209,6 +278,9 @@ int Run(int argc, char** argv) {
     std::vector<std::string> create;
     std::string sitter;
     std::string out;
+    std::string kept;
+    bool upload = false;
+    bool requests = false;
     CLI::App app("Photographs the sample's photo models into SAMPLE/photos; or, with --out, as front.png and "
                  "side.png, the avatar created from two photographs or an avatar of the server.");
     app.add_option("--sample", sample, "The built sample: the folder that holds package/ and server/")->required();
@@ -217,6 +289,12 @@ int Run(int argc, char** argv) {
     auto* sitting = app.add_option("--sitter", sitter, "An avatar of role \"demo\" on the sample's server");
     created->excludes(sitting);
     app.add_option("--out", out, "The folder for front.png and side.png, with --create or --sitter");
+    app.add_option("--data", kept,
+                   "A folder that keeps the server's data and the module's own from one run to the next; a copy of "
+                   "the sample's server data the first time");
+    app.add_flag("--upload", upload, "With --create: upload the avatar as a new one and write its id to OUT/avatar-id")
+        ->needs(created);
+    app.add_flag("--requests", requests, "Write every request that the server gets under OUT/requests");
     CLI11_PARSE(app, argc, argv);
     if (create.empty() && sitter.empty()) {
         TakePhotographs(sample);
@@ -225,11 +303,17 @@ int Run(int argc, char** argv) {
     if (out.empty())
         throw std::runtime_error("--create and --sitter need --out");
     fs::create_directories(out);
-    Photographer photographer(sample, out);
-    if (!create.empty())
+    std::optional<RequestLog> log;
+    if (requests)
+        log.emplace(out);
+    Photographer photographer(sample, out, kept, log ? &*log : nullptr);
+    if (!create.empty()) {
         photographer.Created(create[0], create[1], "front.png", "side.png");
-    else
+        if (upload)
+            std::ofstream(fs::path(out) / "avatar-id") << photographer.Upload();
+    } else {
         photographer.Sitting(sitter, "front.png", "side.png");
+    }
     return 0;
 }
 

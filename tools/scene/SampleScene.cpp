@@ -23,7 +23,13 @@ SampleScratch::~SampleScratch() {
 }
 
 SampleScene::SampleScene(const Setup& setup)
-    : m_server({.root = setup.serverData}),
+    : m_server({.root = setup.serverData,
+                .intercept =
+                    [watch = setup.watch](const server::Request& request) {
+                        if (watch)
+                            watch(request);
+                        return server::Fault{};
+                    }}),
       m_engine({this, setup.package, setup.moduleData}, {.width = setup.width, .height = setup.height}) {
     if (setup.seed)
         engine::Random::Seed(*setup.seed);

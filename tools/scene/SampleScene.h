@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 /// A copy of a sample server's data and an empty folder for the module's own, under a temporary folder of this
@@ -26,6 +27,9 @@ struct SampleScratch {
 /// The whole module in this process, as a host drives it, over a built package and the local server.
 class SampleScene : private engine::HostBridge {
 public:
+    /// Sees every request that the server gets, on the server's threads.
+    using Watch = std::function<void(const server::Request&)>;
+
     /// What every frame counts for.
     static constexpr float kFrameTime = 1.0f / 30;
 
@@ -44,6 +48,7 @@ public:
         bool still = false;
         /// With the render effects that the package's scene names.
         bool effects = true;
+        Watch watch = {};
     };
 
     explicit SampleScene(const Setup& setup);

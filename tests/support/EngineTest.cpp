@@ -14,6 +14,20 @@ namespace test {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The sanitizers make the module several times slower, the thread sanitizer the most, so a wait that a plain build
+// ends well within its limit gets that many times longer there; a hang still ends it.
+#if defined(__SANITIZE_THREAD__)
+constexpr int kSanitizerSlowdown = 4;
+#elif defined(__SANITIZE_ADDRESS__)
+constexpr int kSanitizerSlowdown = 2;
+#else
+constexpr int kSanitizerSlowdown = 1;
+#endif
+
+} // namespace
+
 TempFolder::TempFolder() {
     std::string pattern = fs::temp_directory_path() / "corvanta-XXXXXX";
     if (!mkdtemp(pattern.data()))
@@ -130,7 +144,7 @@ void EngineTest::Frames(int count, float elapsed) {
 
 bool EngineTest::FramesUntil(const std::function<bool()>& condition, std::chrono::seconds limit) {
     using namespace std::chrono_literals;
-    const auto deadline = std::chrono::steady_clock::now() + limit;
+    const auto deadline = std::chrono::steady_clock::now() + limit * kSanitizerSlowdown;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;

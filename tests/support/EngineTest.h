@@ -80,7 +80,7 @@ protected:
     /// One frame as the start-up component would drive it: host poll, native update, the engine's frame.
     void Frame(float elapsed = kFrameTime);
     void Frames(int count, float elapsed = kFrameTime);
-    /// Runs frames until `condition` holds; false after `limit`.
+    /// Runs frames until `condition` holds; false after `limit`, which a sanitized build stretches.
     [[nodiscard]] bool FramesUntil(const std::function<bool()>& condition,
                                    std::chrono::seconds limit = std::chrono::seconds(30));
     /// Stops the engine and starts a new one over the same folders, like a new process.

@@ -107,15 +107,13 @@ TEST_F(BouncedLightTest, ThePrePassGivesEachPixelTheBouncedLightThatItWouldWorkO
     Add<CustomLightGIRuntimeOptimizationalProcessor>();
     const Picture fetched = Draw();
     ASSERT_TRUE(globals().IsKeywordEnabled("_KEYWORD_CUSTOM_GI_RUNTIME_OPTIMIZATIONAL_FETCH_RENDERING"));
-    // The floor by the wall is lit red by it, here from the pre-pass's targets; their eight bits round it by a level.
-    const Vec3 floorPoint(0.4f, 0, 0);
-    EXPECT_NEAR(LightAt(fetched, floorPoint).r, LightAt(computed, floorPoint).r, 1.5f / 255);
+    // What each pixel reads back is what it would have worked out itself, to the bit.
     float largest = 0;
     for (std::size_t i = 0; i < fetched.pixels.size(); ++i) {
         const Color change = glm::abs(fetched.pixels[i] - computed.pixels[i]);
         largest = std::max({largest, change.r, change.g, change.b});
     }
-    EXPECT_LE(largest, 1.5f / 255);
+    EXPECT_EQ(largest, 0);
 }
 
 TEST_F(BouncedLightTest, LosingTheLightOrTheGeneratorPublishesTheNeutralGrid) {

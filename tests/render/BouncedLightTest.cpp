@@ -91,10 +91,19 @@ TEST_F(BouncedLightTest, PropagationSpreadsTheLightAndTheFloorTurnsRedByTheWall)
     const Vec3 unspread = LightAt(Draw(), floorPoint);
     const float injected = TotalRed("_CustomGIRuntimeLPVTexturePSHR");
 
+    // Each step carries the light a cell further, whichever of its images the steps before ended in.
+    float before = injected;
+    for (const int steps : {1, 2}) {
+        lpv->m_LPV_propagation_times = steps;
+        Frame();
+        const float spreadRed = TotalRed("_CustomGIRuntimeLPVTexturePSHR");
+        EXPECT_GT(spreadRed, 1.05f * before) << steps;
+        before = spreadRed;
+    }
     lpv->m_LPV_propagation_times = 3;
     const Picture picture = Draw();
     picture.Save("bounced-light");
-    EXPECT_GT(TotalRed("_CustomGIRuntimeLPVTexturePSHR"), 1.5f * injected);
+    EXPECT_GT(TotalRed("_CustomGIRuntimeLPVTexturePSHR"), std::max(1.5f * injected, 1.05f * before));
     const Vec3 spread = LightAt(picture, floorPoint);
     EXPECT_GT(spread.r - without.r, 0.02f);
     EXPECT_GT(spread.r - without.r, 3 * (spread.g - without.g));

@@ -134,8 +134,9 @@ void CustomLightGIRuntimeLPVGenerator::ReleaseAll() {
     m_RSM_texture_normal.Reset();
     m_RSM_texture_depth.Reset();
     m_LPV_SHDatas.Reset();
-    m_LPV_SHDatasTemporary.Reset();
     for (Owned<RenderTexture>& texture : m_LPV_textures)
+        texture.Reset();
+    for (Owned<RenderTexture>& texture : m_LPV_step_textures)
         texture.Reset();
 }
 
@@ -187,24 +188,28 @@ void CustomLightGIRuntimeLPVGenerator::DROneOffUpdate(const DRRenderParams& /*pa
 
     int width = 0, height = 0, depth = 0;
     calculateLPVGridCount(m_LPV_resolution_selected, width, height, depth);
-    const bool keep = m_LPV_resolution == m_LPV_resolution_selected && m_LPV_SHDatas && m_LPV_SHDatasTemporary &&
-                      std::ranges::all_of(m_LPV_textures, [](const auto& texture) { return bool(texture); }) &&
+    const auto made = [](const auto& texture) { return bool(texture); };
+    const bool keep = m_LPV_resolution == m_LPV_resolution_selected && m_LPV_SHDatas &&
+                      std::ranges::all_of(m_LPV_textures, made) && std::ranges::all_of(m_LPV_step_textures, made) &&
                       m_LPV_textures[3]->width() == width && m_LPV_textures[3]->height() == height &&
                       m_LPV_textures[3]->volumeDepth() == depth;
     if (keep)
         return;
     m_LPV_resolution = m_LPV_resolution_selected;
     m_LPV_SHDatas.Reset();
-    m_LPV_SHDatasTemporary.Reset();
     m_LPV_SHDatas = engine::Create<engine::ComputeBuffer>(width * height * depth, kCellBytes);
-    m_LPV_SHDatasTemporary = engine::Create<engine::ComputeBuffer>(width * height * depth, kCellBytes);
+    const engine::RenderTextureDesc cells{.width = width,
+                                          .height = height,
+                                          .format = engine::TextureFormat::RGBAFloat,
+                                          .filterMode = engine::FilterMode::Bilinear,
+                                          .volumeDepth = depth};
     for (Owned<RenderTexture>& texture : m_LPV_textures) {
         texture.Reset();
-        texture = engine::Create<RenderTexture>(engine::RenderTextureDesc{.width = width,
-                                                                          .height = height,
-                                                                          .format = engine::TextureFormat::RGBAFloat,
-                                                                          .filterMode = engine::FilterMode::Bilinear,
-                                                                          .volumeDepth = depth});
+        texture = engine::Create<RenderTexture>(cells);
+    }
+    for (Owned<RenderTexture>& texture : m_LPV_step_textures) {
+        texture.Reset();
+        texture = engine::Create<RenderTexture>(cells);
     }
 }
 
@@ -353,18 +358,30 @@ void CustomLightGIRuntimeLPVGenerator::LPVInjection() {
 void CustomLightGIRuntimeLPVGenerator::LPVPropagation() {
     engine::ComputeShader& shader = *m_GIRuntime_shader;
     const RenderTexture& propagated = *m_LPV_textures[3];
+    if (m_LPV_propagation_times <= 0) {
+        // The buffer still holds the injected light.
+        shader.SetBuffer(m_GIRuntime_kernel_LPVDataTransfer, "_LPVSHDatas", m_LPV_SHDatas);
+        for (std::size_t i = 0; i < 3; ++i)
+            shader.SetTexture(m_GIRuntime_kernel_LPVDataTransfer, kKernelTextureNames[i], m_LPV_textures[3 + i]);
+        DispatchOverCells(shader, m_GIRuntime_kernel_LPVDataTransfer, propagated);
+        return;
+    }
     const int kernel = m_GIRuntime_kernel_LPVPropagation;
     constexpr std::array<const char*, 3> kInjected{"_LPVInjectedR", "_LPVInjectedG", "_LPVInjectedB"};
+    constexpr std::array<const char*, 3> kSource{"_LPVSourceR", "_LPVSourceG", "_LPVSourceB"};
     for (std::size_t i = 0; i < 3; ++i)
         shader.SetTexture(kernel, kInjected[i], m_LPV_textures[i]);
-    for (int step = 0; step < m_LPV_propagation_times; ++step) {
-        shader.SetBuffer(kernel, "_LPVSHDatas", m_LPV_SHDatas);
-        shader.SetBuffer(kernel, "_LPVSHDatasTemporary", m_LPV_SHDatasTemporary);
+    // Each step reads the one before and writes the other set, so that the last lands in the published textures.
+    const auto published = [&](std::size_t i) { return Handle<RenderTexture>(m_LPV_textures[3 + i]); };
+    const auto step = [&](std::size_t i) { return Handle<RenderTexture>(m_LPV_step_textures[i]); };
+    for (int done = 0; done < m_LPV_propagation_times; ++done) {
+        const bool intoPublished = (m_LPV_propagation_times - done) % 2 == 1;
+        for (std::size_t i = 0; i < 3; ++i) {
+            const Handle<RenderTexture> source =
+                done == 0 ? Handle<RenderTexture>(m_LPV_textures[i]) : (intoPublished ? step(i) : published(i));
+            shader.SetTexture(kernel, kSource[i], source);
+            shader.SetTexture(kernel, kKernelTextureNames[i], intoPublished ? published(i) : step(i));
+        }
         DispatchOverCells(shader, kernel, propagated);
-        std::swap(m_LPV_SHDatas, m_LPV_SHDatasTemporary);
     }
-    shader.SetBuffer(m_GIRuntime_kernel_LPVDataTransfer, "_LPVSHDatas", m_LPV_SHDatas);
-    for (std::size_t i = 0; i < 3; ++i)
-        shader.SetTexture(m_GIRuntime_kernel_LPVDataTransfer, kKernelTextureNames[i], m_LPV_textures[3 + i]);
-    DispatchOverCells(shader, m_GIRuntime_kernel_LPVDataTransfer, propagated);
 }

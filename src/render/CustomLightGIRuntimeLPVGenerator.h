@@ -88,9 +88,10 @@ private:
     Handle<CustomLight> m_RSM_light;
     EGILPVResolution m_LPV_resolution = EGILPVR_64_64_64;
     Owned<engine::ComputeBuffer> m_LPV_SHDatas;
-    Owned<engine::ComputeBuffer> m_LPV_SHDatasTemporary;
     /// The injected terms, then the propagated ones; red, green, blue each.
     std::array<Owned<engine::RenderTexture>, 6> m_LPV_textures;
+    /// The propagated terms of every other step, which the next one reads while it writes the published ones.
+    std::array<Owned<engine::RenderTexture>, 3> m_LPV_step_textures;
     Handle<engine::ComputeShader> m_GIRuntime_shader;
     int m_GIRuntime_kernel_LPVClear = -1;
     int m_GIRuntime_kernel_LPVPropagation = -1;

@@ -60,8 +60,10 @@ void CustomLightGIRuntimeOptimizationalProcessor::DRMultipleUpdate(const DRRende
         Publish({}, {});
         return;
     }
-    const engine::TextureFormat format =
-        CustomLightManager::isHDRRender() ? engine::TextureFormat::RGBAHalf : engine::TextureFormat::ARGB32;
+    // Full floats, whatever the scene's range: the main scene reads back what it would have worked out itself, to
+    // the bit, so that its picture is the one it draws without this pass. Eight bits, or a half's eleven, round it
+    // differently than the picture's own last rounding, and the edge smoothing's choices turn such a level into more.
+    const engine::TextureFormat format = engine::TextureFormat::RGBAFloat;
     const int width = params.getViewWidth();
     const int height = params.getViewHeight();
     RenderSupport::EnsureTexture(

@@ -97,18 +97,9 @@ TEST_F(Effects, ThePrePassOnlyMovesWhereTheBouncedLightIsComputed) {
     effects["CustomLightGIRuntimeOptimizationalProcessor"] = Json::object();
     const corvanta::Picture fetched = AvatarWith(effects);
     ASSERT_EQ(fetched.pixels.size(), computed.pixels.size());
-    // Before the edge smoothing the pictures differ by a level at most, the rounding of the pre-pass's eight-bit
-    // targets. The smoothing's choices (which neighbour a pixel takes a share of, whether it is on an edge at all) then
-    // turn out otherwise at a few single pixels of the outline of the hair, hands and legs and of the shirt's stripes,
-    // which change by more.
-    std::size_t over = 0, farOver = 0;
-    for (std::size_t i = 0; i < fetched.pixels.size(); ++i) {
-        const int difference = std::abs(fetched.pixels[i] - computed.pixels[i]);
-        over += difference > 2;
-        farOver += difference > 12;
-    }
-    EXPECT_LT(over, fetched.pixels.size() / 2000);
-    EXPECT_LE(farOver, 8);
+    // The main scene reads back the light that it would have worked out itself; a level of rounding in between would
+    // turn the edge smoothing's choices at single pixels of the outlines and the shirt's stripes, which change by more.
+    EXPECT_LE(LargestDifference(fetched, computed), 2);
 }
 
 } // namespace

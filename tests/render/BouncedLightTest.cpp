@@ -91,10 +91,19 @@ TEST_F(BouncedLightTest, PropagationSpreadsTheLightAndTheFloorTurnsRedByTheWall)
     const Vec3 unspread = LightAt(Draw(), floorPoint);
     const float injected = TotalRed("_CustomGIRuntimeLPVTexturePSHR");
 
+    // Each step carries the light a cell further, whichever of its images the steps before ended in.
+    float before = injected;
+    for (const int steps : {1, 2}) {
+        lpv->m_LPV_propagation_times = steps;
+        Frame();
+        const float spreadRed = TotalRed("_CustomGIRuntimeLPVTexturePSHR");
+        EXPECT_GT(spreadRed, 1.05f * before) << steps;
+        before = spreadRed;
+    }
     lpv->m_LPV_propagation_times = 3;
     const Picture picture = Draw();
     picture.Save("bounced-light");
-    EXPECT_GT(TotalRed("_CustomGIRuntimeLPVTexturePSHR"), 1.5f * injected);
+    EXPECT_GT(TotalRed("_CustomGIRuntimeLPVTexturePSHR"), std::max(1.5f * injected, 1.05f * before));
     const Vec3 spread = LightAt(picture, floorPoint);
     EXPECT_GT(spread.r - without.r, 0.02f);
     EXPECT_GT(spread.r - without.r, 3 * (spread.g - without.g));
@@ -107,15 +116,13 @@ TEST_F(BouncedLightTest, ThePrePassGivesEachPixelTheBouncedLightThatItWouldWorkO
     Add<CustomLightGIRuntimeOptimizationalProcessor>();
     const Picture fetched = Draw();
     ASSERT_TRUE(globals().IsKeywordEnabled("_KEYWORD_CUSTOM_GI_RUNTIME_OPTIMIZATIONAL_FETCH_RENDERING"));
-    // The floor by the wall is lit red by it, here from the pre-pass's targets; their eight bits round it by a level.
-    const Vec3 floorPoint(0.4f, 0, 0);
-    EXPECT_NEAR(LightAt(fetched, floorPoint).r, LightAt(computed, floorPoint).r, 1.5f / 255);
+    // What each pixel reads back is what it would have worked out itself, to the bit.
     float largest = 0;
     for (std::size_t i = 0; i < fetched.pixels.size(); ++i) {
         const Color change = glm::abs(fetched.pixels[i] - computed.pixels[i]);
         largest = std::max({largest, change.r, change.g, change.b});
     }
-    EXPECT_LE(largest, 1.5f / 255);
+    EXPECT_EQ(largest, 0);
 }
 
 TEST_F(BouncedLightTest, LosingTheLightOrTheGeneratorPublishesTheNeutralGrid) {

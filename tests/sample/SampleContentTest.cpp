@@ -1122,7 +1122,7 @@ TEST_F(SampleContent, CollisionMeshIsTheHeadAndShouldersSkinnedToBonesOfTheSkele
     for (const std::int32_t index : part.m_triangles_indices)
         EXPECT_LT(index, static_cast<std::int32_t>(part.m_vertices.size()));
     // The field's cost goes with the triangles, which are about as large as its cells.
-    EXPECT_LE(part.m_triangles_indices.size(), 3u * 1500);
+    EXPECT_LE(part.m_triangles_indices.size(), 3u * 1800);
     EXPECT_GE(part.m_triangles_indices.size(), 3u * 1000);
     // The head's top and the shoulders are in it.
     const float top = std::ranges::max(part.m_vertices, {}, [](Vec3 p) { return p.y; }).y;

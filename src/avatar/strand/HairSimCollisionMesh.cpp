@@ -155,19 +155,21 @@ void HairSimCollisionMesh::updateMesh(float dt, const HairSimObject* /*o*/, cons
 
 void HairSimCollisionMesh::ApplySDF(float /*dt*/, int numTotalVertices, int numVerticesPerStrand,
                                     const Handle<engine::ComputeBuffer>& positions,
-                                    const Handle<engine::ComputeBuffer>& previousPositions) {
-    if (!m_collision_asset || !m_SDFCollisionShader || !positions)
+                                    const Handle<engine::ComputeBuffer>& previousPositions, int firstVertex) {
+    firstVertex = std::max(firstVertex, 0);
+    if (!m_collision_asset || !m_SDFCollisionShader || !positions || firstVertex >= numTotalVertices)
         return;
     engine::ComputeShader& shader = *m_SDFCollisionShader;
     setAccumulateSDFConstants(shader);
     shader.SetFloat("g_CollisionMargin", collisionMargin());
     shader.SetFloat("g_NumHairVerticesPerStrand", static_cast<float>(numVerticesPerStrand));
     shader.SetFloat("g_NumTotalHairVertices", static_cast<float>(numTotalVertices));
+    shader.SetInt("g_FirstHairVertex", firstVertex);
     const int kernel = m_CollideHairVerticesWithSdfPSO;
     shader.SetBuffer(kernel, "g_SignedDistanceField", m_signedDistanceField);
     shader.SetBuffer(kernel, "g_HairVertices", positions);
     shader.SetBuffer(kernel, "g_PrevHairVertices", previousPositions);
-    shader.Dispatch(kernel, HairSimHelper::ThreadGroupCount(numTotalVertices));
+    shader.Dispatch(kernel, HairSimHelper::ThreadGroupCount(numTotalVertices - firstVertex));
 }
 
 bool HairSimCollisionMesh::BindField(engine::ComputeShader& shader, int kernel) const {

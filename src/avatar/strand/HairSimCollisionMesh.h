@@ -54,10 +54,11 @@ public:
     /// Moves the grid with the root bone and builds the field from the posed mesh.
     void AccumulateSDF(float dt, const HairSimData& data);
     void updateMesh(float dt, const HairSimObject* o, const HairSimData& data);
-    /// Pushes the strand vertices in `positions` out of the field, moving their previous positions alike.
+    /// Pushes the strand vertices in `positions` from `firstVertex` on out of the field, moving their previous
+    /// positions alike.
     void ApplySDF(float dt, int numTotalVertices, int numVerticesPerStrand,
                   const Handle<engine::ComputeBuffer>& positions,
-                  const Handle<engine::ComputeBuffer>& previousPositions);
+                  const Handle<engine::ComputeBuffer>& previousPositions, int firstVertex = 0);
     /// Binds the finished field, its grid and the margin to `kernel` of another shader, which reads them as the
     /// collision does; false when there is no field.
     bool BindField(engine::ComputeShader& shader, int kernel) const;

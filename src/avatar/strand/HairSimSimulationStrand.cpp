@@ -51,13 +51,13 @@ void ComputeWind(const std::shared_ptr<HairSimRandomWind>& wind, float dt, float
         wind->CalculateWindForce4(dt, strength, forces[0], forces[1], forces[2], forces[3]);
 }
 
-/// Pushes the first `vertices` vertices out of the collision fields.
+/// Pushes the vertices from `first` up to `vertices` out of the collision fields.
 void Collide(const std::vector<std::shared_ptr<HairSimCollisionMesh>>& meshes, float dt, const HairSimStrandCounts& c,
              int vertices, const Handle<engine::ComputeBuffer>& positions,
-             const Handle<engine::ComputeBuffer>& previous) {
+             const Handle<engine::ComputeBuffer>& previous, int first = 0) {
     for (const auto& mesh : std::vector(meshes))
         if (mesh)
-            mesh->ApplySDF(dt, vertices, c.numVerticesPerStrand, positions, previous);
+            mesh->ApplySDF(dt, vertices, c.numVerticesPerStrand, positions, previous, first);
 }
 
 const std::vector<std::shared_ptr<HairSimCollisionMesh>>& NoMeshes() {
@@ -77,9 +77,10 @@ void KeepLengthsOutOf(engine::ComputeShader& shader, const HairSimStrandKernels&
 /// Pushes the vertices out of the collision fields; then sets back to the rest lengths what the pushes (and, before
 /// them, the pull towards the strand bones) have stretched, without blowing the wind a second time, sliding each
 /// vertex that the constraints bring near the body out of the first field along the surface, and places the
-/// followers anew from their guides. With `pushFollowers` it pushes once more, so that followers leave the body as
-/// guides do; the guides are outside by then and keep their lengths, and the first push leaves the followers, which
-/// are placed anew before the second, alone. A strand skeleton, whose followers carry no mesh, needs no such push.
+/// followers anew from their guides. With `pushFollowers` it pushes the followers once more, so that they leave the
+/// body as guides do; the guides are outside by then, and that push leaves them alone, so that they keep the lengths
+/// that the constraints have just given them. The first push leaves the followers, which are placed anew before the
+/// second, alone. A strand skeleton, whose followers carry no mesh, needs no such push.
 template <class RuntimeData>
 void CollideKeepingLengths(engine::ComputeShader& shader, const HairSimStrandKernels& k, const RuntimeData& data,
                            const HairSimStrandCounts& counts,
@@ -93,8 +94,8 @@ void CollideKeepingLengths(engine::ComputeShader& shader, const HairSimStrandKer
     DispatchStrandKernel(shader, k.m_LengthConstriantsWindAndCollisionPSO, data, counts.numGuideVertices);
     DispatchStrandKernel(shader, k.m_UpdateFollowHairVerticesPSO, data, counts.numGuideVertices);
     if (pushFollowers)
-        Collide(meshes, dt, counts, counts.numTotalVertices, data.g_HairVertexPositions,
-                data.g_HairVertexPositionsPrev);
+        Collide(meshes, dt, counts, counts.numTotalVertices, data.g_HairVertexPositions, data.g_HairVertexPositionsPrev,
+                counts.numGuideVertices);
 }
 
 HairSimStrandStep StepOf(const HairSimStrandCounts& counts, const HairSimPartAsset& asset, const HairSimData* data,

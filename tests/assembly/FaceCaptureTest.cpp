@@ -28,8 +28,9 @@ protected:
         Object_UnRef(weights);
     }
 
-    /// Calls GetWeights, as each physics step does, until it gives fresh weights.
-    bool UntilFresh(TessilHandle motion, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    /// Calls GetWeights, as each physics step does, until it gives fresh weights. The capture loads the landmark
+    /// model first, a second or two here and many times that under an emulator on a busy machine.
+    bool UntilFresh(TessilHandle motion, std::chrono::milliseconds limit = std::chrono::seconds(120)) {
         const auto end = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < end) {
             if (AModules_FaceMotion_GetWeights(motion))

@@ -18,6 +18,7 @@
 #include "io/AResourceManager.h"
 #include "render/PlatformRenderDriver.h"
 #include "shaping/FaceTexGenerator.h"
+#include "states/CreateAvatarShowStage.h"
 #include "states/camera/CameraAnimationAdjuster.h"
 #include "ui/ScreenShieldController.h"
 #include "ui/TipCriticalErrorWindow.h"
@@ -58,15 +59,6 @@ bool GeneratorGoesOn(CreateAvatarState& state, const FaceTexGenerator& generator
     return generator.nativeHandle() != nullptr;
 }
 
-/// The main avatar that a creation builds on. Unloading it destroys it; loading another main avatar takes the same
-/// object under that avatar's id.
-struct TakenAvatar {
-    Handle<AvatarEx> avatar;
-    std::string id;
-
-    bool isStillOurs() const { return avatar && avatar->avatarId() == id; }
-};
-
 /// The same for the steps that build the avatar, which go on after a close. Only the avatar they build must still be
 /// theirs: unloading or replacing the main avatar ends the creation.
 bool AvatarGoesOn(CreateAvatarState& state, const TakenAvatar& main) {
@@ -87,56 +79,19 @@ struct Creation {
     ResultBoxPtr resultBox;
 };
 
-class SubStage_ShowAvatar final : public CreateAvatarState::SubStage {
-public:
-    using SubStage::SubStage;
-
-    /// The avatar whose build the stage reports on, with the document it shows and the build's result box.
-    void Watch(TakenAvatar main, Ref<AvatarData> document, ResultBoxPtr buildResultBox) {
-        _Main = std::move(main);
-        _Document = std::move(document);
-        _BuildResultBox = std::move(buildResultBox);
-    }
-
-    void OnEnterStage() override { _FrameIdOnEnter = 0; }
-
-    void OnUpdate() override {
-        constexpr int kUpdatesBeforeReport = 5;
-        if (_Invoked || ++_FrameIdOnEnter <= kUpdatesBeforeReport)
-            return;
-        _Invoked = true;
-        ScreenShieldController::ForceStop();
-        // The host hears one outcome: a build that has failed by now is reported instead of the avatar.
-        if (_BuildResultBox && _BuildResultBox->hasError()) {
-            _BuildResultBox->CheckAndProcessError();
-            return CreateAvatarState::ShowError(FailReason::Unknown);
-        }
-        if (!_Main.isStillOurs() || _Main.avatar->avatarData() != _Document)
-            return CreateAvatarState::ShowError(FailReason::Unknown);
-        SdkInvokes::CallHost<SdkInvokes::CreateAvatarState_OnAvatarCreated>();
-    }
-
-private:
-    int _FrameIdOnEnter = 0;
-    bool _Invoked = false;
-    TakenAvatar _Main;
-    Ref<AvatarData> _Document;
-    ResultBoxPtr _BuildResultBox;
-};
-
 void BuildAvatar(const Creation& creation) {
     const auto& [state, main, document, resultBox] = creation;
     const Handle<AvatarEx>& avatar = main.avatar;
     if (resultBox->shouldHalt())
         return TipCriticalErrorWindow::ShowMe(nullptr, HostBoxes::Text("NetBadAndNeedRelogin"),
                                               TipCriticalErrorWindow::ActionType::Relogin_QuitApp);
+    const auto showing = std::static_pointer_cast<SubStage_ShowAvatar>(state->subStage(Stage::ShowAvatar));
+    showing->Watch(main, document, resultBox);
     avatar->node()->SetActive(true);
-    avatar->AsyncBuild(resultBox, document, AvatarUseCase::Normal);
+    avatar->AsyncBuild(resultBox, document, AvatarUseCase::Normal, [showing] { showing->OnBuildFinished(); });
     // An error box inside the build polls the host, which may have unloaded the avatar.
     if (avatar)
         AvatarHelper::LoadAndSetAnimationManager(avatar, "clipSet", "eyesClipSet", "bzzl", "");
-    const auto showing = std::static_pointer_cast<SubStage_ShowAvatar>(state->subStage(Stage::ShowAvatar));
-    showing->Watch(main, document, resultBox);
     state->ChangeStage(Stage::ShowAvatar);
 }
 
@@ -301,6 +256,37 @@ void FitCameraToScreenOnce() {
 }
 
 } // namespace
+
+bool TakenAvatar::isStillOurs() const {
+    return avatar && avatar->avatarId() == id;
+}
+
+void SubStage_ShowAvatar::Watch(TakenAvatar main, Ref<AvatarData> document, ResultBoxPtr buildResultBox) {
+    _Main = std::move(main);
+    _Document = std::move(document);
+    _BuildResultBox = std::move(buildResultBox);
+}
+
+void SubStage_ShowAvatar::OnBuildFinished() {
+    _BuildFinished = true;
+    // The avatar has been announced already: a failure now raises the box and tells the host nothing more.
+    if (_Invoked)
+        _BuildResultBox->CheckAndProcessError();
+}
+
+void SubStage_ShowAvatar::OnUpdate() {
+    constexpr int kUpdatesBeforeReport = 5;
+    if (_Invoked || ++_FrameIdOnEnter <= kUpdatesBeforeReport)
+        return;
+    _Invoked = true;
+    ScreenShieldController::ForceStop();
+    // A build still under way is checked when it ends.
+    if (_BuildFinished && !_BuildResultBox->CheckAndProcessError())
+        return CreateAvatarState::ShowError(FailReason::Unknown);
+    if (!_Main.isStillOurs() || _Main.avatar->avatarData() != _Document)
+        return CreateAvatarState::ShowError(FailReason::Unknown);
+    SdkInvokes::CallHost<SdkInvokes::CreateAvatarState_OnAvatarCreated>();
+}
 
 void CreateAvatarState::OnShow() {
     const auto self = std::static_pointer_cast<CreateAvatarState>(shared_from_this());

@@ -152,6 +152,64 @@ TEST_F(AvatarCreationFailuresTest, ABuildThatFailsIsReportedInPlaceOfTheCreatedA
     host.sent.clear();
 }
 
+TEST_F(AvatarCreationFailuresTest, AMainAvatarGoneBeforeItsBuildStartsEndsTheCreationWithReasonZero) {
+    const struct {
+        const char* name;
+        /// The born suit is read from what earlier loads cached, long before the generation ends; a load that the
+        /// test ends stands in for a slow one.
+        bool holdBornSuit;
+        std::function<bool(AvatarData&)> reached;
+    } moments[] = {
+        // The generation has filled the document and the creation waits for the born suit.
+        {"waiting for the born suit", true, [](AvatarData& created) { return bool(created.headMeshData()); }},
+        {"dressing the avatar", false, [](AvatarData& created) { return bool(created.clothesSuitInstance()); }},
+    };
+    const struct {
+        const char* name;
+        const char* method;
+        Json body;
+    } cuts[] = {
+        {"unloading the main avatar", "UnloadOtherAvatar", {{"avatarId", ""}}},
+        {"loading the main avatar", "LoadAndBuildMainAvatar", Json::object()},
+    };
+    constexpr int kCut = 90;
+    bool first = true;
+    for (const auto& moment : moments) {
+        for (const auto& cut : cuts) {
+            SCOPED_TRACE(std::string(moment.name) + ", " + cut.name);
+            // One creation per start of the framework.
+            if (!std::exchange(first, false))
+                RestartModuleAndServer();
+            SetPhotos("front.png", "side.png");
+            const auto state = Enter();
+            ASSERT_TRUE(state);
+            const auto bornSuitLoad = std::make_shared<AAsyncRequest::AsyncResultBox>(
+                AAsyncRequest::AsyncResultBox::ErrorActionType::QuitApp);
+            if (moment.holdBornSuit)
+                state->setBornSuitLoadResultBox(bornSuitLoad);
+            const Ref<AvatarData> created = state->tmpAvatarData();
+            ASSERT_TRUE(
+                FramesUntil([&] { return moment.reached(*created) || !Outcomes().empty(); }, std::chrono::minutes(5)));
+            ASSERT_THAT(Outcomes(), IsEmpty());
+            ASSERT_EQ(state->curStage(), Stage::GenAvatar);
+            EXPECT_EQ(state->bornSuitLoadResultBox()->requestFinished(), !moment.holdBornSuit);
+
+            host.Queue("AvatarManager", cut.method, kCut, cut.body);
+            Frame();
+            if (moment.holdBornSuit)
+                bornSuitLoad->CheckAndProcessError();
+            ASSERT_TRUE(FramesUntil([&] {
+                return !Outcomes().empty() &&
+                       std::ranges::any_of(host.sent, [](const Json& sent) { return sent["instanceId"] == kCut; });
+            }));
+            Frames(10);
+            EXPECT_THAT(Outcomes(), ElementsAre(Failed(0)));
+            EXPECT_EQ(state->curStage(), Stage::GenAvatar);
+            EXPECT_NE(ECAvatarManager::mainAvatar()->avatarData(), created);
+        }
+    }
+}
+
 TEST_F(AvatarCreationFailuresTest, ClosingTheStateWhileTheFrontAnalysisRunsEndsItWithoutAWordOrAnAvatar) {
     InterruptTheFrontAnalysis([&] { LeaveForHome(); });
     ExpectNoAvatarBuilt();

@@ -1,10 +1,13 @@
 #include "app/GameInit.h"
+#include "avatar/AvatarHelper.h"
 #include "document/AvatarData.h"
+#include "document/entities/MeshDataEntity.h"
 #include "document/entities/MeshDiffDataEntity.h"
 #include "engine/graphics/Camera.h"
 #include "engine/graphics/Screen.h"
 #include "render/PlatformRenderDriver.h"
 #include "shaping/FaceTexGenerator.h"
+#include "states/CreateAvatarShowStage.h"
 #include "states/CreateAvatarState.h"
 #include "tessil/api/face.h"
 #include "tests/assembly/AvatarCreationTest.h"
@@ -91,6 +94,40 @@ TEST_F(AvatarCreationStateTest, AGoodPairAnnouncesTheAvatarOnceOnTheSixthUpdateA
     ASSERT_TRUE(shown->avatarData());
     EXPECT_TRUE(shown->avatarData()->isLocalTemporary());
     EXPECT_TRUE(shown->avatarData()->headMeshData());
+}
+
+TEST_F(AvatarCreationStateTest, TheSixthUpdateAnnouncesTheAvatarBeforeItsBuildEndsAndALaterFailureRaisesOnlyItsBox) {
+    // The avatar's build ends before it returns, so the showing stage is driven here, and the build starts only once
+    // the stage has announced the avatar. A head without the standard head's vertices fails it.
+    const Handle<AvatarEx> shown = ECAvatarManager::mainAvatar();
+    const auto document = MakeRef<AvatarData>("u0", "r0", "a0");
+    const auto head = MakeRef<ADE::MeshDiffDataEntity>();
+    head->Assign(AvatarHelper::GetGenFaceStandardSkeletonMeshData()->meshCode(),
+                 {.vertices = std::vector<Vec3>(3), .normals = {}, .tangents = {}, .colors32 = {}});
+    document->setHeadMeshData(head);
+    shown->SetAvatarDataWithoutBuild(document);
+    const auto box =
+        std::make_shared<AAsyncRequest::AsyncResultBox>(AAsyncRequest::AsyncResultBox::ErrorActionType::CustomCallback);
+    const auto stage = std::make_shared<SdkApp::SubStage_ShowAvatar>(std::weak_ptr<CreateAvatarState>());
+    stage->Watch({shown, shown->avatarId()}, document, box);
+    stage->OnEnterStage();
+    for (int update = 1; update <= 5; ++update)
+        stage->OnUpdate();
+    EXPECT_THAT(Outcomes(), IsEmpty());
+    stage->OnUpdate();
+    EXPECT_THAT(Outcomes(), ElementsAre(Created()));
+    EXPECT_EQ(shown->buildCount(), 0);
+    EXPECT_FALSE(box->requestFinished());
+
+    shown->AsyncBuild(box, document, AvatarUseCase::Normal, [stage] { stage->OnBuildFinished(); });
+    ASSERT_TRUE(box->hasError());
+    EXPECT_TRUE(box->requestFinished());
+    for (int update = 0; update < 10; ++update)
+        stage->OnUpdate();
+    Frames(5);
+    EXPECT_THAT(Outcomes(), ElementsAre(Created()));
+    EXPECT_THAT(host.BoxContents(), ElementsAre("GeneralError"));
+    host.sent.clear();
 }
 
 TEST_F(AvatarCreationStateTest, AMainAvatarGoneWhileTheNewOneIsShownEndsTheCreationWithReasonZeroAndStoresNothing) {

@@ -102,6 +102,17 @@ function(corvanta_tests name)
                        TEST_FILTER "-${CORVANTA_GL_FILTER}" PROPERTIES ${environment})
 endfunction()
 
+# corvanta_start_first(tests...): the named tests of the current folder, which take minutes under a sanitizer or the
+# emulator, start before the others, so that the others run beside them and not after them. ctest would go by how long
+# each test took the last time, which a fresh build does not know. A name that the build lacks is passed over. Call it
+# after the folder's corvanta_tests, whose listing of the tests it follows.
+function(corvanta_start_first)
+  list(JOIN ARGN " " names)
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/start-first.cmake)
+  file(WRITE ${file} "set_tests_properties(${names} PROPERTIES COST 1000)\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
+endfunction()
+
 # corvanta_stock_messages(target package schemas...): gives `target` the classes that stock protoc makes of the named
 # files of src/net/schema, lite ones, under `package` in place of the schema's own. The bytes are the schema's, but
 # the C++ names differ from those of the module's classes, so that no program can mix the two. The headers are

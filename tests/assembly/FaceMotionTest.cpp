@@ -8,6 +8,7 @@
 #include "states/MedicalBeautyState.h"
 #include "tessil/api/face_motion.h"
 #include "tests/assembly/ShownAvatarTest.h"
+#include "tests/support/ShutdownRounds.h"
 #include "wardrobe/ECAvatarManager.h"
 
 #include <fstream>
@@ -211,9 +212,9 @@ TEST_F(FaceMotionTest, ARebuildLeavesTheComponentWithoutAHeadUntilItIsBoundAgain
     EXPECT_FALSE(avatar->faceMotion());
 }
 
-TEST_F(FaceMotionTest, TenShutdownsWhileItTracksLeaveNoCaptureAndEachResumeBindsAgain) {
+TEST_F(FaceMotionTest, ShutdownsWhileItTracksLeaveNoCaptureAndEachResumeBindsAgain) {
     Show("0");
-    for (int round = 0; round < 10; ++round) {
+    for (int round = 0; round < test::kShutdownRounds; ++round) {
         SCOPED_TRACE(round);
         const Handle<TestFaceMotion> motion = Start();
         ASSERT_TRUE(motion->faceMotionHandle());

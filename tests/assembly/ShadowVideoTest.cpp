@@ -8,6 +8,7 @@
 #include "tests/assembly/HandMadeDecoration.h"
 #include "tests/assembly/ShownAvatarTest.h"
 #include "tests/support/GreyClip.h"
+#include "tests/support/ShutdownRounds.h"
 #include "wardrobe/ECAvatarManager.h"
 
 #include <fstream>
@@ -204,8 +205,8 @@ TEST_F(ShadowVideoTest, APlayerOfItsOwnSeeksAsAskedAndGoesWithItsDetachment) {
     engine::DestroyImmediate(clip);
 }
 
-TEST_F(ShadowVideoTest, TenShutdownsAndResumesEachDuringASeek) {
-    for (int round = 0; round < 10; ++round) {
+TEST_F(ShadowVideoTest, ShutdownsAndResumesEachDuringASeek) {
+    for (int round = 0; round < test::kShutdownRounds; ++round) {
         SCOPED_TRACE(round);
         const Handle<VideoPlayer> player = ShadowVideoScene::Show("Video/shadow")->GetComponent<VideoPlayer>();
         ASSERT_TRUE(FramesUntil([&] { return player && player->shownFrame() >= 0; }));

@@ -2,6 +2,7 @@
 
 #include "engine/graphics/Image.h"
 #include "engine/math/Math.h"
+#include "tests/support/ShutdownRounds.h"
 #include "tools/host/Script.h"
 
 #include <sys/wait.h>
@@ -457,9 +458,9 @@ TEST_F(SampleHost, TheViewerTurnsHerWithTheCameraAndItsPanelSwitchesWhatItShows)
     EXPECT_EQ(chosen.at("targetFrameRate"), -1);
 }
 
-TEST_F(SampleHost, TheViewerIsBuiltAgainWithItsPanelAfterEachOfTenShutdowns) {
+TEST_F(SampleHost, TheViewerIsBuiltAgainWithItsPanelAfterEachOfItsShutdowns) {
     std::string script = test::kShowAvatar1;
-    for (int round = 0; round < 10; ++round)
+    for (int round = 0; round < test::kShutdownRounds; ++round)
         script += fmt::format(R"([{{"type":"System","method":"Shutdown","instanceId":{0},"body":{{}}}}]
 {{"do":"frames","count":2}}
 {{"do":"wait","for":{{"instanceId":{0}}}}}
@@ -472,7 +473,7 @@ TEST_F(SampleHost, TheViewerIsBuiltAgainWithItsPanelAfterEachOfTenShutdowns) {
 {{"do":"frames","count":3}}
 )",
                               100 + 3 * round, 101 + 3 * round, 102 + 3 * round);
-    // Small, so that the ten rounds stay short under the thread sanitizer too.
+    // Small, so that the rounds stay short under the thread sanitizer too.
     ASSERT_EQ(Run(script + R"({"do":"probe","path":"resumed.json"})",
                   "--headless --size 120x214 --fixed-step 0.033 --seed 1 --scene viewer", {}, "avatar-scene"),
               0)

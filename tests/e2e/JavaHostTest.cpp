@@ -24,6 +24,9 @@ std::size_t Count(const std::string& text, std::string_view part) {
     return count;
 }
 
+/// The POSIX locale, and Java's default charset ASCII.
+constexpr std::string_view kAsciiJava = "LC_ALL=C JAVA_TOOL_OPTIONS=-Dfile.encoding=US-ASCII";
+
 /// The Java host and the C++ host, side by side on one script.
 class JavaHost : public test::SampleHost {
 protected:
@@ -79,8 +82,9 @@ TEST_F(JavaHost, GivesTheSameLinesAndPicturesAsTheCppHost) {
     const engine::Image cppAvatar = Picture("avatar.png");
     const engine::Image cppPortrait = Picture("portrait.png");
 
-    // Under the POSIX locale Java's default charset is ASCII; the host's streams are UTF-8 all the same.
-    const std::string java = Output("avatar-java-host", script, "LC_ALL=C");
+    // With Java's default charset ASCII, the host's streams are UTF-8 all the same. (The launcher turns the POSIX
+    // locale into C.UTF-8 for the file names, which would make the default UTF-8 too.)
+    const std::string java = Output("avatar-java-host", script, kAsciiJava);
     EXPECT_EQ(java, cpp);
     for (const char* line :
          {R"({"type":"User","method":"SetLoginData","instanceId":1,"body":{}})",
@@ -132,7 +136,7 @@ TEST_F(JavaHost, NamesItsFilesInUtf8UnderThePosixLocale) {
     EXPECT_EQ(Run(R"({"do":"frames","count":1}
 {"do":"screenshot","path":"bild-ü.png"}
 )",
-                  "--headless --size 36x64", "LC_ALL=C", "avatar-java-host"),
+                  "--headless --size 36x64", kAsciiJava, "avatar-java-host"),
               0)
         << Read("err");
     EXPECT_EQ(Picture("bild-ü.png").width, 36);
@@ -142,12 +146,13 @@ TEST_F(JavaHost, TheJavaClassHoldsWhenTheHostsClassesThrowCloseItOrCallFromAnoth
     ASSERT_EQ(RunCommand("", fmt::format("LC_ALL=C '{}'", (test::BuildFolder() / "e2e/java-checks").string()), ""), 0)
         << Read("out") << Read("err");
     EXPECT_EQ(Read("out"), "checked: a ReadEvents that throws counts as no events\n"
+                           "checked: each envelope comes as a boxed event 10 without a second parameter\n"
                            "checked: an onEvent that throws loses that one envelope\n"
                            "checked: an SdkClient method that throws leaves the module running\n"
                            "checked: another thread gets an IllegalStateException\n"
                            "checked: close from onEvent frees the module after the frame\n"
                            "checked: close from the quit request frees the module after the frame\n"
-                           "checked: a dropped module is left to the cleaner's report\n");
+                           "dropped: a module left to the cleaner's report\n");
     const std::string log = Read("err");
     for (const char* line :
          {"corvanta-jni: PageEventHub.ReadEvents threw:", "corvanta-jni: PageEventHub.onEvent threw:",
@@ -174,8 +179,13 @@ TEST_F(JavaHost, StartsAgainInTheJavaMachineAfterAShutdown) {
 TEST_F(JavaHost, ABatchOfHundredsOfEventsPassesTheMachinesChecksOfEveryNativeCall) {
     constexpr int kBatch = 600;
     Json batch = Json::array();
+    // Half of them are answered in the same frame, so that the envelopes going out fill a frame of references too.
+    const Json login = {{"accountId", "demo"}, {"roleId", "demo"}, {"lastAvatarId", "avatar-1"}};
     for (int i = 0; i < kBatch; ++i)
-        batch.push_back({{"type", "Nobody"}, {"method", "Knows"}, {"instanceId", i + 1}, {"body", Json::object()}});
+        if (i % 2 == 0)
+            batch.push_back({{"type", "Nobody"}, {"method", "Knows"}, {"instanceId", i + 1}, {"body", Json::object()}});
+        else
+            batch.push_back({{"type", "User"}, {"method", "SetLoginData"}, {"instanceId", i + 1}, {"body", login}});
     const std::string script = R"({"do":"wait","for":{"event":"on3DInitialized"},"seconds":120}
 )" + batch.dump() + R"(
 {"do":"frames","count":2}
@@ -186,7 +196,8 @@ TEST_F(JavaHost, ABatchOfHundredsOfEventsPassesTheMachinesChecksOfEveryNativeCal
     const std::string log = Read("err");
     EXPECT_THAT(log, testing::Not(HasSubstr("WARNING")));
     EXPECT_THAT(log, testing::Not(HasSubstr("FATAL")));
-    EXPECT_EQ(Count(log, "method:Knows"), kBatch);
+    EXPECT_EQ(Count(log, "method:Knows"), kBatch / 2);
+    EXPECT_EQ(Count(Read("out"), R"("method":"SetLoginData")"), kBatch / 2);
 }
 
 TEST_F(JavaHost, RunsTheModuleInsideTheJavaMachinesProcess) {

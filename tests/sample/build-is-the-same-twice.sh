@@ -18,15 +18,21 @@ trap 'rm -rf "$scratch"' EXIT
 
 art=$("$root/scripts/fetch-sample-art")
 "${builder[@]}" --art "$art" --assets "$root/assets" --out "$scratch" "${steps[@]}" >/dev/null
+compared=0
 for made in package server; do
     [[ -d $scratch/$made ]] || continue
     if [[ ${#steps[@]} == 0 ]]; then
         diff -r -x Video "$root/build/sample/$made" "$scratch/$made" >&2 ||
             { echo "the $made differs between two builds" >&2; exit 1; }
+        compared=$((compared + $(find "$scratch/$made" -type f | wc -l)))
     else
-        (cd "$scratch/$made" && find . -type f) | while read -r file; do
+        while read -r file; do
             cmp "$root/build/sample/$made/$file" "$scratch/$made/$file" >&2 ||
                 { echo "$made/$file differs between two builds" >&2; exit 1; }
-        done
+            compared=$((compared + 1))
+        done < <(cd "$scratch/$made" && find . -type f)
     fi
 done
+# Steps that made nothing would compare nothing and pass.
+((compared > 0)) || { echo "the second build made no files to compare" >&2; exit 1; }
+echo "$compared files are the same in both builds"

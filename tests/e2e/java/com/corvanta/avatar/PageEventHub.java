@@ -14,6 +14,9 @@ public final class PageEventHub {
 
     public static void onEvent(Integer eventType, String param1, String param2) {
         Host.before(Host.Call.ON_EVENT);
+        // Every envelope is event 10, boxed, with nothing in the second parameter.
+        if (eventType == null || eventType != 10 || param2 != null)
+            Host.ODD_EVENTS.add(eventType + ", " + param2);
         Host.ENVELOPES.add(param1);
     }
 }

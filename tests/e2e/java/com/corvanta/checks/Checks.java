@@ -51,6 +51,8 @@ public final class Checks {
         check(Host.queued() == 1, "the command stays queued after ReadEvents threw");
         frameUntil(() -> answered(answer));
         System.out.println("checked: a ReadEvents that throws counts as no events");
+        check(Host.ODD_EVENTS.isEmpty(), "envelopes came as " + Host.ODD_EVENTS);
+        System.out.println("checked: each envelope comes as a boxed event 10 without a second parameter");
 
         int lost = login();
         int kept = login();
@@ -131,7 +133,7 @@ public final class Checks {
             System.gc();
             Thread.sleep(100);
         }
-        System.out.println("checked: a dropped module is left to the cleaner's report");
+        System.out.println("dropped: a module left to the cleaner's report");
     }
 
     private static void start(Runnable onQuitRequested) {

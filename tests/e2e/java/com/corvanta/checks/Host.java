@@ -12,6 +12,8 @@ public final class Host {
 
     public static final List<String> ENVELOPES = new ArrayList<>();
     public static final List<String> NOTES = new ArrayList<>();
+    /** The type and second parameter of each envelope that did not come as event 10 without one. */
+    public static final List<String> ODD_EVENTS = new ArrayList<>();
     private static final List<PageEvent> QUEUED = new ArrayList<>();
     private static final Map<Call, Runnable> NEXT = new EnumMap<>(Call.class);
 

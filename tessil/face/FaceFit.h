@@ -41,10 +41,19 @@ struct PhotoCamera {
     float focal = 0;        ///< In pixels.
     glm::vec2 centre{0.0f}; ///< The principal point, in pixels.
 
-    FacePoint Project(const glm::vec3& point) const {
-        const glm::vec4 p = view * glm::vec4(point, 1.0f);
+    /// The point in the camera's space: the sums of `view * glm::vec4(point, 1)` in the same order, so to the bit the
+    /// same, without the fourth row.
+    glm::vec3 ToCamera(const glm::vec3& point) const {
+        const auto axis = [&](glm::length_t i) {
+            return (view[0][i] * point.x + view[1][i] * point.y) + (view[2][i] * point.z + view[3][i]);
+        };
+        return {axis(0), axis(1), axis(2)};
+    }
+    /// In pixels, from a point in the camera's space.
+    FacePoint FromCamera(const glm::vec3& p) const {
         return {centre.x + focal * p.x / -p.z, centre.y - focal * p.y / -p.z};
     }
+    FacePoint Project(const glm::vec3& point) const { return FromCamera(ToCamera(point)); }
 };
 
 /// The head made to look like the photographs, and the cameras it was seen through.

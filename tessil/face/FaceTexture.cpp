@@ -151,9 +151,10 @@ DepthView DepthOf(const PhotoCamera& camera, const std::vector<glm::vec3>& posit
     std::vector<glm::vec2> screen(positions.size());
     std::vector<float> distance(positions.size());
     for (size_t i = 0; i < positions.size(); ++i) {
-        const FacePoint p = camera.Project(positions[i]);
+        const glm::vec3 seen = camera.ToCamera(positions[i]);
+        const FacePoint p = camera.FromCamera(seen);
         screen[i] = {p.x, p.y};
-        distance[i] = -(camera.view * glm::vec4(positions[i], 1.0f)).z;
+        distance[i] = -seen.z;
     }
     for (const glm::ivec3& t : triangles) {
         if (distance[t.x] <= 0 || distance[t.y] <= 0 || distance[t.z] <= 0)
@@ -204,12 +205,13 @@ View Look(const RgbImage& photo, const PhotoCamera& camera, const Surface& surfa
         const float facing = glm::dot(surface.normal[i], glm::normalize(eye - p));
         if (facing <= kGrazing)
             continue;
-        const FacePoint at = camera.Project(p);
+        const glm::vec3 seen = camera.ToCamera(p);
+        const FacePoint at = camera.FromCamera(seen);
         if (!(at.x >= 0 && at.y >= 0 && at.x < static_cast<float>(photo.width) &&
               at.y < static_cast<float>(photo.height)))
             continue;
         const size_t pixel = size_t(at.y) * photo.width + size_t(at.x);
-        if (-(camera.view * glm::vec4(p, 1.0f)).z > depth.depth[pixel] + kDepthTolerance)
+        if (-seen.z > depth.depth[pixel] + kDepthTolerance)
             continue;
         view.colour[i] = Sample(photo, at.x, at.y);
         view.facing[i] = facing;

@@ -486,6 +486,11 @@ public:
         std::vector<glm::vec3> photographed = m_shape;
         HoldSockets();
         FittedHead fitted = Result();
+        if (!m_model.lashes.channels.vertices.empty()) {
+            const Surface surface(m_model.head);
+            const MeshDiff seen = surface.Diff(surface.Moved(surface.rest(), photographed));
+            fitted.photographedLashes = HeadFit::Lashes(m_model.lashes, m_model.head).On(seen).vertices;
+        }
         fitted.photographed = std::move(photographed);
         return fitted;
     }

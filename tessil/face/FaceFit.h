@@ -64,6 +64,9 @@ struct FittedHead {
     /// where the build puts the eyeballs. The face texture is taken through it, so that the photographs' lids land on
     /// the lids wherever they go. Empty: `head` itself.
     std::vector<glm::vec3> photographed;
+    /// The lashes on `photographed`'s lids, in FaceModel::lashes' order: in the photographs they hide the lids behind
+    /// them. Empty when the model has no lashes.
+    std::vector<glm::vec3> photographedLashes;
     float pupilDistance = 0;
     float eyeballScale = 1;
     PhotoCamera front;

@@ -453,11 +453,10 @@ std::vector<std::uint8_t> SamplePhoto(const char* name) {
 }
 
 /// A creation from the stand-in photographs, with nobody on screen before it: each of its frames against the median
-/// frame before it, and the peak memory once the created avatar stands, with the landmark model loaded. The frames that
-/// show the new avatar, after its build, are held against the frames that follow the announcement instead: drawing an
-/// avatar costs several empty frames on every frame, which is not the creation's work. Frames are timed on the clock:
-/// the processor time of the process would count the library's threads into them. A process creates once, so this is
-/// one turn.
+/// frame of the same scene before it, and the peak memory once the created avatar stands, with the landmark model
+/// loaded. The frames after the announcement, with the avatar standing, and the draws of a frame before and after are
+/// counted too. Frames are timed on the clock: the processor time of the process would count the library's threads
+/// into them. A process creates once, so this is one turn.
 void SampleCreation(benchmark::State& state) {
     malloc_trim(0);
     std::ofstream("/proc/self/clear_refs") << 5;
@@ -473,11 +472,17 @@ void SampleCreation(benchmark::State& state) {
         return seconds[seconds.size() / 2];
     };
     const auto timedFrame = [&] { return DrawingSeconds([&] { scene.Frame(); }).x; };
+    const auto drawsOfFrame = [&] {
+        const std::uint64_t draws = engine::GraphicsDevice::counters().draws;
+        scene.Frame();
+        return static_cast<double>(engine::GraphicsDevice::counters().draws - draws);
+    };
     for ([[maybe_unused]] const auto turn : state) {
         std::vector<double> before;
         for (int frame = 0; frame < kTurns; ++frame)
             before.push_back(timedFrame());
-        const double emptyMedian = median(before);
+        const double beforeMedian = median(before);
+        state.counters["draws a frame before"] = drawsOfFrame();
 
         const std::vector<std::uint8_t> front = SamplePhoto("front.png");
         const std::vector<std::uint8_t> side = SamplePhoto("side.png");
@@ -485,36 +490,38 @@ void SampleCreation(benchmark::State& state) {
                                                  static_cast<std::int32_t>(side.size()));
         scene.Expect("OnAvatarCreated");
         scene.Send("CreateAvatarState", "Enter", Json::object());
-        std::vector<double> hidden;
-        std::vector<double> shown;
+        std::vector<double> during;
+        std::size_t shown = 0;
+        double slowestShown = 0;
         while (!scene.Arrived()) {
-            // The frame that builds the avatar counts as one before it; it is excused either way.
             const Handle<AvatarEx> avatar = ECAvatarManager::mainAvatar();
             const bool wasShown = avatar->avatarData() && avatar->node()->activeSelf();
-            (wasShown ? shown : hidden).push_back(timedFrame());
+            during.push_back(timedFrame());
+            if (wasShown) {
+                ++shown;
+                slowestShown = std::max(slowestShown, during.back() / beforeMedian);
+            }
         }
-        state.SetIterationTime(std::accumulate(hidden.begin(), hidden.end(), 0.0) +
-                               std::accumulate(shown.begin(), shown.end(), 0.0));
+        state.SetIterationTime(std::accumulate(during.begin(), during.end(), 0.0));
         // The build goes on after the announcement.
         std::vector<double> standing;
         for (int frame = 0; frame < kTurns; ++frame)
             standing.push_back(timedFrame());
-        const double standingMedian = median(standing);
-
+        state.counters["draws a frame after"] = drawsOfFrame();
         std::vector<double> ratios;
-        for (const double seconds : hidden)
-            ratios.push_back(seconds / emptyMedian);
-        for (const double seconds : shown)
-            ratios.push_back(seconds / standingMedian);
+        for (const double seconds : during)
+            ratios.push_back(seconds / beforeMedian);
         std::ranges::sort(ratios, std::greater());
         state.counters["frames"] = static_cast<double>(ratios.size());
-        state.counters["median before ms"] = 1000 * emptyMedian;
-        state.counters["median standing ms"] = 1000 * standingMedian;
+        state.counters["frames shown"] = static_cast<double>(shown);
+        state.counters["median before ms"] = 1000 * beforeMedian;
+        state.counters["median after/before"] = median(standing) / beforeMedian;
+        state.counters["slowest shown/before"] = slowestShown;
         state.counters["over twice"] =
             static_cast<double>(std::ranges::count_if(ratios, [](double ratio) { return ratio > 2; }));
         // The two photographs' checks and the build may take a frame each.
         for (std::size_t slowest = 0; slowest < std::min<std::size_t>(ratios.size(), 5); ++slowest)
-            state.counters[fmt::format("slowest {}/median", slowest + 1)] = ratios[slowest];
+            state.counters[fmt::format("slowest {}/before", slowest + 1)] = ratios[slowest];
     }
     state.counters["created MB"] = PeakMegabytes();
 }

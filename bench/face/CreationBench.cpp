@@ -15,6 +15,8 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include <array>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 
@@ -48,15 +50,27 @@ void CreationNativeWork(benchmark::State& state) {
     const tessil::RgbImage front = tessil::DecodePhoto(ReadSample("photos/front.png")).value();
     const tessil::RgbImage side = tessil::DecodePhoto(ReadSample("photos/side.png")).value();
 
+    // Each step's processor time, summed over the timed turns, to show where a creation's time goes.
+    std::array<double, 6> steps{};
+    bool timing = false;
+    const auto step = [&](size_t at, const auto& call) {
+        const std::clock_t start = std::clock();
+        auto result = call();
+        if (timing)
+            steps[at] += static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+        return result;
+    };
     const auto creation = [&] {
         const tessil::GreyImage grey = tessil::ToGrey(front);
-        const tessil::FrontCheck check = tessil::CheckFront(grey);
-        const tessil::FrontResult analysed = tessil::AnalyseFront(grey, check.box, *landmarks);
-        if (tessil::CheckSide(side) != tessil::DetectionCode::Ok)
+        const tessil::FrontCheck check = step(0, [&] { return tessil::CheckFront(grey); });
+        const tessil::FrontResult analysed = step(1, [&] { return tessil::AnalyseFront(grey, check.box, *landmarks); });
+        const tessil::Mask subject = step(2, [&] { return tessil::Subject(side); });
+        if (step(2, [&] { return tessil::CheckSide(side, subject); }) != tessil::DetectionCode::Ok)
             throw std::runtime_error("the side photograph fails its check");
-        const tessil::SideResult profile = tessil::AnalyseSide(side, analysed);
-        const tessil::FittedHead fitted = tessil::FitHead(model, analysed, profile);
-        return tessil::MakeFaceTexture(front, side, model, fitted).bytes.size();
+        const tessil::SideResult profile = step(3, [&] { return tessil::AnalyseSide(side, subject, analysed); });
+        const tessil::FittedHead fitted = step(4, [&] { return tessil::FitHead(model, analysed, profile); });
+        const auto texture = step(5, [&] { return tessil::MakeFaceTexture(front, side, model, fitted); });
+        return texture.bytes.size();
     };
     const auto detection = [&] {
         const tessil::GreyImage grey = tessil::ToGrey(front);
@@ -64,7 +78,12 @@ void CreationNativeWork(benchmark::State& state) {
     };
     creation();
     detection();
+    timing = true;
     CompareProcessorTime(state, creation, detection, "creation/detection", "detection ms");
+    const char* const kSteps[] = {"front check ms", "front analysis ms", "side check ms", "side analysis ms",
+                                  "fit ms",         "face texture ms"};
+    for (size_t at = 0; at < steps.size(); ++at)
+        state.counters[kSteps[at]] = 1000 * steps[at] / static_cast<double>(state.iterations());
     AModules_ResourceManager_RemoveArchive("sa");
     AModules_ResourceManager_RemoveArchive("gf");
 }

@@ -211,6 +211,9 @@ private:
         const auto bornSuitLoad = std::make_shared<AsyncResultBox>(AsyncResultBox::ErrorActionType::QuitApp);
         state->setBornSuitLoadResultBox(bornSuitLoad);
         ECHelper::AsyncLoadBornSuitData(bornSuitLoad, [bornSuitLoad] {
+            // A shutdown cuts the load short, and ends the creation without a word.
+            if (ModuleShutdown::isShutdowning())
+                return;
             if (!bornSuitLoad->CheckAndProcessError())
                 CreateAvatarState::ShowError(FailReason::Unknown);
         });

@@ -381,7 +381,10 @@ FrontResult AnalyseFront(const GreyImage& image, const FaceBox& box, const Landm
 }
 
 DetectionCode CheckSide(const RgbImage& image) {
-    const Mask subject = Subject(image);
+    return CheckSide(image, Subject(image));
+}
+
+DetectionCode CheckSide(const RgbImage& image, const Mask& subject) {
     const auto area = static_cast<double>(std::count(subject.inside.begin(), subject.inside.end(), 1));
     if (area < kSmallestHead * static_cast<double>(subject.inside.size()))
         return DetectionCode::SideNotDetected;
@@ -391,10 +394,13 @@ DetectionCode CheckSide(const RgbImage& image) {
 }
 
 SideResult AnalyseSide(const RgbImage& image, const FrontResult& front) {
+    return AnalyseSide(image, Subject(image), front);
+}
+
+SideResult AnalyseSide(const RgbImage& image, const Mask& subject, const FrontResult& front) {
     SideResult result;
     result.width = image.width;
     result.height = image.height;
-    const Mask subject = Subject(image);
     size_t top = 0;
     while (top < image.height &&
            !std::any_of(subject.inside.begin() + static_cast<std::ptrdiff_t>(top * image.width),

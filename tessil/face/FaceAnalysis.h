@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tessil/face/Backdrop.h"
 #include "tessil/face/LandmarkModel.h"
 
 #include <array>
@@ -64,7 +65,8 @@ enum class ProfilePoint : int32_t {
 };
 
 /// The quick check made when the side photograph is set: a head against the backdrop, and not a face that the
-/// frontal detector still finds. Any thread.
+/// frontal detector still finds. `subject` is the picture's Subject, which the analysis reads again. Any thread.
+DetectionCode CheckSide(const RgbImage& image, const Mask& subject);
 DetectionCode CheckSide(const RgbImage& image);
 
 /// The profile of the side photograph, read from the head's outline against the backdrop.
@@ -80,7 +82,9 @@ struct SideResult {
     /// which the points were read from; -1 in rows above and below the head.
     std::vector<int32_t> outline;
 };
-/// `front` gives the face's size, which the profile is expected to share. Any thread.
+/// `front` gives the face's size, which the profile is expected to share; `subject` is the picture's Subject. Any
+/// thread.
+SideResult AnalyseSide(const RgbImage& image, const Mask& subject, const FrontResult& front);
 SideResult AnalyseSide(const RgbImage& image, const FrontResult& front);
 
 } // namespace tessil

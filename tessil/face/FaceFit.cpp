@@ -486,6 +486,11 @@ public:
         std::vector<glm::vec3> photographed = m_shape;
         HoldSockets();
         FittedHead fitted = Result();
+        if (!m_model.lashes.channels.vertices.empty()) {
+            const Surface surface(m_model.head);
+            const MeshDiff seen = surface.Diff(surface.Moved(surface.rest(), photographed));
+            fitted.photographedLashes = HeadFit::Lashes(m_model.lashes, m_model.head).On(seen).vertices;
+        }
         fitted.photographed = std::move(photographed);
         return fitted;
     }
@@ -684,21 +689,25 @@ private:
         for (int iteration = 0; iteration < 4; ++iteration) {
             NormalEquations equations(n);
             std::vector<double> row(n);
+            // How the point moves in the picture with each shape, worked out once for both of its axes.
+            std::vector<glm::vec2> moves(n);
             const auto addPoint = [&](const PhotoCamera& camera, int32_t vertex, const glm::vec2& target,
                                       std::optional<glm::vec2> only, double weight) {
                 const glm::vec3 p = m_shape[static_cast<size_t>(vertex)];
                 const glm::vec2 at = Projected(camera, p);
                 const glm::vec2 residual = target - at;
+                for (size_t k = 0; k < n; ++k) {
+                    const glm::vec3 delta = m_shapes[k][static_cast<size_t>(vertex)];
+                    constexpr float kStep = 1e-3f;
+                    moves[k] = delta == glm::vec3(0.0f) ? glm::vec2(0.0f)
+                                                        : (Projected(camera, p + kStep * delta) - at) / kStep;
+                }
                 for (int axis = 0; axis < (only ? 1 : 2); ++axis) {
                     for (size_t k = 0; k < n; ++k) {
-                        const glm::vec3 delta = m_shapes[k][static_cast<size_t>(vertex)];
-                        if (delta == glm::vec3(0.0f)) {
-                            row[k] = 0;
-                            continue;
-                        }
-                        constexpr float kStep = 1e-3f;
-                        const glm::vec2 d = (Projected(camera, p + kStep * delta) - at) / kStep;
-                        row[k] = only ? glm::dot(*only, d) : d[axis];
+                        const glm::vec2 d = moves[k];
+                        row[k] = m_shapes[k][static_cast<size_t>(vertex)] == glm::vec3(0.0f) ? 0
+                                 : only                                                      ? glm::dot(*only, d)
+                                                                                             : d[axis];
                     }
                     equations.Add(row, only ? glm::dot(*only, residual) : residual[axis], weight);
                 }

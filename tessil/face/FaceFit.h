@@ -41,10 +41,19 @@ struct PhotoCamera {
     float focal = 0;        ///< In pixels.
     glm::vec2 centre{0.0f}; ///< The principal point, in pixels.
 
-    FacePoint Project(const glm::vec3& point) const {
-        const glm::vec4 p = view * glm::vec4(point, 1.0f);
+    /// The point in the camera's space: the sums of `view * glm::vec4(point, 1)` in the same order, so to the bit the
+    /// same, without the fourth row.
+    glm::vec3 ToCamera(const glm::vec3& point) const {
+        const auto axis = [&](glm::length_t i) {
+            return (view[0][i] * point.x + view[1][i] * point.y) + (view[2][i] * point.z + view[3][i]);
+        };
+        return {axis(0), axis(1), axis(2)};
+    }
+    /// In pixels, from a point in the camera's space.
+    FacePoint FromCamera(const glm::vec3& p) const {
         return {centre.x + focal * p.x / -p.z, centre.y - focal * p.y / -p.z};
     }
+    FacePoint Project(const glm::vec3& point) const { return FromCamera(ToCamera(point)); }
 };
 
 /// The head made to look like the photographs, and the cameras it was seen through.
@@ -55,6 +64,9 @@ struct FittedHead {
     /// where the build puts the eyeballs. The face texture is taken through it, so that the photographs' lids land on
     /// the lids wherever they go. Empty: `head` itself.
     std::vector<glm::vec3> photographed;
+    /// The lashes on `photographed`'s lids, in FaceModel::lashes' order: in the photographs they hide the lids behind
+    /// them. Empty when the model has no lashes.
+    std::vector<glm::vec3> photographedLashes;
     float pupilDistance = 0;
     float eyeballScale = 1;
     PhotoCamera front;

@@ -101,7 +101,8 @@ void Rasterise(glm::vec2 a, glm::vec2 b, glm::vec2 c, int width, int height, Tex
 /// face, smoothed and with its features marked. Per covered texel unless said otherwise.
 struct FaceTextureBasis {
     std::vector<glm::ivec3> triangles;
-    std::vector<uint32_t> texels; ///< The covered texels, in order.
+    std::vector<glm::ivec3> lashTriangles; ///< Of the model's lashes, which hide the lids in a photograph.
+    std::vector<uint32_t> texels;          ///< The covered texels, in order.
     /// The triangle drawn last over each and the weights of its corners there.
     std::vector<uint32_t> triangle;
     std::vector<glm::vec3> weights;
@@ -144,26 +145,36 @@ struct DepthView {
     std::vector<float> depth;
 };
 
-DepthView DepthOf(const PhotoCamera& camera, const std::vector<glm::vec3>& positions,
-                  const std::vector<glm::ivec3>& triangles, int width, int height) {
-    DepthView view{width, height,
-                   std::vector<float>(size_t(width) * size_t(height), std::numeric_limits<float>::infinity())};
+/// Draws the nearer of each pixel's distances to the triangles into `view`.
+void DrawDepth(DepthView& view, const PhotoCamera& camera, const std::vector<glm::vec3>& positions,
+               const std::vector<glm::ivec3>& triangles) {
     std::vector<glm::vec2> screen(positions.size());
     std::vector<float> distance(positions.size());
     for (size_t i = 0; i < positions.size(); ++i) {
-        const FacePoint p = camera.Project(positions[i]);
+        const glm::vec3 seen = camera.ToCamera(positions[i]);
+        const FacePoint p = camera.FromCamera(seen);
         screen[i] = {p.x, p.y};
-        distance[i] = -(camera.view * glm::vec4(positions[i], 1.0f)).z;
+        distance[i] = -seen.z;
     }
     for (const glm::ivec3& t : triangles) {
         if (distance[t.x] <= 0 || distance[t.y] <= 0 || distance[t.z] <= 0)
             continue;
         // The reciprocal of the distance is what varies linearly across the picture.
         const glm::vec3 inverse{1 / distance[t.x], 1 / distance[t.y], 1 / distance[t.z]};
-        Rasterise(screen[t.x], screen[t.y], screen[t.z], width, height, [&](size_t pixel, glm::vec3 w) {
+        Rasterise(screen[t.x], screen[t.y], screen[t.z], view.width, view.height, [&](size_t pixel, glm::vec3 w) {
             view.depth[pixel] = std::min(view.depth[pixel], 1 / glm::dot(w, inverse));
         });
     }
+}
+
+/// What the camera sees first: the head, and the lashes before its lids.
+DepthView DepthOf(const PhotoCamera& camera, const std::vector<glm::vec3>& positions,
+                  const std::vector<glm::vec3>& lashes, const FaceTextureBasis& basis, int width, int height) {
+    DepthView view{width, height,
+                   std::vector<float>(size_t(width) * size_t(height), std::numeric_limits<float>::infinity())};
+    DrawDepth(view, camera, positions, basis.triangles);
+    if (!lashes.empty())
+        DrawDepth(view, camera, lashes, basis.lashTriangles);
     return view;
 }
 
@@ -191,25 +202,27 @@ struct View {
 };
 
 View Look(const RgbImage& photo, const PhotoCamera& camera, const Surface& surface,
-          const std::vector<glm::vec3>& positions, const std::vector<glm::ivec3>& triangles) {
+          const std::vector<glm::vec3>& positions, const std::vector<glm::vec3>& lashes,
+          const FaceTextureBasis& basis) {
     const size_t count = surface.position.size();
     View view{std::vector<Colour>(count), std::vector<float>(count)};
     if (photo.width == 0 || photo.height == 0 || camera.focal <= 0)
         return view;
     const DepthView depth =
-        DepthOf(camera, positions, triangles, static_cast<int>(photo.width), static_cast<int>(photo.height));
+        DepthOf(camera, positions, lashes, basis, static_cast<int>(photo.width), static_cast<int>(photo.height));
     const glm::vec3 eye = glm::inverse(camera.view) * glm::vec4(0, 0, 0, 1);
     for (size_t i = 0; i < count; ++i) {
         const glm::vec3& p = surface.position[i];
         const float facing = glm::dot(surface.normal[i], glm::normalize(eye - p));
         if (facing <= kGrazing)
             continue;
-        const FacePoint at = camera.Project(p);
+        const glm::vec3 seen = camera.ToCamera(p);
+        const FacePoint at = camera.FromCamera(seen);
         if (!(at.x >= 0 && at.y >= 0 && at.x < static_cast<float>(photo.width) &&
               at.y < static_cast<float>(photo.height)))
             continue;
         const size_t pixel = size_t(at.y) * photo.width + size_t(at.x);
-        if (-(camera.view * glm::vec4(p, 1.0f)).z > depth.depth[pixel] + kDepthTolerance)
+        if (-seen.z > depth.depth[pixel] + kDepthTolerance)
             continue;
         view.colour[i] = Sample(photo, at.x, at.y);
         view.facing[i] = facing;
@@ -510,6 +523,8 @@ FaceTextureBasis BasisOf(const FaceModel& model) {
     const Mesh& head = model.head;
     FaceTextureBasis basis;
     basis.triangles = Triangles(head);
+    if (!model.lashes.channels.vertices.empty())
+        basis.lashTriangles = Triangles(model.lashes);
     const std::vector<glm::vec2>& uvs = head.uvs[0];
     if (uvs.size() != head.vertexCount())
         throw std::invalid_argument("the head has no layout for its face texture");
@@ -607,13 +622,16 @@ Pixels MakeFaceTexture(const RgbImage& front, const RgbImage& side, const FaceMo
                                                   ? fit.head.channels.vertices
                                                   : head.channels.vertices;
     const Surface surface = SurfaceOf(basis, head, positions, fit);
+    static const std::vector<glm::vec3> kNoLashes;
+    const std::vector<glm::vec3>& lashes =
+        fit.photographedLashes.size() == model.lashes.vertexCount() ? fit.photographedLashes : kNoLashes;
 
     // The two photographs are read apart from each other, each in a fixed order, so the bytes do not depend on
     // which finishes first.
     std::future<Evened> sideLook = std::async(std::launch::async, [&] {
-        return EvenLight(Look(side, fit.side, surface, positions, basis.triangles), surface, basis);
+        return EvenLight(Look(side, fit.side, surface, positions, lashes, basis), surface, basis);
     });
-    const Evened seenFront = EvenLight(Look(front, fit.front, surface, positions, basis.triangles), surface, basis);
+    const Evened seenFront = EvenLight(Look(front, fit.front, surface, positions, lashes, basis), surface, basis);
     const Evened seenSide = sideLook.get();
     // Both photographs show the same skin: the side one is brought to the front one's exposure.
     const bool frontSeen = Luma(seenFront.skinTone) > 0;

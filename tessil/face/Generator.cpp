@@ -98,7 +98,12 @@ void FaceGenerator::SetSidePhoto() {
     auto photo = std::make_shared<Photo>();
     photo->file = CurrentPhotos().side;
     std::optional<RgbImage> colour = DecodePhoto(*photo->file);
-    m_code = colour ? CheckSide(*colour) : DetectionCode::SideNotDetected;
+    if (!colour) {
+        m_code = DetectionCode::SideNotDetected;
+        return;
+    }
+    photo->subject = Subject(*colour);
+    m_code = CheckSide(*colour, photo->subject);
     if (m_code != DetectionCode::Ok)
         return;
     photo->colour = std::move(*colour);
@@ -148,7 +153,7 @@ Ptr<Request> FaceGenerator::StartSideAnalysis(Ptr<Object> requestBlock, Ptr<Obje
     auto result = std::make_shared<SideResult>();
     return Request::Start(
         [result, photo = m_side, front = m_frontResult] {
-            *result = AnalyseSide(photo->colour, *front);
+            *result = AnalyseSide(photo->colour, photo->subject, *front);
             return true;
         },
         [self = Ptr(this), requestBlock, response, result] {

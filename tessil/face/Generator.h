@@ -54,7 +54,8 @@ public:
         PhotoFile file;
         RgbImage colour;
         GreyImage grey;
-        FaceBox box; ///< Of the front photograph's face.
+        FaceBox box;  ///< Of the front photograph's face.
+        Mask subject; ///< What stands before the backdrop of the side photograph, read once for its check.
     };
     /// What the final generation works from and makes, in their own file.
     struct Generation;

@@ -1,7 +1,9 @@
+#include "core/FaceRequests.h"
 #include "document/AvatarData.h"
 #include "document/AvatarDataDirtyMember.h"
 #include "document/entities/MeshDataEntity.h"
 #include "document/entities/MeshDiffDataEntity.h"
+#include "engine/platform/Application.h"
 #include "io/AResourceManager.h"
 #include "shaping/FaceTexGenerator.h"
 #include "tests/assembly/AvatarCreationTest.h"
@@ -216,6 +218,15 @@ TEST_F(AvatarCreationFailuresTest, ClosingTheStateWhileTheFrontAnalysisRunsEndsI
 }
 
 TEST_F(AvatarCreationFailuresTest, AShutdownWhileTheFrontAnalysisRunsEndsItWithoutAWord) {
+    // The landmark model is loaded already, as after an earlier creation in the process, so that the analysis
+    // starts and the shutdown comes while the born suit still loads.
+    std::optional<bool> loaded;
+    const auto generator = std::make_shared<AModules::FaceTexGenerator>();
+    AAsyncRequest::AsyncRequestBase::Start<AAsyncRequest::InitializeDetectionRequest>(
+        [&](AAsyncRequest::AsyncRequestBase& request) { loaded = !request.hasError(); }, *generator,
+        engine::Application::streamingAssetsPath() + "/");
+    ASSERT_TRUE(FramesUntil([&] { return loaded.has_value(); }));
+    ASSERT_TRUE(*loaded);
     InterruptTheFrontAnalysis([&] { Ask("System", "Shutdown"); });
 }
 

@@ -344,6 +344,49 @@ TEST_F(FaceTextureTest, IsTakenThroughTheHeadWhereThePhotographsShowItNotWhereTh
     EXPECT_EQ(tessil::MakeFaceTexture(front, {}, model, fit).bytes, asPhotographed.bytes);
 }
 
+TEST_F(FaceTextureTest, WhatTheLashesHideInAPhotographIsNotTakenFromIt) {
+    tessil::FittedHead fit;
+    fit.front = LookingAt(centre + glm::vec3(0, 0, 0.6f), centre);
+    const struct Photograph clean = Photograph(*head, fit.front, {Skin, SoftBox});
+    // A card hangs in front of the forehead, as the lashes do before the lids, and shows darker than the skin but
+    // still in its tone, which the photographed skin is judged by.
+    float front = std::numeric_limits<float>::lowest();
+    for (const glm::vec3& p : head->channels.vertices)
+        front = std::max(front, p.z);
+    const glm::vec3 middle{centre.x, eyes.y + 0.035f, front + 0.005f};
+    tessil::FaceModel model = Model({200, 150, 130});
+    model.lashes.channels.vertices = {middle + glm::vec3(-0.015f, -0.008f, 0), middle + glm::vec3(0.015f, -0.008f, 0),
+                                      middle + glm::vec3(0.015f, 0.008f, 0), middle + glm::vec3(-0.015f, 0.008f, 0)};
+    model.lashes.subMeshes = {{0, 1, 2, 0, 2, 3}};
+    const tessil::FacePoint low = fit.front.Project(model.lashes.channels.vertices[3]);
+    const tessil::FacePoint high = fit.front.Project(model.lashes.channels.vertices[1]);
+    tessil::RgbImage hidden = clean.image;
+    std::vector<glm::vec2> behind;
+    for (int y = int(low.y); y <= int(high.y); ++y) {
+        for (int x = int(low.x); x <= int(high.x); ++x) {
+            const size_t pixel = size_t(y) * 720 + size_t(x);
+            ASSERT_GE(clean.uv[pixel].x, 0) << "the card hangs before the head";
+            for (size_t k = 0; k < 3; ++k)
+                hidden.bytes[pixel * 3 + k] = uint8_t(0.7f * float(hidden.bytes[pixel * 3 + k]));
+            // Well inside the card, where nothing fades in from around it.
+            if (y > int(low.y) + 10 && y < int(high.y) - 10 && x > int(low.x) + 10 && x < int(high.x) - 10)
+                behind.push_back(clean.uv[pixel]);
+        }
+    }
+    ASSERT_GT(behind.size(), 100u);
+    const tessil::Pixels seen = tessil::MakeFaceTexture(clean.image, {}, model, fit);
+    const auto departure = [&](const tessil::Pixels& texture) {
+        float sum = 0;
+        for (const glm::vec2 uv : behind)
+            sum += glm::compMax(glm::abs(TexelAt(texture, uv) - TexelAt(seen, uv)));
+        return sum / float(behind.size());
+    };
+    // Taken from the card's pixels, the skin behind it would be a third darker.
+    EXPECT_GT(departure(tessil::MakeFaceTexture(hidden, {}, model, fit)), 25);
+    fit.photographedLashes = model.lashes.channels.vertices;
+    EXPECT_LT(departure(tessil::MakeFaceTexture(hidden, {}, model, fit)), 12);
+}
+
 TEST_F(FaceTextureTest, ACopyOfAModelChangedAfterItsFirstTextureDrawsFromItsOwnStandardFace) {
     // Without photographs the texture is the standard face itself.
     const tessil::FaceModel model = Model({200, 150, 130});

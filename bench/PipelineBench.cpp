@@ -1,7 +1,9 @@
 // A frame of the render pipeline at 720 x 1280, feature by feature, around a figure the size of an avatar. The counter
-// "frame/plain" compares it, turn by turn, with one unlit textured draw of that figure.
+// "frame/plain (processor)" compares it, turn by turn, with one unlit textured draw of that figure: the ratio of the
+// medians of their turns in the processor time of the process, which holds the software driver's threads.
 
 #include "bench/PlainCamera.h"
+#include "bench/Stopwatch.h"
 #include "engine/frame/Engine.h"
 #include "engine/graphics/ComputeShader.h"
 #include "engine/graphics/Material.h"
@@ -38,6 +40,9 @@
 namespace {
 
 using engine::Camera, engine::Create, engine::Material, engine::Shader;
+
+/// Turns of the frame and the plain draw, one after the other, for each level.
+constexpr int kTurns = 15;
 
 /// Each has all that comes before it.
 enum Level {
@@ -277,15 +282,24 @@ void PipelineFrame(benchmark::State& state, Level level) {
         if (level >= ScreenSpaceReflection)
             CustomLightScreenSpaceReflectionGenerator::LayOver(PlatformRenderDriver::instance()->externalFinalRT());
     };
-    const auto turn = [&] { return glm::dvec2{DrawingSeconds(frame).x, DrawingSeconds([&] { plain->Render(); }).x}; };
-    turn();
-    glm::dvec2 total(0);
+    // A turn that compiles what the rest draws with.
+    DrawingSeconds(frame);
+    DrawingSeconds([&] { plain->Render(); });
+    TurnByTurn processor(1);
+    TurnByTurn clock(1);
     for ([[maybe_unused]] const auto iteration : state) {
-        const glm::dvec2 times = turn();
-        state.SetIterationTime(times.x);
-        total += times;
+        const glm::dvec2 frameSeconds = DrawingSeconds(frame);
+        const glm::dvec2 plainSeconds = DrawingSeconds([&] { plain->Render(); });
+        state.SetIterationTime(frameSeconds.x);
+        processor.AddRival(frameSeconds.y);
+        processor.AddYardstick(0, plainSeconds.y);
+        clock.AddRival(frameSeconds.x);
+        clock.AddYardstick(0, plainSeconds.x);
     }
-    state.counters["frame/plain"] = total.x / total.y;
+    state.counters["frame/plain (processor)"] = processor.MedianRatio(0);
+    state.counters["frame/plain (processor, minima)"] = processor.MinimumRatio(0);
+    state.counters["frame/plain"] = clock.MedianRatio(0);
+    state.counters["plain ms (processor)"] = 1e3 * processor.YardstickMedian(0);
 }
 
 const bool kRegistered = [] {
@@ -312,6 +326,7 @@ const bool kRegistered = [] {
                              "+Crowd"}) {
         benchmark::RegisterBenchmark(fmt::format("PipelineFrame/{}", name).c_str(), PipelineFrame,
                                      static_cast<Level>(level++))
+            ->Iterations(kTurns)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
     }

@@ -11,7 +11,8 @@ enum class PlainLook { Textured, Flat };
 /// each sub-mesh once, in one pass.
 Handle<engine::Camera> AddPlainCamera(const engine::Camera& view, PlainLook look = PlainLook::Textured);
 
-/// Wall and processor seconds that `draw` takes, until the GPU has finished.
+/// Wall and processor seconds that `draw` takes, until the GPU has finished. The processor time is the whole process's,
+/// so that it holds the work of the software driver's rasteriser and compute threads.
 glm::dvec2 DrawingSeconds(const Action& draw);
 
 /// The draw calls that `draw` makes.

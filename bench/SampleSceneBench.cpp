@@ -10,6 +10,7 @@
 #include "bench/PlainCamera.h"
 #include "bench/PlainLoad.h"
 #include "bench/SampleFolder.h"
+#include "bench/Stopwatch.h"
 #include "core/Json.h"
 #include "document/AvatarData.h"
 #include "document/entities/IDParameterTable.h"
@@ -164,18 +165,45 @@ Handle<engine::Camera> AddAvatarPlainCamera(PlainLook look) {
 }
 
 /// A frame against the least that draws the same triangles: once each in one pass, unlit, textured or in one colour.
+/// The three alternate turn by turn, and the figures are ratios of the medians of many turns, in the processor time
+/// of the whole process, which holds the software driver's rasteriser and compute threads; those of the minima and of
+/// the clock's medians stand beside them.
 void SampleFrame(benchmark::State& state) {
     BenchScene scene;
     for (const char* scenery : {"SceneBackground", "StudioFloor"})
         Node::FindInScene(scenery)->setLayer(1);
-    std::vector<std::pair<std::string, Rival>> plain;
+    std::vector<std::pair<std::string, Handle<engine::Camera>>> plain;
     for (const auto& [name, look] : {std::pair("frame/plain", PlainLook::Textured), {"frame/flat", PlainLook::Flat}}) {
         const Handle<engine::Camera> camera = AddAvatarPlainCamera(look);
-        plain.emplace_back(name, [camera] { return DrawingSeconds([&] { camera->Render(); }); });
+        plain.emplace_back(name, camera);
         state.counters[fmt::format("{} draws", name)] = static_cast<double>(DrawCallsOf([&] { camera->Render(); }));
     }
-    Compare(
-        state, [&] { return DrawingSeconds([&] { scene.Frame(); }); }, plain);
+    const auto frame = [&] { return DrawingSeconds([&] { scene.Frame(); }); };
+    // A turn that compiles what the rest draws with.
+    frame();
+    for (const auto& [name, camera] : plain)
+        DrawingSeconds([&] { camera->Render(); });
+    TurnByTurn processor(plain.size());
+    TurnByTurn clock(plain.size());
+    for ([[maybe_unused]] const auto turn : state) {
+        const glm::dvec2 seconds = frame();
+        state.SetIterationTime(seconds.x);
+        clock.AddRival(seconds.x);
+        processor.AddRival(seconds.y);
+        for (std::size_t yardstick = 0; yardstick < plain.size(); ++yardstick) {
+            const glm::dvec2 plainSeconds = DrawingSeconds([&] { plain[yardstick].second->Render(); });
+            clock.AddYardstick(yardstick, plainSeconds.x);
+            processor.AddYardstick(yardstick, plainSeconds.y);
+        }
+    }
+    state.counters["ms (processor)"] = 1e3 * processor.RivalMedian();
+    for (std::size_t yardstick = 0; yardstick < plain.size(); ++yardstick) {
+        const std::string& name = plain[yardstick].first;
+        state.counters[name + " (processor)"] = processor.MedianRatio(yardstick);
+        state.counters[name + " (processor, minima)"] = processor.MinimumRatio(yardstick);
+        state.counters[name] = clock.MedianRatio(yardstick);
+        state.counters[name + " ms (processor)"] = 1e3 * processor.YardstickMedian(yardstick);
+    }
 }
 
 /// The twins stand across the whole view, as large as the one avatar.
@@ -833,7 +861,7 @@ void SampleShadowFrame(benchmark::State& state) {
 }
 
 BENCHMARK(SampleMemory)->Iterations(50)->Unit(benchmark::kMillisecond);
-BENCHMARK(SampleFrame)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SampleFrame)->Iterations(2 * kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleFrameParts)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleStrandFrame)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleViewerFrame)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -2,8 +2,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <string>
+#include <utility>
+#include <vector>
 
 /// How long one call takes. Benchmarks time two rivals turn by turn with it and report their ratio.
 template <class Call>
@@ -52,3 +56,36 @@ double ThreadSecondsOf(int count, const Call& call) {
         benchmark::DoNotOptimize(call());
     return ThreadSeconds() - start;
 }
+
+/// The middle of `values`, or the mean of the two in the middle.
+inline double Median(std::vector<double> values) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t half = values.size() / 2;
+    return values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2;
+}
+
+/// The seconds of each turn of a rival and of its yardsticks, timed one after the other within the turn. Each figure is
+/// the ratio of the medians of their turns, or of their minima: on a shared machine a turn that other work slows moves
+/// a sum, and so a ratio of sums, where the middle of many turns that alternated stays where it is.
+class TurnByTurn {
+public:
+    explicit TurnByTurn(std::size_t yardsticks) : m_yardsticks(yardsticks) {}
+
+    void AddRival(double seconds) { m_rival.push_back(seconds); }
+    void AddYardstick(std::size_t yardstick, double seconds) { m_yardsticks.at(yardstick).push_back(seconds); }
+
+    double MedianRatio(std::size_t yardstick) const { return Median(m_rival) / Median(m_yardsticks.at(yardstick)); }
+    double MinimumRatio(std::size_t yardstick) const { return Least(m_rival) / Least(m_yardsticks.at(yardstick)); }
+    double RivalMedian() const { return Median(m_rival); }
+    double YardstickMedian(std::size_t yardstick) const { return Median(m_yardsticks.at(yardstick)); }
+
+private:
+    static double Least(const std::vector<double>& values) {
+        return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
+    }
+
+    std::vector<double> m_rival;
+    std::vector<std::vector<double>> m_yardsticks;
+};

@@ -1,7 +1,9 @@
 @shader "vaneth/Global/ShaderCustomScreenSpaceReflectionGenerator"
 // Pass 0 traces each pixel's reflection through the G pass's depth and keeps the colour of the source picture that it
 // meets, times the share that the surface reflects there, with that share in alpha. Passes 1 and 2 blur that image,
-// along a step and around each texel; pass 3 lays it over the picture.
+// along a step and around each texel; pass 3 lays it over the picture. The trace's image is first cleared to transparent
+// black, which the trace leaves wherever there is no receiver, and the pass that lays it over leaves what holds
+// nothing: the software driver skips those pixels.
 @cull off
 @depthTest always
 @depthWrite off
@@ -43,29 +45,42 @@ vec3 viewPosition(vec2 uv, float depth) {
   return p.xyz / p.w;
 }
 
-vec2 screenOf(vec3 position) {
-  vec4 clip = _CustomGPassP * vec4(position, 1.0);
+// The view-space depth of what the depth buffer holds at `uv`: of the inverse projection only the rows of z and w.
+float viewDepthAt(vec2 uv) {
+  mat4 m = _CustomGPassInverseP;
+  vec4 ndc = vec4(vec3(uv, windowDepth(uv)) * 2.0 - 1.0, 1.0);
+  return dot(vec4(m[0][2], m[1][2], m[2][2], m[3][2]), ndc) / dot(vec4(m[0][3], m[1][3], m[2][3], m[3][3]), ndc);
+}
+
+// Along the ray both the view-space depth and the clip position are affine in the distance travelled, so that each
+// step adds them up instead of projecting its point.
+struct Ray {
+  vec3 origin;
+  vec3 direction;
+  vec4 clipOrigin;
+  vec4 clipDirection;
+};
+
+vec2 screenAt(Ray ray, float t) {
+  vec4 clip = ray.clipOrigin + ray.clipDirection * t;
   return clip.xy / clip.w * 0.5 + 0.5;
 }
 
-// How far in front of the depth buffer a point lies; negative behind it.
-float inFront(vec3 position) {
-  vec2 uv = screenOf(position);
-  return position.z - viewPosition(uv, windowDepth(uv)).z;
+// How far in front of the depth buffer the ray's point lies; negative behind it.
+float inFront(Ray ray, float t) {
+  return ray.origin.z + ray.direction.z * t - viewDepthAt(screenAt(ray, t));
 }
 
 void main() {
   vec4 data = textureLod(_DataTexture, v_Uv, 0.0);
   float depth = windowDepth(v_Uv);
-  if (data.b + data.a == 0.0 || depth >= 1.0) {
-    o_Color = vec4(0.0);
-    return;
-  }
+  if (data.b + data.a == 0.0 || depth >= 1.0) discard;
   vec3 origin = viewPosition(v_Uv, depth);
   vec3 normal = unfoldNormal(data.rg);
   vec3 view = normalize(origin);
-  vec3 ray = reflect(view, normal);
+  vec3 direction = reflect(view, normal);
   origin += normal * 0.01;
+  Ray ray = Ray(origin, direction, _CustomGPassP * vec4(origin, 1.0), _CustomGPassP * vec4(direction, 0.0));
   // A fixed pattern of offsets hides the steps without any change between frames.
   float dither = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));
   float stepLength = kReach / float(kSteps);
@@ -73,29 +88,26 @@ void main() {
   float hit = -1.0;
   for (int i = 1; i <= kSteps; ++i) {
     float t = (float(i) - dither) * stepLength;
-    vec3 position = origin + ray * t;
-    vec2 uv = screenOf(position);
-    if (position.z > -1e-3 || uv != clamp(uv, 0.0, 1.0))
+    vec2 uv = screenAt(ray, t);
+    float z = origin.z + direction.z * t;
+    if (z > -1e-3 || uv != clamp(uv, 0.0, 1.0))
       break;
-    float ahead = inFront(position);
+    float ahead = z - viewDepthAt(uv);
     if (ahead < 0.0 && ahead > -kThickness) {
       hit = t;
       break;
     }
     before = t;
   }
-  if (hit < 0.0) {
-    o_Color = vec4(0.0);
-    return;
-  }
+  if (hit < 0.0) discard;
   for (int i = 0; i < kRefinements; ++i) {
     float middle = 0.5 * (before + hit);
-    if (inFront(origin + ray * middle) < 0.0)
+    if (inFront(ray, middle) < 0.0)
       hit = middle;
     else
       before = middle;
   }
-  vec2 uv = screenOf(origin + ray * hit);
+  vec2 uv = screenAt(ray, hit);
   vec2 edge = smoothstep(0.0, 0.08, uv) * smoothstep(0.0, 0.08, 1.0 - uv);
   float fresnel = pow(1.0 - clamp(dot(-view, normal), 0.0, 1.0), 5.0);
   float share = data.b * mix(data.a, 1.0, fresnel) * edge.x * edge.y * (1.0 - hit / kReach);
@@ -126,4 +138,6 @@ void main() {
 uniform sampler2D _SSRSource;
 void main() {
   o_Color = textureLod(_SSRSource, v_Uv, 0.0);
+  // Adds nothing to the picture.
+  if (o_Color == vec4(0.0)) discard;
 }

@@ -18,11 +18,24 @@
 @default _CustomGPassZBufferParams 0 0 0 1
 
 VARYING vec3 v_Position;
+// The eye and the way from it to this point in the shape's own space. Both are affine in the world position, so that
+// they interpolate as they are and the fragment stage inverts no matrix.
+VARYING vec3 v_ObjectEye;
+VARYING vec3 v_ObjectRay;
+
+// Where the view ray through a world position starts: an orthographic view's lies far behind it along the view axis.
+vec3 eyeFor(vec3 world) {
+  return u_CameraParams.z > 0.0 ? world + u_InverseView[2].xyz * 100.0 : u_CameraPosition;
+}
 
 @vertex
 void main() {
   vec4 world = u_Model * vec4(a_Position, 1.0);
   v_Position = world.xyz;
+  mat4 toObject = inverse(u_Model);
+  vec3 eye = eyeFor(world.xyz);
+  v_ObjectEye = (toObject * vec4(eye, 1.0)).xyz;
+  v_ObjectRay = (toObject * vec4(world.xyz - eye, 0.0)).xyz;
   gl_Position = u_ViewProjection * world;
 }
 
@@ -68,11 +81,11 @@ float density(vec3 at) {
 }
 
 void main() {
-  mat4 toObject = inverse(u_Model);
-  vec3 eye = u_CameraParams.z > 0.0 ? v_Position + u_InverseView[2].xyz * 100.0 : u_CameraPosition;
-  vec3 worldDirection = normalize(v_Position - eye);
-  vec3 origin = (toObject * vec4(eye, 1.0)).xyz;
-  vec3 direction = (toObject * vec4(worldDirection, 0.0)).xyz;
+  vec3 toPoint = v_Position - eyeFor(v_Position);
+  float inverseReach = inversesqrt(dot(toPoint, toPoint));
+  vec3 worldDirection = toPoint * inverseReach;
+  vec3 origin = v_ObjectEye;
+  vec3 direction = v_ObjectRay * inverseReach;
   // Distances along the ray are in world units: the object's scale is in the direction's length.
   vec2 inside = span(origin, direction);
   float forward = dot(worldDirection, -u_InverseView[2].xyz);

@@ -1,6 +1,8 @@
 @shader "vaneth/Global/SSAOGenerator"
 // Ambient occlusion in red from a hemisphere of samples around each pixel's normal, turned by a 4 x 4 tile of
-// directions; pass 1 averages each 4 x 4 tile away again, among pixels at the same depth.
+// directions; pass 1 averages each 4 x 4 tile away again, among pixels at the same depth. Both images are first
+// cleared to what a pixel where nothing was drawn holds (no occlusion, at the far plane), and both passes leave those
+// pixels, which the software driver then skips.
 @cull off
 @depthTest always
 @depthWrite off
@@ -23,10 +25,7 @@ vec4 projectionInfo() {
 }
 
 void main() {
-  if (nothingDrawnAt(v_Uv)) {
-    o_Color = vec4(0.0, packDepth(eyeDepth(1.0)), 1.0);
-    return;
-  }
+  if (nothingDrawnAt(v_Uv)) discard;
   vec4 info = projectionInfo();
   vec3 position = viewPositionAt(v_Uv, info);
   vec3 normal = viewNormalAt(v_Uv);
@@ -34,18 +33,25 @@ void main() {
   vec3 tangent = normalize(turn - normal * dot(turn, normal));
   mat3 toView = mat3(tangent, cross(normal, tangent), normal);
   int count = min(int(_SampleNumber), 64);
+  // A sample's clip position is the pixel's plus the projected axes of its frame weighted by the sample's coordinates,
+  // which spares a product with each matrix per sample.
+  vec4 clipPosition = _ProjectMatrix * vec4(position, 1.0);
+  mat3x4 clipAxes = mat3x4(_ProjectMatrix * vec4(toView[0], 0.0), _ProjectMatrix * vec4(toView[1], 0.0),
+                           _ProjectMatrix * vec4(toView[2], 0.0));
+  vec3 depthAxis = vec3(toView[0].z, toView[1].z, toView[2].z);
   float occluded = 0.0;
   for (int i = 0; i < count; ++i) {
     // More samples near the pixel than far from it.
     float share = float(i + 1) / float(count);
-    vec3 point = position + toView * _SampleArray[i] * (_Radius * mix(0.1, 1.0, share * share));
-    vec4 clip = _ProjectMatrix * vec4(point, 1.0);
+    vec3 offset = _SampleArray[i] * (_Radius * mix(0.1, 1.0, share * share));
+    float pointDepth = position.z + dot(depthAxis, offset);
+    vec4 clip = clipPosition + clipAxes * offset;
     vec2 uv = clip.xy / clip.w * 0.5 + 0.5;
     if (uv != clamp(uv, 0.0, 1.0)) continue;
     float surface = -eyeDepth(windowDepthAt(uv));
     // Only what lies in front of the sample and within the radius of the pixel hides it.
     float near = smoothstep(0.0, 1.0, _Radius / max(abs(position.z - surface), 1e-4));
-    occluded += step(point.z + 0.02 * _Radius, surface) * near;
+    occluded += step(pointDepth + 0.02 * _Radius, surface) * near;
   }
   o_Color = vec4(count > 0 ? occluded / float(count) : 0.0, packDepth(-position.z), 1.0);
 }
@@ -56,6 +62,8 @@ uniform sampler2D _BlurSource;
 uniform float _BlurStepX, _BlurStepY;
 
 void main() {
+  // Where nothing was drawn every neighbour at the same depth holds none, and others count for nothing.
+  if (nothingDrawnAt(v_Uv)) discard;
   vec4 centre = textureLod(_BlurSource, v_Uv, 0.0);
   float depth = unpackDepth(centre.gb);
   ivec2 size = textureSize(_BlurSource, 0);

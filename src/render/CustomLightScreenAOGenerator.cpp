@@ -119,6 +119,11 @@ void CustomLightScreenAOGenerator::MakeSSAO(const engine::Camera& camera) {
     material.SetFloat("_NoiseUVScaleY", height / kNoiseSize);
     material.SetFloatArray("_SampleArray", m_AO_samples);
     material.SetMatrix("_ProjectMatrix", camera.projectionMatrix());
+    // What a pixel where nothing was drawn holds: no occlusion, at the far plane. Both passes leave those.
+    for (const Owned<engine::RenderTexture>* image : {&m_AO_texture, &m_AO_final_texture}) {
+        const engine::Graphics::TargetScope active(*image);
+        engine::Graphics::Clear(false, true, Color(0, 1, 0, 1));
+    }
     engine::Graphics::Blit(nullptr, m_AO_texture, m_AO_material, kOcclusion);
     material.SetTexture("_BlurSource", m_AO_texture);
     material.SetFloat("_BlurStepX", 1 / width);

@@ -84,6 +84,11 @@ void CustomLightScreenSpaceReflectionGenerator::makeSSR(const Handle<RenderTextu
     m_material->SetTexture("_SourceTexture", source);
     m_material->SetInt("_SourceWidth", source->width());
     m_material->SetInt("_SourceHeight", source->height());
+    {
+        // What a pixel with no receiver holds; the trace leaves those.
+        const engine::Graphics::TargetScope active(m_SSR_texture);
+        engine::Graphics::Clear(false, true, Color(0));
+    }
     engine::Graphics::Blit(nullptr, m_SSR_texture, m_material, kTrace);
 
     const auto width = static_cast<float>(m_SSR_texture->width());

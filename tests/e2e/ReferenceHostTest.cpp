@@ -640,10 +640,14 @@ TEST_F(SampleHost, TheStrandHairSceneKeepsHerStrandsTheirLengthOutsideHerHeadThr
 }
 
 TEST_F(SampleHost, TheStrandHairSceneKeepsHerStrandsOutsideThroughSharpTurnsAndSwaysThemInTheGusts) {
-    // She turns at once by 180 degrees, then by 110 back, with probes of her skin 3 and 12 frames after each turn;
-    // then she stands while the wind blows, probed every 10 frames.
+    // Two runs without the transmittance maps, which cost most of the scene's frame and which the simulation does not
+    // read. In the first, right after her build while the wind is still calm, she turns at once by 180 degrees and by
+    // 110 back, with probes of her skin 3 and 12 frames after each turn. In the second she stands while the wind rises
+    // for the first time, probed every 8 frames from the calm before it to its full strength, the last time with her
+    // skin.
     std::string show = test::kShowAvatar1;
     show.replace(show.find("avatar-1"), std::string_view("avatar-1").size(), "avatar-4");
+    show.replace(show.find(R"("count":40)"), std::string_view(R"("count":40)").size(), R"("count":1)");
     const auto turn = [](int id, int yaw) {
         return fmt::format(
             R"({{"type":"Avatar","method":"SetProperties","instanceId":{},"body":{{"id":"avatar-4","flags":2,"rotation":{{"x":0,"y":{},"z":0}}}}}})"
@@ -660,19 +664,22 @@ TEST_F(SampleHost, TheStrandHairSceneKeepsHerStrandsOutsideThroughSharpTurnsAndS
                            "\n",
                            count);
     };
-    std::string script = show + turn(4, 180) + frames(3) + probe("turned-180-a", true) + frames(9) +
-                         probe("turned-180-b", true) + frames(20) + turn(5, 70) + frames(3) +
-                         probe("turned-110-a", true) + frames(9) + probe("turned-110-b", true);
-    constexpr int kWindProbes = 12;
-    for (int i = 0; i < kWindProbes; ++i)
-        script += frames(10) + probe(fmt::format("wind-{}", i), i + 1 == kWindProbes);
-    ASSERT_EQ(Run(script, "--headless --size 36x64 --fixed-step 0.0333 --seed 1 --scene strand-hair", kNoQuarantine,
-                  "avatar-scene"),
+    constexpr std::string_view kOptions =
+        R"(--headless --size 36x64 --fixed-step 0.0333 --seed 1 --scene strand-hair --numbers '{"transmittance":false}')";
+    ASSERT_EQ(Run(show + turn(4, 180) + frames(3) + probe("turned-180-a", true) + frames(9) +
+                      probe("turned-180-b", true) + frames(8) + turn(5, 70) + frames(3) + probe("turned-110-a", true) +
+                      frames(9) + probe("turned-110-b", true),
+                  kOptions, kNoQuarantine, "avatar-scene"),
               0)
         << Read("err");
-    // Turned at once by so much, or pressed against her by the wind, a few points of the held strands still dip a few
-    // millimetres under the skin of her nape and upper back; none stretches.
-    constexpr int kInside = 8, kUnder = 60;
+    constexpr int kWindProbes = 10;
+    std::string script = show;
+    for (int i = 0; i < kWindProbes; ++i)
+        script += frames(8) + probe(fmt::format("wind-{}", i), i + 1 == kWindProbes);
+    ASSERT_EQ(Run(script, kOptions, kNoQuarantine, "avatar-scene"), 0) << Read("err");
+    // Turned at once by so much, or pressed against her by the wind, a few points of the held strands may still dip a
+    // few millimetres under the skin at the side of her head, a few vertices from their roots; none stretches.
+    constexpr int kInside = 4, kUnder = 24;
     for (const char* name : {"turned-180-a", "turned-180-b", "turned-110-a", "turned-110-b"})
         StrandFaults(Json::parse(Read((std::string(name) + ".json").c_str()))).ExpectAtMost(name, kInside, kUnder);
     std::vector<Json> winds;
@@ -680,8 +687,8 @@ TEST_F(SampleHost, TheStrandHairSceneKeepsHerStrandsOutsideThroughSharpTurnsAndS
         winds.push_back(Json::parse(Read(fmt::format("wind-{}.json", i).c_str())));
     StrandFaults(winds.back()).ExpectAtMost("in the wind", kInside, kUnder);
 
-    // A gust: the last probe before the wind rises again, in a new direction, and the first after it at full
-    // strength. Between them the tips of the free and held strands go with the change of the wind.
+    // A gust: the last probe before the wind rises, and the first after it at full strength. Between them the tips
+    // of the free and held strands go with the change of the wind.
     const auto state = [](const Json& probe) { return probe.at("wind").at(0).at("state").get<int>(); };
     const auto blows = [](const Json& probe) {
         engine::Vec3 sum(0);

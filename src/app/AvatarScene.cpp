@@ -248,8 +248,8 @@ void SwitchStrandsOn(HairSim::HairSimManager& manager) {
     manager._EffectiveTransmittanceOpticalDepthMat = kept.Make("HairSim/StrandTransmittanceOpticalDepth");
 }
 
-/// The hair of each object again, now with the collision file and into the transmittance maps.
-void ReinitializeObjects(const Handle<AvatarEx>& avatar) {
+/// The hair of each object again, now with the collision file and, with `transmittance`, into the transmittance maps.
+void ReinitializeObjects(const Handle<AvatarEx>& avatar, bool transmittance) {
     const std::shared_ptr<HairSim::HairSimCollisionAsset> collision =
         HairSim::HairSimCollisionAsset::createFrom(engine::Resources::LoadBytes(kStrandCollisionName));
     if (!collision)
@@ -264,7 +264,7 @@ void ReinitializeObjects(const Handle<AvatarEx>& avatar) {
         if (!hair)
             continue;
         object->uninitializeObject();
-        object->m_do_render_effective_transmittance = true;
+        object->m_do_render_effective_transmittance = transmittance;
         if (!object->initializeObject(hair.ref(), collision))
             Log::Warning("The strand hair on \"{}\" could not be set up again.", object->node()->name());
     }
@@ -293,13 +293,14 @@ void AimTransmittanceComputer(const Handle<AvatarEx>& avatar) {
 
 } // namespace
 
-void ShowStrands(const Handle<AvatarEx>& avatar) {
+void ShowStrands(const Handle<AvatarEx>& avatar, bool transmittance) {
     if (const Handle<HairSim::HairSimManager> manager = HairSim::HairSimManager::instance())
         SwitchStrandsOn(*manager);
     if (!avatar)
         return;
-    ReinitializeObjects(avatar);
-    AimTransmittanceComputer(avatar);
+    ReinitializeObjects(avatar, transmittance);
+    if (transmittance)
+        AimTransmittanceComputer(avatar);
 }
 
 Handle<GameInit> Assemble(bool effects) {

@@ -22,8 +22,8 @@ inline constexpr const char* kStrandCollisionName = "HairSim/sdf_collision_data"
 
 /// Shows the strands of the avatar's strand hair, which the module's start-up leaves undrawn: switches the hair
 /// manager's strands on and gives it its materials, sets the avatar's strand-hair objects up again with the collision
-/// file and drawn into the transmittance maps, and aims a transmittance computer at the avatar's head. Call it again
-/// after every build of the avatar, which makes its hair objects anew.
-void ShowStrands(const Handle<AvatarEx>& avatar);
+/// file and, with `transmittance`, drawn into the transmittance maps of a transmittance computer aimed at the avatar's
+/// head. Call it again after every build of the avatar, which makes its hair objects anew.
+void ShowStrands(const Handle<AvatarEx>& avatar, bool transmittance = true);
 
 } // namespace AvatarScene

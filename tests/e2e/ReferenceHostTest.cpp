@@ -506,6 +506,101 @@ std::string Avatar4Turns(int frames, bool skin = false) {
 constexpr std::string_view kNoQuarantine =
     R"(ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0:thread_local_quarantine_size_kb=0")";
 
+/// What a probe taken with her skin says of each part of her strand style that has strands: how many segments of its
+/// guides are off their rest length, how many vertices of its guides and followers lie in her head (nearer to the
+/// middle of her roots than the nearest root), and how many points of its drawn strands, vertices and the segments
+/// between them, lie under her skin as drawn from a hand below her shoulders up: her head, neck and shoulders, which
+/// the hair is kept out of. A strand skeleton is not drawn: its pinned roots lie under the cards it carries, in her
+/// scalp.
+struct StrandFaults {
+    struct Part {
+        std::size_t index = 0;
+        int kind = 0;
+        int stretched = 0, inside = 0, under = 0;
+    };
+    std::vector<Part> parts;
+
+    explicit StrandFaults(const Json& probe) {
+        const Json& all = probe.at("strandParts");
+        // The middle of the box round the roots of her hair strands lies inside her skull: no other vertex comes
+        // nearer to it than the nearest root.
+        engine::Vec3 low(1e9f), high(-1e9f);
+        for (const Json& part : all)
+            if (part.at("kind") == 0 || part.at("kind") == 1)
+                for (const Json& strand : part.at("strands")) {
+                    low = glm::min(low, ToVec3(strand.at(0)));
+                    high = glm::max(high, ToVec3(strand.at(0)));
+                }
+        const engine::Vec3 skull = (low + high) * 0.5f;
+        scalp = 1e9f;
+        for (const Json& part : all)
+            if (part.at("kind") == 0 || part.at("kind") == 1)
+                for (const Json& strand : part.at("strands"))
+                    scalp = std::min(scalp, glm::distance(skull, ToVec3(strand.at(0))));
+        const SkinDepth skin(probe.at("skin"));
+        EXPECT_FALSE(skin.empty());
+        const Json& shoulders = probe.at("shoulderAdjust");
+        EXPECT_EQ(shoulders.size(), 2u);
+        if (skin.empty() || shoulders.size() != 2)
+            return;
+        const float below = std::min(ToVec3(shoulders.at(0)).y, ToVec3(shoulders.at(1)).y) - 0.1f;
+        const auto underSkin = [&](const Json& strand) {
+            int under = 0;
+            for (std::size_t v = 1; v < strand.size(); ++v)
+                for (const float along : {0.25f, 0.5f, 0.75f, 1.0f}) {
+                    const engine::Vec3 q = glm::mix(ToVec3(strand.at(v - 1)), ToVec3(strand.at(v)), along);
+                    const float depth = q.y > below ? skin.Depth(q) : 0;
+                    under += depth > 0.002f;
+                }
+            return under;
+        };
+        const auto inHead = [&](const Json& strand) {
+            int inside = 0;
+            for (std::size_t v = 1; v < strand.size(); ++v)
+                inside += glm::distance(skull, ToVec3(strand.at(v))) < scalp - 0.005f;
+            return inside;
+        };
+        for (std::size_t p = 0; p < all.size(); ++p) {
+            const Json& part = all.at(p);
+            const Json &strands = part.at("strands"), &rest = part.at("restLengths");
+            if (strands.empty())
+                continue;
+            EXPECT_EQ(rest.size(), strands.size());
+            Part faults{p, part.at("kind").get<int>()};
+            const bool drawn = faults.kind != 2;
+            for (std::size_t s = 0; s < strands.size() && s < rest.size(); ++s) {
+                const Json& strand = strands.at(s);
+                EXPECT_EQ(strand.size(), part.at("verticesPerStrand").get<std::size_t>());
+                faults.under += drawn ? underSkin(strand) : 0;
+                faults.inside += inHead(strand);
+                for (std::size_t v = 0; v + 1 < strand.size(); ++v) {
+                    const float length = glm::distance(ToVec3(strand.at(v)), ToVec3(strand.at(v + 1)));
+                    const float restLength = rest.at(s).at(v).get<float>();
+                    faults.stretched += std::abs(length - restLength) > std::max(5e-4f, 0.05f * restLength);
+                }
+            }
+            // Followers are placed from their guides and then pushed out of the body as the guides are.
+            for (const Json& follower : part.at("followers")) {
+                faults.under += drawn ? underSkin(follower) : 0;
+                faults.inside += inHead(follower);
+            }
+            parts.push_back(faults);
+        }
+    }
+
+    /// Expects no part to have a segment off its rest length, nor more than `inside` vertices in her head and `under`
+    /// points under her skin, saying in which probe they were found.
+    void ExpectAtMost(std::string_view when, int inside = 0, int under = 0) const {
+        for (const Part& part : parts) {
+            EXPECT_EQ(part.stretched, 0) << "segments of part " << part.index << " off their rest length " << when;
+            EXPECT_LE(part.inside, inside) << "vertices of part " << part.index << " in her head " << when;
+            EXPECT_LE(part.under, under) << "points of part " << part.index << " under her skin " << when;
+        }
+    }
+
+    float scalp = 0;
+};
+
 TEST_F(SampleHost, TheStrandHairSceneKeepsHerStrandsTheirLengthOutsideHerHeadThroughATurn) {
     ASSERT_EQ(Run(Avatar4Turns(5, true), "--headless --size 36x64 --fixed-step 0.0333 --seed 1 --scene strand-hair",
                   kNoQuarantine, "avatar-scene"),
@@ -525,83 +620,115 @@ TEST_F(SampleHost, TheStrandHairSceneKeepsHerStrandsTheirLengthOutsideHerHeadThr
     }
     EXPECT_EQ(kinds, (std::set<int>{0, 1, 2, 3, 4}));
 
-    // The middle of the box round the roots of her hair strands lies inside her skull: no other vertex comes nearer to
-    // it than the nearest root.
-    engine::Vec3 low(1e9f), high(-1e9f);
-    for (const Json& part : parts)
-        if (part.at("kind") == 0 || part.at("kind") == 1)
-            for (const Json& strand : part.at("strands")) {
-                low = glm::min(low, ToVec3(strand.at(0)));
-                high = glm::max(high, ToVec3(strand.at(0)));
-            }
-    const engine::Vec3 skull = (low + high) * 0.5f;
-    float scalp = 1e9f;
-    for (const Json& part : parts)
-        if (part.at("kind") == 0 || part.at("kind") == 1)
-            for (const Json& strand : part.at("strands"))
-                scalp = std::min(scalp, glm::distance(skull, ToVec3(strand.at(0))));
-    ASSERT_LT(scalp, 0.2f);
-    // Her skin as drawn, which no vertex of a guide or follower, nor any point of the segments drawn between them,
-    // lies under, from a hand below her shoulders up: her head, neck and shoulders, which the hair is kept out of. A
-    // strand skeleton is not drawn: its pinned roots lie under the cards it carries, in her scalp.
-    const SkinDepth skin(after.at("skin"));
-    ASSERT_FALSE(skin.empty());
-    const Json& shoulders = after.at("shoulderAdjust");
-    ASSERT_EQ(shoulders.size(), 2u);
-    const float below = std::min(ToVec3(shoulders.at(0)).y, ToVec3(shoulders.at(1)).y) - 0.1f;
-    const auto underSkin = [&](const Json& strand) {
-        int under = 0;
-        for (std::size_t v = 1; v < strand.size(); ++v)
-            for (const float along : {0.25f, 0.5f, 0.75f, 1.0f}) {
-                const engine::Vec3 q = glm::mix(ToVec3(strand.at(v - 1)), ToVec3(strand.at(v)), along);
-                const float depth = q.y > below ? skin.Depth(q) : 0;
-                under += depth > 0.002f;
-            }
-        return under;
-    };
-    int simulated = 0;
-    for (std::size_t p = 0; p < parts.size(); ++p) {
-        const Json& part = parts.at(p);
-        const Json& strands = part.at("strands");
-        if (strands.empty())
-            continue;
-        ++simulated;
-        const Json& rest = part.at("restLengths");
-        ASSERT_EQ(rest.size(), strands.size());
-        const Json& earlier = before.at("strandParts").at(p).at("strands");
+    const StrandFaults faults(after);
+    ASSERT_LT(faults.scalp, 0.2f);
+    EXPECT_EQ(faults.parts.size(), 4u);
+    faults.ExpectAtMost("after the turn");
+    for (const StrandFaults::Part& part : faults.parts) {
+        const Json &strands = parts.at(part.index).at("strands"),
+                   &earlier = before.at("strandParts").at(part.index).at("strands");
         ASSERT_EQ(earlier.size(), strands.size());
         float moved = 0;
-        int stretched = 0, inside = 0, under = 0;
-        const bool drawn = part.at("kind") != 2;
-        for (std::size_t s = 0; s < strands.size(); ++s) {
-            const Json& strand = strands.at(s);
-            under += drawn ? underSkin(strand) : 0;
-            ASSERT_EQ(strand.size(), part.at("verticesPerStrand").get<std::size_t>());
-            for (std::size_t v = 0; v + 1 < strand.size(); ++v) {
-                const float length = glm::distance(ToVec3(strand.at(v)), ToVec3(strand.at(v + 1)));
-                const float restLength = rest.at(s).at(v).get<float>();
-                stretched += std::abs(length - restLength) > std::max(5e-4f, 0.05f * restLength);
-                inside += glm::distance(skull, ToVec3(strand.at(v + 1))) < scalp - 0.005f;
-            }
-            moved = std::max(moved, glm::distance(ToVec3(earlier.at(s).back()), ToVec3(strand.back())));
-        }
-        // Followers are placed from their guides and then pushed out of the body as the guides are.
-        for (const Json& follower : part.at("followers")) {
-            under += drawn ? underSkin(follower) : 0;
-            for (std::size_t v = 1; v < follower.size(); ++v)
-                inside += glm::distance(skull, ToVec3(follower.at(v))) < scalp - 0.005f;
-        }
-        EXPECT_EQ(stretched, 0) << "segments of part " << p << " off their rest length";
-        EXPECT_EQ(inside, 0) << "vertices of part " << p << " in her head";
-        EXPECT_EQ(under, 0) << "points of part " << p << " under her skin";
-        EXPECT_GT(moved, 0.01f) << "part " << p << " follows the turn";
+        for (std::size_t s = 0; s < strands.size(); ++s)
+            moved = std::max(moved, glm::distance(ToVec3(earlier.at(s).back()), ToVec3(strands.at(s).back())));
+        EXPECT_GT(moved, 0.01f) << "part " << part.index << " follows the turn";
     }
-    EXPECT_EQ(simulated, 4);
 
     // Her strands blow in a wind of their own: four vectors for each hair object.
     const Json& wind = after.at("wind");
     ASSERT_EQ(wind.size(), 1);
     EXPECT_EQ(wind.at(0).at("vectors").size(), 4);
+}
+
+TEST_F(SampleHost, TheStrandHairSceneKeepsHerStrandsOutsideThroughSharpTurnsAndSwaysThemInTheGusts) {
+    // Two runs without the transmittance maps, which cost most of the scene's frame and which the simulation does not
+    // read. In the first, right after her build while the wind is still calm, she turns at once by 180 degrees and by
+    // 110 back, with probes of her skin 3 and 12 frames after each turn. In the second she stands while the wind rises
+    // for the first time, probed every 8 frames from the calm before it to its full strength, the last time with her
+    // skin.
+    std::string show = test::kShowAvatar1;
+    show.replace(show.find("avatar-1"), std::string_view("avatar-1").size(), "avatar-4");
+    show.replace(show.find(R"("count":40)"), std::string_view(R"("count":40)").size(), R"("count":1)");
+    const auto turn = [](int id, int yaw) {
+        return fmt::format(
+            R"({{"type":"Avatar","method":"SetProperties","instanceId":{},"body":{{"id":"avatar-4","flags":2,"rotation":{{"x":0,"y":{},"z":0}}}}}})"
+            "\n",
+            id, yaw);
+    };
+    const auto probe = [](const std::string& name, bool skin) {
+        return fmt::format(R"({{"do":"probe","path":"{}.json","skin":{}}})"
+                           "\n",
+                           name, skin);
+    };
+    const auto frames = [](int count) {
+        return fmt::format(R"({{"do":"frames","count":{}}})"
+                           "\n",
+                           count);
+    };
+    constexpr std::string_view kOptions =
+        R"(--headless --size 36x64 --fixed-step 0.0333 --seed 1 --scene strand-hair --numbers '{"transmittance":false}')";
+    ASSERT_EQ(Run(show + turn(4, 180) + frames(3) + probe("turned-180-a", true) + frames(9) +
+                      probe("turned-180-b", true) + frames(8) + turn(5, 70) + frames(3) + probe("turned-110-a", true) +
+                      frames(9) + probe("turned-110-b", true),
+                  kOptions, kNoQuarantine, "avatar-scene"),
+              0)
+        << Read("err");
+    constexpr int kWindProbes = 10;
+    std::string script = show;
+    for (int i = 0; i < kWindProbes; ++i)
+        script += frames(8) + probe(fmt::format("wind-{}", i), i + 1 == kWindProbes);
+    ASSERT_EQ(Run(script, kOptions, kNoQuarantine, "avatar-scene"), 0) << Read("err");
+    // Turned at once by so much, or pressed against her by the wind, a few points of the held strands may still dip a
+    // few millimetres under the skin at the side of her head, a few vertices from their roots; none stretches.
+    constexpr int kInside = 4, kUnder = 24;
+    for (const char* name : {"turned-180-a", "turned-180-b", "turned-110-a", "turned-110-b"})
+        StrandFaults(Json::parse(Read((std::string(name) + ".json").c_str()))).ExpectAtMost(name, kInside, kUnder);
+    std::vector<Json> winds;
+    for (int i = 0; i < kWindProbes; ++i)
+        winds.push_back(Json::parse(Read(fmt::format("wind-{}.json", i).c_str())));
+    StrandFaults(winds.back()).ExpectAtMost("in the wind", kInside, kUnder);
+
+    // A gust: the last probe before the wind rises, and the first after it at full strength. Between them the tips
+    // of the free and held strands go with the change of the wind.
+    const auto state = [](const Json& probe) { return probe.at("wind").at(0).at("state").get<int>(); };
+    const auto blows = [](const Json& probe) {
+        engine::Vec3 sum(0);
+        for (const Json& v : probe.at("wind").at(0).at("vectors"))
+            sum += ToVec3(v);
+        return sum / 4.0f;
+    };
+    int calm = -1, gust = -1;
+    for (int i = 1; i < kWindProbes && gust < 0; ++i) {
+        if (state(winds[i]) == 1 && state(winds[i - 1]) != 1)
+            calm = i - 1;
+        if (calm >= 0 && state(winds[i]) == 2)
+            gust = i;
+    }
+    ASSERT_GE(gust, 0) << "no gust in the probes";
+    engine::Vec3 change = blows(winds[gust]) - blows(winds[calm]);
+    change.y = 0;
+    ASSERT_GT(glm::length(change), 1.0f);
+    change = glm::normalize(change);
+    for (std::size_t p = 0; p < winds[gust].at("strandParts").size(); ++p) {
+        const int kind = winds[gust].at("strandParts").at(p).at("kind");
+        if (kind != 0 && kind != 1)
+            continue;
+        const Json &before = winds[calm].at("strandParts").at(p).at("strands"),
+                   &after = winds[gust].at("strandParts").at(p).at("strands");
+        ASSERT_EQ(before.size(), after.size());
+        ASSERT_FALSE(after.empty());
+        float along = 0, across = 0;
+        for (std::size_t s = 0; s < after.size(); ++s) {
+            const engine::Vec3 moved = ToVec3(after.at(s).back()) - ToVec3(before.at(s).back());
+            along += glm::dot(moved, change);
+            across += glm::length(moved - change * glm::dot(moved, change));
+        }
+        along /= float(after.size());
+        across /= float(after.size());
+        // The tips sway downwind by some centimetres, more than they move in any other way.
+        EXPECT_GT(along, 0.03f) << "part " << p << " sways in the gust";
+        EXPECT_GT(along, across) << "part " << p << " sways in the gust";
+    }
 }
 
 TEST_F(SampleHost, AHostShowsTheMeshBoundPartsOfHerStrandStyleTrailingATurn) {

@@ -381,8 +381,8 @@ Json FaceMotion(const Handle<AvatarEx>& avatar) {
 }
 
 /// The main avatar's strand hair with its strands shown, kept out of her head and shoulders and lit through.
-void StrandHairScene(const Handle<AvatarEx>& avatar, const Json&) {
-    AvatarScene::ShowStrands(avatar);
+void StrandHairScene(const Handle<AvatarEx>& avatar, const Json& numbers) {
+    AvatarScene::ShowStrands(avatar, numbers.value("transmittance", true));
 }
 
 /// The floor's shadow from the package's pre-rendered video, in step with the main avatar.

@@ -28,6 +28,8 @@ public:
     void AddOptions(CLI::App& app) override {
         app.add_option("--scene", m_scene, "The scene to assemble on the main avatar")
             ->check([](const std::string& name) { return Scenes::Exists(name) ? "" : "no scene of that name"; });
+        app.add_option("--numbers", m_numbersOver,
+                       "JSON laid over the scene's numbers from the package, as in Config/scenes.json");
         app.add_option("--camera", "The folder of PNG and JPEG pictures that the front camera shows, in name order")
             ->check(CLI::ExistingDirectory)
             ->each([](const std::string& folder) {
@@ -66,6 +68,8 @@ private:
         if (m_numbers.is_null()) {
             const std::optional<std::string> text = engine::Resources::LoadText("Config/scenes.json");
             m_numbers = text ? Json::parse(*text, nullptr, true, true) : Json::object();
+            if (!m_numbersOver.empty())
+                m_numbers[m_scene].merge_patch(Json::parse(m_numbersOver));
         }
         Scenes::Assemble(m_scene, avatar, m_numbers.value(m_scene, Json::object()));
     }
@@ -92,6 +96,7 @@ private:
     }
 
     std::string m_scene = "plain";
+    std::string m_numbersOver;
     Json m_numbers;
     Handle<AvatarEx> m_avatar;
     int m_builds = 0;

@@ -3,6 +3,7 @@
 #include "tessil/api/document.h"
 #include "tessil/gl/Texture.h"
 
+#include <glm/exponential.hpp>
 #include <glm/geometric.hpp>
 #include <glm/gtx/component_wise.hpp>
 #include <glm/mat3x3.hpp>
@@ -607,6 +608,111 @@ Evened EvenLight(View view, const Surface& surface, const FaceTextureBasis& basi
     return result;
 }
 
+/// From this cosine of its angle on, the front photograph alone gives the surface its colour.
+constexpr float kFrontAlone = 0.8f;
+/// The side photograph's gain changes slowly, and is worked out on cells of this many texels square.
+constexpr int kCellTexels = 4;
+constexpr int kCells = kSize / kCellTexels;
+/// In cells: how far the gain is smoothed, some 20 texels, about a centimetre on the cheek.
+constexpr int kGainReach = 5;
+/// The share of a cell's surroundings that must show what a gain is found from before the gain found there counts as
+/// much as the one for the whole face.
+constexpr float kGainSupport = 0.01f;
+/// In stops: how far the side photograph's skin may stray from the standard face's slow changes of colour, in the
+/// front photograph's tone, where the front one does not show it. Skin strays by less; a light left in, more.
+constexpr float kOwnStray = 0.12f;
+/// In stops: a texel whose photographs differ by more shows something else in one of them.
+constexpr float kMostGainStops = 1.5f;
+
+/// Stops of a gain weighed by where they were found, summed per cell: the weighed stops in `xyz`, the weight in `w`.
+class GainCells {
+public:
+    GainCells() : m_cells(size_t{kCells} * kCells, glm::vec4(0.0f)) {}
+
+    void Add(size_t texel, Colour wanted, Colour seen, float weight) {
+        const glm::vec3 stops =
+            glm::clamp(glm::log2(glm::max(wanted, 1.0f) / glm::max(seen, 1.0f)), -kMostGainStops, kMostGainStops);
+        constexpr float kPerCell = 1.0f / (kCellTexels * kCellTexels);
+        m_cells[Cell(texel)] += kPerCell * weight * glm::vec4(stops, 1.0f);
+    }
+
+    /// A box blur, twice, along the rows and then the columns, clamped at the edges.
+    void Smooth() {
+        for (int turn = 0; turn < 2; ++turn) {
+            BlurAlong(1, kCells);
+            BlurAlong(kCells, 1);
+        }
+    }
+
+    /// The smoothed stops at the texel, `otherwise` where the cells around hold little weight.
+    glm::vec3 At(size_t texel, glm::vec3 otherwise) const {
+        const glm::vec4 sum = m_cells[Cell(texel)];
+        return (glm::vec3(sum) + kGainSupport * otherwise) / (sum.w + kGainSupport);
+    }
+
+private:
+    static size_t Cell(size_t texel) { return (texel / kSize / kCellTexels) * kCells + texel % kSize / kCellTexels; }
+
+    /// Along lines of kCells cells `step` apart, lines `next` apart.
+    void BlurAlong(size_t step, size_t next) {
+        std::vector<glm::vec4> line(kCells);
+        constexpr float kPerWidth = 1.0f / (2 * kGainReach + 1);
+        for (size_t start = 0; start < size_t{kCells}; ++start) {
+            glm::vec4* first = &m_cells[start * next];
+            for (size_t j = 0; j < size_t{kCells}; ++j)
+                line[j] = first[j * step];
+            const auto at = [&](int j) { return line[static_cast<size_t>(std::clamp(j, 0, kCells - 1))]; };
+            glm::vec4 sum(0.0f);
+            for (int j = -kGainReach; j <= kGainReach; ++j)
+                sum += at(j);
+            for (int j = 0; j < kCells; ++j) {
+                first[static_cast<size_t>(j) * step] = sum * kPerWidth;
+                sum += at(j + kGainReach + 1) - at(j - kGainReach);
+            }
+        }
+    }
+
+    std::vector<glm::vec4> m_cells;
+};
+
+/// What the side photograph's evened colours are multiplied by, where it gives colour, to meet the front's. Each
+/// photograph's light is evened out by a fit over the normals, which leaves some of it in where the fit cannot follow
+/// it, and not in the same places for the two; so one gain for the whole face, the ratio `whole` of their mean tones,
+/// leaves the side photograph's light on the cheek where it takes over. Where both show skin squarely, the gain is the
+/// ratio of the two, smoothed. Where only the side one does, the skin may stray from the standard face's slow changes
+/// of colour in the front's tone (`fill`) by as much as skin does, and what it strays by beyond that is taken for
+/// light.
+std::vector<Colour> SideGains(const FaceTextureBasis& basis, const Evened& front, const Evened& side, Colour whole,
+                              Colour fill) {
+    GainCells matched;
+    GainCells expected;
+    for (size_t i = 0; i < basis.texels.size(); ++i) {
+        if (side.view.facing[i] <= kSquare || !side.usable[i] || basis.features[i])
+            continue;
+        const size_t texel = basis.texels[i];
+        const float sideSeen = SmoothStep(kSquare, 0.7f, side.view.facing[i]);
+        const float frontSeen = front.usable[i] ? SmoothStep(kSquare, 0.7f, front.view.facing[i]) : 0.0f;
+        if (sideSeen * frontSeen > 0)
+            matched.Add(texel, front.view.colour[i], side.view.colour[i], sideSeen * frontSeen);
+        expected.Add(texel, basis.smooth[i] * fill, side.view.colour[i], sideSeen);
+    }
+    matched.Smooth();
+    expected.Smooth();
+    const glm::vec3 wholeStops = glm::log2(glm::max(whole, Colour(1e-3f)));
+    std::vector<Colour> gains(basis.texels.size(), whole);
+    for (size_t i = 0; i < basis.texels.size(); ++i) {
+        // Only there does the side photograph give colour.
+        if (side.view.facing[i] <= kGrazing || front.view.facing[i] >= kFrontAlone)
+            continue;
+        const size_t texel = basis.texels[i];
+        const glm::vec3 match = matched.At(texel, wholeStops);
+        const glm::vec3 stray = expected.At(texel, wholeStops) - match;
+        const glm::vec3 light = glm::sign(stray) * glm::max(glm::abs(stray) - kOwnStray, 0.0f);
+        gains[i] = glm::exp2(match + light);
+    }
+    return gains;
+}
+
 } // namespace
 
 const FaceTextureBasis& FaceTextureBasisOnce::Of(const FaceModel& model) const {
@@ -640,6 +746,7 @@ Pixels MakeFaceTexture(const RgbImage& front, const RgbImage& side, const FaceMo
     const Colour sideGain =
         frontSeen && Luma(seenSide.skinTone) > 0 ? seenFront.skinTone / seenSide.skinTone : Colour(1.0f);
     const Colour fillGain = Luma(tone) > 0 ? tone / standardTone : Colour(1.0f);
+    const std::vector<Colour> sideGains = SideGains(basis, seenFront, seenSide, sideGain, fillGain);
 
     std::vector<Colour> photographed(kTexels);
     std::vector<float> coverage(kTexels);
@@ -652,12 +759,13 @@ Pixels MakeFaceTexture(const RgbImage& front, const RgbImage& side, const FaceMo
         };
         const float frontWeight = weigh(seenFront, frontShare);
         // The side photograph serves where the front one sees the surface at a slant.
-        const float sideWeight = weigh(seenSide, sideShare) * (1 - SmoothStep(kSquare, 0.8f, seenFront.view.facing[i]));
+        const float sideWeight =
+            weigh(seenSide, sideShare) * (1 - SmoothStep(kSquare, kFrontAlone, seenFront.view.facing[i]));
         const float total = frontWeight + sideWeight;
         if (total > 0) {
             const size_t texel = basis.texels[i];
             photographed[texel] =
-                (frontWeight * seenFront.view.colour[i] + sideWeight * sideGain * seenSide.view.colour[i]) / total;
+                (frontWeight * seenFront.view.colour[i] + sideWeight * sideGains[i] * seenSide.view.colour[i]) / total;
             coverage[texel] = std::min(1.0f, total / (kSquare * kSquare));
         }
     }

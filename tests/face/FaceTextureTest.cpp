@@ -223,6 +223,15 @@ std::vector<glm::vec2> SquarelySeen(const struct Photograph& photo, glm::vec3 ax
     return seen;
 }
 
+/// What the front photograph sees squarely of the face, which lies round the layout's middle.
+std::vector<glm::vec2> MiddleOfTheFace(const struct Photograph& front) {
+    std::vector<glm::vec2> middle;
+    for (const glm::vec2 uv : SquarelySeen(front, {0, 0, 1}))
+        if (glm::length((uv - glm::vec2(0.5f)) / 0.2f) < 1)
+            middle.push_back(uv);
+    return middle;
+}
+
 /// The one number that the skin's colour is multiplied by at those points, fitted by least squares, and the largest
 /// departure from it.
 std::pair<float, float> GainOf(const tessil::Pixels& texture, const std::vector<glm::vec2>& seen) {
@@ -259,11 +268,7 @@ TEST_F(FaceTextureTest, RecoversTheSkinWithoutItsLightAndFillsWhatNoPhotographSh
         }
     }
     light /= lit;
-    std::vector<glm::vec2> seen;
-    // The layout's face lies round its middle.
-    for (const glm::vec2 uv : SquarelySeen(front, {0, 0, 1}))
-        if (glm::length((uv - glm::vec2(0.5f)) / 0.2f) < 1)
-            seen.push_back(uv);
+    const std::vector<glm::vec2> seen = MiddleOfTheFace(front);
     ASSERT_GT(seen.size(), 1000u);
     const auto [gain, worst] = GainOf(texture, seen);
     EXPECT_NEAR(gain, light, 0.03);
@@ -306,16 +311,41 @@ TEST_F(FaceTextureTest, TheSidePhotographInTheFrontOnesToneServesWhatTheFrontSee
     Save(side.image, "synthetic-side");
     Save(texture, "synthetic-texture-with-side");
 
-    std::vector<glm::vec2> middle;
-    for (const glm::vec2 uv : SquarelySeen(front, {0, 0, 1}))
-        if (glm::length((uv - glm::vec2(0.5f)) / 0.2f) < 1)
-            middle.push_back(uv);
-    const float frontGain = GainOf(texture, middle).first;
+    const float frontGain = GainOf(texture, MiddleOfTheFace(front)).first;
     const std::vector<glm::vec2> flank = SquarelySeen(side, {1, 0, 0});
     ASSERT_GT(flank.size(), 200u);
     const auto [sideGain, worst] = GainOf(texture, flank);
     EXPECT_NEAR(sideGain, frontGain, 0.04);
     EXPECT_LE(worst, 6);
+}
+
+TEST_F(FaceTextureTest, ALightThatTheSidePhotographAloneShowsIsLeftOut) {
+    tessil::FittedHead fit;
+    fit.front = LookingAt(centre + glm::vec3(0, 0, 0.6f), centre);
+    fit.side = LookingAt(centre + glm::vec3(0.6f, 0, 0), centre);
+    const struct Photograph front = Photograph(*head, fit.front, {Skin, SoftBox});
+    // A lamp beside the side camera lights a patch of the flank that the front camera does not see, too small for the
+    // light's fit over the normals to follow.
+    const glm::vec3 lamp = glm::normalize(glm::vec3(1, -0.2f, 0.1f));
+    const auto lit = [&](glm::vec3 n) { return 1 + 0.5f * glm::smoothstep(0.95f, 0.99f, glm::dot(n, lamp)); };
+    const struct Photograph side =
+        Photograph(*head, fit.side, {Skin, [&](glm::vec3 n) { return 0.7f * SoftBox(n) * lit(n); }});
+    const tessil::Pixels texture = tessil::MakeFaceTexture(front.image, side.image, Model({120, 120, 200}), fit);
+    Save(side.image, "synthetic-side-lamp");
+    Save(texture, "synthetic-texture-side-lamp");
+
+    const float gain = GainOf(texture, MiddleOfTheFace(front)).first;
+    float departure = 0;
+    size_t inPatch = 0;
+    for (size_t pixel = 0; pixel < side.uv.size(); pixel += 3) {
+        if (side.uv[pixel].x >= 0 && glm::dot(side.normal[pixel], lamp) > 0.99f) {
+            departure += glm::compMax(TexelAt(texture, side.uv[pixel]) - gain * Skin(side.uv[pixel]));
+            ++inPatch;
+        }
+    }
+    ASSERT_GT(inPatch, 50u);
+    // Left in, the lamp lifts the patch's middle by some 44 levels; what the skin may stray by stays.
+    EXPECT_LE(departure / float(inPatch), 28);
 }
 
 TEST_F(FaceTextureTest, TheSameInputsGiveTheSameBytes) {

@@ -480,11 +480,13 @@ std::vector<std::uint8_t> SamplePhoto(const char* name) {
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-/// A creation from the stand-in photographs, with nobody on screen before it: each of its frames against the median
-/// frame of the same scene before it, and the peak memory once the created avatar stands, with the landmark model
-/// loaded. The frames after the announcement, with the avatar standing, and the draws of a frame before and after are
-/// counted too. Frames are timed on the clock: the processor time of the process would count the library's threads
-/// into them. A process creates once, so this is one turn.
+/// A creation from the stand-in photographs: each of its frames against the median frame of the scene before it, and
+/// the peak memory once the created avatar stands, with the landmark model loaded. With 1, the user's own avatar stands
+/// on screen before, as a host that has loaded her shows her, and the creation hides her when it opens; with 0 the
+/// studio is empty, as for a user who has none, and the peak holds the created avatar alone. The frames after the
+/// announcement, with the new avatar standing, and the draws of a frame before and after are counted too. Frames are
+/// timed on the clock: the processor time of the process would count the library's threads into them. A process
+/// creates once, so this is one turn, and each scene is timed in a process of its own.
 void SampleCreation(benchmark::State& state) {
     malloc_trim(0);
     std::ofstream("/proc/self/clear_refs") << 5;
@@ -493,8 +495,9 @@ void SampleCreation(benchmark::State& state) {
     SampleScene scene({.package = SampleFolder() / "package",
                        .serverData = scratch.server(),
                        .moduleData = scratch.data(),
-                       .avatarId = ""});
-    scene.Ask("User", "SetLoginData", {{"roleId", "demo"}, {"lastAvatarId", ""}});
+                       .avatarId = state.range(0) != 0 ? "avatar-1" : ""});
+    if (state.range(0) == 0)
+        scene.Ask("User", "SetLoginData", {{"roleId", "demo"}, {"lastAvatarId", ""}});
     const auto median = [](std::vector<double> seconds) {
         std::ranges::nth_element(seconds, seconds.begin() + seconds.size() / 2);
         return seconds[seconds.size() / 2];
@@ -523,7 +526,9 @@ void SampleCreation(benchmark::State& state) {
         double slowestShown = 0;
         while (!scene.Arrived()) {
             const Handle<AvatarEx> avatar = ECAvatarManager::mainAvatar();
-            const bool wasShown = avatar->avatarData() && avatar->node()->activeSelf();
+            // The new avatar, not the one that stood before.
+            const bool wasShown =
+                avatar->avatarData() && avatar->avatarData()->isLocalTemporary() && avatar->node()->activeSelf();
             during.push_back(timedFrame());
             if (wasShown) {
                 ++shown;
@@ -876,6 +881,6 @@ BENCHMARK(SampleWarmLoad)->Iterations(kTurns / 2)->UseManualTime()->Unit(benchma
 BENCHMARK(SampleLoadFrames)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleTakeOn)->Iterations(kTurns / 2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleTakeOnMiss)->Iterations(kTurns / 2)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(SampleCreation)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SampleCreation)->Arg(1)->Arg(0)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -498,6 +498,62 @@ TEST_F(StrandKernelsTest, TheFieldIsSignedAroundASkinnedMeshAndPushesVerticesOut
     EXPECT_EQ(Vec3(p[3]), Vec3(hair[3])) << "far outside";
 }
 
+TEST_F(StrandKernelsTest, TheFieldTellsInsideByTheMeshsNormalsUnderASharpFold) {
+    const Handle<ComputeShader> shader = Shader("NewMaterials/Shaders/HairSim/SDFCollision");
+    // A narrow groove along z, open upwards, in a body below it: its bottom runs along the z axis and its walls rise
+    // to x = -0.2 and 0.2 at y = 1. Right under the bottom, the nearest point of both walls is the bottom itself, and
+    // a sample a little to the side of it lies in front of the plane of the wall across from it.
+    const std::vector<Packed3> corners{{0, 0, -0.5f},    {0, 0, 0.5f},     {-0.2f, 1, -0.5f},
+                                       {-0.2f, 1, 0.5f}, {0.2f, 1, -0.5f}, {0.2f, 1, 0.5f}};
+    const Vec3 left = glm::normalize(Vec3(1, 0.2f, 0)), right = glm::normalize(Vec3(-1, 0.2f, 0));
+    const std::vector<Packed3> normals{
+        {0, 1, 0}, {0, 1, 0}, {left.x, left.y, 0}, {left.x, left.y, 0}, {right.x, right.y, 0}, {right.x, right.y, 0}};
+    // The walls face into the groove.
+    const std::vector<int> indices{0, 3, 1, 0, 2, 3, 0, 1, 5, 0, 5, 4};
+    // Skinned a quarter turn about z, so that the groove opens towards -x: the normals turn with it.
+    const Mat4 turn = glm::rotate(Mat4(1), glm::radians(90.0f), Vec3(0, 0, 1));
+    const auto positions = Unfilled<Packed3>(6);
+    const auto turned = Unfilled<Packed3>(6);
+    const int skin = Kernel(shader, "BoneSkinning");
+    shader->SetBuffer(skin, "g_InitCollMeshVertexPositions", Buffer(corners));
+    shader->SetBuffer(skin, "g_InitCollMeshVertexNormals", Buffer(normals));
+    shader->SetBuffer(skin, "g_BoneSkinningDatas", Buffer(std::vector<HairSimBoneSkinningData>(6, {.weight0 = 1})));
+    shader->SetBuffer(skin, "g_BoneSkinningMatrices", Buffer(std::vector<Mat4>{turn}));
+    shader->SetBuffer(skin, "g_CollMeshVertexPositions", positions);
+    shader->SetBuffer(skin, "g_CollMeshVertexNormals", turned);
+    shader->Dispatch(skin, 1);
+    EXPECT_TRUE(Near(ToVec3(turned->GetData<Packed3>()[2]), Vec3(-left.y, left.x, 0)));
+
+    const int side = 21;
+    const auto field = Unfilled<std::uint32_t>(side * side * side);
+    shader->SetVector("g_Origin", Vec4(-1, -1, -1, 0));
+    shader->SetFloat("g_CellSize", 0.1f);
+    for (const char* axis : {"g_NumCellsX", "g_NumCellsY", "g_NumCellsZ"})
+        shader->SetInt(axis, side);
+    for (const char* kernel :
+         {"InitializeSignedDistanceField", "ConstructSignedDistanceField", "FinalizeSignedDistanceField"})
+        shader->SetBuffer(Kernel(shader, kernel), "g_SignedDistanceField", field);
+    const int construct = Kernel(shader, "ConstructSignedDistanceField");
+    shader->SetBuffer(construct, "g_TrimeshVertexIndices", Buffer(indices));
+    shader->SetBuffer(construct, "g_CollMeshVertexPositions", positions);
+    shader->SetBuffer(construct, "g_CollMeshVertexNormals", turned);
+    const int groups = ThreadGroupCount(side * side * side);
+    shader->Dispatch(Kernel(shader, "InitializeSignedDistanceField"), groups);
+    shader->Dispatch(construct, 1);
+    shader->Dispatch(Kernel(shader, "FinalizeSignedDistanceField"), groups);
+    const auto bits = field->GetData<std::uint32_t>();
+    // Sample (i, j, k) lies at -1 + 0.1 (i, j, k); the groove's (x, y) is now (-y, x).
+    auto at = [&](float x, float y) {
+        const Vec3 p = Vec3(turn * Vec4(x, y, 0, 1));
+        const glm::ivec3 i(glm::round((p + Vec3(1)) * 10.0f));
+        return std::bit_cast<float>(bits[(i.z * side + i.y) * side + i.x]);
+    };
+    EXPECT_NEAR(at(0.1f, -0.2f), -std::sqrt(0.05f), 1e-5f) << "under the bottom, to the side";
+    EXPECT_NEAR(at(-0.1f, -0.2f), -std::sqrt(0.05f), 1e-5f) << "to the other side";
+    EXPECT_NEAR(at(0, -0.2f), -0.2f, 1e-5f) << "right under the bottom";
+    EXPECT_NEAR(at(0, 0.5f), 0.1f / std::sqrt(1.04f), 1e-5f) << "in the groove, off both walls";
+}
+
 TEST_F(StrandKernelsTest, MeshSkinningSplitsDispatchesOfMoreGroupsThanTheDeviceRuns) {
     const Handle<ComputeShader> shader = Shader("NewMaterials/Shaders/HairSim/VertexSkinning");
     const int count = HairSim::StrandDispatch::kMaxGroupsX + 10;

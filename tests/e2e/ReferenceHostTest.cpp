@@ -645,7 +645,7 @@ TEST_F(SampleHost, TheStrandHairSceneKeepsHerStrandsOutsideThroughSharpTurnsAndS
     // read. In the first, right after her build while the wind is still calm, she turns at once by 180 degrees and by
     // 110 back, with probes of her skin 3 and 12 frames after each turn. In the second she stands while the wind rises
     // for the first time, probed every 8 frames from the calm before it to its full strength, the last time with her
-    // skin.
+    // skin, and then turns by 180 degrees in the full wind, probed 3 and 12 frames after.
     std::string show = test::kShowAvatar1;
     show.replace(show.find("avatar-1"), std::string_view("avatar-1").size(), "avatar-4");
     show.replace(show.find(R"("count":40)"), std::string_view(R"("count":40)").size(), R"("count":1)");
@@ -677,16 +677,21 @@ TEST_F(SampleHost, TheStrandHairSceneKeepsHerStrandsOutsideThroughSharpTurnsAndS
     std::string script = show;
     for (int i = 0; i < kWindProbes; ++i)
         script += frames(8) + probe(fmt::format("wind-{}", i), i + 1 == kWindProbes);
+    script += turn(4, 180) + frames(3) + probe("wind-turned-a", true) + frames(9) + probe("wind-turned-b", true);
     ASSERT_EQ(Run(script, kOptions, kNoQuarantine, "avatar-scene"), 0) << Read("err");
-    // Turned at once by so much, or pressed against her by the wind, a few points of the held strands may still dip a
-    // few millimetres under the skin at the side of her head, a few vertices from their roots; none stretches.
-    constexpr int kInside = 4, kUnder = 24;
-    for (const char* name : {"turned-180-a", "turned-180-b", "turned-110-a", "turned-110-b"})
-        StrandFaults(Json::parse(Read((std::string(name) + ".json").c_str()))).ExpectAtMost(name, kInside, kUnder);
+    // Turned at once by so much, or pressed against her by the wind, her strands stay out of her head and her skin (a
+    // point or so of slack for another driver's rounding); none stretches. Turned by 180 degrees in the full wind, the
+    // tips of some held strands are swept round against her upper arm a little above her armpit, where a few dozen
+    // points still dip under her skin twelve frames later.
+    constexpr int kUnder = 4, kUnderInTheWindsTurn = 96;
+    for (const char* name : {"turned-180-a", "turned-180-b", "turned-110-a", "turned-110-b", "wind-turned-a"})
+        StrandFaults(Json::parse(Read((std::string(name) + ".json").c_str()))).ExpectAtMost(name, 0, kUnder);
+    StrandFaults(Json::parse(Read("wind-turned-b.json"))).ExpectAtMost("wind-turned-b", 0, kUnderInTheWindsTurn);
     std::vector<Json> winds;
     for (int i = 0; i < kWindProbes; ++i)
         winds.push_back(Json::parse(Read(fmt::format("wind-{}.json", i).c_str())));
-    StrandFaults(winds.back()).ExpectAtMost("in the wind", kInside, kUnder);
+    StrandFaults(winds.back()).ExpectAtMost("in the wind", 0, kUnder);
+    EXPECT_EQ(Json::parse(Read("wind-turned-a.json")).at("wind").at(0).at("state"), 2) << "turned in the full wind";
 
     // A gust: the last probe before the wind rises, and the first after it at full strength. Between them the tips
     // of the free and held strands go with the change of the wind.

@@ -106,4 +106,48 @@ TEST(Simplify, AFlatSheetKeepsItsRimAndFlipsNoTriangle) {
     EXPECT_LT(Sample::FarthestDistance(sheet, simple), 1e-5f);
 }
 
+TEST(Simplify, HolesUpToAWidthAreClosedFacingOutAndWiderOnesStayOpen) {
+    // A ball open round its top, its rim's bounds some 11 cm from corner to corner, and round its bottom, some 25 cm.
+    // The texture seam that runs from pole to pole opens no hole.
+    Model ball = Sphere({64, 32});
+    std::erase_if(ball.triangles, [&](const glm::ivec3 t) {
+        const float low = std::min(
+                        {ball.vertices[t.x].position.y, ball.vertices[t.y].position.y, ball.vertices[t.z].position.y}),
+                    high = std::max(
+                        {ball.vertices[t.x].position.y, ball.vertices[t.y].position.y, ball.vertices[t.z].position.y});
+        return low > 0.09f || high < -0.05f;
+    });
+    const std::size_t vertices = ball.vertices.size(), triangles = ball.triangles.size();
+    Sample::FillHoles(ball, 0.16f);
+
+    ASSERT_EQ(ball.vertices.size(), vertices + 1);
+    const Vertex& centre = ball.vertices.back();
+    EXPECT_NEAR(centre.position.y, kRadius * std::cos(glm::pi<float>() * 4 / 32), 1e-5f) << "in the rim's plane";
+    EXPECT_NEAR(centre.position.x, 0, 1e-4f);
+    EXPECT_GT(centre.normal.y, 0.9f);
+    EXPECT_EQ(centre.weights, ball.vertices.at(ball.triangles.at(triangles).x).weights) << "a rim vertex's";
+    for (std::size_t i = triangles; i < ball.triangles.size(); ++i) {
+        const glm::ivec3 t = ball.triangles[i];
+        const glm::vec3 a = ball.vertices[t.x].position, b = ball.vertices[t.y].position,
+                        c = ball.vertices[t.z].position;
+        EXPECT_GT(glm::dot(glm::cross(b - a, c - a), a + b + c), 0) << "outwards";
+    }
+    // Only the wide rim is still open: edges between positions that no triangle runs the other way.
+    std::map<std::pair<std::tuple<float, float, float>, std::tuple<float, float, float>>, int> uses;
+    const auto at = [&](int v) {
+        const glm::vec3 p = glm::round(ball.vertices[v].position * 1e5f);
+        return std::tuple(p.x, p.y, p.z);
+    };
+    for (const glm::ivec3 t : ball.triangles)
+        for (int corner = 0; corner < 3; ++corner)
+            ++uses[{at(t[corner]), at(t[(corner + 1) % 3])}];
+    int open = 0;
+    for (const auto& [edge, count] : uses)
+        if (!uses.contains({edge.second, edge.first})) {
+            ++open;
+            EXPECT_LT(std::get<1>(edge.first), -0.04f) << "open only at the bottom";
+        }
+    EXPECT_EQ(open, 64) << "the bottom rim";
+}
+
 } // namespace

@@ -404,8 +404,11 @@ Bytes CollisionFile(const Studio& studio, const Json& recipe) {
     const Rig& rig = studio.rig;
     const float lowest = recipe.at("lowest");
     const Model skin = SkinOf(studio).Where([&](const Vertex& v) { return v.position.y > lowest; });
+    // Strands blown across her face would otherwise find their way into the openings of her eyes and mouth.
+    Model closed = skin;
+    FillHoles(closed, recipe.at("holes"));
     // The field's cost goes with the triangles, and its cells are far coarser than the skin's.
-    Model body = Simplified(skin, recipe.at("triangles"));
+    Model body = Simplified(closed, recipe.at("triangles"));
     Enclose(body, skin, recipe.at("reach"));
     if (const float off = FarthestDistance(skin, body); off > recipe.at("tolerance").get<float>())
         throw std::runtime_error("the collision mesh lies " + std::to_string(off * 1000) + " mm off the skin");

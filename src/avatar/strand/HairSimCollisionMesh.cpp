@@ -73,6 +73,9 @@ void HairSimCollisionMesh::initializeSimulationDatas() {
     m_trimeshVertexIndices = InitializeBufferWithData(asset.m_triangles_indices);
     m_collMeshVertexPositions = InitializeBufferWithData(asset.m_vertices);
     m_initCollMeshVertexPositions = InitializeBufferWithData(asset.m_vertices);
+    // The field tells inside from outside by the normals, which the mesh's skinning turns with it.
+    m_initCollMeshVertexNormals = InitializeBufferWithData(asset.m_normals);
+    m_collMeshVertexNormals = InitializeBufferWithData(asset.m_normals);
     m_skiningDatas = InitializeBufferWithData(asset.m_bone_skinning_datas);
     const std::size_t bones = asset.m_useful_bone_index_to_name_hash_mapping.size();
     m_skinningMatrices_RawData.assign(bones, Mat4(1));
@@ -101,6 +104,8 @@ void HairSimCollisionMesh::SkinTheMesh(float /*dt*/, const HairSimData& data) {
     shader.SetBuffer(kernel, "g_BoneSkinningDatas", m_skiningDatas);
     shader.SetBuffer(kernel, "g_BoneSkinningMatrices", m_skinningMatrices);
     shader.SetBuffer(kernel, "g_CollMeshVertexPositions", m_collMeshVertexPositions);
+    shader.SetBuffer(kernel, "g_InitCollMeshVertexNormals", m_initCollMeshVertexNormals);
+    shader.SetBuffer(kernel, "g_CollMeshVertexNormals", m_collMeshVertexNormals);
     shader.Dispatch(kernel, HairSimHelper::ThreadGroupCount(static_cast<int>(asset.m_vertices.size())));
 }
 
@@ -143,6 +148,7 @@ void HairSimCollisionMesh::AccumulateSDF(float /*dt*/, const HairSimData& data) 
     shader.Dispatch(m_InitializeSignedDistanceFieldPSO, m_grid.fieldGroups());
     shader.SetBuffer(m_ConstructSignedDistanceFieldPSO, "g_TrimeshVertexIndices", m_trimeshVertexIndices);
     shader.SetBuffer(m_ConstructSignedDistanceFieldPSO, "g_CollMeshVertexPositions", m_collMeshVertexPositions);
+    shader.SetBuffer(m_ConstructSignedDistanceFieldPSO, "g_CollMeshVertexNormals", m_collMeshVertexNormals);
     const int triangles = static_cast<int>(m_collision_asset->m_triangles_indices.size() / 3);
     shader.Dispatch(m_ConstructSignedDistanceFieldPSO, HairSimHelper::ThreadGroupCount(triangles));
     shader.Dispatch(m_FinalizeSignedDistanceFieldPSO, m_grid.fieldGroups());
@@ -194,7 +200,7 @@ void HairSimCollisionMesh::zero() {
     m_grid.border = border;
     for (Owned<engine::ComputeBuffer>* buffer :
          {&m_signedDistanceField, &m_trimeshVertexIndices, &m_collMeshVertexPositions, &m_initCollMeshVertexPositions,
-          &m_skiningDatas, &m_skinningMatrices})
+          &m_collMeshVertexNormals, &m_initCollMeshVertexNormals, &m_skiningDatas, &m_skinningMatrices})
         HairSimHelper::UnitializeBuffer(*buffer);
     m_skinningMatrices_RawData.clear();
 }

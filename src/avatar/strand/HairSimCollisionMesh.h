@@ -88,6 +88,8 @@ private:
     Owned<engine::ComputeBuffer> m_trimeshVertexIndices;
     Owned<engine::ComputeBuffer> m_collMeshVertexPositions;
     Owned<engine::ComputeBuffer> m_initCollMeshVertexPositions;
+    Owned<engine::ComputeBuffer> m_collMeshVertexNormals;
+    Owned<engine::ComputeBuffer> m_initCollMeshVertexNormals;
     Owned<engine::ComputeBuffer> m_skiningDatas;
     Owned<engine::ComputeBuffer> m_skinningMatrices;
     std::vector<Mat4> m_skinningMatrices_RawData;

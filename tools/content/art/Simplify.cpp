@@ -234,6 +234,66 @@ Model Simplified(const Model& model, int triangles) {
     return collapser.Result();
 }
 
+void FillHoles(Model& model, float widest) {
+    // One number per position, a hundredth of a millimetre apart.
+    std::map<std::tuple<int, int, int>, int> numbers;
+    std::vector<int> point(model.vertices.size());
+    for (std::size_t i = 0; i < model.vertices.size(); ++i) {
+        const glm::ivec3 key(glm::round(model.vertices[i].position * 1e5f));
+        point[i] = numbers.try_emplace({key.x, key.y, key.z}, static_cast<int>(i)).first->second;
+    }
+    // An edge that no triangle runs the other way lies on a rim; each rim vertex leads to the next.
+    std::set<std::pair<int, int>> edges;
+    for (const glm::ivec3 t : model.triangles)
+        for (int corner = 0; corner < 3; ++corner)
+            edges.emplace(point[t[corner]], point[t[(corner + 1) % 3]]);
+    std::map<int, std::vector<int>> next;
+    for (const auto& [a, b] : edges)
+        if (!edges.contains({b, a}))
+            next[a].push_back(b);
+    std::set<int> walked;
+    for (const auto& [start, leads] : next) {
+        if (walked.contains(start))
+            continue;
+        std::vector<int> rim;
+        bool closed = false, simple = true;
+        for (int at = start; !walked.contains(at);) {
+            walked.insert(at);
+            rim.push_back(at);
+            const auto found = next.find(at);
+            if (found == next.end() || found->second.size() != 1) {
+                simple = false;
+                break;
+            }
+            at = found->second.front();
+            closed = at == start;
+        }
+        if (!closed || !simple || rim.size() < 3)
+            continue;
+        glm::vec3 low(1e9f), high(-1e9f), middle(0), normal(0);
+        for (const int v : rim) {
+            low = glm::min(low, model.vertices[v].position);
+            high = glm::max(high, model.vertices[v].position);
+            middle += model.vertices[v].position;
+            normal += model.vertices[v].normal;
+        }
+        if (glm::distance(low, high) > widest)
+            continue;
+        middle /= static_cast<float>(rim.size());
+        Vertex centre = model.vertices[rim.front()];
+        for (const int v : rim)
+            if (glm::distance2(model.vertices[v].position, middle) < glm::distance2(centre.position, middle))
+                centre = model.vertices[v];
+        centre.position = middle;
+        centre.normal = glm::length(normal) > 0 ? glm::normalize(normal) : centre.normal;
+        const int c = static_cast<int>(model.vertices.size());
+        model.vertices.push_back(centre);
+        // The rim runs one way in the triangles beside it, so the fan runs it the other.
+        for (std::size_t i = 0; i < rim.size(); ++i)
+            model.triangles.emplace_back(rim[(i + 1) % rim.size()], rim[i], c);
+    }
+}
+
 void Enclose(Model& coarse, const Model& fine, float reach) {
     const SkinDepth surface(coarse);
     std::vector<float> outward(coarse.vertices.size(), 0);

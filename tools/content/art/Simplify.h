@@ -10,6 +10,12 @@ namespace Sample {
 /// seam makes of one point become one vertex, so the layout is lost. The same model always gives the same result.
 Model Simplified(const Model& model, int triangles);
 
+/// Closes each hole of the model whose rim's bounds span at most `widest` corner to corner (the openings of the eyes
+/// and the mouth, say) with a fan of triangles round a new vertex in the middle of the rim, facing as the triangles
+/// round it do. The new vertex takes the rim's mean normal and the weights of the rim vertex nearest to it. Points are
+/// told apart by position, so the copies that a texture seam makes of one point open no hole.
+void FillHoles(Model& model, float widest);
+
 /// Moves each vertex of `coarse` out along its normal as far as the vertices of `fine` within `reach` of it lie
 /// outside its surface, so that where its triangles cut across the curve of `fine` they come to lie outside it.
 void Enclose(Model& coarse, const Model& fine, float reach);

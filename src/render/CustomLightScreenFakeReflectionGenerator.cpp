@@ -20,8 +20,8 @@ constexpr float kReaderMargin = 6;
 // How far from the plane the lighting still counts a surface as lying in it.
 constexpr float kPlaneSlab = 0.01f;
 
-/// Around the mirrored renders: they see no screen shadow, occlusion, scattering or bounced light of the screen, since
-/// those belong to the view's own pixels, and no mirror.
+/// Around the mirrored renders: they see no screen shadow, occlusion, scattering, bounced light or haze of the screen,
+/// since those belong to the view's own pixels, and no mirror.
 class MirroredRenders {
 public:
     explicit MirroredRenders(Camera& camera) : m_camera(camera) {
@@ -42,9 +42,10 @@ public:
     }
 
 private:
-    static constexpr std::array kScreenImages{"_KEYWORD_CUSTOM_SCREEN_AO",
-                                              "_KEYWORD_CUSTOM_SSS_RUNTIME_FETCH_RENDERING",
-                                              "_KEYWORD_CUSTOM_GI_RUNTIME_OPTIMIZATIONAL_FETCH_RENDERING"};
+    // The volume light's comes after the mirror in a frame, so the last frame's is still on.
+    static constexpr std::array kScreenImages{
+        "_KEYWORD_CUSTOM_SCREEN_AO", "_KEYWORD_CUSTOM_SSS_RUNTIME_FETCH_RENDERING",
+        "_KEYWORD_CUSTOM_GI_RUNTIME_OPTIMIZATIONAL_FETCH_RENDERING", "_KEYWORD_CUSTOM_SCREEN_VOLUME_LIGHT"};
     Camera& m_camera;
     std::array<bool, kScreenImages.size()> m_wereOn{};
 };

@@ -118,7 +118,7 @@ Program::Program(const ShaderFile& file, const ShaderFile::Pass& pass, std::span
     std::vector<std::string_view> sources;
     for (const auto& stage : stages)
         sources.push_back(stage.second.text);
-    const std::optional<std::uint32_t> digest = ProgramBinaries::DigestOf(sources);
+    const std::optional<std::uint64_t> digest = ProgramBinaries::DigestOf(sources);
     if (digest && ProgramBinaries::Load(m_name, *digest)) {
         ++Context::counters().programsLoaded;
     } else {

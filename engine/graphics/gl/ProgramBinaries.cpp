@@ -14,14 +14,16 @@
 namespace engine::gl::ProgramBinaries {
 namespace {
 
-/// What precedes the binary in a file.
+/// What precedes the binary in a file: the digest that names it too, so that a file under another name, or of other
+/// sources whose name is the same, is refused.
 struct Head {
     std::uint32_t magic = 0;
     std::uint32_t format = 0;
     std::uint32_t length = 0;
     std::uint32_t crc = 0;
+    std::uint64_t digest = 0;
 };
-constexpr std::uint32_t kMagic = 0x42505247; // "GRPB"
+constexpr std::uint32_t kMagic = 0x32505247; // "GRP2"
 
 struct Store {
     std::string folder;
@@ -33,8 +35,8 @@ std::uint32_t Crc(const void* bytes, std::size_t size, std::uint32_t before = 0)
     return static_cast<std::uint32_t>(crc32_z(before, static_cast<const Bytef*>(bytes), size));
 }
 
-std::string PathOf(std::uint32_t digest) {
-    return fmt::format("{}/{:08x}.program", Global<Store>().folder, digest);
+std::string PathOf(std::uint64_t digest) {
+    return fmt::format("{}/{:016x}.program", Global<Store>().folder, digest);
 }
 
 const std::vector<GLint>& Formats() {
@@ -56,26 +58,39 @@ void setFolder(std::string folder) {
     Global<Store>().folder = std::move(folder);
 }
 
-std::optional<std::uint32_t> DigestOf(std::span<const std::string_view> sources) {
+std::optional<std::uint64_t> DigestOf(std::span<const std::string_view> sources) {
     if (Global<Store>().folder.empty() || Formats().empty())
         return std::nullopt;
-    std::uint32_t digest = 0;
+    // A CRC and an Adler sum of the same bytes make 64 bits: among a few hundred programs, 32 would leave a small
+    // chance that two share a file and one is linked from the other's binary.
+    std::uint32_t crc = 0;
+    uLong adler = adler32_z(0, nullptr, 0);
+    const auto add = [&](const void* bytes, std::size_t size) {
+        crc = Crc(bytes, size, crc);
+        adler = adler32_z(adler, static_cast<const Bytef*>(bytes), size);
+    };
     for (const GLenum name : {GL_VENDOR, GL_RENDERER, GL_VERSION}) {
         const auto* text = reinterpret_cast<const char*>(glGetString(name));
         const std::string_view driver = text ? text : "";
-        digest = Crc(driver.data(), driver.size() + 1, digest);
+        add(driver.data(), driver.size() + 1);
     }
     for (const std::string_view source : sources) {
         const auto size = static_cast<std::uint32_t>(source.size());
-        digest = Crc(source.data(), source.size(), Crc(&size, sizeof(size), digest));
+        add(&size, sizeof(size));
+        add(source.data(), source.size());
     }
-    return digest;
+    return std::uint64_t{crc} << 32 | static_cast<std::uint32_t>(adler);
 }
 
-bool Load(GLuint program, std::uint32_t digest) {
-    std::ifstream file(PathOf(digest), std::ios::binary);
+bool Load(GLuint program, std::uint64_t digest) {
+    const std::string path = PathOf(digest);
+    std::error_code missing;
+    const std::uintmax_t size = std::filesystem::file_size(path, missing);
+    std::ifstream file(path, std::ios::binary);
     Head head;
-    if (!file.read(reinterpret_cast<char*>(&head), sizeof(head)) || head.magic != kMagic)
+    // The length is the file's own before anything is made that long.
+    if (missing || !file.read(reinterpret_cast<char*>(&head), sizeof(head)) || head.magic != kMagic ||
+        head.digest != digest || size != sizeof(head) + std::uintmax_t{head.length})
         return false;
     std::vector<char> binary(head.length);
     if (!file.read(binary.data(), static_cast<std::streamsize>(binary.size())) || file.peek() != EOF ||
@@ -88,13 +103,13 @@ bool Load(GLuint program, std::uint32_t digest) {
     return linked == GL_TRUE;
 }
 
-void Save(GLuint program, std::uint32_t digest) {
+void Save(GLuint program, std::uint64_t digest) {
     GLint length = 0;
     glGetProgramiv(program, GL_PROGRAM_BINARY_LENGTH, &length);
     if (length <= 0)
         return;
     std::vector<char> binary(static_cast<std::size_t>(length));
-    Head head{.magic = kMagic};
+    Head head{.magic = kMagic, .digest = digest};
     GLsizei written = 0;
     GLenum format = 0;
     glGetProgramBinary(program, length, &written, &format, binary.data());

@@ -17,13 +17,13 @@ namespace engine::gl::ProgramBinaries {
 void setFolder(std::string folder);
 
 /// Of the sources, the driver and its version; nothing when no programs are kept.
-std::optional<std::uint32_t> DigestOf(std::span<const std::string_view> sources);
+std::optional<std::uint64_t> DigestOf(std::span<const std::string_view> sources);
 
-/// Whether the file under `digest` held a program that the driver took and linked into `program`. A file that is
-/// damaged, cut short or refused by the driver counts as none.
-bool Load(GLuint program, std::uint32_t digest);
+/// Whether the file under `digest` held a program of that digest that the driver took and linked into `program`. A file
+/// that is damaged, cut short, of another digest or refused by the driver counts as none.
+bool Load(GLuint program, std::uint64_t digest);
 
 /// Writes the linked program's binary under `digest`. A failure costs only the next process its compile.
-void Save(GLuint program, std::uint32_t digest);
+void Save(GLuint program, std::uint64_t digest);
 
 } // namespace engine::gl::ProgramBinaries

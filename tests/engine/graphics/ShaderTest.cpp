@@ -2,8 +2,12 @@
 #include "engine/graphics/ComputeShader.h"
 #include "engine/graphics/gl/Effect.h"
 #include "tests/engine/graphics/Shaders.h"
+#include "tests/support/Allocations.h"
 
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 
 namespace test {
@@ -99,15 +103,16 @@ TEST_F(ShaderTest, DriverErrorsAreTracedThroughIncludesAndCompiledOnce) {
 }
 
 TEST_F(ShaderTest, ALinkedProgramIsLoadedFromTheDriversBinaryAfterwardsAndADamagedOneIsCompiledAgain) {
-    const std::string source = "uniform float a;\nvoid main() { o_Color = vec4(a, 0.25, 0.5, 1.0); }";
-    const auto drawn = [&] {
-        const auto material = ScreenMaterial(source);
+    const auto drawnWith = [&](float blue) {
+        const auto material = ScreenMaterial(
+            fmt::format("uniform float a;\nvoid main() {{ o_Color = vec4(a, 0.25, {:.2f}, 1.0); }}", blue));
         material->SetFloat("a", 0.75f);
         Color colour;
         const GraphicsCounters counted = Count([&] { colour = Evaluate(material); });
-        EXPECT_EQ(colour, Color(0.75f, 0.25f, 0.5f, 1));
+        EXPECT_EQ(colour, Color(0.75f, 0.25f, blue, 1));
         return std::pair(counted.programsCompiled, counted.programsLoaded);
     };
+    const auto drawn = [&] { return drawnWith(0.5f); };
     const auto files = [&] {
         std::vector<std::filesystem::path> found;
         for (const auto& file : std::filesystem::directory_iterator(data.path() / "programs"))
@@ -122,6 +127,28 @@ TEST_F(ShaderTest, ALinkedProgramIsLoadedFromTheDriversBinaryAfterwardsAndADamag
     std::filesystem::resize_file(kept, std::filesystem::file_size(kept) - 1);
     EXPECT_EQ(drawn(), std::pair(1UL, 0UL));
     EXPECT_EQ(drawn(), std::pair(0UL, 1UL)) << "kept anew";
+
+    // A length in the head beyond the file's is refused before anything of that length is made.
+    std::string bytes;
+    {
+        std::ifstream in(kept, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    std::string huge = bytes;
+    const std::uint32_t length = 0xfffffff0;
+    std::memcpy(huge.data() + 8, &length, sizeof(length));
+    std::ofstream(kept, std::ios::binary | std::ios::trunc) << huge;
+    test::Allocations::ResetLargest();
+    EXPECT_EQ(drawn(), std::pair(1UL, 0UL));
+    EXPECT_LT(test::Allocations::Largest(), std::size_t{1} << 28);
+
+    // Another program's file under this one's name is not linked in its place.
+    EXPECT_EQ(drawnWith(0.25f), std::pair(1UL, 0UL));
+    ASSERT_EQ(files().size(), 2U);
+    for (const std::filesystem::path& file : files())
+        if (file != kept)
+            std::filesystem::copy_file(kept, file, std::filesystem::copy_options::overwrite_existing);
+    EXPECT_EQ(drawnWith(0.25f), std::pair(1UL, 0UL));
 }
 
 TEST_F(ShaderTest, ValueComesFromMaterialThenGlobalsThenDefault) {

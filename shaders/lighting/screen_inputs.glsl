@@ -51,12 +51,17 @@ float ambientVisibility() {
 #endif
 }
 
-// Replaces the reflected surroundings by the mirrored scene on a surface that lies in the mirror's plane.
+// Lays the mirrored scene over the reflected surroundings on a surface that lies in the mirror's plane. Its colour is
+// stored times the share that reaches the plane, that share in alpha: where the share is small the surroundings show.
 vec3 withMirrorReflection(vec3 radiance, vec3 position, vec3 normal) {
 #ifdef _KEYWORD_CUSTOM_MIRROR_REFLECTION
   vec4 plane = _CustomScreenMirrorReflectionPlaneEquationParams;
   float inPlane = step(0.9, dot(normal, plane.xyz)) * step(abs(dot(vec4(position, 1.0), plane)), 0.01);
-  radiance = mix(radiance, srgbToLinear(mirroredScene().rgb), inPlane);
+  vec4 mirrored = mirroredScene();
+  // The colour is encoded before it is scaled, so it is decoded at its full value.
+  float share = mirrored.a;
+  vec3 seen = share > 0.0 ? srgbToLinear(mirrored.rgb / share) * share : vec3(0.0);
+  radiance = mix(radiance, radiance * (1.0 - share) + seen, inPlane);
 #endif
   return radiance;
 }

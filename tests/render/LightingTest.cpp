@@ -166,7 +166,7 @@ TEST_F(LightingTest, ANormalMapTiltsTheSurfaceAlongItsTextureAxes) {
 TEST_F(LightingTest, WhatOtherPassesPublishCountsWhileTheirKeywordIsOn) {
     const auto plain = [](float value) {
         const auto texture = engine::Create<engine::Texture2D>(1, 1);
-        texture->SetPixels(std::array{Color(value)});
+        texture->SetPixels(std::array{Color(Vec3(value), 1)});
         return texture;
     };
     const auto grid = engine::Create<engine::Texture3D>(1, 1, 1, engine::TextureFormat::RGBAHalf);
@@ -276,6 +276,28 @@ TEST_F(EnvironmentTest, BadConfigurationsAreSurvived) {
     Frames(2);
     EXPECT_THAT(host.BoxContents(), testing::ElementsAre("GeneralError"));
     EXPECT_TRUE(Logged("m_env_map_assistor"));
+}
+
+TEST_F(EnvironmentTest, TheMirroredSceneCoversTheSurroundingsByTheShareThatReachesThePlane) {
+    assistor->node()->setEulerAngles({0, 90, 0});
+    UseMap("map", kBrightTowardsX);
+    wall->setSharedMaterial(Lit(Color(1), 0, 1));
+    Frame();
+    globals().SetVector("_CustomScreenMirrorReflectionPlaneEquationParams", {0, 0, -1, 0});
+    globals().EnableKeyword("_KEYWORD_CUSTOM_MIRROR_REFLECTION");
+    // The mirrored image holds the encoded colour times the share, and the share; 0.7354 encodes 0.5. The
+    // surroundings alone reflect red of 0.5.
+    const std::pair<Color, Vec3> cases[] = {
+        {{0, 0, 0, 0}, {0.5f, 0, 0}},
+        {{0, 0.7354f, 0, 1}, {0, 0.5f, 0}},
+        {{0, 0.7354f / 2, 0, 0.5f}, {0.25f, 0.25f, 0}},
+    };
+    for (const auto& [stored, expected] : cases) {
+        const auto mirrored = engine::Create<engine::Texture2D>(1, 1);
+        mirrored->SetPixels(std::array{stored});
+        globals().SetTexture("_CustomScreenMirrorReflection", mirrored);
+        EXPECT_TRUE(Near(LightAt(Draw(), Vec3(0)), expected, 0.01f)) << stored.g << " " << stored.a;
+    }
 }
 
 TEST_F(EnvironmentTest, ScreenOcclusionDimsOnlyTheSurroundings) {

@@ -290,7 +290,8 @@ void CustomLightGIRuntimeLPVGenerator::DROneOffRender(const DRRenderParams& para
     m_RSM_camera_last_step = false;
     CustomLightManager::sendEventCameraRenderNotify(peekCamera(), ECRNTAfterRenderRSM);
     camera.ResetReplacementShader();
-    globals.SetKeyword(kKeyword, true);
+    // Without its kernels the grid is never filled, and the lighting would read whatever the textures hold.
+    globals.SetKeyword(kKeyword, bool(m_GIRuntime_shader));
 }
 
 void CustomLightGIRuntimeLPVGenerator::OnRenderImage(Handle<RenderTexture> /*source*/,

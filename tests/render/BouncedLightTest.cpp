@@ -1,3 +1,4 @@
+#include "engine/graphics/ComputeShader.h"
 #include "render/CustomLightGIRuntimeLPVGenerator.h"
 #include "render/CustomLightGIRuntimeOptimizationalProcessor.h"
 #include "tests/render/RenderTest.h"
@@ -125,7 +126,7 @@ TEST_F(BouncedLightTest, ThePrePassGivesEachPixelTheBouncedLightThatItWouldWorkO
     EXPECT_EQ(largest, 0);
 }
 
-TEST_F(BouncedLightTest, LosingTheLightOrTheGeneratorPublishesTheNeutralGrid) {
+TEST_F(BouncedLightTest, LosingTheLightTheKernelsOrTheGeneratorPublishesTheNeutralGrid) {
     Frame();
     ASSERT_TRUE(globals().IsKeywordEnabled(kKeyword));
     light->node()->SetActive(false);
@@ -138,6 +139,10 @@ TEST_F(BouncedLightTest, LosingTheLightOrTheGeneratorPublishesTheNeutralGrid) {
     light->node()->SetActive(true);
     Frame();
     EXPECT_TRUE(globals().IsKeywordEnabled(kKeyword));
+    // The kernels gone, nothing fills the grid: the lighting must not read it.
+    engine::DestroyImmediate(engine::ComputeShader::Find("NewMaterials/Shaders/ShaderCustomGIRuntimeLPVComputing"));
+    Frame();
+    EXPECT_FALSE(globals().IsKeywordEnabled(kKeyword));
     engine::Destroy(lpv->node());
     Frame();
     EXPECT_FALSE(globals().IsKeywordEnabled(kKeyword));

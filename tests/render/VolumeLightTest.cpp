@@ -110,6 +110,21 @@ TEST_F(VolumeLightTest, ABeamShowsOnlyWhileItsLightHasAVolumeLight) {
     EXPECT_TRUE(Near(Vec3(Draw().center()), unlit, 0.01f));
 }
 
+TEST_F(VolumeLightTest, TheMirrorDrawsNoBeamFromTheViewsDistances) {
+    // The plane holds the beam and the camera, so the mirror sees the beam where the view does.
+    Add<CustomLightScreenFakeReflectionGenerator>();
+    const auto mirrored = [this] {
+        Frames(2);
+        return ReadPixels(globals().GetTexture("_CustomScreenMirrorReflection"));
+    };
+    const Picture with = mirrored();
+    engine::Destroy(volume->node());
+    const Picture without = mirrored();
+    EXPECT_TRUE(with.pixels == without.pixels);
+    // The beam is only left out: what stands behind it is mirrored alike.
+    EXPECT_GT(without.center().b, 0.2f);
+}
+
 TEST_F(VolumeLightTest, AWarmFrameWithEveryLightingEffectCompilesAndCreatesNothing) {
     light->node()->SetActive(false);
     light->m_shadow_opened = true;

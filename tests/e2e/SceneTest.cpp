@@ -281,8 +281,6 @@ TEST_F(EveryEffectTest, TheMirrorsImageDoesNotReadTheViewsBouncedLight) {
         return image;
     };
     // The pre-pass's images hold the bounced light at the view's pixels, not at the mirrored ones.
-    // The first scene that a process draws is not compared: its image holds values that the later ones do not.
-    mirrored(false);
     const test::Picture without = mirrored(false);
     EXPECT_TRUE(mirrored(true).pixels == without.pixels);
 }

@@ -1,6 +1,7 @@
 #include "tests/support/EngineTest.h"
 
 #include "engine/base/Time.h"
+#include "engine/graphics/Screen.h"
 #include "engine/math/Random.h"
 #include "tessil/api/core.h"
 
@@ -126,8 +127,12 @@ void EngineTest::Stop() {
 }
 
 void EngineTest::Restart() {
+    // A new engine starts with a screen of its default size; the test's own screen is kept, as a host keeps its window.
+    const int width = engine::Screen::width();
+    const int height = engine::Screen::height();
     Stop();
     Start();
+    engine::Screen::Resize(width, height);
 }
 
 void EngineTest::Frame(float elapsed) {

@@ -8,6 +8,7 @@
 #include "render/MainSceneRTCamera.h"
 #include "render/OITManager.h"
 #include "render/OutlineManager.h"
+#include "render/RenderLayers.h"
 #include "render/VolumeTransparency.h"
 #include "tests/e2e/ModuleTest.h"
 #include "tests/support/GraphicsTest.h"
@@ -264,6 +265,73 @@ TEST_F(EveryEffectTest, DestroyingAnyPieceMidRunIsCleanAndLeavesNoneOfItsKeyword
                 expected.erase(keyword);
         }
         EXPECT_EQ(KeywordsOn(), expected);
+        Restart();
+    }
+}
+
+/// Throws from one render of one camera, once it is armed.
+class FailingRender : public engine::Component, public engine::CameraObserver {
+public:
+    Handle<engine::Camera> camera;
+    /// The camera's renders in the frame that go well before the one that throws.
+    int skip = 0;
+    bool armed = false;
+    int maskWhenThrown = 0;
+
+    void OnCameraPostRender(Handle<engine::Camera> rendered) override {
+        if (!armed || rendered != camera || skip-- > 0)
+            return;
+        armed = false;
+        maskWhenThrown = camera->cullingMask();
+        throw std::runtime_error("a render that fails");
+    }
+};
+
+TEST_F(EveryEffectTest, ARenderThatThrowsLeavesNoStateOfItsPieceBehind) {
+    struct Case {
+        const char* piece;
+        int skip;
+    };
+    // The volume light throws from the render that has its clearing list attached; the volume shapes from the scene
+    // camera's render of the shapes alone.
+    for (const Case test :
+         {Case{"CustomLightSSSRuntimeGenerator", 0}, Case{"CustomLightScreenFakeReflectionGenerator", 0},
+          Case{"CustomLightScreenVolumeLightGenerator", 1}, Case{"CustomLightGIRuntimeOptimizationalProcessor", 0},
+          Case{"VolumeTransparentController", 0}}) {
+        SCOPED_TRACE(test.piece);
+        Assemble();
+        const test::Picture before = test::ReadScreen();
+        const bool onScene = std::string_view(test.piece) == "VolumeTransparentController";
+        const Handle<engine::Camera> camera =
+            onScene ? MainSceneRTCamera::instance()->sceneCamera()
+                    : Node::FindInScene(fmt::format("CustomLightRoot/{}", test.piece))->GetComponent<engine::Camera>();
+        ASSERT_TRUE(camera);
+        const int mask = camera->cullingMask();
+        const engine::CameraClearFlags clear = camera->clearFlags();
+        const Handle<FailingRender> failing = Node::Create("Failing")->AddComponent<FailingRender>();
+        engine::Camera::AddObserver(failing);
+        failing->camera = camera;
+        failing->skip = test.skip;
+        failing->armed = true;
+        Frame();
+        ASSERT_FALSE(failing->armed);
+        EXPECT_TRUE(Logged("a render that fails"));
+        // The piece's own image is not valid; every other keyword is as that piece found it.
+        std::set<std::string> expected = AllPublished();
+        if (const auto own = kPublished.find(test.piece); own != kPublished.end()) {
+            for (const std::string& keyword : own->second)
+                expected.erase(keyword);
+        }
+        EXPECT_EQ(KeywordsOn(), expected);
+        if (onScene) {
+            EXPECT_EQ(failing->maskWhenThrown, RenderLayers::Mask(VolumeTransparentController::kVolumeLayer));
+            EXPECT_EQ(camera->cullingMask(), mask);
+            EXPECT_EQ(camera->clearFlags(), clear);
+        }
+        // Nothing stays attached or replaced: the frames after it are the frames before.
+        Frames(2);
+        EXPECT_EQ(KeywordsOn(), AllPublished());
+        EXPECT_TRUE(test::ReadScreen().pixels == before.pixels);
         Restart();
     }
 }

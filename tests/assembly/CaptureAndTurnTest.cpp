@@ -10,6 +10,9 @@
 #include "tests/assembly/ShownAvatarTest.h"
 #include "wardrobe/ECAvatarManager.h"
 
+#include <array>
+#include <set>
+
 using engine::TouchPhase;
 
 namespace {
@@ -64,25 +67,32 @@ TEST_F(CaptureTest, ThePhotoHasTheSeeThroughLayerButNotTheMainViewsImages) {
     const Owned<engine::Material> veil = test::MakeMaterial("Corvanta/DefaultTransparent");
     veil->SetColor("_Color", {0, 0, 0, 0.9f});
     OITManager::TryAddTransparentGameObject(test::Show(quad, veil, {0, 1.58f, 0.3f}, Vec3(0.2f))->node());
-    const auto usesScreenShadow = [] {
-        const engine::ShaderState& globals = engine::Shader::globals();
-        return globals.IsKeywordEnabled("_KEYWORD_CUSTOM_SCREEN_SHADOW") ||
-               globals.IsKeywordEnabled("_KEYWORD_CUSTOM_SCREEN_SHADOW_SCALED");
-    };
-    const auto usesTheOthers = [] {
-        const engine::ShaderState& globals = engine::Shader::globals();
-        return globals.IsKeywordEnabled("_KEYWORD_CUSTOM_SCREEN_AO") &&
-               globals.IsKeywordEnabled("_KEYWORD_CUSTOM_SSS_RUNTIME_FETCH_RENDERING");
+    // Each effect's image of the main view, and the screen shadow's two forms; the bounced light's grid is in the
+    // world and may stay.
+    static constexpr std::array kViewImages{"_KEYWORD_CUSTOM_SCREEN_SHADOW",
+                                            "_KEYWORD_CUSTOM_SCREEN_SHADOW_SCALED",
+                                            "_KEYWORD_CUSTOM_SCREEN_AO",
+                                            "_KEYWORD_CUSTOM_SSS_RUNTIME_FETCH_RENDERING",
+                                            "_KEYWORD_CUSTOM_GI_RUNTIME_OPTIMIZATIONAL_FETCH_RENDERING",
+                                            "_KEYWORD_CUSTOM_MIRROR_REFLECTION",
+                                            "_KEYWORD_CUSTOM_SCREEN_VOLUME_LIGHT"};
+    const auto used = [] {
+        std::set<std::string> on;
+        for (const char* keyword : kViewImages) {
+            if (engine::Shader::globals().IsKeywordEnabled(keyword))
+                on.insert(keyword);
+        }
+        return on;
     };
     Frame();
+    const std::set<std::string> before = used();
+    // The sample's scene has all of them but the pre-pass and one form of the shadow.
+    EXPECT_EQ(before.size(), kViewImages.size() - 2);
     Capture();
     Frame();
-    EXPECT_FALSE(usesScreenShadow());
-    EXPECT_FALSE(engine::Shader::globals().IsKeywordEnabled("_KEYWORD_CUSTOM_SCREEN_AO"));
-    EXPECT_FALSE(engine::Shader::globals().IsKeywordEnabled("_KEYWORD_CUSTOM_SSS_RUNTIME_FETCH_RENDERING"));
+    EXPECT_THAT(used(), testing::IsEmpty());
     ExpectAllGivenBack();
-    EXPECT_TRUE(usesScreenShadow());
-    EXPECT_TRUE(usesTheOthers());
+    EXPECT_EQ(used(), before);
 
     const engine::Image photo = ReadPng(whole);
     const auto red = [&photo](int x, int y) { return photo.rgba.at((y * photo.width + x) * 4); };

@@ -5,8 +5,8 @@ import pathlib
 import re
 import sys
 
-# The fixtures that draw, or start a host that does.
-ROOTS = {"GraphicsTest", "ModuleTest", "ReferenceHost"}
+# The fixtures that draw, or start a host that does; the effect gallery's stages make engines of their own.
+ROOTS = {"GraphicsTest", "ModuleTest", "ReferenceHost", "EffectGalleryTest"}
 
 CLASS = re.compile(r"\b(?:class|struct)\s+(\w+)\s*(?:final\s*)?:([^;{]*)\{")
 ALIAS = re.compile(r"\busing\s+(\w+)\s*=\s*([\w:]+)\s*;")

@@ -31,7 +31,9 @@ public:
         return test::AddUnder<T>(m_lightRoot, setUp);
     }
 
-    /// Runs `frames` frames of 1/30 s and writes what the screen shows, or what `ShowInstead` gives.
+    /// Runs `frames` frames of 1/30 s and gives what the screen shows, or what `ShowInstead` gives, opaque.
+    engine::Image Picture(int frames = 3);
+    /// Writes the picture as a PNG file.
     void Photograph(const std::filesystem::path& file, int frames = 3);
     /// For an effect that makes a picture of its own rather than change the screen's.
     void ShowInstead(std::function<engine::Image()> picture) { m_picture = std::move(picture); }

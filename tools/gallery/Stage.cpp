@@ -95,14 +95,18 @@ void Stage::LookFrom(const Vec3& eye, const Vec3& target) const {
     m_camera->node()->LookAt(target);
 }
 
-void Stage::Photograph(const fs::path& file, int frames) {
+engine::Image Stage::Picture(int frames) {
     for (int i = 0; i < frames; ++i)
         m_running->Frame(1.0f / 30);
     engine::Image picture = m_picture ? m_picture() : engine::Screen::ReadFrame();
     // The scene's clear leaves alpha as it likes; a picture file shows it.
     for (std::size_t alpha = 3; alpha < picture.rgba.size(); alpha += 4)
         picture.rgba[alpha] = 255;
-    const std::vector<std::uint8_t> png = engine::EncodePng(picture);
+    return picture;
+}
+
+void Stage::Photograph(const fs::path& file, int frames) {
+    const std::vector<std::uint8_t> png = engine::EncodePng(Picture(frames));
     std::ofstream out(file, std::ios::binary);
     out.write(reinterpret_cast<const char*>(png.data()), std::ssize(png));
     if (!out)

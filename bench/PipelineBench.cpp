@@ -149,12 +149,18 @@ void AddLighting(Level level) {
         pass->m_select_AO_resolution = ESPR_Quarter;
         pass->m_AO_blur_filter_distance = 1.5f;
         pass->m_AO_radius_shadow = 0.03f;
+        pass->m_AO_intensity_shadow = 0.5f;
         pass->m_AO_radius1 = 0.1f;
+        pass->m_AO_intensity1 = 0.35f;
         pass->m_AO_radius2 = 0.25f;
+        pass->m_AO_intensity2 = 0.12f;
         pass->m_select_VL_shadow_resolution = ESPR_Quarter;
         pass->m_select_VL_resolution = ESPR_Quarter;
         pass->m_VLShadowBlurIterations = 1;
         pass->m_VLDistance = 6;
+        pass->m_VLIntensity = 3;
+        pass->m_VLDensity = 0.08f;
+        pass->m_VLScatterG = 0.2f;
     }
     if (level >= ScreenAO)
         AddPass<CustomLightScreenAOGenerator>(root)->m_SSAO_do = true;
@@ -181,9 +187,11 @@ void AddLighting(Level level) {
         key->m_has_volume_light = true;
         const auto beam = Node::Create("LightBeam", root)->AddComponent<LightBeam>();
         beam->light = key;
-        beam->through = {0.25f, 1.1f, -0.3f};
+        beam->through = {0.25f, 1.1f, 0.3f};
+        beam->radius = 0.2f;
         beam->spread = 0.12f;
         beam->length = 5;
+        beam->color = {0.1f, 0.1f, 0.1f, 1};
     }
     if (level >= BouncedLight) {
         const auto bounce = AddPass<CustomLightGIRuntimeLPVGenerator>(root);
@@ -254,7 +262,7 @@ void PipelineFrame(benchmark::State& state, Level level) {
     engine::Engine running({});
     const auto texture = Create<engine::Texture2D>(1024, 1024, engine::TextureFormat::RGBA32, true);
     texture->SetPixels(std::vector(std::size_t{1024} * 1024, Color(0.6f)));
-    AddBlob(90, {0, 0.86f, 0}, {0.27f, 0.86f, 0.16f}, "Corvanta/DefaultShader", texture);
+    const Handle<Node> figure = AddBlob(90, {0, 0.86f, 0}, {0.27f, 0.86f, 0.16f}, "Corvanta/DefaultShader", texture);
 
     const Handle<Camera> plain = AddPlainCamera(*AddCamera("PlatformRenderDriver"));
     MainSceneRTCamera::Initialize();
@@ -282,14 +290,17 @@ void PipelineFrame(benchmark::State& state, Level level) {
         if (level >= ScreenSpaceReflection)
             CustomLightScreenSpaceReflectionGenerator::LayOver(PlatformRenderDriver::instance()->externalFinalRT());
     };
-    // A turn that compiles what the rest draws with.
+    // A turn that compiles what the rest draws with, and starts the pieces that make their renderers then.
     DrawingSeconds(frame);
-    DrawingSeconds([&] { plain->Render(); });
+    // The yardstick draws the figure alone at every level, not the floor or the beam that share its layer.
+    const std::vector<Handle<engine::Renderer>> scenery = SceneryBeside(*plain, figure);
+    const auto yardstick = [&] { RenderWithout(*plain, scenery); };
+    DrawingSeconds(yardstick);
     TurnByTurn processor(1);
     TurnByTurn clock(1);
     for ([[maybe_unused]] const auto iteration : state) {
         const glm::dvec2 frameSeconds = DrawingSeconds(frame);
-        const glm::dvec2 plainSeconds = DrawingSeconds([&] { plain->Render(); });
+        const glm::dvec2 plainSeconds = DrawingSeconds(yardstick);
         state.SetIterationTime(frameSeconds.x);
         processor.AddRival(frameSeconds.y);
         processor.AddYardstick(0, plainSeconds.y);
@@ -300,6 +311,7 @@ void PipelineFrame(benchmark::State& state, Level level) {
     state.counters["frame/plain (processor, minima)"] = processor.MinimumRatio(0);
     state.counters["frame/plain"] = clock.MedianRatio(0);
     state.counters["plain ms (processor)"] = 1e3 * processor.YardstickMedian(0);
+    state.counters["plain draws"] = static_cast<double>(DrawCallsOf(yardstick));
 }
 
 const bool kRegistered = [] {

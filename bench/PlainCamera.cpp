@@ -41,6 +41,37 @@ Handle<engine::Camera> AddPlainCamera(const engine::Camera& view, PlainLook look
     return camera;
 }
 
+std::vector<Handle<engine::Renderer>> SceneryBeside(const engine::Camera& camera, const Handle<Node>& figure) {
+    std::vector<Handle<engine::Renderer>> scenery;
+    for (const Handle<Node>& root : Node::roots()) {
+        for (const Handle<engine::Renderer>& renderer : root->GetComponentsInChildren<engine::Renderer>()) {
+            const Node* node = renderer->node().get();
+            while (node && node != figure.get())
+                node = node->parent().get();
+            if (!node && renderer->isActiveAndEnabled() && (camera.cullingMask() & 1 << renderer->node()->layer()))
+                scenery.push_back(renderer);
+        }
+    }
+    return scenery;
+}
+
+void RenderWithout(engine::Camera& camera, std::span<const Handle<engine::Renderer>> scenery) {
+    struct Hidden {
+        std::span<const Handle<engine::Renderer>> renderers;
+        explicit Hidden(std::span<const Handle<engine::Renderer>> hidden) : renderers(hidden) {
+            for (const Handle<engine::Renderer>& renderer : renderers)
+                renderer->setEnabled(false);
+        }
+        Hidden(const Hidden&) = delete;
+        Hidden& operator=(const Hidden&) = delete;
+        ~Hidden() {
+            for (const Handle<engine::Renderer>& renderer : renderers)
+                renderer->setEnabled(true);
+        }
+    } hidden(scenery);
+    camera.Render();
+}
+
 glm::dvec2 DrawingSeconds(const Action& draw) {
     const auto finished = [&] {
         draw();

@@ -514,6 +514,8 @@ void SampleCreation(benchmark::State& state) {
             before.push_back(timedFrame());
         const double beforeMedian = median(before);
         state.counters["draws a frame before"] = drawsOfFrame();
+        // The peak of the scene alone, which the creation's peak holds too.
+        state.counters["before MB"] = PeakMegabytes();
 
         const std::vector<std::uint8_t> front = SamplePhoto("front.png");
         const std::vector<std::uint8_t> side = SamplePhoto("side.png");

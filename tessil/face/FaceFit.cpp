@@ -857,9 +857,12 @@ private:
     /// The build puts the eyeballs where the standard head has them, so each socket goes back there as a whole: the
     /// lids keep the shape that was fitted, around the eye where it was. Out to the middles of the lids everything
     /// goes all the way back, and the move fades beyond them: faded over the lids themselves, it would leave them
-    /// millimetres off the eyeball, with the socket's lining showing between.
+    /// millimetres off the eyeball, with the socket's lining showing between. The fade reaches 5 cm: the eyes of a
+    /// face may sit several millimetres from where the standard head has them, and over 3 cm that move stretched the
+    /// skin between the lids and the brows by about a third and left the brows where the photograph has them, too far
+    /// above the eyes; the nearer part of the brows and cheeks now goes with the eye.
     void HoldSockets() {
-        constexpr double kSocket = 0.03;
+        constexpr double kSocket = 0.05;
         for (const int first : {36, 42}) {
             const std::array<int32_t, 6> eye = EyeOf(m_model, first);
             const glm::vec3 centre = Mean(m_rest, eye);

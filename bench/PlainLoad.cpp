@@ -144,10 +144,18 @@ std::vector<fs::path> ReadWatch::Reads() {
     return reads;
 }
 
-PlainLoad::PlainLoad(std::vector<fs::path> files) : m_files(std::move(files)) {
+PlainLoad::PlainLoad(std::vector<fs::path> files, std::span<const fs::path> decodedUnder) : m_files(std::move(files)) {
+    const auto decoded = [&](const fs::path& file) {
+        return std::ranges::any_of(decodedUnder, [&](const fs::path& folder) {
+            const fs::path relative = file.lexically_relative(folder);
+            return !relative.empty() && *relative.begin() != "..";
+        });
+    };
     for (std::size_t file = 0; file < m_files.size(); ++file) {
         const std::vector<std::uint8_t> bytes = ReadFile(m_files[file]);
         m_bytes += bytes.size();
+        if (!decoded(m_files[file]))
+            continue;
         // One that does not decode is a chance match inside other data.
         for (const auto& [offset, length] : ImagesIn(bytes)) {
             if (Decodes({bytes.begin() + offset, bytes.begin() + offset + length}))

@@ -25,12 +25,13 @@ private:
     std::map<int, std::filesystem::path> m_folders;
 };
 
-/// The least that a load does: read its files and decode the images in them as the module decodes a cached image, each
-/// on its own, on the engine's worker threads.
+/// The least that a load does: read its files and decode the images in those that the module decodes as it decodes a
+/// cached image, each on its own, on the engine's worker threads.
 class PlainLoad {
 public:
-    /// Finds the PNG and JPEG files within the files, which may be the files themselves, and decodes each once.
-    explicit PlainLoad(std::vector<std::filesystem::path> files);
+    /// Finds the PNG and JPEG files within those of the files that lie under `decodedUnder`, which may be the files
+    /// themselves, and decodes each once. The other files are only read.
+    PlainLoad(std::vector<std::filesystem::path> files, std::span<const std::filesystem::path> decodedUnder);
 
     /// Reads and decodes anew; gives the number of images decoded.
     std::size_t operator()() const;

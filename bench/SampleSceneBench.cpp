@@ -82,11 +82,12 @@ struct Scratch : SampleScratch {
 /// A host that has "avatar-1", or another, on screen, over its own copy of the sample server's data.
 class BenchScene : private Scratch, public SampleScene {
 public:
-    explicit BenchScene(const std::string& avatarId = "avatar-1")
+    explicit BenchScene(const std::string& avatarId = "avatar-1", bool effects = true)
         : SampleScene({.package = SampleFolder() / "package",
                        .serverData = server(),
                        .moduleData = data(),
-                       .avatarId = avatarId}) {}
+                       .avatarId = avatarId,
+                       .effects = effects}) {}
 };
 
 /// As Scratch, with a copy of the package too, so that the files that the module reads are told apart from those
@@ -109,11 +110,14 @@ double MainThreadSeconds() {
     return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
 }
 
-/// The plain pass of what `step` reads, found while it runs once.
+/// The plain pass of what `step` reads, found while it runs once. The server's files are read, as the server in this
+/// process reads them to answer, but only the module's own are decoded: what it keeps of an avatar's fields and the
+/// package.
 PlainLoad PlainPassOf(const LoadScene& scene, const Action& step) {
     ReadWatch watch(scene.folders());
     step();
-    return PlainLoad(watch.Reads());
+    const std::array<fs::path, 2> decoded{scene.package(), scene.data()};
+    return PlainLoad(watch.Reads(), decoded);
 }
 
 void CountPlainPass(benchmark::State& state, const PlainLoad& plain) {
@@ -167,9 +171,9 @@ Handle<engine::Camera> AddAvatarPlainCamera(PlainLook look) {
 /// A frame against the least that draws the same triangles: once each in one pass, unlit, textured or in one colour.
 /// The three alternate turn by turn, and the figures are ratios of the medians of many turns, in the processor time
 /// of the whole process, which holds the software driver's rasteriser and compute threads; those of the minima and of
-/// the clock's medians stand beside them.
-void SampleFrame(benchmark::State& state) {
-    BenchScene scene;
+/// the clock's medians stand beside them. With `effects`, the scene carries the render effects that the package names.
+void Frame(benchmark::State& state, bool effects) {
+    BenchScene scene("avatar-1", effects);
     for (const char* scenery : {"SceneBackground", "StudioFloor"})
         Node::FindInScene(scenery)->setLayer(1);
     std::vector<std::pair<std::string, Handle<engine::Camera>>> plain;
@@ -206,9 +210,18 @@ void SampleFrame(benchmark::State& state) {
     }
 }
 
-/// The twins stand across the whole view, as large as the one avatar.
-void SampleCrowd(benchmark::State& state) {
-    BenchScene scene;
+void SampleFrame(benchmark::State& state) {
+    Frame(state, true);
+}
+
+void SampleFrameWithoutEffects(benchmark::State& state) {
+    Frame(state, false);
+}
+
+/// Eight avatars against one, turn by turn, as ratios of the medians of the turns. The twins stand across the whole
+/// view, as large as the one avatar.
+void Crowd(benchmark::State& state, bool effects) {
+    BenchScene scene("avatar-1", effects);
     for (int twin = 1; twin < kCrowd; ++twin)
         scene.Load(fmt::format("twin-{}", twin));
     const auto frame = [&](bool crowded) {
@@ -217,18 +230,43 @@ void SampleCrowd(benchmark::State& state) {
         DrawingSeconds([&] { scene.Frame(); });
         return DrawingSeconds([&] { scene.Frame(); });
     };
-    Compare(
-        state, "eight/one", [&] { return frame(true); }, [&] { return frame(false); });
-    for (const std::string name : {"eight/one", "eight/one (processor)"}) {
-        state.counters[fmt::format("each more/one{}", name.substr(9))] = (state.counters[name] - 1) / (kCrowd - 1);
+    // A turn that compiles what the rest draws with.
+    frame(true);
+    frame(false);
+    TurnByTurn processor(1);
+    TurnByTurn clock(1);
+    for ([[maybe_unused]] const auto turn : state) {
+        const glm::dvec2 eight = frame(true);
+        state.SetIterationTime(eight.x);
+        clock.AddRival(eight.x);
+        processor.AddRival(eight.y);
+        const glm::dvec2 one = frame(false);
+        clock.AddYardstick(0, one.x);
+        processor.AddYardstick(0, one.y);
     }
+    state.counters["ms (processor)"] = 1e3 * processor.RivalMedian();
+    state.counters["one ms (processor)"] = 1e3 * processor.YardstickMedian(0);
+    state.counters["eight/one"] = clock.MedianRatio(0);
+    state.counters["eight/one (processor)"] = processor.MedianRatio(0);
+    state.counters["eight/one (processor, minima)"] = processor.MinimumRatio(0);
+    state.counters["each more/one"] = (clock.MedianRatio(0) - 1) / (kCrowd - 1);
+    state.counters["each more/one (processor)"] = (processor.MedianRatio(0) - 1) / (kCrowd - 1);
     // A frame with nobody on screen: what a frame of one has that more avatars do not repeat.
     scene.Place("avatar-1", 0, false);
     DrawingSeconds([&] { scene.Frame(); });
-    double empty = 0;
+    std::vector<double> empty;
     for (int turn = 0; turn < kTurns / 4; ++turn)
-        empty += DrawingSeconds([&] { scene.Frame(); }).y;
-    state.counters["none/one (processor)"] = 1e3 * empty / (kTurns / 4) / state.counters["eight/one ms (processor)"];
+        empty.push_back(DrawingSeconds([&] { scene.Frame(); }).y);
+    state.counters["none/one (processor)"] = Median(empty) / processor.YardstickMedian(0);
+    scene.Place("avatar-1", 0, true);
+}
+
+void SampleCrowd(benchmark::State& state) {
+    Crowd(state, true);
+}
+
+void SampleCrowdWithoutEffects(benchmark::State& state) {
+    Crowd(state, false);
 }
 
 double PeakMegabytes() {
@@ -642,9 +680,19 @@ void SampleWarmLoad(benchmark::State& state) {
     less.Count(state);
 }
 
+/// Removes what the module keeps of the masks and textures that it has worked out, beside the avatars' fields.
+void ForgetKept(const LoadScene& scene) {
+    for (const fs::directory_entry& file : fs::recursive_directory_iterator(scene.data())) {
+        if (const fs::path extension = file.path().extension(); extension == ".visible" || extension == ".drawn")
+            fs::remove(file.path());
+    }
+}
+
 /// The frames of a warm load of "avatar-2", drawn, beside "avatar-1", against the median frame before it, on the clock
-/// as SampleCreation times them. The frame that shows the new avatar counts against the frames after it.
-void SampleLoadFrames(benchmark::State& state) {
+/// as SampleCreation times them. The frame that shows the new avatar counts against the frames after it. With
+/// `missing`, what the module keeps of the masks and textures is removed before each load, so that it works them out
+/// anew while the frames run.
+void LoadFrames(benchmark::State& state, bool missing) {
     LoadScene scene;
     scene.Load("avatar-2");
     scene.Unload("avatar-2");
@@ -659,6 +707,8 @@ void SampleLoadFrames(benchmark::State& state) {
         for (int frame = 0; frame < kTurns; ++frame)
             before.push_back(timedFrame());
         std::vector<double> during;
+        if (missing)
+            ForgetKept(scene);
         scene.Expect("LoadOtherAvatar");
         scene.Send("AvatarManager", "LoadOtherAvatar", {{"roleId", "demo"}, {"avatarId", "avatar-2"}});
         while (!scene.Arrived())
@@ -683,12 +733,12 @@ void SampleLoadFrames(benchmark::State& state) {
         state.counters[fmt::format("slowest {}/median", slowest + 1)] = ratios[slowest];
 }
 
-/// Removes what the module keeps of the masks and textures that it has worked out, beside the avatars' fields.
-void ForgetKept(const LoadScene& scene) {
-    for (const fs::directory_entry& file : fs::recursive_directory_iterator(scene.data())) {
-        if (const fs::path extension = file.path().extension(); extension == ".visible" || extension == ".drawn")
-            fs::remove(file.path());
-    }
+void SampleLoadFrames(benchmark::State& state) {
+    LoadFrames(state, false);
+}
+
+void SampleLoadFramesMiss(benchmark::State& state) {
+    LoadFrames(state, true);
 }
 
 /// Two take-ons from the hair panel, the skirt over the jeans and back, each to its answer, against the plain pass of
@@ -737,18 +787,20 @@ void SampleTakeOnMiss(benchmark::State& state) {
     TakeOns(state, true);
 }
 
-/// What each pass of a frame costs, in plain textured draws: the frame less the frame without that pass.
-void SampleFrameParts(benchmark::State& state) {
-    BenchScene scene;
+/// What each pass of a frame costs, in plain textured draws: the median frame less the median frame without that pass,
+/// over the median plain draw. Each turn times the whole frame, the plain draw and the frame without each pass, one
+/// after the other, each frame after one untimed since the last switch.
+void FrameParts(benchmark::State& state, bool effects) {
+    BenchScene scene("avatar-1", effects);
     const Handle<Node> background = Node::FindInScene("SceneBackground");
     const Handle<Node> floor = Node::FindInScene("StudioFloor");
-    const Handle<Node> effects = Node::FindInScene("MainSceneRTCamera");
+    const Handle<Node> mainCamera = Node::FindInScene("MainSceneRTCamera");
     const auto plain = AddAvatarPlainCamera(PlainLook::Textured);
     const auto switchOf = [](Handle<engine::Component> component) {
         return [component](bool on) { component->setEnabled(on); };
     };
     std::vector<std::pair<std::string, std::function<void(bool)>>> parts = {
-        {"edge smoothing", switchOf(effects->GetComponent<ScreenPostprocessSmoothEdges>())},
+        {"edge smoothing", switchOf(mainCamera->GetComponent<ScreenPostprocessSmoothEdges>())},
         {"screen shadow", switchOf(Node::FindComponentInScene<CustomLightScreenShadowGenerator>())},
         {"shadow map", switchOf(Node::FindComponentInScene<CustomLightShadowMapGenerator>())},
         {"background", [background](bool on) { background->SetActive(on); }},
@@ -770,28 +822,51 @@ void SampleFrameParts(benchmark::State& state) {
         parts.emplace_back("screen pass occlusion", [screenPass](bool on) { screenPass->m_make_AO = on; });
         parts.emplace_back("screen pass haze", [screenPass](bool on) { screenPass->m_make_VL = on; });
     }
-    const auto inPlainDraws = [&] {
+    const auto timedFrame = [&] {
         scene.Frame();
-        glm::dvec2 frames(0), plains(0);
-        for ([[maybe_unused]] int turn = 0; turn < kTurns / 2; ++turn) {
-            frames += DrawingSeconds([&] { scene.Frame(); });
-            for (const Handle<Node>& scenery : {background, floor})
-                scenery->setLayer(1);
-            plains += DrawingSeconds([&] { plain->Render(); });
-            for (const Handle<Node>& scenery : {background, floor})
-                scenery->setLayer(0);
-        }
-        return frames.y / plains.y;
+        return DrawingSeconds([&] { scene.Frame(); }).y;
     };
+    const auto timedPlain = [&] {
+        for (const Handle<Node>& scenery : {background, floor})
+            scenery->setLayer(1);
+        const double seconds = DrawingSeconds([&] { plain->Render(); }).y;
+        for (const Handle<Node>& scenery : {background, floor})
+            scenery->setLayer(0);
+        return seconds;
+    };
+    const auto timedWithout = [&](const std::function<void(bool)>& turnOn) {
+        turnOn(false);
+        const double seconds = timedFrame();
+        turnOn(true);
+        return seconds;
+    };
+    // A turn that compiles what the rest draws with.
+    timedFrame();
+    timedPlain();
+    for (const auto& part : parts)
+        timedWithout(part.second);
+    std::vector<double> whole;
+    std::vector<double> plains;
+    std::vector<std::vector<double>> without(parts.size());
     for ([[maybe_unused]] const auto turn : state) {
-        const double whole = inPlainDraws();
-        state.counters["whole frame (processor)"] = whole;
-        for (const auto& [name, turnOn] : parts) {
-            turnOn(false);
-            state.counters[name + " (processor)"] = whole - inPlainDraws();
-            turnOn(true);
-        }
+        whole.push_back(timedFrame());
+        plains.push_back(timedPlain());
+        for (std::size_t part = 0; part < parts.size(); ++part)
+            without[part].push_back(timedWithout(parts[part].second));
     }
+    const double plainMedian = Median(plains);
+    state.counters["whole frame (processor)"] = Median(whole) / plainMedian;
+    state.counters["plain ms (processor)"] = 1e3 * plainMedian;
+    for (std::size_t part = 0; part < parts.size(); ++part)
+        state.counters[parts[part].first + " (processor)"] = (Median(whole) - Median(without[part])) / plainMedian;
+}
+
+void SampleFrameParts(benchmark::State& state) {
+    FrameParts(state, true);
+}
+
+void SampleFramePartsWithoutEffects(benchmark::State& state) {
+    FrameParts(state, false);
 }
 
 /// The frame of the strand-hair scene, "avatar-4" with her strands simulated against the collision file, drawn,
@@ -869,11 +944,14 @@ void SampleShadowFrame(benchmark::State& state) {
 
 BENCHMARK(SampleMemory)->Iterations(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleFrame)->Iterations(2 * kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(SampleFrameParts)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(SampleFrameWithoutEffects)->Iterations(2 * kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SampleFrameParts)->Iterations(kTurns / 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(SampleFramePartsWithoutEffects)->Iterations(kTurns)->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleStrandFrame)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleViewerFrame)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleShadowFrame)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(SampleCrowd)->Iterations(kTurns / 4)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SampleCrowd)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SampleCrowdWithoutEffects)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleSliderChange)->Iterations(50)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleFaceEditFrame)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleFaceMotionFrame)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -881,6 +959,7 @@ BENCHMARK(SampleSmoothTakeoverFrame)->Iterations(kTurns)->UseManualTime()->Unit(
 BENCHMARK(SampleSkinRedraw)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleWarmLoad)->Iterations(kTurns / 2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleLoadFrames)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SampleLoadFramesMiss)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleTakeOn)->Iterations(kTurns / 2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleTakeOnMiss)->Iterations(kTurns / 2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleCreation)->Arg(1)->Arg(0)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

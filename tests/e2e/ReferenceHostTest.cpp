@@ -681,8 +681,9 @@ TEST_F(SampleHost, TheStrandHairSceneKeepsHerStrandsOutsideThroughSharpTurnsAndS
     ASSERT_EQ(Run(script, kOptions, kNoQuarantine, "avatar-scene"), 0) << Read("err");
     // Turned at once by so much, or pressed against her by the wind, her strands stay out of her head and her skin (a
     // point or so of slack for another driver's rounding); none stretches. Turned by 180 degrees in the full wind, the
-    // tips of some held strands are swept round against her upper arm a little above her armpit, where a few dozen
-    // points still dip under her skin twelve frames later.
+    // tips of some held strands are swept round her upper arm a little above her armpit, where twelve frames later a
+    // few dozen points of segments that lie through the arm, one end before it and the next behind it, both outside,
+    // are under her skin: the collision keeps the vertices out, not the segments between them.
     constexpr int kUnder = 4, kUnderInTheWindsTurn = 96;
     for (const char* name : {"turned-180-a", "turned-180-b", "turned-110-a", "turned-110-b", "wind-turned-a"})
         StrandFaults(Json::parse(Read((std::string(name) + ".json").c_str()))).ExpectAtMost(name, 0, kUnder);

@@ -81,6 +81,9 @@ public:
     /// Whether the materials past the opaque queues are drawn, after the opaque ones.
     bool drawsTransparent() const { return m_settings.drawsTransparent; }
     void setDrawsTransparent(bool draws) { m_settings.drawsTransparent = draws; }
+    /// When not empty, only the materials whose shader has this keyword are drawn.
+    const std::string& drawnKeyword() const { return m_settings.drawnKeyword; }
+    void setDrawnKeyword(std::string keyword) { m_settings.drawnKeyword = std::move(keyword); }
 
     /// The first colour texture of the target; none for the screen, and once the texture is destroyed.
     Handle<RenderTexture> targetTexture() const { return m_settings.target.colors[0]; }
@@ -133,6 +136,7 @@ private:
         float nearClipPlane = 0.3f;
         float farClipPlane = 1000;
         bool drawsTransparent = true;
+        std::string drawnKeyword;
         RenderTarget target;
         Vec4 viewport{0, 0, 1, 1};
         std::optional<Mat4> projection;

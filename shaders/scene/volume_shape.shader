@@ -68,7 +68,8 @@ vec2 span(vec3 origin, vec3 direction) {
 #endif
 }
 
-float density(vec3 at) {
+// The curve before its exponent.
+float curveAt(vec3 at) {
 #ifdef _KEYWORDVTSHAPE_CUBE
   vec3 off = abs(at);
   float s = max(max(off.x, off.y), off.z) / _Radius;
@@ -76,8 +77,7 @@ float density(vec3 at) {
   float s = length(at) / _Radius;
 #endif
   float inside = 1.0 - clamp(s, 0.0, 1.0);
-  float curve = max(_VTParams.x + _VTParams.y * inside + _VTParams.z * inside * inside, 0.0);
-  return pow(curve, max(_VTParams.w, 1e-3));
+  return max(_VTParams.x + _VTParams.y * inside + _VTParams.z * inside * inside, 0.0);
 }
 
 void main() {
@@ -98,8 +98,15 @@ void main() {
   float step = (inside.y - inside.x) / float(STEPS);
   float scale = length((u_Model * vec4(1.0, 0.0, 0.0, 0.0)).xyz);
   float depth = 0.0;
-  for (int i = 0; i < STEPS; ++i)
-    depth += density(origin + direction * (inside.x + (float(i) + 0.5) * step));
+  // The usual exponent of 1 spares a power at every step; the branch is the same for every pixel.
+  if (_VTParams.w == 1.0) {
+    for (int i = 0; i < STEPS; ++i)
+      depth += curveAt(origin + direction * (inside.x + (float(i) + 0.5) * step));
+  } else {
+    float exponent = max(_VTParams.w, 1e-3);
+    for (int i = 0; i < STEPS; ++i)
+      depth += pow(curveAt(origin + direction * (inside.x + (float(i) + 0.5) * step)), exponent);
+  }
   float through = exp(-depth * step * _Color.a / max(_Radius * scale, 1e-4));
   o_Color = vec4(_Color.rgb * (1.0 - through), 1.0 - through);
 }

@@ -1,6 +1,7 @@
 @shader "vaneth/Global/SSAOGenerator"
 // Ambient occlusion in red from a hemisphere of samples around each pixel's normal, turned by a 4 x 4 tile of
-// directions; pass 1 averages each 4 x 4 tile away again, among pixels at the same depth. Both images are first
+// directions and shared out among the pixels of each 2 x 2 block; pass 1 averages each 4 x 4 tile away again, among
+// pixels at the same depth. Both images are first
 // cleared to what a pixel where nothing was drawn holds (no occlusion, at the far plane), and both passes leave those
 // pixels, which the software driver then skips.
 @cull off
@@ -39,8 +40,14 @@ void main() {
   mat3x4 clipAxes = mat3x4(_ProjectMatrix * vec4(toView[0], 0.0), _ProjectMatrix * vec4(toView[1], 0.0),
                            _ProjectMatrix * vec4(toView[2], 0.0));
   vec3 depthAxis = vec3(toView[0].z, toView[1].z, toView[2].z);
+  // Each pixel of a 2 x 2 block takes every fourth sample, from its own start: the blur's 4 x 4 tile then holds every
+  // sample of the kernel four times, each under four of the tile's turns, wherever the tile lies.
+  int first = count >= 8 ? (int(gl_FragCoord.x) & 1) + 2 * (int(gl_FragCoord.y) & 1) : 0;
+  int stride = count >= 8 ? 4 : 1;
   float occluded = 0.0;
-  for (int i = 0; i < count; ++i) {
+  float taken = 0.0;
+  for (int i = first; i < count; i += stride) {
+    taken += 1.0;
     // More samples near the pixel than far from it.
     float share = float(i + 1) / float(count);
     vec3 offset = _SampleArray[i] * (_Radius * mix(0.1, 1.0, share * share));
@@ -53,7 +60,7 @@ void main() {
     float near = smoothstep(0.0, 1.0, _Radius / max(abs(position.z - surface), 1e-4));
     occluded += step(pointDepth + 0.02 * _Radius, surface) * near;
   }
-  o_Color = vec4(count > 0 ? occluded / float(count) : 0.0, packDepth(-position.z), 1.0);
+  o_Color = vec4(taken > 0.0 ? occluded / taken : 0.0, packDepth(-position.z), 1.0);
 }
 
 @pass Blur

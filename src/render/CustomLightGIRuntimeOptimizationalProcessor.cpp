@@ -81,6 +81,8 @@ void CustomLightGIRuntimeOptimizationalProcessor::DRMultipleRender(const DRRende
     // Only opaque surfaces fetch what this pass writes; see-through ones would only cover them, and a glow such as the
     // light beam's would add its own colour.
     camera.setDrawsTransparent(false);
+    // Nor do the surfaces that light themselves otherwise, such as the backdrop and the floor.
+    camera.setDrawnKeyword(kFetch);
     camera.SetTargetBuffers(engine::RenderTarget({m_diffusion_texture, m_reflection_texture}, m_diffusion_texture));
     camera.ResetReplacementShader();
 

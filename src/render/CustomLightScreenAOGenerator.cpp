@@ -7,11 +7,17 @@
 #include "render/CustomLightScreenPassGenerator.h"
 #include "render/RenderSupport.h"
 
+#include <optional>
+
 using engine::Shader, engine::Texture;
 
 namespace {
 
 constexpr int kNoiseSize = 4;
+/// What the lighting include reads the occlusion under.
+constexpr const char* kAOKeyword = "_KEYWORD_CUSTOM_SCREEN_AO";
+/// The blur reads two pixels beyond its own.
+constexpr float kBlurReach = 2;
 
 enum SSAOPass { kOcclusion, kBlur };
 
@@ -98,17 +104,18 @@ void CustomLightScreenAOGenerator::DRMultipleUpdate(const DRRenderParams& params
 
 void CustomLightScreenAOGenerator::DRMultipleRender(const DRRenderParams& params) {
     engine::Camera& camera = ViewCamera(params, {0, 0, 0, 1});
+    const auto shown = static_cast<unsigned>(camera.cullingMask());
     camera.setCullingMask(0);
     camera.setTargetTexture(nullptr);
     if (!m_SSAO_do || !m_AO_material)
         return;
     if (CustomLightManager::takeGPassScreenDepthTexture())
-        MakeSSAO(camera);
+        MakeSSAO(camera, shown);
     else
         CustomLightScreenPassGenerator::PublishAO({});
 }
 
-void CustomLightScreenAOGenerator::MakeSSAO(const engine::Camera& camera) {
+void CustomLightScreenAOGenerator::MakeSSAO(const engine::Camera& camera, unsigned shown) {
     engine::Material& material = *m_AO_material;
     const auto width = static_cast<float>(m_AO_texture->width());
     const auto height = static_cast<float>(m_AO_texture->height());
@@ -124,10 +131,29 @@ void CustomLightScreenAOGenerator::MakeSSAO(const engine::Camera& camera) {
         const engine::Graphics::TargetScope active(*image);
         engine::Graphics::Clear(false, true, Color(0, 1, 0, 1));
     }
-    engine::Graphics::Blit(nullptr, m_AO_texture, m_AO_material, kOcclusion);
+    // Only the surfaces whose materials read the occlusion need it: both passes are cut to their rectangle, and the
+    // rest of the images holds none.
+    std::optional<engine::Rect> region =
+        RenderSupport::ScreenRectangle(camera, RenderSupport::ReaderBounds(shown, kAOKeyword), kBlurReach);
+    if (region) {
+        region->x -= camera.pixelRect().x;
+        region->y -= camera.pixelRect().y;
+        if (region->width <= 0 || region->height <= 0)
+            return CustomLightScreenPassGenerator::PublishAO(m_AO_final_texture);
+    }
+    {
+        std::optional<engine::Graphics::ScissorScope> limit;
+        if (region)
+            limit.emplace(engine::Rect{region->x - kBlurReach, region->y - kBlurReach, region->width + 2 * kBlurReach,
+                                       region->height + 2 * kBlurReach});
+        engine::Graphics::Blit(nullptr, m_AO_texture, m_AO_material, kOcclusion);
+    }
     material.SetTexture("_BlurSource", m_AO_texture);
     material.SetFloat("_BlurStepX", 1 / width);
     material.SetFloat("_BlurStepY", 1 / height);
+    std::optional<engine::Graphics::ScissorScope> limit;
+    if (region)
+        limit.emplace(*region);
     engine::Graphics::Blit(nullptr, m_AO_final_texture, m_AO_material, kBlur);
     CustomLightScreenPassGenerator::PublishAO(m_AO_final_texture);
 }

@@ -34,7 +34,7 @@ private:
     void CreateMaterials() override;
     void OnDisable() override;
     void OnDestroy() override;
-    void MakeSSAO(const engine::Camera& camera);
+    void MakeSSAO(const engine::Camera& camera, unsigned shown);
 
     Owned<engine::RenderTexture> m_AO_texture;
     Owned<engine::RenderTexture> m_AO_final_texture;

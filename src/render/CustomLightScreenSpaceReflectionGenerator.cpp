@@ -5,11 +5,22 @@
 #include "render/PlatformRenderDriver.h"
 #include "render/RenderSupport.h"
 
+#include <optional>
+#include <utility>
+
 using engine::RenderTexture, engine::Shader;
 
 namespace {
 
 enum Pass { kTrace, kBlurAlongStep, kBlurAround, kComposite };
+
+constexpr const char* kReceiverTag = "CustomRelpacementTagReceiveSSR";
+
+/// `rect`, in pixels of a view of `from`'s size, in those of `to`, and grown by a texel for the filter's reads.
+engine::Rect Scaled(const engine::Rect& rect, const RenderTexture& from, const RenderTexture& to) {
+    const Vec2 scale = Vec2(to.width(), to.height()) / Vec2(from.width(), from.height());
+    return {rect.x * scale.x - 1, rect.y * scale.y - 1, rect.width * scale.x + 2, rect.height * scale.y + 2};
+}
 
 } // namespace
 
@@ -65,8 +76,19 @@ void CustomLightScreenSpaceReflectionGenerator::prepareSSR(const DRRenderParams&
     engine::Camera& camera = ViewCamera(params, {0, 0, 0, 0});
     camera.setTargetTexture(m_SSR_data_texture);
     camera.SetReplacementShader(Shader::Find("vaneth/Global/ShaderCustomScreenSpaceReflectionDataGenerator"),
-                                "CustomRelpacementTagReceiveSSR");
+                                kReceiverTag);
     camera.Render();
+    // Reflections lie only on what that render draws, and the blurs carry them a few texels of their image further.
+    const int divisor =
+        m_SSR_texture ? std::max(m_SSR_data_texture->width() / std::max(m_SSR_texture->width(), 1), 1) : 4;
+    const int spread = m_blurType == ESSRBT_1D ? 4 * m_blurIterationCount : m_blurIterationCount;
+    m_region = RenderSupport::ScreenRectangle(
+        camera, RenderSupport::TaggedBounds(static_cast<unsigned>(camera.cullingMask()), kReceiverTag),
+        static_cast<float>(divisor * (std::max(spread, 0) + 2) + 2));
+    if (m_region) {
+        m_region->x -= camera.pixelRect().x;
+        m_region->y -= camera.pixelRect().y;
+    }
 }
 
 void CustomLightScreenSpaceReflectionGenerator::Blur(const Handle<RenderTexture>& from, const Handle<RenderTexture>& to,
@@ -84,16 +106,26 @@ void CustomLightScreenSpaceReflectionGenerator::makeSSR(const Handle<RenderTextu
     m_material->SetTexture("_SourceTexture", source);
     m_material->SetInt("_SourceWidth", source->width());
     m_material->SetInt("_SourceHeight", source->height());
-    {
-        // What a pixel with no receiver holds; the trace leaves those.
-        const engine::Graphics::TargetScope active(m_SSR_texture);
-        engine::Graphics::Clear(false, true, Color(0));
+    // The rectangle holds for the render just before.
+    const std::optional<engine::Rect> region = std::exchange(m_region, std::nullopt);
+    const engine::TemporaryTexture temporary({.width = m_SSR_texture->width(), .height = m_SSR_texture->height()});
+    // What a pixel with no receiver holds; the trace leaves those. With the passes cut to the receivers' rectangle,
+    // the blurs read the temporary a texel beyond it too.
+    for (const Handle<RenderTexture>& image : {Handle<RenderTexture>(m_SSR_texture), temporary.get()}) {
+        if (image != temporary.get() || region) {
+            const engine::Graphics::TargetScope active(image);
+            engine::Graphics::Clear(false, true, Color(0));
+        }
     }
+    if (region && (region->width <= 0 || region->height <= 0))
+        return;
+    std::optional<engine::Graphics::ScissorScope> limit;
+    if (region)
+        limit.emplace(Scaled(*region, *m_SSR_data_texture, *m_SSR_texture));
     engine::Graphics::Blit(nullptr, m_SSR_texture, m_material, kTrace);
 
     const auto width = static_cast<float>(m_SSR_texture->width());
     const auto height = static_cast<float>(m_SSR_texture->height());
-    const engine::TemporaryTexture temporary({.width = m_SSR_texture->width(), .height = m_SSR_texture->height()});
     const Handle<RenderTexture>& image = m_SSR_texture;
     switch (m_blurType) {
     case ESSRBT_2D:
@@ -121,6 +153,9 @@ void CustomLightScreenSpaceReflectionGenerator::makeSSR(const Handle<RenderTextu
     default: break;
     }
     m_material->SetTexture("_SSRSource", image);
+    limit.reset();
+    if (region)
+        limit.emplace(Scaled(*region, *m_SSR_data_texture, *source));
     engine::Graphics::Blit(nullptr, source, m_material, kComposite);
 }
 

@@ -3,6 +3,8 @@
 #include "core/SettingFields.h"
 #include "render/CustomLightPass.h"
 
+#include <optional>
+
 enum ESSRRatio : int { ESSRR_Full, ESSRR_Half, ESSRR_Quarter };
 enum ESSRBlurType : int { ESSRBT_None, ESSRBT_1D, ESSRBT_2D };
 
@@ -47,5 +49,7 @@ private:
     Owned<engine::RenderTexture> m_SSR_data_texture;
     Owned<engine::RenderTexture> m_SSR_texture;
     Owned<engine::Material> m_material;
+    /// The view's pixels that the last `prepareSSR` drew receivers in, grown by what the blurs spread; none for all.
+    std::optional<engine::Rect> m_region;
     int m_blur_passes = 0;
 };

@@ -93,6 +93,14 @@ std::vector<engine::Bounds> ReaderBounds(unsigned mask, std::string_view keyword
     });
 }
 
+std::vector<engine::Bounds> TaggedBounds(unsigned mask, std::string_view tag) {
+    return BoundsOf(mask, {}, [tag](const engine::Renderer& renderer) {
+        return std::ranges::any_of(renderer.sharedMaterials(), [tag](const Handle<Material>& material) {
+            return material && !material->GetTag(tag).empty();
+        });
+    });
+}
+
 std::optional<engine::Rect> ScreenRectangle(const Camera& camera, std::span<const engine::Bounds> boxes, float margin) {
     const engine::Rect view = camera.pixelRect();
     Vec2 low(view.x + view.width, view.y + view.height);

@@ -51,6 +51,9 @@ std::vector<engine::Bounds> RendererBounds(unsigned mask, const std::function<bo
 /// The bounds of the active renderers with a mesh on the layers of `mask` that have a material whose shader has
 /// `keyword`: where the global texture that the keyword switches on is read.
 std::vector<engine::Bounds> ReaderBounds(unsigned mask, std::string_view keyword);
+/// The same for the renderers that have a material with a value for `tag`: what a render that replaces shaders by that
+/// tag draws.
+std::vector<engine::Bounds> TaggedBounds(unsigned mask, std::string_view tag);
 
 /// The pixels of the camera's view that the boxes cover, grown by `margin` and cut to the view; empty for no box. None
 /// when a box reaches behind the camera's near plane, where its picture would wrap around the view.

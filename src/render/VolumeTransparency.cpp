@@ -8,6 +8,9 @@
 #include "engine/scene/Node.h"
 #include "render/MainSceneRTCamera.h"
 #include "render/RenderLayers.h"
+#include "render/RenderSupport.h"
+
+#include <optional>
 
 using engine::Camera, engine::CameraClearFlags, engine::RenderTexture;
 
@@ -99,7 +102,22 @@ void VolumeTransparentController::volumeTransparentRenderFlow(const Handle<Camer
     const Color clear = restore.clear() == CameraClearFlags::SolidColor ? camera.backgroundColor() : Color(0, 0, 0, 1);
     m_material->SetColor("_ClearColor", clear);
     m_material->SetTexture("_SourceTex0", target);
-    engine::Graphics::Blit(nullptr, m_backup_render_texture, m_material, kKeepAside);
+    // Where no shape was drawn that clear came through whole, which the pass keeps as nothing added and all let
+    // through: with it, the pass runs only within the shapes' rectangle.
+    std::optional<engine::Rect> shapes;
+    if (restore.clear() == CameraClearFlags::SolidColor)
+        shapes =
+            RenderSupport::ScreenRectangle(camera, RenderSupport::RendererBounds(RenderLayers::Mask(kVolumeLayer)), 2);
+    if (shapes) {
+        const engine::Graphics::TargetScope active(m_backup_render_texture);
+        engine::Graphics::Clear(false, true, Color(0, 0, 0, 1));
+    }
+    {
+        std::optional<engine::Graphics::ScissorScope> limit;
+        if (shapes)
+            limit.emplace(*shapes);
+        engine::Graphics::Blit(nullptr, m_backup_render_texture, m_material, kKeepAside);
+    }
     // The rest draws without a clear; what its objects leave open starts again from the camera's clear rather than
     // from the shapes, which would otherwise show twice there.
     if (restore.clear() == CameraClearFlags::SolidColor) {

@@ -1,6 +1,7 @@
 #include "engine/graphics/gl/DrawList.h"
 
 #include "engine/base/Global.h"
+#include "engine/graphics/Shader.h"
 #include "engine/graphics/gl/RenderLists.h"
 #include "engine/scene/Node.h"
 
@@ -30,7 +31,7 @@ bool IsOutsideFrustum(const Bounds& box, const Mat4& worldToClip) {
 
 DrawList::DrawList(const Camera& camera, const View& view, Effect* replacement, std::string_view tag)
     : m_worldToView(view.worldToView), m_worldToClip(view.projection * view.worldToView), m_replacement(replacement),
-      m_tag(tag) {
+      m_tag(tag), m_keyword(camera.drawnKeyword()) {
     const auto shows = [&](int layer) { return (static_cast<unsigned>(camera.cullingMask()) >> layer & 1) != 0; };
     const RenderLists& lists = Global<RenderLists>();
     for (const Handle<Renderer>& renderer : lists.renderers) {
@@ -86,6 +87,8 @@ bool DrawList::DrawsPass(const Material& material, int pass) const {
 
 bool DrawList::Draws(const Handle<Material>& material) const {
     if (!material || !material->effect())
+        return false;
+    if (!m_keyword.empty() && !(material->shader() && material->shader()->HasKeyword(m_keyword)))
         return false;
     for (int pass = 0; pass < EffectFor(*material).passCount(); ++pass) {
         if (DrawsPass(*material, pass))

@@ -37,6 +37,7 @@ private:
     Mat4 m_worldToClip;
     Effect* m_replacement;
     std::string_view m_tag;
+    std::string_view m_keyword;
     std::vector<Item> m_items;
 };
 

@@ -127,6 +127,21 @@ TEST_F(CameraTest, ReplacementMatchesTagsAndKeepsTheMaterialsValues) {
     EXPECT_EQ(At(2, 0), Color(0, 1, 1, 0));
 }
 
+TEST_F(CameraTest, AKeywordToDrawKeepsToTheShadersThatHaveIt) {
+    Show(quad, Flat(kRed, "@keywords READS_IT OTHER"), {-2, 0, 0});
+    Show(quad, Flat(kGreen, "@keywords OTHER"), {0, 0, 0});
+    Show(quad, Flat(kBlue), {2, 0, 0});
+    camera->setDrawnKeyword("READS_IT");
+    EXPECT_EQ(Count([&] { Frame(); }).draws, 1);
+    EXPECT_EQ(At(-2, 0), kRed);
+    EXPECT_EQ(At(0, 0), kNothing);
+    EXPECT_EQ(At(2, 0), kNothing);
+
+    camera->setDrawnKeyword("");
+    Frame();
+    EXPECT_EQ(At(2, 0), kBlue);
+}
+
 TEST_F(CameraTest, CamerasRenderByDepthIntoTheirRectangles) {
     const auto under = AddCamera();
     under->setDepth(-1);

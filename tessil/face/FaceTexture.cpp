@@ -513,10 +513,14 @@ std::vector<uint8_t> FeaturesOf(const std::vector<Colour>& standard, const std::
     std::vector<float> feature(kTexels);
     for (size_t texel = 0; texel < kTexels; ++texel)
         feature[texel] = glm::compMax(glm::abs(standard[texel] - smooth[texel])) > 24 ? 1.0f : 0.0f;
-    const std::vector<float> grown = Blur(feature, 6);
+    constexpr int kGrowth = 6;
+    const std::vector<float> grown = Blur(feature, kGrowth);
+    // A single feature texel within reach gives this much; the running sums leave far smaller crumbs behind a
+    // feature, all the way down its columns.
+    constexpr float kOne = 0.5f / ((2 * kGrowth + 1) * (2 * kGrowth + 1));
     std::vector<uint8_t> features(kTexels);
     for (size_t texel = 0; texel < kTexels; ++texel)
-        features[texel] = grown[texel] > 0 ? 1 : 0;
+        features[texel] = grown[texel] > kOne ? 1 : 0;
     return features;
 }
 
@@ -713,6 +717,43 @@ std::vector<Colour> SideGains(const FaceTextureBasis& basis, const Evened& front
     return gains;
 }
 
+/// In texels: how far around a gap in the photographed skin its tone is read.
+constexpr int kFillReach = 16;
+/// The share of a texel's surroundings that must be photographed before their tone counts fully.
+constexpr float kFillSupport = 0.15f;
+
+/// What the standard face is multiplied by where it fills in: the ratio of the photographed skin to the standard
+/// face around it, so that a small gap, such as the lids that the lashes hide, meets the photographed skin around it
+/// in its own tone and not in the face's mean one; far from any photographed texel, `whole`.
+std::vector<Colour> FillGains(const std::vector<Colour>& photographed, const std::vector<float>& blend,
+                              const std::vector<Colour>& standard, Colour whole) {
+    const std::vector<float> support = Blur(blend, kFillReach);
+    std::array<std::vector<float>, 3> seen;
+    std::array<std::vector<float>, 3> expected;
+    for (int channel = 0; channel < 3; ++channel) {
+        std::vector<float> a(kTexels);
+        std::vector<float> b(kTexels);
+        for (size_t texel = 0; texel < kTexels; ++texel) {
+            a[texel] = blend[texel] * photographed[texel][channel];
+            b[texel] = blend[texel] * standard[texel][channel];
+        }
+        seen[channel] = Blur(a, kFillReach);
+        expected[channel] = Blur(b, kFillReach);
+    }
+    std::vector<Colour> gains(kTexels, whole);
+    for (size_t texel = 0; texel < kTexels; ++texel) {
+        const float near = SmoothStep(0.0f, kFillSupport, support[texel]);
+        if (near <= 0 || support[texel] >= 1)
+            continue;
+        for (int channel = 0; channel < 3; ++channel) {
+            const float local = seen[channel][texel] / std::max(expected[channel][texel], 1e-3f * 255);
+            gains[texel][channel] =
+                (1 - near) * whole[channel] + near * std::clamp(local, 0.5f * whole[channel], 2.0f * whole[channel]);
+        }
+    }
+    return gains;
+}
+
 } // namespace
 
 const FaceTextureBasis& FaceTextureBasisOnce::Of(const FaceModel& model) const {
@@ -771,11 +812,13 @@ Pixels MakeFaceTexture(const RgbImage& front, const RgbImage& side, const FaceMo
     }
     const std::vector<float> blend = Feather(coverage);
 
+    const std::vector<Colour> fill = FillGains(photographed, blend, basis.standard, fillGain);
+
     Pixels texture{.shape = {kFaceTextureSize, kFaceTextureSize, PixelFormat::Rgba32, 1}, .bytes = {}};
     texture.bytes.resize(kTexels * 4);
     for (size_t texel = 0; texel < kTexels; ++texel) {
         const float a = blend[texel];
-        const Colour colour = a * photographed[texel] + (1 - a) * basis.standard[texel] * fillGain;
+        const Colour colour = a * photographed[texel] + (1 - a) * basis.standard[texel] * fill[texel];
         uint8_t* out = &texture.bytes[texel * 4];
         out[0] = Level(colour.r);
         out[1] = Level(colour.g);

@@ -64,7 +64,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kCrowd = 8;
-constexpr int kTurns = 20;
+const int kTurns = TurnsOf(20);
 
 /// As in avatar-host, and before any thread starts.
 const int kOneHeap = mallopt(M_ARENA_MAX, 1);

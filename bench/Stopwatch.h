@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <utility>
@@ -64,6 +65,16 @@ inline double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const std::size_t half = values.size() / 2;
     return values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2;
+}
+
+/// How many turns a benchmark that alternates its rivals runs: `turns`, or at most the number that the environment's
+/// AVATAR_BENCH_TURNS gives, as a quick run that only checks that every benchmark still runs asks for. Never fewer
+/// than 4, so that a quarter of the turns is still a turn and a median still has neighbours.
+inline int TurnsOf(int turns) {
+    const char* cap = std::getenv("AVATAR_BENCH_TURNS");
+    if (!cap || !*cap)
+        return turns;
+    return std::min(turns, std::max(std::atoi(cap), 4));
 }
 
 /// The seconds of each turn of a rival and of its yardsticks, timed one after the other within the turn. Each figure is

@@ -4,6 +4,8 @@
 #include "engine/base/Global.h"
 #include "engine/scene/Scene.h"
 
+#include <unordered_map>
+
 namespace engine {
 
 namespace {
@@ -69,6 +71,18 @@ std::uint64_t Node::hierarchyRevision() {
     return Global<Scene>().hierarchyRevision;
 }
 
+// Inlined into both passes, where it is most of the work.
+[[gnu::always_inline]] inline void Node::Place(const LocalTransform& local, const Node* parent) {
+    m_localPosition = local.position;
+    m_localRotation = local.rotation;
+    m_localScale = local.scale;
+    const Mat4 matrix = TRS(local.position, local.rotation, local.scale);
+    m_world = parent ? AffineProduct(parent->localToWorldMatrix(), matrix) : matrix;
+    m_worldRotation = parent ? parent->m_worldRotation * local.rotation : local.rotation;
+    ++m_worldRevision;
+    m_worldStale = false;
+}
+
 void Node::SetLocalTransforms(std::span<Node* const> nodes, std::span<const LocalTransform> transforms) {
     if (nodes.size() != transforms.size())
         throw OutOfRangeError("Every node needs a transform.");
@@ -76,22 +90,45 @@ void Node::SetLocalTransforms(std::span<Node* const> nodes, std::span<const Loca
         node->m_awaitingTransform = true;
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         Node& node = *nodes[i];
-        const LocalTransform& local = transforms[i];
-        node.m_localPosition = local.position;
-        node.m_localRotation = local.rotation;
-        node.m_localScale = local.scale;
-        const Mat4 matrix = TRS(local.position, local.rotation, local.scale);
-        const Node* parent = node.m_parent.get();
-        node.m_world = parent ? AffineProduct(parent->localToWorldMatrix(), matrix) : matrix;
-        node.m_worldRotation = parent ? parent->m_worldRotation * local.rotation : local.rotation;
-        ++node.m_worldRevision;
-        node.m_worldStale = false;
+        node.Place(transforms[i], node.m_parent.get());
         node.m_awaitingTransform = false;
         // Those still to come are worked out anew, so only the others need telling.
         for (const Handle<Node>& child : node.m_children) {
             if (Node* below = child.get(); below && !below->m_awaitingTransform)
                 below->Invalidate();
         }
+    }
+}
+
+NodeBatch::NodeBatch(std::vector<Node*> nodes)
+    : m_nodes(std::move(nodes)), m_hierarchyRevision(Node::hierarchyRevision()) {
+    std::unordered_map<const Node*, int> indexOf;
+    for (int i = 0; i < static_cast<int>(m_nodes.size()); ++i)
+        indexOf.emplace(m_nodes[i], i);
+    for (int i = 0; i < static_cast<int>(m_nodes.size()); ++i) {
+        const Node& node = *m_nodes[i];
+        const auto parent = indexOf.find(node.m_parent.get());
+        m_parents.push_back(parent != indexOf.end() && parent->second < i ? parent->second : -1);
+        // As in SetLocalTransforms: those still to come are worked out anew.
+        for (const Handle<Node>& child : node.m_children) {
+            const auto below = indexOf.find(child.get());
+            if (child && (below == indexOf.end() || below->second <= i))
+                m_others.push_back(child.get());
+        }
+        m_othersEnd.push_back(static_cast<int>(m_others.size()));
+    }
+}
+
+void NodeBatch::Set(std::span<const LocalTransform> transforms) const {
+    if (m_nodes.size() != transforms.size())
+        throw OutOfRangeError("Every node needs a transform.");
+    int other = 0;
+    for (std::size_t i = 0; i < m_nodes.size(); ++i) {
+        Node& node = *m_nodes[i];
+        const int parent = m_parents[i];
+        node.Place(transforms[i], parent >= 0 ? m_nodes[parent] : node.m_parent.get());
+        for (const int end = m_othersEnd[i]; other < end; ++other)
+            m_others[other]->Invalidate();
     }
 }
 

@@ -22,6 +22,8 @@ struct LocalTransform {
     Vec3 scale{1};
 };
 
+class NodeBatch;
+
 /// A scene object with its transform, children and components. Destroying it destroys those too.
 class Node final : public Object {
 public:
@@ -179,6 +181,7 @@ public:
 
 private:
     friend class Component;
+    friend class NodeBatch;
 
     void Release() override;
     void Attach(const Handle<Component>& component);
@@ -194,6 +197,8 @@ private:
     }
     void InvalidateSubtree();
     void UpdateWorld() const;
+    /// Takes the local transform and works out the world matrix from `parent`'s, which is this node's parent.
+    void Place(const LocalTransform& local, const Node* parent);
 
     Vec3 m_localPosition{0};
     Quat m_localRotation = kNoRotation;
@@ -212,6 +217,31 @@ private:
     Handle<Node> m_parent;
     std::vector<Handle<Node>> m_children;
     std::vector<Handle<Component>> m_components;
+};
+
+/// Nodes that are given their local transforms together frame after frame, with the links that SetLocalTransforms
+/// looks up for each of them worked out once: the parent among them, and the children that are not among them and so
+/// are told to work their world matrices out anew.
+class NodeBatch {
+public:
+    NodeBatch() = default;
+    /// In the order that SetLocalTransforms takes. The batch is good until Node::hierarchyRevision() changes.
+    explicit NodeBatch(std::vector<Node*> nodes);
+
+    std::span<Node* const> nodes() const { return m_nodes; }
+    /// Whether no node has been made, destroyed or given another parent since the batch was made.
+    bool current() const { return m_hierarchyRevision == Node::hierarchyRevision(); }
+    /// The same as SetLocalTransforms over the nodes, to the bit, while the batch is current.
+    void Set(std::span<const LocalTransform> transforms) const;
+
+private:
+    std::vector<Node*> m_nodes;
+    /// The index of each node's parent among them, if it comes before the node; else -1.
+    std::vector<int> m_parents;
+    /// The children to invalidate after each node: those of node i end at m_othersEnd[i].
+    std::vector<int> m_othersEnd;
+    std::vector<Node*> m_others;
+    std::uint64_t m_hierarchyRevision = 0;
 };
 
 template <class T>

@@ -129,6 +129,25 @@ TEST_F(SceneTest, TransformsSetTogetherPlaceTheNodesBelowAndBetweenThem) {
     EXPECT_TRUE(Near(leaf->position(), {3, 0, 2}));
     EXPECT_TRUE(Near(posed->localScale(), Vec3(2)));
     EXPECT_THROW(Node::SetLocalTransforms(nodes, std::span(transforms).first(1)), OutOfRangeError);
+
+    // A batch of the same nodes, frame after frame, with the nodes in between and below read in each: they follow,
+    // with the same bits as transforms set together give.
+    const NodeBatch batch({nodes.begin(), nodes.end()});
+    for (const float height : {3.0f, 4.0f}) {
+        const std::array<LocalTransform, 2> moved = {LocalTransform{{0, 0, height}, Euler(0, 90, 0), Vec3(2)},
+                                                     transforms[1]};
+        batch.Set(moved);
+        EXPECT_TRUE(Near(between->position(), {1, 2, height}));
+        EXPECT_TRUE(Near(below->position(), {1, 2, height - 2}));
+        EXPECT_TRUE(Near(leaf->position(), {3, 0, height}));
+        const std::array<Mat4, 3> set = {below->localToWorldMatrix(), between->localToWorldMatrix(),
+                                         leaf->localToWorldMatrix()};
+        Node::SetLocalTransforms(nodes, moved);
+        EXPECT_EQ(set[0], below->localToWorldMatrix());
+        EXPECT_EQ(set[1], between->localToWorldMatrix());
+        EXPECT_EQ(set[2], leaf->localToWorldMatrix());
+    }
+    EXPECT_THROW(batch.Set(std::span(transforms).first(1)), OutOfRangeError);
 }
 
 TEST_F(SceneTest, WorldRotationsAndRevisionsFollowEveryChangeAbove) {

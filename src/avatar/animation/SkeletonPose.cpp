@@ -80,6 +80,7 @@ void SkeletonPose::Bind(const BoneMap& bones) {
     m_hierarchyRevision = revision;
 
     m_nodes = NodesInOrder(bones);
+    m_batch = engine::NodeBatch(m_nodes);
     std::unordered_map<const Node*, int> slotOfNode;
     for (int slot = 0; slot < size(); ++slot)
         slotOfNode.emplace(m_nodes[slot], slot);
@@ -165,7 +166,7 @@ Quat SkeletonPose::ParentRotation(int slot) const {
 
 void SkeletonPose::Apply() {
     if (Node::hierarchyRevision() == m_hierarchyRevision) {
-        Node::SetLocalTransforms(m_nodes, m_transforms);
+        m_batch.Set(m_transforms);
         return;
     }
     // Nodes were made, destroyed or moved while the layers ran, so the order may be out of date.

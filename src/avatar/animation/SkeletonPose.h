@@ -53,6 +53,7 @@ private:
     std::uint64_t m_hierarchyRevision = 0;
 
     std::vector<Node*> m_nodes;
+    engine::NodeBatch m_batch;
     /// -1 where the parent is no slot, and then has none above it either.
     std::vector<int> m_parents;
     std::vector<engine::LocalTransform> m_transforms;

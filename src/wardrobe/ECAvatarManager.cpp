@@ -26,6 +26,7 @@ struct Registry {
     std::map<std::string, Handle<AvatarEx>> _Avatars;
     /// Not in the map before its first load.
     Handle<AvatarEx> _MainAvatar;
+    std::uint64_t _MainLoads = 0;
 };
 
 Registry& registry() {
@@ -60,6 +61,8 @@ void MakeMain(const Handle<AvatarEx>& avatar) {
 }
 
 Handle<AvatarEx> FindOrRegister(const std::string& avatarId, bool isMain) {
+    if (isMain)
+        ++registry()._MainLoads;
     if (const Handle<AvatarEx> main = registry()._MainAvatar;
         isMain && main && !main->avatarId().empty() && main->avatarId() != avatarId)
         DestroyAvatar(main);
@@ -129,6 +132,10 @@ Handle<AvatarEx> mainAvatar() {
 Handle<AvatarEx> GetAvatar(const std::string& avatarId) {
     const auto found = registry()._Avatars.find(avatarId);
     return found != registry()._Avatars.end() ? found->second : nullptr;
+}
+
+std::uint64_t mainLoads() {
+    return registry()._MainLoads;
 }
 
 void SetMainAvatarId(const std::string& newId) {

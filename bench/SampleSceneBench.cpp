@@ -16,8 +16,10 @@
 #include "document/entities/IDParameterTable.h"
 #include "document/entities/MeshDiffDataEntity.h"
 #include "engine/base/Object.h"
+#include "engine/base/ThreadPool.h"
 #include "engine/base/Time.h"
 #include "engine/graphics/GraphicsDevice.h"
+#include "engine/graphics/Image.h"
 #include "engine/graphics/Mesh.h"
 #include "engine/graphics/RenderTexture.h"
 #include "engine/graphics/SkinnedMeshRenderer.h"
@@ -42,6 +44,7 @@
 #include "tessil/api/core.h"
 #include "tessil/api/face.h"
 #include "tessil/api/face_motion.h"
+#include "tessil/api/texture.h"
 #include "tools/avatar-scene/ViewerScene.h"
 #include "tools/scene/SampleScene.h"
 #include "ui/WindowManager.h"
@@ -112,12 +115,26 @@ double MainThreadSeconds() {
 
 /// The plain pass of what `step` reads, found while it runs once. The server's files are read, as the server in this
 /// process reads them to answer, but only the module's own are decoded: what it keeps of an avatar's fields and the
-/// package.
-PlainLoad PlainPassOf(const LoadScene& scene, const Action& step) {
+/// package. It decodes at most as many images as the module did in that run, the largest.
+PlainLoad PlainPassOf(benchmark::State& state, const LoadScene& scene, const Action& step) {
     ReadWatch watch(scene.folders());
+    const auto decodedSoFar = [] { return RenderSystem_GetImageFilesDecoded() + engine::PngsDecoded(); };
+    const std::uint64_t decodedBefore = decodedSoFar();
     step();
+    const std::uint64_t moduleDecoded = decodedSoFar() - decodedBefore;
     const std::array<fs::path, 2> decoded{scene.package(), scene.data()};
-    return PlainLoad(watch.Reads(), decoded);
+    PlainLoad plain(watch.Reads(), decoded);
+    state.counters["images found"] = static_cast<double>(plain.images());
+    state.counters["images the module decoded"] = static_cast<double>(moduleDecoded);
+    plain.KeepLargestImages(moduleDecoded);
+    return plain;
+}
+
+/// The plain pass's time, after whatever work the module has left on its threads and the native library's.
+glm::dvec2 PlainPassSeconds(const PlainLoad& plain) {
+    engine::ThreadPool::WaitIdle();
+    TessilEnvironment_WaitIdle();
+    return DrawingSeconds([&] { benchmark::DoNotOptimize(plain()); });
 }
 
 void CountPlainPass(benchmark::State& state, const PlainLoad& plain) {
@@ -663,7 +680,7 @@ void SampleWarmLoad(benchmark::State& state) {
     };
     // Fills the cache.
     round();
-    const PlainLoad plain = PlainPassOf(scene, [&] { round(); });
+    const PlainLoad plain = PlainPassOf(state, scene, [&] { round(); });
     CountPlainPass(state, plain);
     const std::uint64_t compiled = engine::GraphicsDevice::counters().programsCompiled;
     round();
@@ -676,7 +693,7 @@ void SampleWarmLoad(benchmark::State& state) {
             const auto [load, standing] = round();
             return less.Add(load, standing);
         },
-        [&] { return DrawingSeconds([&] { benchmark::DoNotOptimize(plain()); }); });
+        [&] { return PlainPassSeconds(plain); });
     less.Count(state);
 }
 
@@ -764,7 +781,7 @@ void TakeOns(benchmark::State& state, bool missing) {
     takeOns();
     if (missing)
         ForgetKept(scene);
-    const PlainLoad plain = PlainPassOf(scene, takeOns);
+    const PlainLoad plain = PlainPassOf(state, scene, takeOns);
     CountPlainPass(state, plain);
     LessStanding less;
     Compare(
@@ -775,7 +792,7 @@ void TakeOns(benchmark::State& state, bool missing) {
             const Spent work = SpentOn(takeOns);
             return less.Add(work, StandingSeconds(scene, work.frames));
         },
-        [&] { return DrawingSeconds([&] { benchmark::DoNotOptimize(plain()); }); });
+        [&] { return PlainPassSeconds(plain); });
     less.Count(state);
 }
 

@@ -181,11 +181,18 @@ void LoadAndShowAvatar(const ResultBoxPtr& resultBox, const AvatarContent::AppDa
     const auto loaded = [resultBox, avatar, callback = std::move(callback)](const Ref<AvatarContent>& content) {
         if (!content)
             return callback(nullptr);
-        // The build draws the other textures from this one, which would otherwise be decoded on the main thread.
-        content->avatarData()->ReadCachedTextureAsync(
-            AvatarData::TextureIndex::HeadOriginalTex, [resultBox, avatar, callback, content] {
-                callback(ShowContent(resultBox, avatar, content) ? avatar : nullptr);
-            });
+        const Ref<AvatarData> document = content->avatarData();
+        const auto show = [resultBox, avatar, callback, content] {
+            callback(ShowContent(resultBox, avatar, content) ? avatar : nullptr);
+        };
+        // The build draws the other textures from this one, which would otherwise be decoded on the main thread; and
+        // what is drawn from it takes frames of its own before the build, which would otherwise draw it all in one.
+        document->ReadCachedTextureAsync(AvatarData::TextureIndex::HeadOriginalTex, [avatar, document, show] {
+            if (avatar && avatar->avatarData() != document)
+                document->MakeBuildTexturesAsync(show);
+            else
+                show();
+        });
     };
     ECHelper::AsyncForceLoadAndBuildAvatarData(resultBox, appData, avatarId, reloadAvatarData, loaded);
 }

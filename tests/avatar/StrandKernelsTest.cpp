@@ -315,6 +315,26 @@ TEST_F(StrandKernelsTest, LengthConstraintsSetRestLengthsAndTheWindPushesTowards
     EXPECT_NEAR(q[2].x, 2 * q[1].x, 1e-6f) << "the tip takes the whole push, the middle half of it";
 }
 
+TEST_F(StrandKernelsTest, EachStrandsMixOfTheWindFollowsTheFramesSinceTheWindStarted) {
+    // Four different vectors, so that the mix shows in where the tips go; the fourth value is the frame number.
+    const auto tips = [&](float frame, float origin) {
+        Simulation sim(*this, {.guides = 8, .verticesPerStrand = 3});
+        const Vec3 directions[] = {{1, 0, 0}, {0, 0, 1}, {-1, 0, 0}, {0, 0, -1}};
+        const char* names[] = {"g_Wind", "g_Wind1", "g_Wind2", "g_Wind3"};
+        for (int i = 0; i < 4; ++i)
+            sim.shader->SetVector(names[i], Vec4(directions[i], frame));
+        sim.shader->SetFloat("g_WindFrameOrigin", origin);
+        sim.Run("LengthConstriantsWindAndCollision");
+        std::vector<Vec3> tips;
+        for (int s = 0; s < 8; ++s)
+            tips.emplace_back(sim.Positions()[s * 3 + 2]);
+        return tips;
+    };
+    // Set up at frame 100, seven frames on, as one set up at frame 0 is seven frames on.
+    EXPECT_EQ(tips(107, 100), tips(7, 0));
+    EXPECT_NE(tips(107, 0), tips(7, 0)) << "the mix drifts with the frames";
+}
+
 TEST_F(StrandKernelsTest, FollowersKeepTheirOffsetTurnedWithTheGuideAndSpreadTowardsTheTip) {
     Simulation sim(*this, {.guides = 1, .verticesPerStrand = 3, .followers = 1});
     sim.shader->SetFloat("g_TipSeparationFactor", 1);

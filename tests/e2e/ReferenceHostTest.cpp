@@ -680,14 +680,15 @@ TEST_F(SampleHost, TheStrandHairSceneKeepsHerStrandsOutsideThroughSharpTurnsAndS
     script += turn(4, 180) + frames(3) + probe("wind-turned-a", true) + frames(9) + probe("wind-turned-b", true);
     ASSERT_EQ(Run(script, kOptions, kNoQuarantine, "avatar-scene"), 0) << Read("err");
     // Turned at once by so much, or pressed against her by the wind, her strands stay out of her head and her skin (a
-    // point or so of slack for another driver's rounding); none stretches. In the full wind a few points of segments
-    // pressed against her lie under her skin: 8 standing in it, and 3 twelve frames after the turn. How many frames
-    // her load takes depends on how busy the machine is, and the wind's flutter counts the frames from its start, so
-    // that these counts are the same on a quiet machine and a loaded one.
+    // point or so of slack for another driver's rounding); none stretches, and none of the strands that the turn in
+    // the full wind sweeps round her upper arm lies through it. Standing in the full wind, 8 points of segments that
+    // it presses against the back of her head lie under her skin. How many frames her load takes depends on how busy
+    // the machine is; the wind's flutter counts the frames from its start, so that these counts are the same on a
+    // quiet machine and a loaded one.
     constexpr int kUnder = 4, kUnderInTheWind = 10;
-    for (const char* name : {"turned-180-a", "turned-180-b", "turned-110-a", "turned-110-b", "wind-turned-a"})
+    for (const char* name :
+         {"turned-180-a", "turned-180-b", "turned-110-a", "turned-110-b", "wind-turned-a", "wind-turned-b"})
         StrandFaults(Json::parse(Read((std::string(name) + ".json").c_str()))).ExpectAtMost(name, 0, kUnder);
-    StrandFaults(Json::parse(Read("wind-turned-b.json"))).ExpectAtMost("wind-turned-b", 0, kUnderInTheWind);
     std::vector<Json> winds;
     for (int i = 0; i < kWindProbes; ++i)
         winds.push_back(Json::parse(Read(fmt::format("wind-{}.json", i).c_str())));

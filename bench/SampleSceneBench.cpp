@@ -227,14 +227,6 @@ void Frame(benchmark::State& state, bool effects) {
     }
 }
 
-void SampleFrame(benchmark::State& state) {
-    Frame(state, true);
-}
-
-void SampleFrameWithoutEffects(benchmark::State& state) {
-    Frame(state, false);
-}
-
 /// Eight avatars against one, turn by turn, as ratios of the medians of the turns. The twins stand across the whole
 /// view, as large as the one avatar.
 void Crowd(benchmark::State& state, bool effects) {
@@ -276,14 +268,6 @@ void Crowd(benchmark::State& state, bool effects) {
         empty.push_back(DrawingSeconds([&] { scene.Frame(); }).y);
     state.counters["none/one (processor)"] = Median(empty) / processor.YardstickMedian(0);
     scene.Place("avatar-1", 0, true);
-}
-
-void SampleCrowd(benchmark::State& state) {
-    Crowd(state, true);
-}
-
-void SampleCrowdWithoutEffects(benchmark::State& state) {
-    Crowd(state, false);
 }
 
 double PeakMegabytes() {
@@ -796,14 +780,6 @@ void TakeOns(benchmark::State& state, bool missing) {
     less.Count(state);
 }
 
-void SampleTakeOn(benchmark::State& state) {
-    TakeOns(state, false);
-}
-
-void SampleTakeOnMiss(benchmark::State& state) {
-    TakeOns(state, true);
-}
-
 /// What each pass of a frame costs, in plain textured draws: the median frame less the median frame without that pass,
 /// over the median plain draw. Each turn times the whole frame, the plain draw and the frame without each pass, one
 /// after the other, each frame after one untimed since the last switch.
@@ -876,14 +852,6 @@ void FrameParts(benchmark::State& state, bool effects) {
     state.counters["plain ms (processor)"] = 1e3 * plainMedian;
     for (std::size_t part = 0; part < parts.size(); ++part)
         state.counters[parts[part].first + " (processor)"] = (Median(whole) - Median(without[part])) / plainMedian;
-}
-
-void SampleFrameParts(benchmark::State& state) {
-    FrameParts(state, true);
-}
-
-void SampleFramePartsWithoutEffects(benchmark::State& state) {
-    FrameParts(state, false);
 }
 
 /// The frame of the strand-hair scene, "avatar-4" with her strands simulated against the collision file, drawn,
@@ -960,15 +928,36 @@ void SampleShadowFrame(benchmark::State& state) {
 }
 
 BENCHMARK(SampleMemory)->Iterations(50)->Unit(benchmark::kMillisecond);
-BENCHMARK(SampleFrame)->Iterations(2 * kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(SampleFrameWithoutEffects)->Iterations(2 * kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(SampleFrameParts)->Iterations(kTurns / 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(SampleFramePartsWithoutEffects)->Iterations(kTurns)->Unit(benchmark::kMillisecond);
+// Each of these runs with the sample's effects and without them, under a name of its own.
+const bool kFramesRegistered = [] {
+    benchmark::RegisterBenchmark("SampleFrame", Frame, true)
+        ->Iterations(2 * kTurns)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("SampleFrameWithoutEffects", Frame, false)
+        ->Iterations(2 * kTurns)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("SampleFrameParts", FrameParts, true)
+        ->Iterations(kTurns / 2)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("SampleFramePartsWithoutEffects", FrameParts, false)
+        ->Iterations(kTurns)
+        ->Unit(benchmark::kMillisecond);
+    return true;
+}();
 BENCHMARK(SampleStrandFrame)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleViewerFrame)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleShadowFrame)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(SampleCrowd)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(SampleCrowdWithoutEffects)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
+const bool kCrowdRegistered = [] {
+    for (const bool effects : {true, false}) {
+        benchmark::RegisterBenchmark(effects ? "SampleCrowd" : "SampleCrowdWithoutEffects", Crowd, effects)
+            ->Iterations(kTurns)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    }
+    return true;
+}();
 BENCHMARK(SampleSliderChange)->Iterations(50)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleFaceEditFrame)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleFaceMotionFrame)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -977,8 +966,15 @@ BENCHMARK(SampleSkinRedraw)->Iterations(kTurns)->UseManualTime()->Unit(benchmark
 BENCHMARK(SampleWarmLoad)->Iterations(kTurns / 2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleLoadFrames)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleLoadFramesMiss)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(SampleTakeOn)->Iterations(kTurns / 2)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(SampleTakeOnMiss)->Iterations(kTurns / 2)->UseManualTime()->Unit(benchmark::kMillisecond);
+const bool kTakeOnsRegistered = [] {
+    for (const bool miss : {false, true}) {
+        benchmark::RegisterBenchmark(miss ? "SampleTakeOnMiss" : "SampleTakeOn", TakeOns, miss)
+            ->Iterations(kTurns / 2)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    }
+    return true;
+}();
 BENCHMARK(SampleCreation)->Arg(1)->Arg(0)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -4,10 +4,14 @@
 #include "tests/engine/graphics/Shaders.h"
 #include "tests/support/Allocations.h"
 
+#include <array>
+#include <bit>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
+#include <numeric>
 #include <set>
 
 namespace test {
@@ -17,8 +21,64 @@ using namespace engine;
 using testing::ElementsAre, testing::HasSubstr, testing::ThrowsMessage;
 using Keywords = gl::Effect::Keywords;
 
-/// Every combination of the keywords while those are few; otherwise each keyword alone, and with all the other groups
-/// on.
+/// Variants in which every choice of each group (none, or one of its keywords) meets every choice of every other group
+/// at least once: each variant is made greedily, from a pair not yet met, choosing for each other group in turn the
+/// keyword that meets the most pairs not yet met with the groups chosen so far.
+std::set<Keywords> AllPairsOf(const std::vector<std::vector<Keywords>>& groups) {
+    std::vector<std::vector<Keywords>> choices;
+    for (const std::vector<Keywords>& group : groups) {
+        choices.push_back({0});
+        choices.back().insert(choices.back().end(), group.begin(), group.end());
+    }
+    const std::size_t count = choices.size();
+    // Pairs of groups i < j with a choice of each, by index.
+    using Pair = std::array<std::size_t, 4>;
+    std::set<Pair> unmet;
+    for (std::size_t i = 0; i < count; ++i) {
+        for (std::size_t j = i + 1; j < count; ++j) {
+            for (std::size_t a = 0; a < choices[i].size(); ++a) {
+                for (std::size_t b = 0; b < choices[j].size(); ++b)
+                    unmet.insert({i, a, j, b});
+            }
+        }
+    }
+    const auto pairOf = [](std::size_t i, std::size_t a, std::size_t j, std::size_t b) {
+        return i < j ? Pair{i, a, j, b} : Pair{j, b, i, a};
+    };
+    std::set<Keywords> variants;
+    while (!unmet.empty()) {
+        constexpr std::size_t kOpen = std::numeric_limits<std::size_t>::max();
+        std::vector<std::size_t> pick(count, kOpen);
+        const Pair& seed = *unmet.begin();
+        pick[seed[0]] = seed[1];
+        pick[seed[2]] = seed[3];
+        for (std::size_t k = 0; k < count; ++k) {
+            if (pick[k] != kOpen)
+                continue;
+            std::size_t best = 0;
+            std::size_t bestMet = 0;
+            for (std::size_t c = 0; c < choices[k].size(); ++c) {
+                std::size_t met = 0;
+                for (std::size_t m = 0; m < count; ++m)
+                    met += pick[m] != kOpen && unmet.contains(pairOf(k, c, m, pick[m])) ? 1 : 0;
+                if (met > bestMet)
+                    std::tie(best, bestMet) = std::pair(c, met);
+            }
+            pick[k] = best;
+        }
+        Keywords variant = 0;
+        for (std::size_t k = 0; k < count; ++k) {
+            variant |= choices[k][pick[k]];
+            for (std::size_t m = k + 1; m < count; ++m)
+                unmet.erase({k, pick[k], m, pick[m]});
+        }
+        variants.insert(variant);
+    }
+    return variants;
+}
+
+/// Every combination of the keywords while those are few; otherwise every pair of choices of two groups, and each
+/// keyword alone and with all the other groups on.
 std::set<Keywords> VariantsOf(const std::vector<std::vector<Keywords>>& groups) {
     constexpr std::size_t kFew = 64;
     std::set<Keywords> all{0};
@@ -36,13 +96,42 @@ std::set<Keywords> VariantsOf(const std::vector<std::vector<Keywords>>& groups) 
     Keywords allOn = 0;
     for (const std::vector<Keywords>& group : groups)
         allOn |= group.front();
-    std::set<Keywords> some{0};
+    std::set<Keywords> some = AllPairsOf(groups);
+    some.insert(0);
     for (const std::vector<Keywords>& group : groups) {
         const Keywords others = allOn & ~group.front();
         for (const Keywords keyword : group)
             some.insert({keyword, others, others | keyword});
     }
     return some;
+}
+
+TEST(ShaderVariants, AllPairsMeetEveryChoiceOfEachGroupWithEveryChoiceOfEveryOther) {
+    // Four groups of one, two, three and one keywords: a bit each.
+    const std::vector<std::vector<Keywords>> groups{{1}, {2, 4}, {8, 16, 32}, {64}};
+    const std::set<Keywords> variants = AllPairsOf(groups);
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        for (std::size_t j = i + 1; j < groups.size(); ++j) {
+            std::vector<Keywords> a{0}, b{0};
+            a.insert(a.end(), groups[i].begin(), groups[i].end());
+            b.insert(b.end(), groups[j].begin(), groups[j].end());
+            const Keywords maskA = std::accumulate(groups[i].begin(), groups[i].end(), Keywords{0}, std::bit_or());
+            const Keywords maskB = std::accumulate(groups[j].begin(), groups[j].end(), Keywords{0}, std::bit_or());
+            for (const Keywords x : a) {
+                for (const Keywords y : b) {
+                    EXPECT_TRUE(
+                        std::ranges::any_of(variants, [&](Keywords v) { return (v & maskA) == x && (v & maskB) == y; }))
+                        << x << " with " << y;
+                }
+            }
+        }
+    }
+    // Each variant holds at most one keyword of each group, and far fewer are needed than every combination (48).
+    for (const Keywords v : variants) {
+        EXPECT_LE(std::popcount(v & 6u), 1);
+        EXPECT_LE(std::popcount(v & 56u), 1);
+    }
+    EXPECT_LE(variants.size(), 16u);
 }
 
 using ShaderTree = GraphicsTest;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <string>
 
 namespace ADE {
 class MeshDataEntity;
@@ -16,5 +18,9 @@ void ResetForClothesMask(const ADE::SkeletonDataEntity& skeleton);
 /// Copies the mesh.
 void AddClothesData(std::uint32_t layerId, const ADE::MeshDataEntity& mesh, std::uint32_t skinOverlayMask);
 void ClearClothesMaskGenerator();
+/// Begins on tessil's threads what a later UpdateClothesMaskTexture of the layer under the upper ones, with the same
+/// garments and skeleton, finds hidden, unless `keptIn` keeps it. A reset to the same skeleton keeps the layers that
+/// are added again unchanged.
+void BeginVisibility(std::uint32_t targetLayer, std::span<const std::uint32_t> upperLayers, const std::string& keptIn);
 
 } // namespace AModules::SkinMaskTexGenerator

@@ -139,9 +139,10 @@ public:
     void ReadCachedTextureAsync(TextureIndex index, Action done);
     /// Makes the textures that a build of the avatar draws from the fields, or takes them from what is kept, one in
     /// each frame with heavy work to spare and in the order in which the build asks for them, then calls `done` in
-    /// another such frame, its heavy work taken, so that the build has a frame of its own. Without the original head
-    /// texture in the family nothing is made ahead.
-    void MakeBuildTexturesAsync(Action done);
+    /// another such frame, its heavy work taken, so that the build has a frame of its own. Each of `more`, which draw
+    /// from those textures, runs after them in such a frame of its own. Without the original head texture in the
+    /// family nothing is made ahead.
+    void MakeBuildTexturesAsync(Action done, std::vector<Action> more = {});
     Handle<engine::Texture> bodyTexCurrent() { return GetTexture(TextureIndex::BodyCurrentTex); }
     Handle<engine::Texture> headGMSATex() { return GetTexture(TextureIndex::HeadGMSA); }
     /// The body's texture as it is shown: with a suit's mask, if there is one.

@@ -89,16 +89,30 @@ engine::Task AsyncCoroutineReadCachedTexture(Ref<AvatarData> document, const Ava
     completion();
 }
 
-/// Each texture in a frame of its own, then the frame for `completion`. A texture that fails is left to the build,
-/// which asks for it again and reports it.
+/// Each texture in a frame of its own, then each of `more`, then the frame for `completion`. A texture or step that
+/// fails is left to the build, which makes it again and reports it.
 engine::Task AsyncCoroutineMakeTextures(Ref<AvatarData> document, std::vector<AvatarData::TextureIndex> textures,
-                                        Action completion) {
+                                        std::vector<Action> more, Action completion) {
+    bool made = true;
     for (const AvatarData::TextureIndex index : textures) {
+        co_await HeavyWorkFrame();
+        if (!TakeHeavyWork()) {
+            made = false;
+            break;
+        }
+        try {
+            document->GetTexture(index);
+        } catch (...) {
+            made = false;
+            break;
+        }
+    }
+    for (const Action& step : made ? more : std::vector<Action>{}) {
         co_await HeavyWorkFrame();
         if (!TakeHeavyWork())
             break;
         try {
-            document->GetTexture(index);
+            step();
         } catch (...) {
             break;
         }
@@ -125,15 +139,17 @@ void AvatarData::ReadCachedTextureAsync(TextureIndex index, Action done) {
         AsyncCoroutineReadCachedTexture(Ref<AvatarData>(this), &trait, std::move(path), std::move(done)));
 }
 
-void AvatarData::MakeBuildTexturesAsync(Action done) {
+void AvatarData::MakeBuildTexturesAsync(Action done, std::vector<Action> more) {
     std::vector<TextureIndex> textures;
     if (_NativeHandle && FindTexture(static_cast<std::uint32_t>(TextureIndex::HeadOriginalTex))) {
         // The build's head part settles the eyebrows first, and every drawing depends on them.
         UpdateSelfEyebrowVisibility();
         textures = {TextureIndex::HeadCurrentTex, TextureIndex::HeadGMSA, TextureIndex::BodyCurrentTex};
+    } else {
+        more.clear();
     }
     MainThreadWork::StartRoutine(
-        AsyncCoroutineMakeTextures(Ref<AvatarData>(this), std::move(textures), std::move(done)));
+        AsyncCoroutineMakeTextures(Ref<AvatarData>(this), std::move(textures), std::move(more), std::move(done)));
 }
 
 void AvatarData::SetAndCachePBDataAsync(const ResultBoxPtr& resultBox, const com::corvantad::qn::AvatarData& message,

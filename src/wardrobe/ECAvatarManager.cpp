@@ -3,6 +3,7 @@
 #include "avatar/AvatarEx.h"
 #include "avatar/AvatarHelper.h"
 #include "avatar/animation/ECAnimationManager.h"
+#include "avatar/parts/AvatarClothesPart.h"
 #include "core/ModuleShutdown.h"
 #include "document/AvatarDataDirtyMember.h"
 #include "document/entities/AvatarPrimaryDataEntity.h"
@@ -186,10 +187,13 @@ void LoadAndShowAvatar(const ResultBoxPtr& resultBox, const AvatarContent::AppDa
             callback(ShowContent(resultBox, avatar, content) ? avatar : nullptr);
         };
         // The build draws the other textures from this one, which would otherwise be decoded on the main thread; and
-        // what is drawn from it takes frames of its own before the build, which would otherwise draw it all in one.
+        // what is drawn from it, and the masks of the suit, take frames of their own before the build, which would
+        // otherwise draw it all in one: the garments' bakes run on tessil's threads meanwhile.
         document->ReadCachedTextureAsync(AvatarData::TextureIndex::HeadOriginalTex, [avatar, document, show] {
             if (avatar && avatar->avatarData() != document)
-                document->MakeBuildTexturesAsync(show);
+                document->MakeBuildTexturesAsync(show,
+                                                 {[document] { AvatarClothesPart::BeginLayerMasksAhead(*document); },
+                                                  [document] { AvatarClothesPart::MakeBodyMaskAhead(*document); }});
             else
                 show();
         });

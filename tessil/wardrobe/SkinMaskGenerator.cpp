@@ -14,6 +14,8 @@
 #include <zlib.h>
 
 #include <array>
+#include <atomic>
+#include <future>
 
 namespace tessil {
 namespace {
@@ -32,7 +34,8 @@ constexpr size_t kKeptMaps = 4;
 using Digest = std::array<uint32_t, 2>;
 
 struct Layer {
-    Mesh mesh;
+    /// Shared with the bakes begun on other threads, which outlive the layer.
+    std::shared_ptr<const Mesh> mesh;
     bool covers;
     float margin;
     /// Of all that the layer was added with.
@@ -41,11 +44,40 @@ struct Layer {
     std::optional<Cover> cover;
 };
 
+/// A map baked on the library's threads before a build asks for it. Whichever of the worker and the build comes
+/// first bakes it; the other waits for the result, so a bake that a shutdown drops is still made.
+struct BegunBake {
+    std::vector<uint32_t> key;
+    /// Holds the meshes until it has run.
+    std::function<Pixels()> bake;
+    std::promise<Pixels> made;
+    std::shared_future<Pixels> result = made.get_future().share();
+    std::atomic<bool> claimed{false};
+
+    void Run() {
+        if (claimed.exchange(true))
+            return;
+        try {
+            made.set_value(bake());
+        } catch (...) {
+            made.set_exception(std::current_exception());
+        }
+        bake = nullptr;
+    }
+};
+
+/// Bakes begun ahead that no build has taken yet, the oldest going first.
+constexpr size_t kBegunBakes = 4;
+
 struct Generator final : Service {
-    void Shutdown(bool /*clearEverything*/) override { Clear(); }
+    void Shutdown(bool /*clearEverything*/) override {
+        Clear();
+        begun.clear();
+    }
     void Clear() {
         skeleton = {};
         layers.clear();
+        previous.clear();
     }
     Layer& At(uint32_t id) {
         const auto layer = layers.find(id);
@@ -56,6 +88,10 @@ struct Generator final : Service {
     Skeleton skeleton;
     Digest skeletonDigest{};
     std::map<uint32_t, Layer> layers;
+    /// The layers before the last reset to the same skeleton, which a layer added again with the same input takes
+    /// instead of reading and posing its mesh anew.
+    std::map<uint32_t, Layer> previous;
+    std::vector<std::shared_ptr<BegunBake>> begun;
 };
 
 Generator g_generator;
@@ -154,19 +190,41 @@ T Read(TessilHandle chunk) {
 
 namespace {
 
+Pixels VisibilityOf(uint32_t targetLayer, const Mesh& target, std::span<const Cover* const> covers) {
+    try {
+        return VisibilityMap(target, covers);
+    } catch (const std::runtime_error& error) {
+        throw std::runtime_error("The garment of layer " + std::to_string(targetLayer) +
+                                 " cannot be masked: " + error.what());
+    }
+}
+
 Pixels BakeVisibility(uint32_t targetLayer, std::span<const uint32_t> upperLayers) {
     std::vector<const Cover*> covers;
     for (const uint32_t id : upperLayers) {
         Layer& layer = g_generator.At(id);
         if (layer.covers)
-            covers.push_back(layer.cover ? &*layer.cover : &layer.cover.emplace(layer.mesh, layer.margin));
+            covers.push_back(layer.cover ? &*layer.cover : &layer.cover.emplace(*layer.mesh, layer.margin));
     }
-    try {
-        return VisibilityMap(g_generator.At(targetLayer).mesh, covers);
-    } catch (const std::runtime_error& error) {
-        throw std::runtime_error("The garment of layer " + std::to_string(targetLayer) +
-                                 " cannot be masked: " + error.what());
-    }
+    return VisibilityOf(targetLayer, *g_generator.At(targetLayer).mesh, covers);
+}
+
+/// The map of the bake begun for the key, which leaves the begun ones; nothing when none was begun.
+std::optional<Pixels> TakeBegun(const std::vector<uint32_t>& key) {
+    const auto found = std::ranges::find(g_generator.begun, key, &BegunBake::key);
+    if (found == g_generator.begun.end())
+        return std::nullopt;
+    const std::shared_ptr<BegunBake> bake = *found;
+    g_generator.begun.erase(found);
+    bake->Run();
+    return bake->result.get();
+}
+
+bool IsKept(const std::vector<uint32_t>& key, const std::string& keptIn) {
+    if (keptIn.empty())
+        return false;
+    const KeptMaps kept = ReadKeptMaps(keptIn);
+    return std::ranges::find(kept.maps, key, &KeptMaps::Map::key) != kept.maps.end();
 }
 
 } // namespace
@@ -181,10 +239,42 @@ std::vector<uint32_t> VisibilityKey(uint32_t targetLayer, std::span<const uint32
     return key;
 }
 
-Pixels LayerVisibility(uint32_t targetLayer, std::span<const uint32_t> upperLayers, const std::string& keptIn) {
-    if (keptIn.empty())
-        return BakeVisibility(targetLayer, upperLayers);
+void BeginVisibility(uint32_t targetLayer, std::span<const uint32_t> upperLayers, const std::string& keptIn) {
     std::vector<uint32_t> key = VisibilityKey(targetLayer, upperLayers);
+    if (std::ranges::find(g_generator.begun, key, &BegunBake::key) != g_generator.begun.end() || IsKept(key, keptIn))
+        return;
+    std::vector<std::pair<std::shared_ptr<const Mesh>, float>> uppers;
+    for (const uint32_t id : upperLayers) {
+        const Layer& layer = g_generator.At(id);
+        if (layer.covers)
+            uppers.emplace_back(layer.mesh, layer.margin);
+    }
+    auto bake = std::make_shared<BegunBake>();
+    bake->key = std::move(key);
+    bake->bake = [targetLayer, target = g_generator.At(targetLayer).mesh, uppers = std::move(uppers)] {
+        std::vector<Cover> covers;
+        covers.reserve(uppers.size());
+        for (const auto& upper : uppers)
+            covers.emplace_back(*upper.first, upper.second);
+        std::vector<const Cover*> pointers;
+        for (const Cover& cover : covers)
+            pointers.push_back(&cover);
+        return VisibilityOf(targetLayer, *target, pointers);
+    };
+    g_generator.begun.push_back(bake);
+    if (g_generator.begun.size() > kBegunBakes)
+        g_generator.begun.erase(g_generator.begun.begin());
+    RunInBackground([bake] { bake->Run(); }, {});
+}
+
+Pixels LayerVisibility(uint32_t targetLayer, std::span<const uint32_t> upperLayers, const std::string& keptIn) {
+    std::vector<uint32_t> key = VisibilityKey(targetLayer, upperLayers);
+    const auto bake = [&] {
+        std::optional<Pixels> begun = TakeBegun(key);
+        return begun ? std::move(*begun) : BakeVisibility(targetLayer, upperLayers);
+    };
+    if (keptIn.empty())
+        return bake();
 
     KeptMaps kept = ReadKeptMaps(keptIn);
     const auto found = std::ranges::find(kept.maps, key, &KeptMaps::Map::key);
@@ -194,7 +284,7 @@ Pixels LayerVisibility(uint32_t targetLayer, std::span<const uint32_t> upperLaye
         kept.maps.erase(found);
     }
 
-    Pixels pixels = BakeVisibility(targetLayer, upperLayers);
+    Pixels pixels = bake();
     if (std::optional<Bytes> grey = ToGrey(pixels)) {
         kept.maps.insert(kept.maps.begin(), {std::move(key), pixels.shape.width, std::move(*grey)});
         if (kept.maps.size() > kKeptMaps)
@@ -212,20 +302,39 @@ using namespace tessil;
 
 void AModules_SkinMaskTexGenerator_ResetForClothesMask(TessilHandle skeletonChunk) {
     Guard([&] {
+        const Digest digest = DigestOf(skeletonChunk);
+        std::map<uint32_t, Layer> previous;
+        if (digest == g_generator.skeletonDigest)
+            previous = std::exchange(g_generator.layers, {});
         g_generator.Clear();
         g_generator.skeleton = Read<Skeleton>(skeletonChunk);
-        g_generator.skeletonDigest = DigestOf(skeletonChunk);
+        g_generator.skeletonDigest = digest;
+        g_generator.previous = std::move(previous);
     });
 }
 
 void AModules_SkinMaskTexGenerator_AddClothesData(uint32_t layer, TessilHandle meshChunk, uint32_t skinOverlayMask,
                                                   bool hasClothAnimation) {
     Guard([&] {
-        Mesh mesh = PosedAtRest(Read<Mesh>(meshChunk), g_generator.skeleton);
-        const bool covers = skinOverlayMask != 0 && !TrianglesOf(mesh).empty();
         const Digest digest = DigestOf(meshChunk, {skinOverlayMask, hasClothAnimation ? 1U : 0U});
+        const auto same = g_generator.previous.find(layer);
+        if (same != g_generator.previous.end() && same->second.digest == digest) {
+            g_generator.layers.insert_or_assign(layer, std::move(same->second));
+            g_generator.previous.erase(same);
+            return;
+        }
+        auto mesh = std::make_shared<const Mesh>(PosedAtRest(Read<Mesh>(meshChunk), g_generator.skeleton));
+        const bool covers = skinOverlayMask != 0 && !TrianglesOf(*mesh).empty();
         g_generator.layers.insert_or_assign(
             layer, Layer{std::move(mesh), covers, hasClothAnimation ? kAnimatedMargin : kMargin, digest, std::nullopt});
+    });
+}
+
+void AModules_SkinMaskTexGenerator_BeginVisibility(uint32_t targetLayer, const uint32_t* upperLayers,
+                                                   uint32_t layerCount, const char* keptIn) {
+    Guard([&] {
+        BeginVisibility(targetLayer, std::span(upperLayers, layerCount),
+                        keptIn ? std::string(keptIn) + ".visible" : std::string());
     });
 }
 

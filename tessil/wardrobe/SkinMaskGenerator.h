@@ -18,4 +18,9 @@ std::vector<uint32_t> VisibilityKey(uint32_t targetLayer, std::span<const uint32
 
 Pixels LayerVisibility(uint32_t targetLayer, std::span<const uint32_t> upperLayers, const std::string& keptIn);
 
+/// Begins on the library's threads the map that LayerVisibility would bake for the same layers, unless `keptIn` keeps
+/// it, so that LayerVisibility with the same garments and skeleton, also after the generator has been reset and given
+/// them again, takes it when it is not kept by then. The few last begun and not taken are held. Main thread only.
+void BeginVisibility(uint32_t targetLayer, std::span<const uint32_t> upperLayers, const std::string& keptIn);
+
 } // namespace tessil

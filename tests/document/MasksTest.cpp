@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 namespace {
 
@@ -54,16 +55,21 @@ protected:
     /// The mask of a sheet at z = 0.
     Handle<engine::Texture> MaskUnder(const Sheet& upper, std::uint32_t upperLayer = 2, const Sheet& lower = {},
                                       const KeptMask& kept = {}) {
+        Lend(upper, lower);
+        const auto mask = suit->UpdateClothesMaskTexture(AvatarClothesSuitSlotTraits::traits()[1], 1, colour,
+                                                         std::array{upperLayer}, kept);
+        Generator::ClearClothesMaskGenerator();
+        return mask;
+    }
+
+    /// Gives the generator the sheet at z = 0 as layer 1 and `upper` as layer 2.
+    static void Lend(const Sheet& upper, const Sheet& lower = {}) {
         const auto skeleton = MakeRef<ADE::SkeletonDataEntity>();
         skeleton->setBones({{"a", 1, 0, Vec3(0), Quat(1, 0, 0, 0), Vec3(1)},
                             {"b", 2, 1, Vec3(0.2f, 0, 0), Quat(1, 0, 0, 0), Vec3(1)}});
         Generator::ResetForClothesMask(*skeleton);
         Generator::AddClothesData(1, *MeshOf(lower), 2);
         Generator::AddClothesData(2, *MeshOf(upper), upper.overlayMask);
-        const auto mask = suit->UpdateClothesMaskTexture(AvatarClothesSuitSlotTraits::traits()[1], 1, colour,
-                                                         std::array{upperLayer}, kept);
-        Generator::ClearClothesMaskGenerator();
-        return mask;
     }
 
     Ref<AvatarClothesSuitInstance> suit =
@@ -204,6 +210,37 @@ TEST_F(Masks, AKeptMaskServesOnlyTheSameGarmentsAndADamagedFileIsBakedAgain) {
     EXPECT_LT(test::ReadFile(kept).size(), both.size()) << "the damaged file is replaced by one of the new map";
     EXPECT_FALSE(hidden(far));
     EXPECT_EQ(test::ReadFile(kept).size(), both.size());
+}
+
+TEST_F(Masks, AMapBegunAheadGivesTheBuildTheSameMaskAndFilesAsOneBakedInIt) {
+    const auto files = [](const test::TempFolder& folder) {
+        std::map<std::string, std::string> contents;
+        for (const auto& file : std::filesystem::directory_iterator(folder.path()))
+            contents[file.path().filename().string()] = test::ReadFile(file.path());
+        return contents;
+    };
+    const Sheet close{.z = 0.005f}, far{.z = 0.06f};
+    const test::TempFolder baked;
+    const auto drawn = ReadPixels(MaskUnder(close, 2, {}, {7, (baked.path() / "layer").string()})).pixels;
+
+    const struct {
+        const char* what;
+        Sheet begunUnder;
+    } cases[] = {{"the same garments", close}, {"other garments, whose map the build does not take", far}};
+    for (const auto& c : cases) {
+        const test::TempFolder folder;
+        const std::string stem = (folder.path() / "layer").string();
+        Lend(c.begunUnder);
+        Generator::BeginVisibility(1, std::array{2U}, stem);
+        EXPECT_TRUE(ReadPixels(MaskUnder(close, 2, {}, {7, stem})).pixels == drawn) << c.what;
+        EXPECT_EQ(files(folder), files(baked)) << c.what;
+    }
+
+    // Begun for a layout that cannot hold the map, it fails in the build as a bake there does.
+    Lend(close, {.layout = std::nullopt});
+    Generator::BeginVisibility(1, std::array{2U}, "");
+    EXPECT_EQ(MaskUnder(close, 2, {.layout = std::nullopt}), colour);
+    EXPECT_TRUE(Logged("layer 1 cannot be masked: the mesh has no texture coordinates"));
 }
 
 TEST_F(Masks, AFailureRaisesTheBoxAndLeavesTheSourceInUse) {

@@ -1,6 +1,7 @@
 #include "avatar/parts/AvatarClothesPart.h"
 
 #include "avatar/AvatarEx.h"
+#include "avatar/AvatarHelper.h"
 #include "avatar/SkinMaskTexGenerator.h"
 #include "avatar/parts/MainTexture.h"
 #include "document/AvatarData.h"
@@ -16,6 +17,7 @@
 #include "wardrobe/AvatarClothesSuitInstance.h"
 #include "wardrobe/AvatarClothesSuitSlotTrait.h"
 
+#include <optional>
 #include <set>
 
 using engine::Material;
@@ -42,13 +44,19 @@ bool Intersect(const engine::Bounds& a, const engine::Bounds& b) {
     return glm::all(glm::lessThanEqual(glm::abs(a.center - b.center), a.extents + b.extents));
 }
 
-/// Lends the mask generator each garment once, and empties it again.
+/// Lends the mask generator each garment once, and empties it again, unless it is to keep them for the next pass on
+/// the same skeleton.
 class MaskPass {
 public:
-    explicit MaskPass(const ADE::SkeletonDataEntity& skeleton) { MaskGenerator::ResetForClothesMask(skeleton); }
+    explicit MaskPass(const ADE::SkeletonDataEntity& skeleton, bool keep = false) : m_keep(keep) {
+        MaskGenerator::ResetForClothesMask(skeleton);
+    }
     MaskPass(const MaskPass&) = delete;
     MaskPass& operator=(const MaskPass&) = delete;
-    ~MaskPass() { MaskGenerator::ClearClothesMaskGenerator(); }
+    ~MaskPass() {
+        if (!m_keep)
+            MaskGenerator::ClearClothesMaskGenerator();
+    }
 
     void Add(std::uint32_t layerId, const AvatarClothesData& garment) {
         if (m_added.insert(layerId).second)
@@ -56,8 +64,33 @@ public:
     }
 
 private:
+    bool m_keep;
     std::set<std::uint32_t> m_added;
 };
+
+/// A garment that a build takes on with a mask.
+struct WornLayer {
+    std::shared_ptr<RuntimeClothesItem> runtimeItem;
+    Ref<AvatarClothesData> garment;
+};
+
+/// Those that BuildMesh takes on with masks, in its order: the cloth layers, then the shoes.
+std::vector<WornLayer> WornLayers(const AvatarClothesSuitInstance& suit) {
+    std::vector<std::shared_ptr<RuntimeClothesItem>> runtimeItems(suit.clothLayerRuntimeItems.begin(),
+                                                                  suit.clothLayerRuntimeItems.end());
+    runtimeItems.push_back(suit.shoeRuntimeItem);
+    const Ref<ADE::AvatarClothesSuitInstanceDataEntity> stored = suit.dataEntity();
+    std::vector<std::shared_ptr<ADE::ClothesItem>> items(stored->clothLayers.begin(), stored->clothLayers.end());
+    items.push_back(stored->shoeItem);
+
+    std::vector<WornLayer> worn;
+    for (std::size_t i = 0; i < runtimeItems.size(); ++i) {
+        const Ref<AvatarClothesData> garment = items[i] && runtimeItems[i] ? runtimeItems[i]->clothesData() : nullptr;
+        if (garment && garment->meshData())
+            worn.push_back({runtimeItems[i], garment});
+    }
+    return worn;
+}
 
 /// Where the avatar's field cache keeps what hides the garment in `slot` and its mask, for the garment's texture
 /// `colour`; nowhere for an avatar without a cache.
@@ -162,7 +195,12 @@ void AvatarClothesPart::CheckBodySkinMask(AvatarClothesSuitInstance& suit) {
         if (!ABase::Utility::IsNullOrEmpty(cover))
             covers.push_back(cover);
     }
-    AvatarData& document = avatarData();
+    if (const Handle<engine::Texture> mask = DrawBodyMask(avatarData(), suit, covers))
+        SetMainTexture(*body.renderer, mask);
+}
+
+Handle<engine::Texture> AvatarClothesPart::DrawBodyMask(AvatarData& document, AvatarClothesSuitInstance& suit,
+                                                        std::span<const Ref<ADE::TextureDataEntity>> covers) {
     const Handle<engine::Texture> skin = document.bodyTexCurrent();
     const Ref<AModules::TextureFamily> textures = document.nativeTextureFamily();
     const KeptMask kept{
@@ -172,8 +210,56 @@ void AvatarClothesPart::CheckBodySkinMask(AvatarClothesSuitInstance& suit) {
     const Handle<engine::Texture> mask = covers.empty() ? suit.UpdateBodyMaskTextureWithColorAndAlpha(skin, {}, kept)
                                                         : suit.UpdateBodyMaskTexture(skin, covers, kept);
     suit.dataEntity()->ResetBodySkinTexture();
-    if (mask)
-        SetMainTexture(*body.renderer, mask);
+    return mask;
+}
+
+void AvatarClothesPart::MakeBodyMaskAhead(AvatarData& document) {
+    const Ref<AvatarClothesSuitInstance> suit = ShownSuit(document);
+    if (!suit || suit->bodySkinMaskTex())
+        return;
+    const std::vector<WornLayer> worn = WornLayers(*suit);
+    if (worn.empty())
+        return;
+    std::vector<Ref<ADE::TextureDataEntity>> covers;
+    for (const WornLayer& layer : worn) {
+        const Ref<ADE::TextureDataEntity> cover = layer.garment->dataEntity()->bodyMaskTextureData();
+        if (layer.garment->skinOverlayMask() != 0 && !ABase::Utility::IsNullOrEmpty(cover))
+            covers.push_back(cover);
+    }
+    DrawBodyMask(document, *suit, covers);
+}
+
+void AvatarClothesPart::BeginLayerMasksAhead(AvatarData& document) {
+    const Ref<AvatarClothesSuitInstance> suit = ShownSuit(document);
+    if (!suit)
+        return;
+    // Layer 0 is the body, as in BuildMesh, whose bounds test this leaves out: a garment over the target that the
+    // build finds apart from it only costs a bake that nobody takes.
+    const std::vector<WornLayer> worn = WornLayers(*suit);
+    std::optional<MaskPass> pass;
+    for (std::uint32_t i = 1; i + 1 < worn.size() + 1; ++i) {
+        const WornLayer& target = worn[i - 1];
+        if (target.runtimeItem->skinMaskTexture())
+            continue;
+        std::vector<std::uint32_t> upperLayers;
+        for (std::uint32_t above = i + 1; above < worn.size() + 1; ++above) {
+            const WornLayer& upper = worn[above - 1];
+            if (upper.runtimeItem->data() && upper.garment->skinOverlayMask() != 0 &&
+                upper.runtimeItem != suit->shoeRuntimeItem)
+                upperLayers.push_back(above);
+        }
+        if (upperLayers.empty())
+            continue;
+        if (!pass)
+            pass.emplace(*AvatarHelper::GetStandardSkeletonData(AvatarHelper::HeelGrade::H100), true);
+        pass->Add(i, *target.garment);
+        for (const std::uint32_t upper : upperLayers)
+            pass->Add(upper, *worn[upper - 1].garment);
+        MaskGenerator::BeginVisibility(
+            i, upperLayers,
+            AvatarHelper::GetAvatarFieldKeptFile(document.roleId(), document.avatarId(),
+                                                 target.runtimeItem->trait().clothesMaskTextureFieldId(), ""));
+    }
 }
 
 std::vector<AvatarClothesPart::DirtyMaskLayerData>

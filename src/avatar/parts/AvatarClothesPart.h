@@ -7,6 +7,7 @@ class RuntimeClothesItem;
 namespace ADE {
 class AvatarClothAnimationSetDataEntity;
 class ClothesItem;
+class TextureDataEntity;
 } // namespace ADE
 namespace AModules {
 class AvatarCloth;
@@ -25,6 +26,13 @@ public:
 
     /// The garments' renderer nodes, bottom first, the sock's too.
     const std::vector<Handle<Node>>& garmentNodes() const { return m_garmentNodes; }
+
+    /// Draws the body's mask of the suit that a build of `document` shows, or takes it from what is kept, as that
+    /// build would, so that the build finds it made. Nothing when the suit has one or the build would draw none.
+    static void MakeBodyMaskAhead(AvatarData& document);
+    /// Begins on tessil's threads what hides each garment that a build of `document` masks under others, unless it is
+    /// kept, so that the build takes it finished.
+    static void BeginLayerMasksAhead(AvatarData& document);
 
 private:
     /// The body, which has only a renderer and a mask, or a garment above it.
@@ -49,6 +57,9 @@ private:
                        const std::shared_ptr<RuntimeClothesItem>& runtimeItem, bool needSkinOverlayMask);
     void CheckClothesSkinMask(AvatarClothesSuitInstance& suit);
     void CheckBodySkinMask(AvatarClothesSuitInstance& suit);
+    /// The mask of the body under garments with these masks of what they hide of it, drawn or taken from what is kept.
+    static Handle<engine::Texture> DrawBodyMask(AvatarData& document, AvatarClothesSuitInstance& suit,
+                                                std::span<const Ref<ADE::TextureDataEntity>> covers);
     std::vector<DirtyMaskLayerData> CheckAndCollectClothesMaskDirtyLayers(const AvatarClothesSuitInstance& suit) const;
     void CheckClothesLayersMasks(AvatarClothesSuitInstance& suit);
 

@@ -17,8 +17,7 @@ AvatarData& AvatarPart::avatarData() const {
     return Require(_AvatarEx->avatarData(), "The avatar's document");
 }
 
-Ref<AvatarClothesSuitInstance> AvatarPart::shownSuit() const {
-    const AvatarData& document = avatarData();
+Ref<AvatarClothesSuitInstance> AvatarPart::ShownSuit(const AvatarData& document) {
     const Ref<AvatarClothesSuitInstance>& replacement = document.replaceClothesSuitInstance();
     return replacement ? replacement : document.clothesSuitInstance();
 }

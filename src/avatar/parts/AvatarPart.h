@@ -49,7 +49,8 @@ protected:
     /// The avatar's; throws when it has none.
     AvatarData& avatarData() const;
     /// The suit whose clothes and decorations are shown: the replacement if there is one, else the worn one, or none.
-    Ref<AvatarClothesSuitInstance> shownSuit() const;
+    Ref<AvatarClothesSuitInstance> shownSuit() const { return ShownSuit(avatarData()); }
+    static Ref<AvatarClothesSuitInstance> ShownSuit(const AvatarData& document);
 
     Handle<AvatarEx> _AvatarEx;
     Handle<engine::SkinnedMeshRenderer> _MainMeshRenderer;

@@ -497,6 +497,14 @@ struct Cube {
     }
 };
 
+/// Has the kernels that start and finish a field go over all of a grid of `side` samples a side.
+void WholeFieldBox(ComputeShader& shader, int side) {
+    for (const char* corner : {"g_FieldBoxX", "g_FieldBoxY", "g_FieldBoxZ"})
+        shader.SetInt(corner, 0);
+    for (const char* size : {"g_FieldBoxWidth", "g_FieldBoxHeight", "g_FieldBoxDepth"})
+        shader.SetInt(size, side);
+}
+
 TEST_F(StrandKernelsTest, TheFieldIsSignedAroundASkinnedMeshAndPushesVerticesOut) {
     const Handle<ComputeShader> shader = Shader("NewMaterials/Shaders/HairSim/SDFCollision");
     const Cube cube;
@@ -520,6 +528,7 @@ TEST_F(StrandKernelsTest, TheFieldIsSignedAroundASkinnedMeshAndPushesVerticesOut
     shader->SetFloat("g_CellSize", 0.1f);
     for (const char* axis : {"g_NumCellsX", "g_NumCellsY", "g_NumCellsZ"})
         shader->SetInt(axis, side);
+    WholeFieldBox(*shader, side);
     const int groups = ThreadGroupCount(int(side * 1.4f) * side * side);
     for (const char* kernel :
          {"InitializeSignedDistanceField", "ConstructSignedDistanceField", "FinalizeSignedDistanceField"})
@@ -594,6 +603,7 @@ TEST_F(StrandKernelsTest, TheFieldTellsInsideByTheMeshsNormalsUnderASharpFold) {
     shader->SetFloat("g_CellSize", 0.1f);
     for (const char* axis : {"g_NumCellsX", "g_NumCellsY", "g_NumCellsZ"})
         shader->SetInt(axis, side);
+    WholeFieldBox(*shader, side);
     for (const char* kernel :
          {"InitializeSignedDistanceField", "ConstructSignedDistanceField", "FinalizeSignedDistanceField"})
         shader->SetBuffer(Kernel(shader, kernel), "g_SignedDistanceField", field);

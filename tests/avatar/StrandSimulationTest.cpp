@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using engine::Mat4;
@@ -254,6 +256,36 @@ TEST_F(StrandSimulationTest, StrandsThatEndInsideTheCollisionMeshArePushedOutOfI
     const Vec4 left = Read(deepBuffers->g_HairVertexPositions)[1];
     EXPECT_GT(std::max({std::abs(left.x), std::abs(left.z), std::abs(left.y + 0.5f)}), 0.5f)
         << left.x << ", " << left.y << ", " << left.z;
+}
+
+TEST_F(StrandSimulationTest, AFieldRebuiltAfterTheMeshMovedIsTheFieldBuiltThereAtOnce) {
+    // The cube's skinning bone moves it across the grid, which stays with the root bone: the samples near where it
+    // was go back to the large distance, as if no field had been there before.
+    HairSimPartCollisionAsset cube = CubeCollision(1.5f);
+    cube.m_useful_bone_index_to_name_hash_mapping = {8};
+    const Owned<Node> root = engine::Create<Node>("Root"), bone = engine::Create<Node>("CubeBone");
+    HairSimData data;
+    data.m_namehash_to_bone_transform[7] = root;
+    data.m_namehash_to_bone_transform[8] = bone;
+    const auto asset = std::make_shared<const HairSimPartCollisionAsset>(cube);
+    HairSimCollisionMesh moved, there;
+    moved.initializeCollisionMesh(asset);
+    moved.SkinTheMesh(kStep, data);
+    moved.AccumulateSDF(kStep, data);
+    for (const Vec3& to : {Vec3(0.6f, 0, 0), Vec3(-0.3f, 0.2f, 0.5f), Vec3(0.05f, 0, 0)}) {
+        bone->setPosition(to);
+        moved.SkinTheMesh(kStep, data);
+        moved.AccumulateSDF(kStep, data);
+        there.initializeCollisionMesh(asset);
+        there.SkinTheMesh(kStep, data);
+        there.AccumulateSDF(kStep, data);
+        const auto field = moved.signedDistanceField()->GetData<float>();
+        EXPECT_EQ(field, there.signedDistanceField()->GetData<float>()) << to.x << ", " << to.y << ", " << to.z;
+        const auto far = std::ranges::count_if(field, [](float d) { return d > 1e9f; });
+        EXPECT_GT(far, 0);
+        EXPECT_LT(far, static_cast<long>(field.size()));
+        there.uninitializeCollisionMesh();
+    }
 }
 
 TEST_F(StrandSimulationTest, ABoneHashWithoutItsBindPoseIsOutOfRange) {

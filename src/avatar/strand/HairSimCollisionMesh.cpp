@@ -15,6 +15,18 @@ namespace HairSim {
 namespace {
 
 constexpr const char* kShaderName = "NewMaterials/Shaders/HairSim/SDFCollision";
+// How far from a triangle, in cells, the construction kernel writes the field (its BAND_CELLS).
+constexpr int kBandCells = 4;
+
+/// The box of the points.
+void BoundsOf(const std::vector<Vec3>& points, Vec3& min, Vec3& max) {
+    min = Vec3(INFINITY);
+    max = Vec3(-INFINITY);
+    for (const Vec3& p : points) {
+        min = glm::min(min, p);
+        max = glm::max(max, p);
+    }
+}
 
 } // namespace
 
@@ -42,6 +54,23 @@ HairSimSdfGrid HairSimSdfGrid::Around(const Vec3& boundsMin, const Vec3& boundsM
 int HairSimSdfGrid::fieldGroups() const {
     const float padded = static_cast<float>(cellsX) * 1.4f * static_cast<float>(cellsY) * static_cast<float>(cellsZ);
     return HairSimHelper::ThreadGroupCount(static_cast<int>(padded));
+}
+
+void HairSimSdfGrid::SamplesNear(const Vec3& meshMin, const Vec3& meshMax, glm::ivec3& low, glm::ivec3& high) const {
+    const glm::ivec3 top(cellsX - 1, cellsY - 1, cellsZ - 1);
+    if (!(cellSize > 0) || !glm::all(glm::lessThanEqual(meshMin, meshMax))) {
+        low = glm::ivec3(0);
+        high = glm::ivec3(-1);
+        return;
+    }
+    // A cell more than the kernel's band on each side, for the rounding of the skinned positions.
+    const Vec3 from = glm::floor((meshMin - origin) / cellSize) - float(kBandCells + 1);
+    const Vec3 to = glm::ceil((meshMax - origin) / cellSize) + float(kBandCells + 1);
+    const Vec3 limit(top);
+    low = glm::ivec3(glm::clamp(from, Vec3(0), limit));
+    high = glm::ivec3(glm::clamp(to, Vec3(-1), limit));
+    if (glm::any(glm::greaterThan(from, limit)) || glm::any(glm::lessThan(to, Vec3(0))))
+        high = low - 1;
 }
 
 void HairSimCollisionMesh::initializeCollisionMesh(
@@ -80,6 +109,10 @@ void HairSimCollisionMesh::initializeSimulationDatas() {
     const std::size_t bones = asset.m_useful_bone_index_to_name_hash_mapping.size();
     m_skinningMatrices_RawData.assign(bones, Mat4(1));
     m_skinningMatrices = InitializeBufferWithOutData(static_cast<int>(bones), sizeof(Mat4));
+    BoundsOf(asset.m_vertices, m_skinnedMin, m_skinnedMax);
+    // The field starts as zeros: the first one sets back every sample.
+    m_writtenLow = glm::ivec3(0);
+    m_writtenHigh = glm::ivec3(m_grid.cellsX - 1, m_grid.cellsY - 1, m_grid.cellsZ - 1);
 }
 
 void HairSimCollisionMesh::SkinTheMesh(float /*dt*/, const HairSimData& data) {
@@ -98,6 +131,29 @@ void HairSimCollisionMesh::SkinTheMesh(float /*dt*/, const HairSimData& data) {
     }
     if (!m_skinningMatrices_RawData.empty())
         m_skinningMatrices->SetData(m_skinningMatrices_RawData);
+    // A vertex skinned by weights that sum to 1 lies within the box of its bones' moves of it, and one without
+    // bones goes with the first matrix, as the kernel has it.
+    const std::vector<Mat4>& matrices = m_skinningMatrices_RawData;
+    const auto filled = [](const Mat4& m, const Mat4& fallback) -> const Mat4& { return m[3][3] != 0 ? m : fallback; };
+    const Mat4 none = matrices.empty() ? Mat4(1) : filled(matrices[0], Mat4(1));
+    const int last = static_cast<int>(matrices.size()) - 1;
+    m_skinnedMin = Vec3(INFINITY);
+    m_skinnedMax = Vec3(-INFINITY);
+    for (std::size_t v = 0; v < asset.m_vertices.size(); ++v) {
+        const Vec3& p = asset.m_vertices[v];
+        const auto add = [&](const Mat4& m) {
+            const Vec3 q = engine::TransformPoint(m, p);
+            m_skinnedMin = glm::min(m_skinnedMin, q);
+            m_skinnedMax = glm::max(m_skinnedMax, q);
+        };
+        if (last < 0 || v >= asset.m_bone_skinning_datas.size()) {
+            add(none);
+            continue;
+        }
+        const HairSimBoneSkinningData& record = asset.m_bone_skinning_datas[v];
+        for (const int bone : {record.boneIndex0, record.boneIndex1, record.boneIndex2, record.boneIndex3})
+            add(filled(matrices[std::clamp(bone, 0, last)], none));
+    }
     engine::ComputeShader& shader = *m_SDFCollisionShader;
     const int kernel = m_BoneSkinningPSO;
     shader.SetBuffer(kernel, "g_InitCollMeshVertexPositions", m_initCollMeshVertexPositions);
@@ -133,6 +189,17 @@ void HairSimCollisionMesh::setAccumulateSDFConstants(engine::ComputeShader& shad
     shader.SetInt("g_NumCellsZ", m_grid.cellsZ);
 }
 
+void HairSimCollisionMesh::setFieldBox(engine::ComputeShader& shader, const glm::ivec3& low,
+                                       const glm::ivec3& high) const {
+    const glm::ivec3 size = glm::max(high - low + 1, glm::ivec3(0));
+    shader.SetInt("g_FieldBoxX", low.x);
+    shader.SetInt("g_FieldBoxY", low.y);
+    shader.SetInt("g_FieldBoxZ", low.z);
+    shader.SetInt("g_FieldBoxWidth", size.x);
+    shader.SetInt("g_FieldBoxHeight", size.y);
+    shader.SetInt("g_FieldBoxDepth", size.z);
+}
+
 void HairSimCollisionMesh::AccumulateSDF(float /*dt*/, const HairSimData& data) {
     if (!m_collision_asset || !m_SDFCollisionShader)
         return;
@@ -145,7 +212,22 @@ void HairSimCollisionMesh::AccumulateSDF(float /*dt*/, const HairSimData& data) 
     for (const int kernel :
          {m_InitializeSignedDistanceFieldPSO, m_ConstructSignedDistanceFieldPSO, m_FinalizeSignedDistanceFieldPSO})
         shader.SetBuffer(kernel, "g_SignedDistanceField", m_signedDistanceField);
+    // Only the samples near the mesh change: those that the last field wrote are set back with those that this one
+    // may write, and only these are finalised, since the large distance is the same before and after.
+    glm::ivec3 low, high;
+    m_grid.SamplesNear(m_skinnedMin, m_skinnedMax, low, high);
+    const bool written = glm::all(glm::lessThanEqual(m_writtenLow, m_writtenHigh));
+    const bool near = glm::all(glm::lessThanEqual(low, high));
+    glm::ivec3 resetLow = low, resetHigh = high;
+    if (written) {
+        resetLow = near ? glm::min(low, m_writtenLow) : m_writtenLow;
+        resetHigh = near ? glm::max(high, m_writtenHigh) : m_writtenHigh;
+    }
+    setFieldBox(shader, resetLow, resetHigh);
     shader.Dispatch(m_InitializeSignedDistanceFieldPSO, m_grid.fieldGroups());
+    setFieldBox(shader, low, high);
+    m_writtenLow = low;
+    m_writtenHigh = high;
     shader.SetBuffer(m_ConstructSignedDistanceFieldPSO, "g_TrimeshVertexIndices", m_trimeshVertexIndices);
     shader.SetBuffer(m_ConstructSignedDistanceFieldPSO, "g_CollMeshVertexPositions", m_collMeshVertexPositions);
     shader.SetBuffer(m_ConstructSignedDistanceFieldPSO, "g_CollMeshVertexNormals", m_collMeshVertexNormals);

@@ -30,6 +30,9 @@ struct HairSimSdfGrid {
     static HairSimSdfGrid Around(const Vec3& boundsMin, const Vec3& boundsMax, int cellsInX);
     /// The groups of the kernels that start and finish the field: 1.4 times the cells, so the kernels skip the rest.
     int fieldGroups() const;
+    /// The samples from `low` to `high` (both kept) that a mesh within `meshMin` to `meshMax` can write: those
+    /// within the kernels' band of it, clamped to the grid. Empty (high below low) for a mesh wholly outside.
+    void SamplesNear(const Vec3& meshMin, const Vec3& meshMax, glm::ivec3& low, glm::ivec3& high) const;
 };
 
 /// Keeps strand hair out of one collision part of a hair, a small triangle mesh bound to bones: every frame the mesh
@@ -75,6 +78,8 @@ public:
 private:
     void calculateAABB(const HairSimData& data, Vec3& min, Vec3& max) const;
     void setAccumulateSDFConstants(engine::ComputeShader& shader) const;
+    /// Has the initialising and finalising kernels go over the samples from `low` to `high`.
+    void setFieldBox(engine::ComputeShader& shader, const glm::ivec3& low, const glm::ivec3& high) const;
 
     std::shared_ptr<const HairSimPartCollisionAsset> m_collision_asset;
     Handle<engine::ComputeShader> m_SDFCollisionShader;
@@ -93,6 +98,10 @@ private:
     Owned<engine::ComputeBuffer> m_skiningDatas;
     Owned<engine::ComputeBuffer> m_skinningMatrices;
     std::vector<Mat4> m_skinningMatrices_RawData;
+    /// Where this frame's skinned mesh lies in the world, at most: each vertex within the box of its bones' moves.
+    Vec3 m_skinnedMin{0}, m_skinnedMax{0};
+    /// The samples that the last field may have written, which the next one sets back; the whole grid at first.
+    glm::ivec3 m_writtenLow{0}, m_writtenHigh{-1};
 };
 
 } // namespace HairSim

@@ -225,8 +225,10 @@ void HairSimSimulationStrand::DoUpdate(float dt,
         return;
     ComputeWind(dt);
     KeepLengthsOutOf(*m_SimulationShader, m_kernels, bSDFCollisionResponse ? collisionMeshes : NoMeshes());
-    RunSimulation(dt, true);
-    if (bSDFCollisionResponse && !collisionMeshes.empty()) {
+    // The collision places the followers anew from the guides that it has moved.
+    const bool colliding = bSDFCollisionResponse && !collisionMeshes.empty();
+    RunSimulation(dt, !colliding);
+    if (colliding) {
         RunCollision(dt, collisionMeshes);
     }
     RunGenerateNormalsByNormalCenter();
@@ -241,8 +243,9 @@ void HairSimSimulationStrand::DoUpdateForStrandWithMesh(
     ComputeWind(dt);
     KeepLengthsOutOf(*m_SimulationShader, m_kernels, bSDFCollisionResponse ? collisionMeshes : NoMeshes());
     RunSimulation(dt, false);
-    RunSimulationForStrandWithMesh(dt, runtime_data);
-    if (bSDFCollisionResponse && !collisionMeshes.empty()) {
+    const bool colliding = bSDFCollisionResponse && !collisionMeshes.empty();
+    RunSimulationForStrandWithMesh(dt, runtime_data, !colliding);
+    if (colliding) {
         RunCollision(dt, collisionMeshes);
     }
     RunGenerateNormalsByNormalCenter();
@@ -264,7 +267,8 @@ void HairSimSimulationStrand::RunSimulation(float dt, bool updateFollow) {
                    m_need_initialize_datas, updateFollow);
 }
 
-void HairSimSimulationStrand::RunSimulationForStrandWithMesh(float dt, const HairSimRuntimeDataStrandMesh& bones) {
+void HairSimSimulationStrand::RunSimulationForStrandWithMesh(float dt, const HairSimRuntimeDataStrandMesh& bones,
+                                                             bool updateFollow) {
     SetSimulationConstants(dt);
     const HairSimRuntimeDataStrand& own = *m_runtime_data_strand;
     const auto& skinning = m_part_asset->m_mesh_skinning_data;
@@ -283,7 +287,9 @@ void HairSimSimulationStrand::RunSimulationForStrandWithMesh(float dt, const Hai
         shader.SetBuffer(kernel, "g_StrandBoneRestLengths", bones.g_HairRestLengthSRV);
         shader.Dispatch(kernel, HairSimHelper::ThreadGroupCount(counts().numGuideStrands));
     }
-    DispatchStrandKernel(*m_SimulationShader, m_kernels.m_UpdateFollowHairVerticesPSO, own, counts().numGuideVertices);
+    if (updateFollow)
+        DispatchStrandKernel(*m_SimulationShader, m_kernels.m_UpdateFollowHairVerticesPSO, own,
+                             counts().numGuideVertices);
 }
 
 void HairSimSimulationStrand::RunCollision(float dt,
@@ -333,8 +339,9 @@ void HairSimSimulationStrandMesh::DoUpdate(float dt,
         m_windFrameOrigin = HairSim::ComputeWind(m_runtime_data_strand_mesh->m_random_wind, dt,
                                                  m_part_asset->m_physicsConfig.windStrength, m_windForces);
         KeepLengthsOutOf(*m_SimulationShader, m_kernels, bSDFCollisionResponse ? collisionMeshes : NoMeshes());
-        RunSimulation(dt);
-        if (bSDFCollisionResponse)
+        const bool colliding = bSDFCollisionResponse && !collisionMeshes.empty();
+        RunSimulation(dt, !colliding);
+        if (colliding)
             RunCollision(dt, collisionMeshes);
     }
     RunBoneSkinning(dt);
@@ -350,10 +357,10 @@ void HairSimSimulationStrandMesh::SetSimulationConstants(float dt) {
                                                              physicalTimeStep, m_windForces, m_windFrameOrigin));
 }
 
-void HairSimSimulationStrandMesh::RunSimulation(float dt) {
+void HairSimSimulationStrandMesh::RunSimulation(float dt, bool updateFollow) {
     SetSimulationConstants(dt);
     RunStrandSteps(*m_SimulationShader, m_kernels, *m_runtime_data_strand_mesh, counts(), m_part_asset->m_physicsConfig,
-                   m_need_initialize_datas, true);
+                   m_need_initialize_datas, updateFollow);
 }
 
 void HairSimSimulationStrandMesh::RunCollision(

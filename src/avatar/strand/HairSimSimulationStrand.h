@@ -115,7 +115,7 @@ public:
 private:
     void ComputeWind(float dt);
     void RunSimulation(float dt, bool updateFollow);
-    void RunSimulationForStrandWithMesh(float dt, const HairSimRuntimeDataStrandMesh& runtime_data);
+    void RunSimulationForStrandWithMesh(float dt, const HairSimRuntimeDataStrandMesh& runtime_data, bool updateFollow);
     void RunCollision(float dt, const std::vector<std::shared_ptr<HairSimCollisionMesh>>& collisionMeshes);
     void RunGenerateNormalsByNormalCenter();
     bool Runnable() const;
@@ -162,7 +162,7 @@ public:
     float physicalTimeStep = 0;
 
 private:
-    void RunSimulation(float dt);
+    void RunSimulation(float dt, bool updateFollow);
     void RunCollision(float dt, const std::vector<std::shared_ptr<HairSimCollisionMesh>>& collisionMeshes);
     void RunBoneSkinning(float dt);
 

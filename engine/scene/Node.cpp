@@ -6,6 +6,10 @@
 
 #include <unordered_map>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 namespace engine {
 
 namespace {
@@ -71,6 +75,92 @@ std::uint64_t Node::hierarchyRevision() {
     return Global<Scene>().hierarchyRevision;
 }
 
+#if defined(__SSE2__)
+
+namespace {
+
+/// The lanes of `v` in the order given, lane 0 first.
+template <int X, int Y, int Z, int W>
+[[gnu::always_inline]] inline __m128 Lanes(__m128 v) {
+    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(W, Z, Y, X));
+}
+
+/// A mask that flips the sign of the lanes given as 1.
+[[gnu::always_inline]] inline __m128 Signs(int x, int y, int z, int w) {
+    return _mm_castsi128_ps(_mm_set_epi32(w << 31, z << 31, y << 31, x << 31));
+}
+
+/// `v` in the lanes of `mask`, `otherwise` in the others.
+[[gnu::always_inline]] inline __m128 Select(__m128 mask, __m128 v, __m128 otherwise) {
+    return _mm_or_ps(_mm_and_ps(mask, v), _mm_andnot_ps(mask, otherwise));
+}
+
+/// One column of glm's rotation matrix: 2 (a + b) off the diagonal and 1 - 2 (a + b) on it, with the signs of b
+/// flipped where glm subtracts. Negating and adding is subtracting, so the bits are glm's.
+[[gnu::always_inline]] inline __m128 RotationColumn(__m128 a, __m128 b, __m128 signs, __m128 diagonal) {
+    const __m128 twice = _mm_mul_ps(_mm_set1_ps(2), _mm_add_ps(a, _mm_xor_ps(b, signs)));
+    return Select(diagonal, _mm_sub_ps(_mm_set1_ps(1), twice), twice);
+}
+
+} // namespace
+
+// TRS, AffineProduct and the quaternion product worked out four lanes at a time, each lane by the operations that
+// glm's scalar code performs in its order, so that the bits are those of UpdateWorld. Inlined into both passes, where
+// it is most of the work.
+[[gnu::always_inline]] inline void Node::Place(const LocalTransform& local, const Node* parent) {
+    m_localPosition = local.position;
+    m_localRotation = local.rotation;
+    m_localScale = local.scale;
+
+    static_assert(sizeof(Quat) == 16 && sizeof(Mat4) == 64);
+    const __m128 q = _mm_loadu_ps(&local.rotation.x); // x, y, z, w
+    const __m128 xyz = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+    const __m128 column0 = RotationColumn(_mm_mul_ps(Lanes<1, 0, 0, 0>(q), Lanes<1, 1, 2, 0>(q)),
+                                          _mm_mul_ps(Lanes<2, 3, 3, 0>(q), Lanes<2, 2, 1, 0>(q)), Signs(0, 0, 1, 0),
+                                          _mm_castsi128_ps(_mm_set_epi32(0, 0, 0, -1)));
+    const __m128 column1 = RotationColumn(_mm_mul_ps(Lanes<0, 0, 1, 0>(q), Lanes<1, 0, 2, 0>(q)),
+                                          _mm_mul_ps(Lanes<3, 2, 3, 0>(q), Lanes<2, 2, 0, 0>(q)), Signs(1, 0, 0, 0),
+                                          _mm_castsi128_ps(_mm_set_epi32(0, 0, -1, 0)));
+    const __m128 column2 = RotationColumn(_mm_mul_ps(Lanes<0, 1, 0, 0>(q), Lanes<2, 2, 0, 0>(q)),
+                                          _mm_mul_ps(Lanes<3, 3, 1, 0>(q), Lanes<1, 0, 1, 0>(q)), Signs(0, 1, 0, 0),
+                                          _mm_castsi128_ps(_mm_set_epi32(0, -1, 0, 0)));
+    const __m128 local0 = _mm_and_ps(xyz, _mm_mul_ps(column0, _mm_set1_ps(local.scale.x)));
+    const __m128 local1 = _mm_and_ps(xyz, _mm_mul_ps(column1, _mm_set1_ps(local.scale.y)));
+    const __m128 local2 = _mm_and_ps(xyz, _mm_mul_ps(column2, _mm_set1_ps(local.scale.z)));
+    const __m128 local3 = _mm_set_ps(1, local.position.z, local.position.y, local.position.x);
+    float* world = &m_world[0][0];
+    if (!parent) {
+        _mm_storeu_ps(world, local0);
+        _mm_storeu_ps(world + 4, local1);
+        _mm_storeu_ps(world + 8, local2);
+        _mm_storeu_ps(world + 12, local3);
+        m_worldRotation = local.rotation;
+    } else {
+        const float* above = &parent->localToWorldMatrix()[0][0];
+        const __m128 p0 = _mm_loadu_ps(above), p1 = _mm_loadu_ps(above + 4), p2 = _mm_loadu_ps(above + 8);
+        const auto column = [&](__m128 c) {
+            return _mm_add_ps(_mm_add_ps(_mm_mul_ps(p0, Lanes<0, 0, 0, 0>(c)), _mm_mul_ps(p1, Lanes<1, 1, 1, 1>(c))),
+                              _mm_mul_ps(p2, Lanes<2, 2, 2, 2>(c)));
+        };
+        _mm_storeu_ps(world, column(local0));
+        _mm_storeu_ps(world + 4, column(local1));
+        _mm_storeu_ps(world + 8, column(local2));
+        _mm_storeu_ps(world + 12, _mm_add_ps(column(local3), _mm_loadu_ps(above + 12)));
+
+        // p q in the lanes x, y, z, w: ((p.w q + a) + b) - c, where glm writes each lane as that sum.
+        const __m128 p = _mm_loadu_ps(&parent->m_worldRotation.x);
+        const __m128 a = _mm_xor_ps(_mm_mul_ps(Lanes<0, 1, 2, 0>(p), Lanes<3, 3, 3, 0>(q)), Signs(0, 0, 0, 1));
+        const __m128 b = _mm_xor_ps(_mm_mul_ps(Lanes<1, 2, 0, 1>(p), Lanes<2, 0, 1, 1>(q)), Signs(0, 0, 0, 1));
+        const __m128 c = _mm_mul_ps(Lanes<2, 0, 1, 2>(p), Lanes<1, 2, 0, 2>(q));
+        const __m128 product = _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(Lanes<3, 3, 3, 3>(p), q), a), b), c);
+        _mm_storeu_ps(&m_worldRotation.x, product);
+    }
+    ++m_worldRevision;
+    m_worldStale = false;
+}
+
+#else
+
 // Inlined into both passes, where it is most of the work.
 [[gnu::always_inline]] inline void Node::Place(const LocalTransform& local, const Node* parent) {
     m_localPosition = local.position;
@@ -82,6 +172,8 @@ std::uint64_t Node::hierarchyRevision() {
     ++m_worldRevision;
     m_worldStale = false;
 }
+
+#endif
 
 void Node::SetLocalTransforms(std::span<Node* const> nodes, std::span<const LocalTransform> transforms) {
     if (nodes.size() != transforms.size())

@@ -4,6 +4,7 @@
 #include "tests/support/Near.h"
 
 #include <array>
+#include <cstring>
 #include <functional>
 
 namespace engine {
@@ -148,6 +149,48 @@ TEST_F(SceneTest, TransformsSetTogetherPlaceTheNodesBelowAndBetweenThem) {
         EXPECT_EQ(set[2], leaf->localToWorldMatrix());
     }
     EXPECT_THROW(batch.Set(std::span(transforms).first(1)), OutOfRangeError);
+}
+
+TEST_F(SceneTest, TransformsSetTogetherGiveTheBitsOfTheSettersOneByOne) {
+    // Two chains under a turned root that neither sets: one placed together, one through the setters and read, which
+    // works each node out on its own. Negative zeros, sign flips of a component and scales other than 1 all show.
+    const Handle<Node> root = Node::Create("root");
+    root->setLocalPosition({0.25f, -3, 7});
+    root->setLocalRotation(glm::normalize(MakeQuat(0.3f, -0.2f, 0.9f, 0.1f)));
+    root->setLocalScale({1, 0.5f, 2});
+    std::vector<Node*> together, apart;
+    for (int i = 0; i < 12; ++i) {
+        together.push_back(Node::Create("t", i % 4 == 0 ? root : Handle<Node>(together.back())).get());
+        apart.push_back(Node::Create("a", i % 4 == 0 ? root : Handle<Node>(apart.back())).get());
+    }
+    const NodeBatch batch(together);
+    std::vector<LocalTransform> transforms(together.size());
+    for (int round = 0; round < 3; ++round) {
+        for (std::size_t i = 0; i < transforms.size(); ++i) {
+            const float phase = static_cast<float>(i * 7 + round * 3);
+            Quat rotation = i % 3 == 0 ? MakeQuat(-0.0f, 0.0f, -0.0f, 1)
+                                       : glm::normalize(MakeQuat(std::sin(phase), std::cos(2 * phase),
+                                                                 -std::sin(3 * phase), std::cos(phase)));
+            if (i % 5 == 1)
+                rotation = -rotation;
+            apart[i]->setLocalRotation(rotation);
+            transforms[i] = {{std::sin(phase), -0.0f, 1 / (phase + 1)},
+                             apart[i]->localRotation(),
+                             i % 2 ? Vec3(1) : Vec3(1.5f, -0.75f, 3)};
+            apart[i]->setLocalPosition(transforms[i].position);
+            apart[i]->setLocalScale(transforms[i].scale);
+        }
+        if (round == 2)
+            Node::SetLocalTransforms(together, transforms);
+        else
+            batch.Set(transforms);
+        for (std::size_t i = 0; i < together.size(); ++i) {
+            const Mat4 world = apart[i]->localToWorldMatrix();
+            const std::array<Quat, 2> rotations = {apart[i]->rotation(), together[i]->rotation()};
+            EXPECT_EQ(std::memcmp(&world, &together[i]->localToWorldMatrix(), sizeof world), 0) << round << " " << i;
+            EXPECT_EQ(std::memcmp(&rotations[0], &rotations[1], sizeof(Quat)), 0) << round << " " << i;
+        }
+    }
 }
 
 TEST_F(SceneTest, WorldRotationsAndRevisionsFollowEveryChangeAbove) {

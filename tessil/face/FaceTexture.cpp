@@ -31,6 +31,8 @@ constexpr float kSquare = 0.5f;
 constexpr float kDepthTolerance = 0.006f;
 /// In texels: the photographed skin is kept this far inside its edge, and blended over as far again.
 constexpr int kFeather = 6;
+/// In texels: the photographed lips are kept this far from the mouth's inside, and blended over as far again.
+constexpr int kLipFeather = 1;
 /// In texels: each photograph's share fades in over this band inside what it may give.
 constexpr int kFade = 4;
 
@@ -110,6 +112,9 @@ struct FaceTextureBasis {
     std::vector<Colour> standard; ///< Every texel of the standard face.
     std::vector<Colour> smooth;   ///< The standard face without its detail, by which the photographed skin is judged.
     std::vector<uint8_t> features;
+    /// Every texel within the lips' outer outline, covered or not: the lips, the layout's opening between them and
+    /// the lips' inner faces, which a closed mouth hides from every camera.
+    std::vector<uint8_t> lips;
 };
 
 namespace {
@@ -335,11 +340,13 @@ uint8_t Level(float value) {
 
 /// How much of what one photograph may give each covered texel takes: nothing at the edge of what it may give,
 /// fully `kFade` texels inside it, so that where it gives way to the other photograph or to the fill no edge shows,
-/// and a ragged edge of lone texels is left out.
-std::vector<float> Share(const FaceTextureBasis& basis, const std::vector<uint8_t>& usable) {
-    std::vector<float> mask(kTexels);
+/// and a ragged edge of lone texels is left out. The mouth's inside, what the photograph does not show within the
+/// lips' outline, is no such edge: the lips turn away from the camera into it, and fade out by that alone.
+std::vector<float> Share(const FaceTextureBasis& basis, const View& view, const std::vector<uint8_t>& usable) {
+    std::vector<float> mask(basis.lips.begin(), basis.lips.end());
     for (size_t i = 0; i < basis.texels.size(); ++i)
-        mask[basis.texels[i]] = usable[i];
+        if (view.facing[i] > 0 || !basis.lips[basis.texels[i]])
+            mask[basis.texels[i]] = usable[i];
     const std::vector<float> faded = Blur(Erode(mask, kFade), kFade);
     std::vector<float> share(basis.texels.size());
     for (size_t i = 0; i < basis.texels.size(); ++i)
@@ -349,11 +356,19 @@ std::vector<float> Share(const FaceTextureBasis& basis, const std::vector<uint8_
 
 /// How much of the photographed colour each texel takes: the photographed skin stops short of its edge and fades
 /// over a band, with no step where the fill begins. The layout's gaps count as unseen, so that the two sides of a
-/// seam in the layout both come to the fill and meet.
-std::vector<float> Feather(const std::vector<float>& coverage) {
-    std::vector<float> blend = Blur(Blur(Erode(coverage, 2 * kFeather), kFeather), kFeather);
+/// seam in the layout both come to the fill and meet. What the lips' outline holds is the exception: next to the
+/// mouth's opening a photograph shows lip, not hair, backdrop or lashes, and the lips are bands no wider than the
+/// band that the skin stops short by, so what no photograph shows there ends them after a short blend only, and only
+/// gaps outside the outline reach into them by the whole band.
+std::vector<float> Feather(const std::vector<float>& coverage, const std::vector<uint8_t>& lips) {
+    std::vector<float> edges = coverage;
     for (size_t texel = 0; texel < kTexels; ++texel)
-        blend[texel] = coverage[texel] > 0 ? std::min(blend[texel], 1.0f) : 0.0f;
+        if (lips[texel])
+            edges[texel] = 1;
+    std::vector<float> blend = Blur(Blur(Erode(edges, 2 * kFeather), kFeather), kFeather);
+    const std::vector<float> near = Blur(Erode(coverage, kLipFeather), kLipFeather);
+    for (size_t texel = 0; texel < kTexels; ++texel)
+        blend[texel] = coverage[texel] > 0 ? std::min({blend[texel], near[texel], 1.0f}) : 0.0f;
     return blend;
 }
 
@@ -524,6 +539,27 @@ std::vector<uint8_t> FeaturesOf(const std::vector<Colour>& standard, const std::
     return features;
 }
 
+/// The texels within the lips' outer outline (landmarks 48 to 59) in the layout, drawn as a fan about its middle: the
+/// outline is a ring around the mouth. None when the model names no such points.
+std::vector<uint8_t> LipsOf(const FaceModel& model) {
+    std::vector<uint8_t> lips(kTexels, 0);
+    const std::vector<glm::vec2>& uvs = model.head.uvs[0];
+    std::vector<glm::vec2> outline;
+    for (size_t k = 48; k < 60; ++k) {
+        const int32_t vertex = model.points[k];
+        if (vertex < 0 || static_cast<size_t>(vertex) >= uvs.size())
+            return lips;
+        outline.push_back(uvs[static_cast<size_t>(vertex)] * static_cast<float>(kSize));
+    }
+    glm::vec2 middle(0.0f);
+    for (const glm::vec2 p : outline)
+        middle += p / static_cast<float>(outline.size());
+    for (size_t k = 0; k < outline.size(); ++k)
+        Rasterise(middle, outline[k], outline[(k + 1) % outline.size()], kSize, kSize,
+                  [&](size_t texel, glm::vec3 /*weights*/) { lips[texel] = 1; });
+    return lips;
+}
+
 FaceTextureBasis BasisOf(const FaceModel& model) {
     const Mesh& head = model.head;
     FaceTextureBasis basis;
@@ -544,6 +580,7 @@ FaceTextureBasis BasisOf(const FaceModel& model) {
             weights[texel] = w;
         });
     }
+    basis.lips = LipsOf(model);
     basis.standard = StandardColours(model.standardFace);
     const std::vector<Colour> smooth = Smoothed(basis.standard);
     const std::vector<uint8_t> features = FeaturesOf(basis.standard, smooth);
@@ -791,8 +828,8 @@ Pixels MakeFaceTexture(const RgbImage& front, const RgbImage& side, const FaceMo
 
     std::vector<Colour> photographed(kTexels);
     std::vector<float> coverage(kTexels);
-    const std::vector<float> frontShare = Share(basis, seenFront.usable);
-    const std::vector<float> sideShare = Share(basis, seenSide.usable);
+    const std::vector<float> frontShare = Share(basis, seenFront.view, seenFront.usable);
+    const std::vector<float> sideShare = Share(basis, seenSide.view, seenSide.usable);
     for (size_t i = 0; i < basis.texels.size(); ++i) {
         const auto weigh = [&](const Evened& seen, const std::vector<float>& share) {
             const float facing = seen.view.facing[i];
@@ -810,7 +847,7 @@ Pixels MakeFaceTexture(const RgbImage& front, const RgbImage& side, const FaceMo
             coverage[texel] = std::min(1.0f, total / (kSquare * kSquare));
         }
     }
-    const std::vector<float> blend = Feather(coverage);
+    const std::vector<float> blend = Feather(coverage, basis.lips);
 
     const std::vector<Colour> fill = FillGains(photographed, blend, basis.standard, fillGain);
 

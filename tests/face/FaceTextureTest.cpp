@@ -530,6 +530,108 @@ TEST_F(FaceTextureTest, TheStandInPhotographsMakeAFace) {
     Save(texture, "stand-in-texture");
 }
 
+/// A flat face with an opening in its layout, as the mouth's, between two thin bands of lip.
+struct Plate {
+    tessil::FaceModel model;
+    glm::vec2 mouth{0.5f, 0.45f}; ///< The opening's middle, in the layout.
+    float halfWidth = 0.05f;      ///< Of the opening.
+    float halfHeight = 0.005f;
+    float lip = 0.008f;                                                          ///< How far each band reaches.
+    tessil::PhotoCamera camera = LookingAt(glm::vec3(0, 0, 0.6f), glm::vec3(0)); ///< Straight at it.
+
+    static constexpr float kMetresPerUv = 0.25f;
+    bool InLips(glm::vec2 uv) const {
+        const glm::vec2 d = (uv - mouth) / glm::vec2(halfWidth + 0.015f, halfHeight + lip);
+        return glm::dot(d, d) < 1;
+    }
+};
+
+/// `withLips`: the model names the lips' outline around the opening (landmarks 48 to 59) as a head's does.
+Plate PlateWithAMouth(bool withLips) {
+    Plate plate;
+    tessil::Mesh& mesh = plate.model.head;
+    constexpr int kCells = 80;
+    constexpr float kCell = 0.005f;
+    const auto vertex = [&](glm::vec2 uv) {
+        mesh.uvs[0].push_back(uv);
+        mesh.channels.vertices.push_back(glm::vec3((uv - glm::vec2(0.5f)) * Plate::kMetresPerUv, 0));
+        mesh.channels.normals.push_back({0, 0, 1});
+        return int32_t(mesh.channels.vertices.size() - 1);
+    };
+    for (int y = 0; y <= kCells; ++y)
+        for (int x = 0; x <= kCells; ++x)
+            vertex(glm::vec2(0.3f) + kCell * glm::vec2(x, y));
+    std::vector<int32_t> triangles;
+    for (int y = 0; y < kCells; ++y) {
+        for (int x = 0; x < kCells; ++x) {
+            const glm::vec2 middle = glm::vec2(0.3f) + kCell * glm::vec2(x + 0.5f, y + 0.5f);
+            if (std::abs(middle.x - plate.mouth.x) < plate.halfWidth &&
+                std::abs(middle.y - plate.mouth.y) < plate.halfHeight)
+                continue;
+            const int32_t corner = y * (kCells + 1) + x;
+            triangles.insert(triangles.end(), {corner, corner + 1, corner + kCells + 2, corner, corner + kCells + 2,
+                                               corner + kCells + 1});
+        }
+    }
+    mesh.subMeshes = {triangles};
+    if (withLips) {
+        // Points of the outline apart from the triangles: only their places in the layout count.
+        for (size_t k = 48; k < 60; ++k) {
+            const float angle = 2 * glm::pi<float>() * float(k - 48) / 12;
+            plate.model.points[k] =
+                vertex(plate.mouth + glm::vec2(plate.halfWidth + 0.015f, plate.halfHeight + plate.lip) * 1.05f *
+                                         glm::vec2(std::cos(angle), std::sin(angle)));
+        }
+    }
+    // The standard lips are striped, so that what comes from them shows; each stripe is a feature of the face.
+    plate.model.standardFace = Flat({120, 120, 200});
+    for (size_t y = 0; y < kFaceTextureSize; ++y) {
+        for (size_t x = 0; x < kFaceTextureSize; ++x) {
+            if (!plate.InLips((glm::vec2(x, y) + 0.5f) / float(kFaceTextureSize)))
+                continue;
+            uint8_t* p = &plate.model.standardFace.bytes[(y * kFaceTextureSize + x) * 4];
+            const Colour c = x % 4 < 2 ? Colour(220, 60, 80) : Colour(90, 30, 160);
+            for (int k = 0; k < 3; ++k)
+                p[k] = uint8_t(c[k]);
+        }
+    }
+    return plate;
+}
+
+/// The mouth's opening is no edge of what the photograph shows: the thin bands of lip beside it keep the photographed
+/// colour, where the skin would stop short of a gap by more than their width.
+TEST_F(FaceTextureTest, TheLipsBesideTheMouthsOpeningKeepThePhotographsColour) {
+    constexpr Colour kLips{190, 90, 95};
+    const auto made = [&](bool withLips) {
+        const Plate plate = PlateWithAMouth(withLips);
+        tessil::FittedHead fit;
+        fit.front = plate.camera;
+        const auto albedo = [&](glm::vec2 uv) { return plate.InLips(uv) ? kLips : Skin(uv); };
+        const struct Photograph photo =
+            Photograph(plate.model.head, fit.front, {albedo, [](glm::vec3) { return 1.0f; }});
+        const tessil::Pixels texture = tessil::MakeFaceTexture(photo.image, {}, plate.model, fit);
+        Save(photo.image, withLips ? "synthetic-mouth" : "synthetic-mouth-unnamed");
+        Save(texture, withLips ? "synthetic-mouth-texture" : "synthetic-mouth-texture-unnamed");
+        // The middle of each band, across its width from the opening's edge to the outline.
+        double departure = 0;
+        size_t texels = 0;
+        for (const float side : {-1.0f, 1.0f}) {
+            for (float x = -0.02f; x <= 0.02f; x += 0.5f / kFaceTextureSize) {
+                for (float away = 0.5f; away < 7; away += 1) {
+                    const glm::vec2 uv =
+                        plate.mouth + glm::vec2(x, side * (plate.halfHeight + away / kFaceTextureSize));
+                    departure += glm::compMax(glm::abs(TexelAt(texture, uv) - kLips));
+                    ++texels;
+                }
+            }
+        }
+        return departure / double(texels);
+    };
+    // From the standard lips, the bands are striped some 70 levels away from the photographed colour.
+    EXPECT_GT(made(false), 40);
+    EXPECT_LT(made(true), 15);
+}
+
 class FaceTextureTransfer : public test::GraphicsTest {};
 
 TEST_F(FaceTextureTransfer, FillsTheDocumentsOriginalHeadTextureOnly) {

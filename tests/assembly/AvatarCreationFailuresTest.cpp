@@ -223,6 +223,18 @@ TEST_F(AvatarCreationFailuresTest, AMainAvatarGoneBeforeItsBuildStartsEndsTheCre
     }
 }
 
+TEST_F(AvatarCreationFailuresTest, AMainLoadCountsWhenItStartsAndAgainWhenItShowsWhatItLoaded) {
+    // A creation that takes the main avatar while a load of it is under way sees the count move when the load shows.
+    const std::uint64_t before = ECAvatarManager::mainLoads();
+    constexpr int kLoad = 91;
+    host.Queue("AvatarManager", "LoadAndBuildMainAvatar", kLoad, Json::object());
+    Frame();
+    ASSERT_EQ(ECAvatarManager::mainLoads(), before + 1);
+    ASSERT_TRUE(FramesUntil(
+        [&] { return std::ranges::any_of(host.sent, [](const Json& sent) { return sent["instanceId"] == kLoad; }); }));
+    EXPECT_EQ(ECAvatarManager::mainLoads(), before + 2);
+}
+
 TEST_F(AvatarCreationFailuresTest, ClosingTheStateWhileTheFrontAnalysisRunsEndsItWithoutAWordOrAnAvatar) {
     InterruptTheFrontAnalysis([&] { LeaveForHome(); });
     ExpectNoAvatarBuilt();

@@ -6,6 +6,7 @@
 #include "engine/platform/Application.h"
 #include "io/AResourceManager.h"
 #include "shaping/FaceTexGenerator.h"
+#include "states/CreateAvatarShowStage.h"
 #include "tests/assembly/AvatarCreationTest.h"
 #include "wardrobe/ECUser.h"
 
@@ -13,6 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using SdkApp::CreateAvatarState;
+using SdkApp::TakenAvatar;
 using Stage = CreateAvatarState::Stage;
 using testing::ElementsAre;
 using testing::IsEmpty;
@@ -223,16 +225,23 @@ TEST_F(AvatarCreationFailuresTest, AMainAvatarGoneBeforeItsBuildStartsEndsTheCre
     }
 }
 
-TEST_F(AvatarCreationFailuresTest, AMainLoadCountsWhenItStartsAndAgainWhenItShowsWhatItLoaded) {
-    // A creation that takes the main avatar while a load of it is under way sees the count move when the load shows.
-    const std::uint64_t before = ECAvatarManager::mainLoads();
+TEST_F(AvatarCreationFailuresTest, AMainLoadTakesTheAvatarFromACreationWhenItStartsAndWhenItShowsARenameDoesNot) {
+    // An avatar that no earlier load has read: it is shown frames after its load started.
     constexpr int kLoad = 91;
-    host.Queue("AvatarManager", "LoadAndBuildMainAvatar", kLoad, Json::object());
+    host.Queue("AvatarManager", "LoadOtherAvatar", kLoad,
+               {{"roleId", "demo"}, {"avatarId", "avatar-2"}, {"isMainAvatar", true}});
     Frame();
-    ASSERT_EQ(ECAvatarManager::mainLoads(), before + 1);
+    const TakenAvatar during{ECAvatarManager::mainAvatar(), ECAvatarManager::mainLoads()};
+    EXPECT_TRUE(during.isStillOurs());
     ASSERT_TRUE(FramesUntil(
         [&] { return std::ranges::any_of(host.sent, [](const Json& sent) { return sent["instanceId"] == kLoad; }); }));
-    EXPECT_EQ(ECAvatarManager::mainLoads(), before + 2);
+    EXPECT_EQ(ECAvatarManager::mainAvatar(), during.avatar);
+    EXPECT_FALSE(during.isStillOurs());
+
+    // An upload of the created avatar gives it the server's id.
+    const TakenAvatar shown{ECAvatarManager::mainAvatar(), ECAvatarManager::mainLoads()};
+    ECAvatarManager::SetMainAvatarId("created-1");
+    EXPECT_TRUE(shown.isStillOurs());
 }
 
 TEST_F(AvatarCreationFailuresTest, ClosingTheStateWhileTheFrontAnalysisRunsEndsItWithoutAWordOrAnAvatar) {

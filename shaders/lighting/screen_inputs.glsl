@@ -66,14 +66,15 @@ vec3 withMirrorReflection(vec3 radiance, vec3 position, vec3 normal) {
   return radiance;
 }
 
-// Light bounced off the scene: onto a matte surface, and from the direction of its reflection.
+// Light bounced off the scene: onto a matte surface, and from the direction of its reflection. A surface that the
+// bounced light's pre-pass never draws (SURFACE_OWN_BOUNCED_LIGHT) works it out itself, as a see-through one does.
 struct BouncedLight {
   vec3 diffuse;
   vec3 reflection;
 };
 
 BouncedLight bouncedLight(vec3 position, vec3 normal, vec3 reflected) {
-#if defined(_KEYWORD_CUSTOM_GI_RUNTIME_OPTIMIZATIONAL_FETCH_RENDERING) && !defined(SURFACE_TRANSPARENT)
+#if defined(_KEYWORD_CUSTOM_GI_RUNTIME_OPTIMIZATIONAL_FETCH_RENDERING) && !defined(SURFACE_TRANSPARENT) && !defined(SURFACE_OWN_BOUNCED_LIGHT)
   return BouncedLight(textureLod(_CustomGIRuntimeScreenDiffusionTexture, screenUv(), 0.0).rgb,
                       textureLod(_CustomGIRuntimeScreenReflectionTexture, screenUv(), 0.0).rgb);
 #elif defined(_KEYWORD_CUSTOM_GI_LPV)

@@ -339,7 +339,6 @@ void CustomLightGIRuntimeLPVGenerator::DROneOffRender(const DRRenderParams& para
     else if (!m_last_lit_blocks.empty())
         m_run_blocks = {glm::min(m_lit_blocks.first, m_last_lit_blocks.first),
                         glm::max(m_lit_blocks.last, m_last_lit_blocks.last)};
-    m_last_lit_blocks = m_lit_blocks;
     m_RSM_camera_last_step = false;
     camera.SetReplacementShader(m_material_RSM_generator->shader(), kTag);
     CustomLightManager::sendEventCameraRenderNotify(peekCamera(), ECRNTBeforeRenderRSM, kTag,
@@ -367,6 +366,9 @@ void CustomLightGIRuntimeLPVGenerator::OnRenderImage(Handle<RenderTexture> /*sou
     initProperties();
     LPVInjection();
     LPVPropagation();
+    // Only now do the cells outside this frame's blocks hold no light: a frame whose kernels did not run leaves last
+    // frame's light where it was, to be cleared by the next frame that runs them.
+    m_last_lit_blocks = m_lit_blocks;
 }
 
 void CustomLightGIRuntimeLPVGenerator::initProperties() {
@@ -417,8 +419,9 @@ void CustomLightGIRuntimeLPVGenerator::LPVInjection() {
         shader.SetInt("_LPVCellOffsetY", first.y);
         for (int i = 0; i < count / block; ++i) {
             shader.SetInt("_LPVInjectTimes", i);
-            if (!m_lit_blocks.empty())
-                shader.Dispatch(kernel, last.x - first.x + 1, last.y - first.y + 1, 1);
+            if (m_lit_blocks.empty())
+                continue;
+            shader.Dispatch(kernel, last.x - first.x + 1, last.y - first.y + 1, 1);
             ++m_last_injection.dispatches;
         }
     }

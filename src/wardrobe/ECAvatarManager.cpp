@@ -179,11 +179,15 @@ void LoadAndShowAvatar(const ResultBoxPtr& resultBox, const AvatarContent::AppDa
     if (avatarId.empty() || ModuleShutdown::isShutdowning())
         return callback(nullptr);
     const Handle<AvatarEx> avatar = FindOrRegister(avatarId, isMainAvatar);
-    const auto loaded = [resultBox, avatar, callback = std::move(callback)](const Ref<AvatarContent>& content) {
+    const auto loaded = [resultBox, avatar, isMainAvatar,
+                         callback = std::move(callback)](const Ref<AvatarContent>& content) {
         if (!content)
             return callback(nullptr);
         const Ref<AvatarData> document = content->avatarData();
-        const auto show = [resultBox, avatar, callback, content] {
+        const auto show = [resultBox, avatar, isMainAvatar, callback, content] {
+            // A load that started before someone took the main avatar takes it again here.
+            if (isMainAvatar)
+                ++registry()._MainLoads;
             callback(ShowContent(resultBox, avatar, content) ? avatar : nullptr);
         };
         // The build draws the other textures from this one, which would otherwise be decoded on the main thread; and

@@ -6,6 +6,7 @@
 #include "engine/platform/Application.h"
 #include "io/AResourceManager.h"
 #include "shaping/FaceTexGenerator.h"
+#include "states/CreateAvatarShowStage.h"
 #include "tests/assembly/AvatarCreationTest.h"
 #include "wardrobe/ECUser.h"
 
@@ -13,6 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using SdkApp::CreateAvatarState;
+using SdkApp::TakenAvatar;
 using Stage = CreateAvatarState::Stage;
 using testing::ElementsAre;
 using testing::IsEmpty;
@@ -221,6 +223,25 @@ TEST_F(AvatarCreationFailuresTest, AMainAvatarGoneBeforeItsBuildStartsEndsTheCre
             EXPECT_NE(ECAvatarManager::mainAvatar()->avatarData(), created);
         }
     }
+}
+
+TEST_F(AvatarCreationFailuresTest, AMainLoadTakesTheAvatarFromACreationWhenItStartsAndWhenItShowsARenameDoesNot) {
+    // An avatar that no earlier load has read: it is shown frames after its load started.
+    constexpr int kLoad = 91;
+    host.Queue("AvatarManager", "LoadOtherAvatar", kLoad,
+               {{"roleId", "demo"}, {"avatarId", "avatar-2"}, {"isMainAvatar", true}});
+    Frame();
+    const TakenAvatar during{ECAvatarManager::mainAvatar(), ECAvatarManager::mainLoads()};
+    EXPECT_TRUE(during.isStillOurs());
+    ASSERT_TRUE(FramesUntil(
+        [&] { return std::ranges::any_of(host.sent, [](const Json& sent) { return sent["instanceId"] == kLoad; }); }));
+    EXPECT_EQ(ECAvatarManager::mainAvatar(), during.avatar);
+    EXPECT_FALSE(during.isStillOurs());
+
+    // An upload of the created avatar gives it the server's id.
+    const TakenAvatar shown{ECAvatarManager::mainAvatar(), ECAvatarManager::mainLoads()};
+    ECAvatarManager::SetMainAvatarId("created-1");
+    EXPECT_TRUE(shown.isStillOurs());
 }
 
 TEST_F(AvatarCreationFailuresTest, ClosingTheStateWhileTheFrontAnalysisRunsEndsItWithoutAWordOrAnAvatar) {

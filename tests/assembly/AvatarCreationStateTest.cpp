@@ -108,7 +108,7 @@ TEST_F(AvatarCreationStateTest, TheSixthUpdateAnnouncesTheAvatarBeforeItsBuildEn
     const auto box =
         std::make_shared<AAsyncRequest::AsyncResultBox>(AAsyncRequest::AsyncResultBox::ErrorActionType::CustomCallback);
     const auto stage = std::make_shared<SdkApp::SubStage_ShowAvatar>(std::weak_ptr<CreateAvatarState>());
-    stage->Watch({shown, shown->avatarId(), ECAvatarManager::mainLoads()}, document, box);
+    stage->Watch({shown, ECAvatarManager::mainLoads()}, document, box);
     stage->OnEnterStage();
     for (int update = 1; update <= 5; ++update)
         stage->OnUpdate();

@@ -81,14 +81,21 @@ Difference Compare(const engine::Image& with, const engine::Image& without, cons
 TEST_F(EffectGalleryTest, EachPairDiffersWhereItsEffectIsAndNowhereElseByMuch) {
     struct Case {
         const char* scene;
-        Place place;
+        /// None for an effect that changes the whole view, or most of it.
+        Place place = nullptr;
+        /// The least share of the place's pixels that the effect changes.
+        float share = 0.02f;
     };
-    // The crowd, the outline depth, the bounced light and the occlusion change the whole picture or most of it.
     const Case cases[] = {{"dissolve", &Dissolving},
                           {"frame-shadow", &ShadowPatch},
+                          // The figures stand small and far at the back of the view.
+                          {"crowd", nullptr, 0.01f},
                           {"haze-volumes", &HazeShapes},
+                          {"outline-depth"},
                           {"mirror", &Floor},
-                          {"screen-space-reflection", &Floor}};
+                          {"screen-space-reflection", &Floor},
+                          {"bounced-light"},
+                          {"screen-space-occlusion"}};
     const glm::ivec2 size(96, 72);
     // What the edge smoothing and the shadows' filter carry past a shape's own pixels.
     constexpr float kMargin = 3;
@@ -102,7 +109,8 @@ TEST_F(EffectGalleryTest, EachPairDiffersWhereItsEffectIsAndNowhereElseByMuch) {
             Gallery::Stage stage(Package(), size);
             scene.build(stage, true);
             with = stage.Picture();
-            place = RenderSupport::ScreenRectangle(*stage.camera(), test.place(stage), kMargin);
+            place = test.place ? RenderSupport::ScreenRectangle(*stage.camera(), test.place(stage), kMargin)
+                               : engine::Rect{0, 0, float(size.x), float(size.y)};
         }
         ASSERT_TRUE(place);
         engine::Image without;
@@ -112,7 +120,7 @@ TEST_F(EffectGalleryTest, EachPairDiffersWhereItsEffectIsAndNowhereElseByMuch) {
             without = stage.Picture();
         }
         const Difference difference = Compare(with, without, *place);
-        EXPECT_GT(difference.inside, 0.02f * place->width * place->height);
+        EXPECT_GT(difference.inside, test.share * place->width * place->height);
         EXPECT_LE(difference.outside, 2);
     }
 }

@@ -33,6 +33,11 @@ CustomLightGIRuntimeOptimizationalProcessor::settingFields() {
     return kFields;
 }
 
+void CustomLightGIRuntimeOptimizationalProcessor::updateProcessor() {
+    if (peekCamera())
+        peekCamera()->setEnabled(false);
+}
+
 void CustomLightGIRuntimeOptimizationalProcessor::setScreenImagesValid(bool valid) {
     if (valid && m_optimizational_do && isActiveAndEnabled())
         Publish(m_diffusion_texture, m_reflection_texture);

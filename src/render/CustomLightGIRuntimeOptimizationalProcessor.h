@@ -16,6 +16,10 @@ public:
 
     Handle<engine::RenderTexture> peekDiffusionTexture() const { return m_diffusion_texture; }
 
+    /// Once a frame from the light manager: keeps the pass camera from rendering on its own.
+    void updateProcessor();
+    void updateGenerator(const LightingFrame& /*frame*/) override { updateProcessor(); }
+
     void setScreenImagesValid(bool valid) override;
     bool DRRenderEnabled() const override { return m_optimizational_do; }
     void DRMultipleUpdate(const DRRenderParams& params) override;

@@ -21,21 +21,32 @@ constexpr float kSkinMargin = 2;
 
 enum ScatterPass { kPrepare, kBlur, kBlend, kSeen, kUnseen };
 
-/// The six Gaussians of a skin's diffusion profile: variance in square millimetres, then red, green and blue weight.
-constexpr std::array<std::array<float, 4>, 6> kSkinProfile{{
-    {0.0064f, 0.233f, 0.455f, 0.649f},
-    {0.0484f, 0.1f, 0.336f, 0.344f},
-    {0.187f, 0.118f, 0.198f, 0},
-    {0.567f, 0.113f, 0.007f, 0.007f},
-    {1.99f, 0.358f, 0.004f, 0},
-    {7.41f, 0.078f, 0, 0},
+using ProfileColumn = CustomLightSSSRuntimeGenerator::ProfileColumn;
+
+/// The six Gaussians of a skin's diffusion profile: their variances in square millimetres, and their red, green and
+/// blue weights.
+constexpr ProfileColumn kVariances{0.0064f, 0.0484f, 0.187f, 0.567f, 1.99f, 7.41f};
+constexpr std::array<ProfileColumn, 3> kChannelWeights{{
+    {0.233f, 0.1f, 0.118f, 0.113f, 0.358f, 0.078f},
+    {0.455f, 0.336f, 0.198f, 0.007f, 0.004f, 0},
+    {0.649f, 0.344f, 0, 0.007f, 0, 0},
 }};
 
-Vec3 ProfileAt(float distance) {
-    Vec3 sum(0);
-    for (const auto& [variance, red, green, blue] : kSkinProfile)
-        sum += Vec3(red, green, blue) * std::exp(-distance * distance / variance);
-    return sum;
+/// The profile's weights at the range times each offset, each channel summing to 1.
+void FillKernel(CustomLightSSSRuntimeGenerator::Kernel& kernel, float range) {
+    Vec3 total(0);
+    for (int i = 0; i < CustomLightSSSRuntimeGenerator::ConstMaxSampleNumber; ++i) {
+        const float offset = -1 + 0.125f * static_cast<float>(i);
+        const float r = offset * range;
+        Vec3 weights;
+        for (int channel = 0; channel < 3; ++channel)
+            weights[channel] =
+                CustomLightSSSRuntimeGenerator::calculateGaussianSum(kChannelWeights.at(channel), kVariances, r);
+        kernel.at(i) = Vec4(weights, offset);
+        total += weights;
+    }
+    for (Vec4& entry : kernel)
+        entry = Vec4(Vec3(entry) / total, entry.w);
 }
 
 /// Directions in the first quadrant, one a texel.
@@ -51,6 +62,8 @@ Owned<engine::Texture2D> MakeJitter() {
     jitter->setFilterMode(engine::FilterMode::Point);
     jitter->setWrapMode(engine::TextureWrapMode::Repeat);
     jitter->SetPixels(texels);
+    if (!jitter->IsCreated())
+        RenderSupport::ShowMemoryError();
     return jitter;
 }
 
@@ -79,18 +92,17 @@ const SettingFields<CustomLightSSSRuntimeGenerator>& CustomLightSSSRuntimeGenera
     return kFields;
 }
 
-auto CustomLightSSSRuntimeGenerator::GaussianKernel(float range) -> Kernel {
-    Kernel kernel;
-    Vec3 total(0);
-    for (int i = 0; i < ConstMaxSampleNumber; ++i) {
-        const float offset = -1 + 0.125f * static_cast<float>(i);
-        const Vec3 weights = ProfileAt(offset * range);
-        kernel.at(i) = Vec4(weights, offset);
-        total += weights;
-    }
-    for (Vec4& entry : kernel)
-        entry = Vec4(Vec3(entry) / total, entry.w);
-    return kernel;
+float CustomLightSSSRuntimeGenerator::calculateGaussianSum(const ProfileColumn& WC, const ProfileColumn& V, float r) {
+    float sum = 0;
+    for (std::size_t k = 0; k < WC.size(); ++k)
+        sum += WC.at(k) * std::exp(-r * r / V.at(k));
+    return sum;
+}
+
+void CustomLightSSSRuntimeGenerator::calculateGaussianKernel() {
+    m_gaussian_kernel_size = ConstMaxSampleNumber;
+    FillKernel(m_gaussian_kernel, m_kernel_range);
+    FillKernel(m_gaussian_kernel_narrow, m_kernel_range_narrow);
 }
 
 void CustomLightSSSRuntimeGenerator::CreateMaterials() {
@@ -195,9 +207,10 @@ void CustomLightSSSRuntimeGenerator::BlurChain(const Handle<RenderTexture>& imag
     std::optional<engine::Graphics::ScissorScope> limit;
     if (skin)
         limit.emplace(*skin);
+    calculateGaussianKernel();
     const auto width = static_cast<float>(image->width());
     const auto height = static_cast<float>(image->height());
-    material.SetInt("_GaussianKernelSize", ConstMaxSampleNumber);
+    material.SetInt("_GaussianKernelSize", m_gaussian_kernel_size);
     material.SetFloat("_StepX", 1 / width);
     material.SetFloat("_StepY", 1 / height);
     material.SetFloat("_DepthCorrection", m_depth_correction);
@@ -205,9 +218,9 @@ void CustomLightSSSRuntimeGenerator::BlurChain(const Handle<RenderTexture>& imag
     material.SetTexture("_JitterTexture", m_jitter_texture);
     material.SetFloat("_JitterUVScaleX", width / kJitterSize);
     material.SetFloat("_JitterUVScaleY", height / kJitterSize);
-    material.SetVectorArray("_GaussianKernel", GaussianKernel(m_kernel_range));
+    material.SetVectorArray("_GaussianKernel", m_gaussian_kernel);
     material.SetFloat("_Distance", m_distance);
-    material.SetVectorArray("_GaussianKernelNarrow", GaussianKernel(m_kernel_range_narrow));
+    material.SetVectorArray("_GaussianKernelNarrow", m_gaussian_kernel_narrow);
     material.SetFloat("_DistanceNarrow", m_distance_narrow);
     material.SetFloat("_BlendValue", m_blend_value);
 

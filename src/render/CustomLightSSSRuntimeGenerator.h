@@ -18,10 +18,21 @@ public:
     CustomLightSSSRuntimeGenerator()
         : CustomLightPass(GeneratorKind::SSSRuntime, Registration::FromStart, "OnStartSSSRuntimeGenerator") {}
 
-    static const SettingFields<CustomLightSSSRuntimeGenerator>& settingFields();
-    /// The profile's weights at distances of `range` times the offsets, each channel summing to 1.
-    static Kernel GaussianKernel(float range);
+    /// One weight or variance for each of the profile's six Gaussians.
+    using ProfileColumn = std::array<float, 6>;
 
+    static const SettingFields<CustomLightSSSRuntimeGenerator>& settingFields();
+    /// One channel of the profile at a distance of `r` millimetres: the sum of each Gaussian's weight in `WC` times
+    /// exp(-r² / its variance in `V`), unnormalised.
+    static float calculateGaussianSum(const ProfileColumn& WC, const ProfileColumn& V, float r);
+    /// Fills the wide and the narrow kernel from their ranges: the profile's weights at the range times each offset,
+    /// each channel summing to 1.
+    void calculateGaussianKernel();
+
+    const Kernel& peekGaussianKernel() const { return m_gaussian_kernel; }
+    const Kernel& peekGaussianKernelNarrow() const { return m_gaussian_kernel_narrow; }
+    /// 1 until the kernels are first worked out.
+    int peekGaussianKernelSize() const { return m_gaussian_kernel_size; }
     Handle<engine::RenderTexture> peekScatteredTexture() const { return m_SSS_texture; }
 
     void setScreenImagesValid(bool valid) override;
@@ -59,4 +70,7 @@ private:
     Owned<engine::RenderTexture> m_narrow_texture;
     Owned<engine::Material> m_material;
     Owned<engine::Texture2D> m_jitter_texture;
+    Kernel m_gaussian_kernel{};
+    Kernel m_gaussian_kernel_narrow{};
+    int m_gaussian_kernel_size = 1;
 };

@@ -64,6 +64,15 @@ std::vector<float> CustomLightScreenAOGenerator::SampleKernel(int sampleCount) {
     return samples;
 }
 
+void CustomLightScreenAOGenerator::checkRT(Owned<engine::RenderTexture>& RT, int fullWidth, int fullHeight,
+                                           const char* /*logFlag*/) {
+    RenderSupport::EnsureTexture(RT, {.width = fullWidth, .height = fullHeight});
+}
+
+void CustomLightScreenAOGenerator::releaseRT(Owned<engine::RenderTexture>& RT) {
+    RT.Reset();
+}
+
 void CustomLightScreenAOGenerator::CreateMaterials() {
     if (!m_AO_material)
         m_AO_material = engine::Create<engine::Material>(Shader::Find("vaneth/Global/SSAOGenerator"));
@@ -83,23 +92,22 @@ void CustomLightScreenAOGenerator::OnDisable() {
 
 void CustomLightScreenAOGenerator::OnDestroy() {
     CustomLightScreenPassGenerator::PublishAO({});
-    m_AO_texture.Reset();
-    m_AO_final_texture.Reset();
+    releaseRT(m_AO_texture);
+    releaseRT(m_AO_final_texture);
 }
 
 void CustomLightScreenAOGenerator::DRMultipleUpdate(const DRRenderParams& params) {
     if (!m_SSAO_do) {
         CustomLightScreenPassGenerator::PublishAO({});
-        m_AO_texture.Reset();
-        m_AO_final_texture.Reset();
+        releaseRT(m_AO_texture);
+        releaseRT(m_AO_final_texture);
         return;
     }
     const int count = std::max(m_SSAO_sample_number, 0);
     if (m_AO_samples.size() != 3 * static_cast<std::size_t>(count))
         m_AO_samples = SampleKernel(count);
-    const engine::RenderTextureDesc desc{.width = params.getViewWidth(), .height = params.getViewHeight()};
-    RenderSupport::EnsureTexture(m_AO_texture, desc);
-    RenderSupport::EnsureTexture(m_AO_final_texture, desc);
+    checkRT(m_AO_texture, params.getViewWidth(), params.getViewHeight(), "screen AO");
+    checkRT(m_AO_final_texture, params.getViewWidth(), params.getViewHeight(), "screen Final AO");
 }
 
 void CustomLightScreenAOGenerator::DRMultipleRender(const DRRenderParams& params) {
@@ -110,12 +118,12 @@ void CustomLightScreenAOGenerator::DRMultipleRender(const DRRenderParams& params
     if (!m_SSAO_do || !m_AO_material)
         return;
     if (CustomLightManager::takeGPassScreenDepthTexture())
-        MakeSSAO(camera, shown);
+        makeSSAO(camera, shown);
     else
         CustomLightScreenPassGenerator::PublishAO({});
 }
 
-void CustomLightScreenAOGenerator::MakeSSAO(const engine::Camera& camera, unsigned shown) {
+void CustomLightScreenAOGenerator::makeSSAO(const engine::Camera& camera, unsigned shown) {
     engine::Material& material = *m_AO_material;
     const auto width = static_cast<float>(m_AO_texture->width());
     const auto height = static_cast<float>(m_AO_texture->height());

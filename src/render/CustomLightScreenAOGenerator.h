@@ -34,7 +34,11 @@ private:
     void CreateMaterials() override;
     void OnDisable() override;
     void OnDestroy() override;
-    void MakeSSAO(const engine::Camera& camera, unsigned shown);
+    /// Keeps `RT` when it has that size, else makes it again. The flag names the image; nothing reads it.
+    static void checkRT(Owned<engine::RenderTexture>& RT, int fullWidth, int fullHeight, const char* logFlag);
+    static void releaseRT(Owned<engine::RenderTexture>& RT);
+    /// `shown` is the view's culling mask: only the surfaces on it that read the occlusion need it.
+    void makeSSAO(const engine::Camera& camera, unsigned shown);
 
     Owned<engine::RenderTexture> m_AO_texture;
     Owned<engine::RenderTexture> m_AO_final_texture;

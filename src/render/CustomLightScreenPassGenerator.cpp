@@ -127,13 +127,25 @@ void CustomLightScreenPassGenerator::PublishAO(Handle<Texture> occlusion) {
                                  occlusion ? occlusion : CustomLightDefaultTextureProvider::takeARGB32Black());
 }
 
-glm::ivec2 CustomLightScreenPassGenerator::RatioSize(EScreenPassRatio ratio, int width, int height, const char* what) {
+void CustomLightScreenPassGenerator::checkRT(Owned<RenderTexture>& RT, EScreenPassRatio& currentRatio,
+                                             EScreenPassRatio selectedRatio, int fullWidth, int fullHeight,
+                                             const char* logFlag) {
     int divisor = 1;
-    if (ratio >= ESPR_Full && ratio <= ESPR_OneSixteenth)
-        divisor = 1 << ratio;
+    if (selectedRatio >= ESPR_Full && selectedRatio <= ESPR_OneSixteenth)
+        divisor = 1 << selectedRatio;
     else
-        Log::Error("CustomLight's {} is opened, but resolution is bad, use Full RT instead", what);
-    return {std::max(width / divisor, 1), std::max(height / divisor, 1)};
+        Log::Error("CustomLight's {} is opened, but resolution is bad, use Full RT instead", logFlag);
+    if (selectedRatio != currentRatio) {
+        currentRatio = selectedRatio;
+        RT.Reset();
+    }
+    RenderSupport::EnsureTexture(
+        RT, {.width = std::max(fullWidth / divisor, 1), .height = std::max(fullHeight / divisor, 1)});
+}
+
+void CustomLightScreenPassGenerator::releaseRT(Owned<RenderTexture>& RT, EScreenPassRatio& currentRatio) {
+    currentRatio = ESPR_Full;
+    RT.Reset();
 }
 
 Vec4 CustomLightScreenPassGenerator::ProjectionInfo(const Mat4& projection) {
@@ -161,13 +173,10 @@ void CustomLightScreenPassGenerator::OnDisable() {
 void CustomLightScreenPassGenerator::OnDestroy() {
     PublishAO({});
     PublishVL({});
-    ReleaseAO();
-    ReleaseVL();
-}
-
-void CustomLightScreenPassGenerator::ReleaseVL() {
-    m_VL_texture.Reset();
-    m_VL_shadow_texture.Reset();
+    releaseRT(m_AO_texture, m_AO_resolution);
+    releaseRT(m_AO_final_texture, m_AO_final_resolution);
+    releaseRT(m_VL_texture, m_VL_resolution);
+    releaseRT(m_VL_shadow_texture, m_VL_shadow_resolution);
 }
 
 void CustomLightScreenPassGenerator::setScreenImagesValid(bool valid) {
@@ -175,30 +184,24 @@ void CustomLightScreenPassGenerator::setScreenImagesValid(bool valid) {
     PublishVL(valid && m_make_VL && isActiveAndEnabled() ? Handle<Texture>(m_VL_texture) : nullptr);
 }
 
-void CustomLightScreenPassGenerator::ReleaseAO() {
-    m_AO_texture.Reset();
-    m_AO_final_texture.Reset();
-}
-
 void CustomLightScreenPassGenerator::DRMultipleUpdate(const DRRenderParams& params) {
     const int width = params.getViewWidth();
     const int height = params.getViewHeight();
-    const auto ensure = [&](Owned<RenderTexture>& texture, EScreenPassRatio ratio, const char* what) {
-        const glm::ivec2 size = RatioSize(ratio, width, height, what);
-        RenderSupport::EnsureTexture(texture, {.width = size.x, .height = size.y});
-    };
     if (m_make_AO) {
-        ensure(m_AO_texture, m_select_AO_resolution, "screen AO");
-        ensure(m_AO_final_texture, ESPR_Full, "screen Final AO");
+        checkRT(m_AO_texture, m_AO_resolution, m_select_AO_resolution, width, height, "screen AO");
+        checkRT(m_AO_final_texture, m_AO_final_resolution, ESPR_Full, width, height, "screen Final AO");
     } else {
-        ReleaseAO();
+        releaseRT(m_AO_texture, m_AO_resolution);
+        releaseRT(m_AO_final_texture, m_AO_final_resolution);
         PublishAO({});
     }
     if (m_make_VL) {
-        ensure(m_VL_texture, m_select_VL_resolution, "screen VL");
-        ensure(m_VL_shadow_texture, m_select_VL_shadow_resolution, "screen VLShadow");
+        checkRT(m_VL_texture, m_VL_resolution, m_select_VL_resolution, width, height, "screen VL");
+        checkRT(m_VL_shadow_texture, m_VL_shadow_resolution, m_select_VL_shadow_resolution, width, height,
+                "screen VLShadow");
     } else {
-        ReleaseVL();
+        releaseRT(m_VL_texture, m_VL_resolution);
+        releaseRT(m_VL_shadow_texture, m_VL_shadow_resolution);
         PublishVL({});
     }
 }
@@ -212,14 +215,14 @@ void CustomLightScreenPassGenerator::DRMultipleRender(const DRRenderParams& para
     const bool depth = static_cast<bool>(CustomLightManager::takeGPassScreenDepthTexture());
     if (m_make_AO && m_AO_material) {
         if (depth)
-            MakeAO(camera, shown);
+            makeAO(camera, shown);
         else
             PublishAO({});
     }
     if (m_make_VL && m_VL_material) {
         // Without a shadow light there is nothing to light the haze.
         if (depth && CustomLightManager::takeShadowLight())
-            MakeVL(camera);
+            makeVL(camera);
         else
             PublishVL({});
     }
@@ -240,7 +243,7 @@ std::optional<engine::Rect> CustomLightScreenPassGenerator::OcclusionRegion(cons
     return region;
 }
 
-void CustomLightScreenPassGenerator::MakeAO(const engine::Camera& camera, unsigned shown) {
+void CustomLightScreenPassGenerator::makeAO(const engine::Camera& camera, unsigned shown) {
     engine::Material& material = *m_AO_material;
     const std::pair<const char*, float> sets[] = {
         {"_AORadiusShadow", m_AO_radius_shadow},
@@ -297,7 +300,7 @@ void CustomLightScreenPassGenerator::MakeAO(const engine::Camera& camera, unsign
     PublishAO(m_AO_final_texture);
 }
 
-void CustomLightScreenPassGenerator::MakeVL(const engine::Camera& camera) {
+void CustomLightScreenPassGenerator::makeVL(const engine::Camera& camera) {
     engine::Material& material = *m_VL_material;
     const Node& light = *CustomLightManager::takeShadowLight()->node();
     material.SetFloat("_VLDistance", m_VLDistance);

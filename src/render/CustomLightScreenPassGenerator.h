@@ -18,9 +18,12 @@ public:
         : CustomLightPass(GeneratorKind::ScreenPass, Registration::FromStart, "OnStartScreenPassGenerator") {}
 
     static const SettingFields<CustomLightScreenPassGenerator>& settingFields();
-    /// The view's size divided by the ratio; the full size, with an error in the log, for a ratio outside the
-    /// enumeration.
-    static glm::ivec2 RatioSize(EScreenPassRatio ratio, int width, int height, const char* what);
+    /// Keeps `RT` when it was made at the selected ratio of the full size, else makes it again at that size and
+    /// records the ratio as current. A ratio outside the enumeration logs an error naming `logFlag` and gives the full
+    /// size.
+    static void checkRT(Owned<engine::RenderTexture>& RT, EScreenPassRatio& currentRatio,
+                        EScreenPassRatio selectedRatio, int fullWidth, int fullHeight, const char* logFlag);
+    static void releaseRT(Owned<engine::RenderTexture>& RT, EScreenPassRatio& currentRatio);
     /// "_CustomScreenAO" and its keyword for the materials, or black with the keyword off.
     static void PublishAO(Handle<engine::Texture> occlusion);
     /// What the occlusion shader needs to rebuild view-space positions from depth.
@@ -75,18 +78,21 @@ private:
     void OnDisable() override;
     void OnDestroy() override;
 
-    void ReleaseAO();
-    void ReleaseVL();
     /// The rectangle of the view, in pixels of the full-size image, over which the occlusion is made; none for all.
     std::optional<engine::Rect> OcclusionRegion(const engine::Camera& camera, unsigned shown) const;
-    void MakeAO(const engine::Camera& camera, unsigned shown);
-    void MakeVL(const engine::Camera& camera);
+    /// `shown` is the view's culling mask: only the surfaces on it that read the occlusion need it.
+    void makeAO(const engine::Camera& camera, unsigned shown);
+    void makeVL(const engine::Camera& camera);
 
+    EScreenPassRatio m_AO_resolution = ESPR_Full;
     Owned<engine::RenderTexture> m_AO_texture;
+    EScreenPassRatio m_AO_final_resolution = ESPR_Full;
     Owned<engine::RenderTexture> m_AO_final_texture;
     Owned<engine::Material> m_AO_material;
     Owned<engine::Texture2D> m_AO_noise;
+    EScreenPassRatio m_VL_resolution = ESPR_Full;
     Owned<engine::RenderTexture> m_VL_texture;
+    EScreenPassRatio m_VL_shadow_resolution = ESPR_Full;
     Owned<engine::RenderTexture> m_VL_shadow_texture;
     Owned<engine::Material> m_VL_material;
 };

@@ -19,21 +19,41 @@ Vec3 ChannelSums(const Kernel& kernel) {
     return sum;
 }
 
-TEST(ScatteringKernelTest, FollowsTheSkinProfileAndSumsToOne) {
-    const Kernel wide = CustomLightSSSRuntimeGenerator::GaussianKernel(2.5f);
+using ScatteringKernelTest = EngineTest;
+
+TEST_F(ScatteringKernelTest, FollowsTheSkinProfileAndSumsToOne) {
+    using Column = CustomLightSSSRuntimeGenerator::ProfileColumn;
+    const Column variances{0.0064f, 0.0484f, 0.187f, 0.567f, 1.99f, 7.41f};
+    EXPECT_FLOAT_EQ(CustomLightSSSRuntimeGenerator::calculateGaussianSum({1, 2, 0, 0, 0, 3}, variances, 0), 6);
+    EXPECT_FLOAT_EQ(CustomLightSSSRuntimeGenerator::calculateGaussianSum({0, 0, 0, 0, 0, 2}, variances, 0.5f),
+                    2 * std::exp(-0.25f / 7.41f));
+
+    const auto generator = Node::Create()->AddComponent<CustomLightSSSRuntimeGenerator>();
+    EXPECT_EQ(generator->peekGaussianKernelSize(), 1);
+    generator->calculateGaussianKernel();
+    EXPECT_EQ(generator->peekGaussianKernelSize(), 17);
+    const Kernel& wide = generator->peekGaussianKernel();
     EXPECT_NEAR(wide[8].x, 0.2009f, 1e-4f);
     EXPECT_NEAR(wide[8].y, 0.7004f, 1e-4f);
     EXPECT_NEAR(wide[8].z, 0.8972f, 1e-4f);
-    for (const float range : {2.5f, 1.0f, 0.0f}) {
-        const Kernel kernel = CustomLightSSSRuntimeGenerator::GaussianKernel(range);
-        EXPECT_NEAR(glm::length(ChannelSums(kernel) - Vec3(1)), 0, 1e-5f) << range;
-        for (int i = 0; i < 17; ++i) {
-            EXPECT_FLOAT_EQ(kernel.at(i).w, -1 + 0.125f * static_cast<float>(i));
-            EXPECT_NEAR(glm::length(Vec3(kernel.at(i)) - Vec3(kernel.at(16 - i))), 0, 1e-6f);
+    EXPECT_EQ(generator->peekGaussianKernelNarrow(), wide);
+
+    // Wide and narrow ranges, each worked out from its own.
+    for (const auto& [wideRange, narrowRange] : {std::pair(1.0f, 0.0f), std::pair(0.0f, 2.5f)}) {
+        generator->m_kernel_range = wideRange;
+        generator->m_kernel_range_narrow = narrowRange;
+        generator->calculateGaussianKernel();
+        for (const Kernel* kernel : {&generator->peekGaussianKernel(), &generator->peekGaussianKernelNarrow()}) {
+            EXPECT_NEAR(glm::length(ChannelSums(*kernel) - Vec3(1)), 0, 1e-5f) << wideRange;
+            for (int i = 0; i < 17; ++i) {
+                EXPECT_FLOAT_EQ(kernel->at(i).w, -1 + 0.125f * static_cast<float>(i));
+                EXPECT_NEAR(glm::length(Vec3(kernel->at(i)) - Vec3(kernel->at(16 - i))), 0, 1e-6f);
+            }
         }
+        const Kernel& flat = wideRange == 0 ? generator->peekGaussianKernel() : generator->peekGaussianKernelNarrow();
+        for (const Vec4& entry : flat)
+            EXPECT_NEAR(glm::length(Vec3(entry) - Vec3(1.0f / 17)), 0, 1e-6f);
     }
-    for (const Vec4& entry : CustomLightSSSRuntimeGenerator::GaussianKernel(0))
-        EXPECT_NEAR(glm::length(Vec3(entry) - Vec3(1.0f / 17)), 0, 1e-6f);
 }
 
 /// A wall of skin, close up, with a small disc of light on it.

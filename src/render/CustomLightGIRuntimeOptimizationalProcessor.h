@@ -16,7 +16,8 @@ public:
 
     Handle<engine::RenderTexture> peekDiffusionTexture() const { return m_diffusion_texture; }
 
-    /// Once a frame from the light manager: keeps the pass camera from rendering on its own.
+    /// Once a frame from the light manager, whose per-frame call reaches it as every pass's: keeps the pass camera from
+    /// rendering on its own.
     void updateProcessor();
     void updateGenerator(const LightingFrame& /*frame*/) override { updateProcessor(); }
 

@@ -3,8 +3,6 @@
 #include "engine/graphics/Shader.h"
 #include "engine/scene/Node.h"
 #include "render/CustomLight.h"
-#include "render/CustomLightEnvMapAssistor.h"
-#include "render/CustomLightGIRuntimeOptimizationalProcessor.h"
 #include "render/CustomLightGPassGenerator.h"
 #include "render/CustomLightScreenShadowGenerator.h"
 #include "render/CustomLightScreenSpaceReflectionGenerator.h"
@@ -32,15 +30,6 @@ CustomLightManager* Live() {
 /// Null for a destroyed component and for one that is no generator.
 CustomLightGenerator* AsGenerator(const Handle<Component>& component) {
     return dynamic_cast<CustomLightGenerator*>(component.get());
-}
-
-/// The kind's own per-frame call: the environment map's and the pre-pass's take nothing from the frame.
-void UpdateOne(CustomLightGenerator& generator, const LightingFrame& frame) {
-    if (auto* assistor = dynamic_cast<CustomLightEnvMapAssistor*>(&generator))
-        return assistor->updateAssistor();
-    if (auto* processor = dynamic_cast<CustomLightGIRuntimeOptimizationalProcessor*>(&generator))
-        return processor->updateProcessor();
-    generator.updateGenerator(frame);
 }
 
 template <class T>
@@ -273,7 +262,7 @@ void CustomLightManager::UpdateLighting(std::size_t& reached) {
         ++reached;
         for (const Handle<Component>& component : Generators(ofKind)) {
             if (CustomLightGenerator* generator = AsGenerator(component))
-                UpdateOne(*generator, frame);
+                generator->updateGenerator(frame);
         }
     }
     ++reached;

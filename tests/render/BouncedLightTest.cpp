@@ -93,6 +93,12 @@ TEST_F(BouncedLightTest, WithoutPropagationThePropagatedGridIsTheInjectedOne) {
     EXPECT_GT(red, 1.3f * TotalRed("_CustomGIRuntimeLPVTextureSHG")) << "the wall is red, the floor white";
     EXPECT_EQ(globals().GetFloat("_CustomGIRuntimeLPVGridSizeX"), 3);
     EXPECT_EQ(globals().GetFloat("_CustomGIRuntimeLPVGridSizeZ"), 4);
+
+    // With nothing in the light's view there is nothing to inject, and no injection goes out.
+    floor->SetActive(false);
+    wall->SetActive(false);
+    Frame();
+    EXPECT_EQ(lpv->lastInjection().dispatches, 0);
 }
 
 TEST_F(BouncedLightTest, PropagationSpreadsTheLightAndTheFloorTurnsRedByTheWall) {

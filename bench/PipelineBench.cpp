@@ -242,12 +242,7 @@ void AddCrowd(const Handle<engine::Texture>& texture) {
     const Handle<Node> node = Node::Create("Audience");
     node->SetActive(false);
     const auto crowd = node->AddComponent<SceneAudiencesDrawer>();
-    const auto card = Create<engine::Mesh>();
-    card->setVertices({{-0.5f, 0, 0}, {0.5f, 0, 0}, {-0.5f, 1, 0}, {0.5f, 1, 0}});
-    card->setNormals(std::vector(4, -engine::kForward));
-    card->setUv(0, {{0, 0}, {1, 0}, {0, 1}, {1, 1}});
-    card->SetTriangles({0, 2, 3, 0, 3, 1});
-    crowd->m_mesh = card;
+    crowd->m_mesh = SceneAudiencesDrawer::MakeFigureCard();
     crowd->m_material = Create<Material>(Shader::Find("Corvanta/AudienceFigure"));
     for (const int count : {12, 9})
         crowd->m_audience_group_configs.push_back({.m_audience_count = count,

@@ -164,6 +164,13 @@ PlainLoad::PlainLoad(std::vector<fs::path> files, std::span<const fs::path> deco
     }
 }
 
+void PlainLoad::KeepLargestImages(std::size_t count) {
+    if (m_images.size() <= count)
+        return;
+    std::ranges::stable_sort(m_images, std::ranges::greater(), &Image::length);
+    m_images.resize(count);
+}
+
 std::size_t PlainLoad::operator()() const {
     std::vector<std::vector<std::uint8_t>> contents;
     contents.reserve(m_files.size());

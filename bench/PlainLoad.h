@@ -36,6 +36,10 @@ public:
     /// Reads and decodes anew; gives the number of images decoded.
     std::size_t operator()() const;
 
+    /// Decodes only the `count` largest images, when there are more: the module leaves some undecoded, such as the
+    /// garments' small masks when it has kept what it worked out from them.
+    void KeepLargestImages(std::size_t count);
+
     std::size_t files() const { return m_files.size(); }
     std::size_t images() const { return m_images.size(); }
     std::uint64_t bytes() const { return m_bytes; }

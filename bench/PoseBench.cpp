@@ -28,6 +28,8 @@ constexpr float kFrameRate = 30;
 constexpr float kStep = 1.0f / 60;
 constexpr int kPosesPerTurn = 64;
 constexpr float kFade = 0.5f;
+/// The animator's crossfade is held near `kFade` through a run: it fades over this long, and starts halfway.
+constexpr float kFadeSeconds = 1e4f;
 
 /// Limbs of eight bones, each hanging from the root.
 int ParentOf(int bone) {
@@ -174,9 +176,11 @@ public:
             const std::string name = fmt::format("clip{}", index);
             m_animator->GetLayer(0)->stateMachine->AddState(
                 std::make_shared<VNAnimatorState>(VNAnimatorState{clip.shared(), name}));
-            m_animator->Play(name, 0, 0, 1e9f);
+            m_animator->Play(name, 0, 0, kFadeSeconds);
         }
         m_animator->setSkeletonData(m_clips.front()->initPose());
+        if (clips > 1)
+            m_animator->Update(kFade * kFadeSeconds);
         Pose();
     }
 

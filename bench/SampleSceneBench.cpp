@@ -16,8 +16,10 @@
 #include "document/entities/IDParameterTable.h"
 #include "document/entities/MeshDiffDataEntity.h"
 #include "engine/base/Object.h"
+#include "engine/base/ThreadPool.h"
 #include "engine/base/Time.h"
 #include "engine/graphics/GraphicsDevice.h"
+#include "engine/graphics/Image.h"
 #include "engine/graphics/Mesh.h"
 #include "engine/graphics/RenderTexture.h"
 #include "engine/graphics/SkinnedMeshRenderer.h"
@@ -42,6 +44,7 @@
 #include "tessil/api/core.h"
 #include "tessil/api/face.h"
 #include "tessil/api/face_motion.h"
+#include "tessil/api/texture.h"
 #include "tools/avatar-scene/ViewerScene.h"
 #include "tools/scene/SampleScene.h"
 #include "ui/WindowManager.h"
@@ -112,12 +115,26 @@ double MainThreadSeconds() {
 
 /// The plain pass of what `step` reads, found while it runs once. The server's files are read, as the server in this
 /// process reads them to answer, but only the module's own are decoded: what it keeps of an avatar's fields and the
-/// package.
-PlainLoad PlainPassOf(const LoadScene& scene, const Action& step) {
+/// package. It decodes at most as many images as the module did in that run, the largest.
+PlainLoad PlainPassOf(benchmark::State& state, const LoadScene& scene, const Action& step) {
     ReadWatch watch(scene.folders());
+    const auto decodedSoFar = [] { return RenderSystem_GetImageFilesDecoded() + engine::PngsDecoded(); };
+    const std::uint64_t decodedBefore = decodedSoFar();
     step();
+    const std::uint64_t moduleDecoded = decodedSoFar() - decodedBefore;
     const std::array<fs::path, 2> decoded{scene.package(), scene.data()};
-    return PlainLoad(watch.Reads(), decoded);
+    PlainLoad plain(watch.Reads(), decoded);
+    state.counters["images found"] = static_cast<double>(plain.images());
+    state.counters["images the module decoded"] = static_cast<double>(moduleDecoded);
+    plain.KeepLargestImages(moduleDecoded);
+    return plain;
+}
+
+/// The plain pass's time, after whatever work the module has left on its threads and the native library's.
+glm::dvec2 PlainPassSeconds(const PlainLoad& plain) {
+    engine::ThreadPool::WaitIdle();
+    TessilEnvironment_WaitIdle();
+    return DrawingSeconds([&] { benchmark::DoNotOptimize(plain()); });
 }
 
 void CountPlainPass(benchmark::State& state, const PlainLoad& plain) {
@@ -210,14 +227,6 @@ void Frame(benchmark::State& state, bool effects) {
     }
 }
 
-void SampleFrame(benchmark::State& state) {
-    Frame(state, true);
-}
-
-void SampleFrameWithoutEffects(benchmark::State& state) {
-    Frame(state, false);
-}
-
 /// Eight avatars against one, turn by turn, as ratios of the medians of the turns. The twins stand across the whole
 /// view, as large as the one avatar.
 void Crowd(benchmark::State& state, bool effects) {
@@ -259,14 +268,6 @@ void Crowd(benchmark::State& state, bool effects) {
         empty.push_back(DrawingSeconds([&] { scene.Frame(); }).y);
     state.counters["none/one (processor)"] = Median(empty) / processor.YardstickMedian(0);
     scene.Place("avatar-1", 0, true);
-}
-
-void SampleCrowd(benchmark::State& state) {
-    Crowd(state, true);
-}
-
-void SampleCrowdWithoutEffects(benchmark::State& state) {
-    Crowd(state, false);
 }
 
 double PeakMegabytes() {
@@ -663,7 +664,7 @@ void SampleWarmLoad(benchmark::State& state) {
     };
     // Fills the cache.
     round();
-    const PlainLoad plain = PlainPassOf(scene, [&] { round(); });
+    const PlainLoad plain = PlainPassOf(state, scene, [&] { round(); });
     CountPlainPass(state, plain);
     const std::uint64_t compiled = engine::GraphicsDevice::counters().programsCompiled;
     round();
@@ -676,7 +677,7 @@ void SampleWarmLoad(benchmark::State& state) {
             const auto [load, standing] = round();
             return less.Add(load, standing);
         },
-        [&] { return DrawingSeconds([&] { benchmark::DoNotOptimize(plain()); }); });
+        [&] { return PlainPassSeconds(plain); });
     less.Count(state);
 }
 
@@ -764,7 +765,7 @@ void TakeOns(benchmark::State& state, bool missing) {
     takeOns();
     if (missing)
         ForgetKept(scene);
-    const PlainLoad plain = PlainPassOf(scene, takeOns);
+    const PlainLoad plain = PlainPassOf(state, scene, takeOns);
     CountPlainPass(state, plain);
     LessStanding less;
     Compare(
@@ -775,16 +776,8 @@ void TakeOns(benchmark::State& state, bool missing) {
             const Spent work = SpentOn(takeOns);
             return less.Add(work, StandingSeconds(scene, work.frames));
         },
-        [&] { return DrawingSeconds([&] { benchmark::DoNotOptimize(plain()); }); });
+        [&] { return PlainPassSeconds(plain); });
     less.Count(state);
-}
-
-void SampleTakeOn(benchmark::State& state) {
-    TakeOns(state, false);
-}
-
-void SampleTakeOnMiss(benchmark::State& state) {
-    TakeOns(state, true);
 }
 
 /// What each pass of a frame costs, in plain textured draws: the median frame less the median frame without that pass,
@@ -861,14 +854,6 @@ void FrameParts(benchmark::State& state, bool effects) {
         state.counters[parts[part].first + " (processor)"] = (Median(whole) - Median(without[part])) / plainMedian;
 }
 
-void SampleFrameParts(benchmark::State& state) {
-    FrameParts(state, true);
-}
-
-void SampleFramePartsWithoutEffects(benchmark::State& state) {
-    FrameParts(state, false);
-}
-
 /// The frame of the strand-hair scene, "avatar-4" with her strands simulated against the collision file, drawn,
 /// shadowed and lit through, against her frame as a host shows her, with the mesh-bound parts of her style alone: turn
 /// by turn, the scene's switches off and on again.
@@ -943,15 +928,36 @@ void SampleShadowFrame(benchmark::State& state) {
 }
 
 BENCHMARK(SampleMemory)->Iterations(50)->Unit(benchmark::kMillisecond);
-BENCHMARK(SampleFrame)->Iterations(2 * kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(SampleFrameWithoutEffects)->Iterations(2 * kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(SampleFrameParts)->Iterations(kTurns / 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(SampleFramePartsWithoutEffects)->Iterations(kTurns)->Unit(benchmark::kMillisecond);
+// Each of these runs with the sample's effects and without them, under a name of its own.
+const bool kFramesRegistered = [] {
+    benchmark::RegisterBenchmark("SampleFrame", Frame, true)
+        ->Iterations(2 * kTurns)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("SampleFrameWithoutEffects", Frame, false)
+        ->Iterations(2 * kTurns)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("SampleFrameParts", FrameParts, true)
+        ->Iterations(kTurns / 2)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("SampleFramePartsWithoutEffects", FrameParts, false)
+        ->Iterations(kTurns)
+        ->Unit(benchmark::kMillisecond);
+    return true;
+}();
 BENCHMARK(SampleStrandFrame)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleViewerFrame)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleShadowFrame)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(SampleCrowd)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(SampleCrowdWithoutEffects)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
+const bool kCrowdRegistered = [] {
+    for (const bool effects : {true, false}) {
+        benchmark::RegisterBenchmark(effects ? "SampleCrowd" : "SampleCrowdWithoutEffects", Crowd, effects)
+            ->Iterations(kTurns)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    }
+    return true;
+}();
 BENCHMARK(SampleSliderChange)->Iterations(50)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleFaceEditFrame)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleFaceMotionFrame)->Iterations(kTurns)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -960,8 +966,15 @@ BENCHMARK(SampleSkinRedraw)->Iterations(kTurns)->UseManualTime()->Unit(benchmark
 BENCHMARK(SampleWarmLoad)->Iterations(kTurns / 2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleLoadFrames)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleLoadFramesMiss)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(SampleTakeOn)->Iterations(kTurns / 2)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(SampleTakeOnMiss)->Iterations(kTurns / 2)->UseManualTime()->Unit(benchmark::kMillisecond);
+const bool kTakeOnsRegistered = [] {
+    for (const bool miss : {false, true}) {
+        benchmark::RegisterBenchmark(miss ? "SampleTakeOnMiss" : "SampleTakeOn", TakeOns, miss)
+            ->Iterations(kTurns / 2)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    }
+    return true;
+}();
 BENCHMARK(SampleCreation)->Arg(1)->Arg(0)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

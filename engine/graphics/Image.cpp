@@ -4,12 +4,15 @@
 
 #include <png.h>
 
+#include <atomic>
 #include <string>
 
 namespace engine {
 namespace {
 
 constexpr std::uint32_t kLargestSide = 16384;
+
+std::atomic<std::uint64_t> g_pngsDecoded = 0;
 
 /// A negative stride makes libpng walk the rows from the bottom up.
 int BottomUpStride(const Image& image) {
@@ -54,7 +57,12 @@ Image DecodePng(std::span<const std::uint8_t> bytes) {
     Image image{static_cast<int>(png.width), static_cast<int>(png.height),
                 std::vector<std::uint8_t>(PNG_IMAGE_SIZE(png))};
     png.Check(png_image_finish_read(&png, nullptr, image.rgba.data(), BottomUpStride(image), nullptr));
+    g_pngsDecoded.fetch_add(1, std::memory_order_relaxed);
     return image;
+}
+
+std::uint64_t PngsDecoded() {
+    return g_pngsDecoded.load(std::memory_order_relaxed);
 }
 
 } // namespace engine

@@ -16,5 +16,7 @@ struct Image {
 std::vector<std::uint8_t> EncodePng(const Image& image);
 /// Throws when the bytes are not a PNG file or the picture is larger than any texture.
 Image DecodePng(std::span<const std::uint8_t> bytes);
+/// How many pictures DecodePng has decoded in this process, on any thread.
+std::uint64_t PngsDecoded();
 
 } // namespace engine

@@ -14,6 +14,12 @@
 uniform sampler2D _BlurSource;
 uniform float _BlurStepX, _BlurStepY;
 
+// A blur of nothing, which every weight being positive says is nothing around the pixel either, leaves what its image
+// holds there, which is nothing too: the software driver then writes none of those pixels.
+void keepReflected() {
+  if (o_Color == vec4(0.0)) discard;
+}
+
 @pass Trace
 @fragment
 uniform sampler2D _DataTexture;
@@ -21,6 +27,8 @@ uniform sampler2D _SourceTexture;
 uniform sampler2D _CustomGPassScreenDepth;
 uniform mat4 _CustomGPassP;
 uniform mat4 _CustomGPassInverseP;
+// The nearest and the farthest view-space depth at which the G pass can have drawn anything.
+uniform vec2 _SSRDepthRange;
 
 const int kSteps = 40;
 const int kRefinements = 5;
@@ -84,13 +92,15 @@ void main() {
   // A fixed pattern of offsets hides the steps without any change between frames.
   float dither = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));
   float stepLength = kReach / float(kSteps);
+  // Past the depths that can hold anything, in the direction that it goes, a ray meets nothing more.
+  vec2 depths = vec2(max(_SSRDepthRange.x, origin.z), min(_SSRDepthRange.y, origin.z) - kThickness);
   float before = 0.0;
   float hit = -1.0;
   for (int i = 1; i <= kSteps; ++i) {
     float t = (float(i) - dither) * stepLength;
     vec2 uv = screenAt(ray, t);
     float z = origin.z + direction.z * t;
-    if (z > -1e-3 || uv != clamp(uv, 0.0, 1.0))
+    if (z > -1e-3 || uv != clamp(uv, 0.0, 1.0) || z > depths.x || z < depths.y)
       break;
     float ahead = z - viewDepthAt(uv);
     if (ahead < 0.0 && ahead > -kThickness) {
@@ -120,6 +130,7 @@ void main() {
   vec2 step = vec2(_BlurStepX, _BlurStepY);
   o_Color = 0.375 * textureLod(_BlurSource, v_Uv, 0.0) +
             0.3125 * (textureLod(_BlurSource, v_Uv + 1.2 * step, 0.0) + textureLod(_BlurSource, v_Uv - 1.2 * step, 0.0));
+  keepReflected();
 }
 
 @pass BlurAround
@@ -130,6 +141,7 @@ void main() {
   o_Color = 0.25 * (textureLod(_BlurSource, v_Uv + step, 0.0) + textureLod(_BlurSource, v_Uv - step, 0.0) +
                     textureLod(_BlurSource, v_Uv + vec2(step.x, -step.y), 0.0) +
                     textureLod(_BlurSource, v_Uv - vec2(step.x, -step.y), 0.0));
+  keepReflected();
 }
 
 @pass Composite

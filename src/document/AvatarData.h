@@ -137,6 +137,11 @@ public:
     /// family in a frame with heavy work to spare; then calls `done`, with which GetTexture finds it. A file that fails
     /// is left to GetTexture.
     void ReadCachedTextureAsync(TextureIndex index, Action done);
+    /// Makes the textures that a build of the avatar draws from the fields, or takes them from what is kept, one in
+    /// each frame with heavy work to spare and in the order in which the build asks for them, then calls `done` in
+    /// another such frame, its heavy work taken, so that the build has a frame of its own. Without the original head
+    /// texture in the family nothing is made ahead.
+    void MakeBuildTexturesAsync(Action done);
     Handle<engine::Texture> bodyTexCurrent() { return GetTexture(TextureIndex::BodyCurrentTex); }
     Handle<engine::Texture> headGMSATex() { return GetTexture(TextureIndex::HeadGMSA); }
     /// The body's texture as it is shown: with a suit's mask, if there is one.

@@ -25,6 +25,20 @@ ValueTable ValuesOf(const com::corvantad::qn::AvatarData& message) {
     return values;
 }
 
+/// Returns in the first frame with heavy work to spare, or once the module shuts down.
+engine::Task HeavyWorkFrame() {
+    while (!ModuleShutdown::isShutdowning() && !MainThreadWork::CanDoMoreHeavyWork())
+        co_await engine::NextFrame();
+}
+
+/// Takes the frame's heavy work; false once the module shuts down.
+bool TakeHeavyWork() {
+    if (ModuleShutdown::isShutdowning())
+        return false;
+    MainThreadWork::AddHeavyWork(kMainStageWork);
+    return true;
+}
+
 template <class Stage>
 std::exception_ptr ErrorOf(const Stage& stage) {
     try {
@@ -49,12 +63,9 @@ engine::Task AsyncCoroutineSetAndCachePBDataAync(Ref<AvatarData> document, Resul
     co_await engine::ToMain();
     record(parseError);
 
-    while (!ModuleShutdown::isShutdowning() && !MainThreadWork::CanDoMoreHeavyWork())
-        co_await engine::NextFrame();
-    if (!ModuleShutdown::isShutdowning()) {
-        MainThreadWork::AddHeavyWork(kMainStageWork);
+    co_await HeavyWorkFrame();
+    if (TakeHeavyWork())
         record(ErrorOf([&] { trait->LoadStage2MainThreadJob(*document, context); }));
-    }
     completion();
 }
 
@@ -70,12 +81,30 @@ engine::Task AsyncCoroutineReadCachedTexture(Ref<AvatarData> document, const Ava
     }
     co_await engine::ToMain();
 
-    while (entity && !ModuleShutdown::isShutdowning() && !MainThreadWork::CanDoMoreHeavyWork())
-        co_await engine::NextFrame();
-    if (entity && !ModuleShutdown::isShutdowning()) {
-        MainThreadWork::AddHeavyWork(kMainStageWork);
-        document->LoadNativeTexture(trait->textureIndex, entity);
+    if (entity) {
+        co_await HeavyWorkFrame();
+        if (TakeHeavyWork())
+            document->LoadNativeTexture(trait->textureIndex, entity);
     }
+    completion();
+}
+
+/// Each texture in a frame of its own, then the frame for `completion`. A texture that fails is left to the build,
+/// which asks for it again and reports it.
+engine::Task AsyncCoroutineMakeTextures(Ref<AvatarData> document, std::vector<AvatarData::TextureIndex> textures,
+                                        Action completion) {
+    for (const AvatarData::TextureIndex index : textures) {
+        co_await HeavyWorkFrame();
+        if (!TakeHeavyWork())
+            break;
+        try {
+            document->GetTexture(index);
+        } catch (...) {
+            break;
+        }
+    }
+    co_await HeavyWorkFrame();
+    TakeHeavyWork();
     completion();
 }
 
@@ -94,6 +123,17 @@ void AvatarData::ReadCachedTextureAsync(TextureIndex index, Action done) {
         return done();
     MainThreadWork::StartRoutine(
         AsyncCoroutineReadCachedTexture(Ref<AvatarData>(this), &trait, std::move(path), std::move(done)));
+}
+
+void AvatarData::MakeBuildTexturesAsync(Action done) {
+    std::vector<TextureIndex> textures;
+    if (_NativeHandle && FindTexture(static_cast<std::uint32_t>(TextureIndex::HeadOriginalTex))) {
+        // The build's head part settles the eyebrows first, and every drawing depends on them.
+        UpdateSelfEyebrowVisibility();
+        textures = {TextureIndex::HeadCurrentTex, TextureIndex::HeadGMSA, TextureIndex::BodyCurrentTex};
+    }
+    MainThreadWork::StartRoutine(
+        AsyncCoroutineMakeTextures(Ref<AvatarData>(this), std::move(textures), std::move(done)));
 }
 
 void AvatarData::SetAndCachePBDataAsync(const ResultBoxPtr& resultBox, const com::corvantad::qn::AvatarData& message,

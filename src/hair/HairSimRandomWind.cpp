@@ -30,6 +30,7 @@ SpringDynamics::WindSettings HairSimRandomWind::Settings() const {
 }
 
 void HairSimRandomWind::Start() {
+    _StartFrame = engine::Time::frameCount();
     _Stages.StartSleepStage(Settings());
 }
 

@@ -4,6 +4,7 @@
 #include "hair/RandomWindConfig.h"
 
 #include <array>
+#include <cstdint>
 #include <optional>
 
 namespace HairSim {
@@ -16,7 +17,7 @@ class HairSimRandomWind {
 public:
     using UpdateValue = SpringDynamics::WindStages::UpdateValue;
 
-    /// Sleeps first.
+    /// Sleeps first, from this frame on.
     void Start();
     /// Advances the stages by `_deltaTime`, and the forced gusts by the engine's frame time. Throws NullReferenceError
     /// without a `windConfig`, as does Start.
@@ -32,6 +33,9 @@ public:
     float curWindStrength() const { return _Stages.curWindStrength(); }
     Vec3 curWindForce() const { return _Stages.curWindForce(); }
     eWindState state() const { return _Stages.state(); }
+    /// The engine's frame number at `Start`. The strands' flutter counts the frames from there, so that a hair moves
+    /// alike in the frames after it was set up however many frames the engine had drawn before.
+    std::int32_t startFrame() const { return _StartFrame; }
 
     /// Sees every stage update; none at first.
     UpdateValue& callback() { return _Stages.callback; }
@@ -44,6 +48,7 @@ private:
     SpringDynamics::WindSettings Settings() const;
 
     SpringDynamics::WindStages _Stages;
+    std::int32_t _StartFrame = 0;
 };
 
 /// The four wind vectors of a gust of rotation `direction` and strength `strength`, in the order +y, -y, +z, -z of

@@ -9,6 +9,10 @@
 #include "render/CustomLightShadowMapGenerator.h"
 #include "render/RenderSupport.h"
 
+#include <limits>
+#include <utility>
+#include <vector>
+
 using engine::Camera, engine::RenderTexture, engine::Shader;
 
 /// Where the grid lies: its frame (from the near plane of the light camera, along its axes) and its size.
@@ -20,6 +24,7 @@ struct CustomLightGIRuntimeLPVGenerator::Grid {
 namespace {
 
 constexpr const char* kKeyword = "_KEYWORD_CUSTOM_GI_LPV";
+constexpr const char* kCasterTag = "CustomRelpacementTagCastShadow";
 constexpr int kCellBytes = 48;
 /// The cells a side of the block that a thread group of the clearing, propagating and transferring kernels takes.
 constexpr int kBlock = 4;
@@ -35,10 +40,20 @@ int MapSize(EGIRSMResolution resolution) {
     return 16;
 }
 
-/// A thread group for each block of cells.
-void DispatchOverCells(engine::ComputeShader& shader, int kernel, const RenderTexture& grid) {
-    const auto blocks = [](int cells) { return (cells + kBlock - 1) / kBlock; };
-    shader.Dispatch(kernel, blocks(grid.width()), blocks(grid.height()), blocks(grid.volumeDepth()));
+/// The blocks of a grid of `cells` a side.
+glm::ivec3 BlockCount(const RenderTexture& grid) {
+    return (glm::ivec3(grid.width(), grid.height(), grid.volumeDepth()) + kBlock - 1) / kBlock;
+}
+
+/// A thread group for each block of cells from `first` to `last`.
+void DispatchOverCells(engine::ComputeShader& shader, int kernel, const glm::ivec3& first, const glm::ivec3& last) {
+    const glm::ivec3 count = last - first + 1;
+    if (glm::any(glm::lessThanEqual(count, glm::ivec3(0))))
+        return;
+    shader.SetInt("_LPVCellOffsetX", first.x * kBlock);
+    shader.SetInt("_LPVCellOffsetY", first.y * kBlock);
+    shader.SetInt("_LPVCellOffsetZ", first.z * kBlock);
+    shader.Dispatch(kernel, count.x, count.y, count.z);
 }
 
 } // namespace
@@ -196,6 +211,8 @@ void CustomLightGIRuntimeLPVGenerator::DROneOffUpdate(const DRRenderParams& /*pa
     if (keep)
         return;
     m_LPV_resolution = m_LPV_resolution_selected;
+    // What new textures hold is unknown until each cell is written once.
+    m_last_lit_blocks = {glm::ivec3(0), (glm::ivec3(width, height, depth) + kBlock - 1) / kBlock - 1};
     m_LPV_SHDatas.Reset();
     m_LPV_SHDatas = engine::Create<engine::ComputeBuffer>(width * height * depth, kCellBytes);
     const engine::RenderTextureDesc cells{.width = width,
@@ -228,6 +245,44 @@ void CustomLightGIRuntimeLPVGenerator::PlaceCamera(Camera& camera, const Vec3& a
     }
     node()->setRotation(light.rotation());
     node()->setLocalScale(light.localScale());
+}
+
+auto CustomLightGIRuntimeLPVGenerator::LitBlocks() const -> Blocks {
+    const Camera& camera = *peekCamera();
+    const RenderTexture& grid = *m_LPV_textures[3];
+    const Vec3 cells(grid.width(), grid.height(), grid.volumeDepth());
+    const Blocks all{glm::ivec3(0), BlockCount(grid) - 1};
+    const std::vector<engine::Bounds> boxes =
+        RenderSupport::TaggedBounds(static_cast<unsigned>(camera.cullingMask()), kCasterTag);
+    if (boxes.empty())
+        return {};
+    const Grid place = CurrentGrid();
+    const Mat4 toGrid = glm::inverse(place.gridToWorld);
+    const Vec2 texels(m_RSM_texture_color->width(), m_RSM_texture_color->height());
+    Vec3 low(std::numeric_limits<float>::max());
+    Vec3 high(std::numeric_limits<float>::lowest());
+    for (const engine::Bounds& box : boxes) {
+        for (int corner = 0; corner < 8; ++corner) {
+            const Vec3 sign(corner & 1 ? 1 : -1, corner & 2 ? 1 : -1, corner & 4 ? 1 : -1);
+            const Vec3 point = box.center + sign * box.extents;
+            // The column is that of the light view's texel, the cell along it that of the distance from its near plane.
+            const Vec3 onMap = camera.WorldToScreenPoint(point);
+            if (!camera.orthographic() && onMap.z < camera.nearClipPlane())
+                return all;
+            const Vec3 cell(Vec2(onMap) / texels * Vec2(cells), (toGrid * Vec4(point, 1)).z / place.size.z * cells.z);
+            low = glm::min(low, cell);
+            high = glm::max(high, cell);
+        }
+    }
+    // Light lands off its surface by the biases, along the column, and each step carries it a cell further; a cell's
+    // more for the rounding.
+    const auto spread = static_cast<float>(std::max(m_LPV_propagation_times, 0) + 1);
+    const Vec3 margin(spread, spread, spread + std::abs(m_RSM_bias_n_offset) + std::abs(m_RSM_bias_d_offset));
+    const glm::ivec3 first = glm::max(glm::ivec3(glm::floor(low - margin)), glm::ivec3(0));
+    const glm::ivec3 last = glm::min(glm::ivec3(glm::floor(high + margin)), glm::ivec3(cells) - 1);
+    if (glm::any(glm::lessThan(last, first)))
+        return {};
+    return {first / kBlock, last / kBlock};
 }
 
 auto CustomLightGIRuntimeLPVGenerator::CurrentGrid() const -> Grid {
@@ -273,7 +328,18 @@ void CustomLightGIRuntimeLPVGenerator::DROneOffRender(const DRRenderParams& para
 
     camera.SetTargetBuffers(
         engine::RenderTarget({m_RSM_texture_color, m_RSM_texture_normal, m_RSM_texture_depth}, m_RSM_texture_color));
-    constexpr const char* kTag = "CustomRelpacementTagCastShadow";
+    constexpr const char* kTag = kCasterTag;
+    if (std::exchange(m_run_propagation_times, m_LPV_propagation_times) != m_LPV_propagation_times)
+        m_last_lit_blocks = {glm::ivec3(0), BlockCount(*m_LPV_textures[3]) - 1};
+    m_lit_blocks = LitBlocks();
+    // The cells that held light last frame and hold none now are emptied too.
+    m_run_blocks = m_lit_blocks;
+    if (m_run_blocks.empty())
+        m_run_blocks = m_last_lit_blocks;
+    else if (!m_last_lit_blocks.empty())
+        m_run_blocks = {glm::min(m_lit_blocks.first, m_last_lit_blocks.first),
+                        glm::max(m_lit_blocks.last, m_last_lit_blocks.last)};
+    m_last_lit_blocks = m_lit_blocks;
     m_RSM_camera_last_step = false;
     camera.SetReplacementShader(m_material_RSM_generator->shader(), kTag);
     CustomLightManager::sendEventCameraRenderNotify(peekCamera(), ECRNTBeforeRenderRSM, kTag,
@@ -330,7 +396,7 @@ void CustomLightGIRuntimeLPVGenerator::LPVInjection() {
     const RenderTexture& injected = *m_LPV_textures[0];
     const int w = injected.width(), h = injected.height();
     shader.SetBuffer(m_GIRuntime_kernel_LPVClear, "_LPVSHDatas", m_LPV_SHDatas);
-    DispatchOverCells(shader, m_GIRuntime_kernel_LPVClear, injected);
+    DispatchOverCells(shader, m_GIRuntime_kernel_LPVClear, m_run_blocks.first, m_run_blocks.last);
 
     const int rx = m_RSM_texture_color->width() / w;
     const int ry = m_RSM_texture_color->height() / h;
@@ -344,27 +410,32 @@ void CustomLightGIRuntimeLPVGenerator::LPVInjection() {
         shader.SetTexture(kernel, "_RSMNormalTexture", m_RSM_texture_normal);
         shader.SetTexture(kernel, "_RSMDepthTexture", m_RSM_texture_depth);
         shader.SetBuffer(kernel, "_LPVSHDatas", m_LPV_SHDatas);
+        // Only the columns of cells over which the light's view drew anything have light to inject.
+        const glm::ivec2 first = glm::ivec2(m_lit_blocks.first) * kBlock;
+        const glm::ivec2 last = glm::min(glm::ivec2(m_lit_blocks.last) * kBlock + kBlock - 1, glm::ivec2(w, h) - 1);
+        shader.SetInt("_LPVCellOffsetX", first.x);
+        shader.SetInt("_LPVCellOffsetY", first.y);
         for (int i = 0; i < count / block; ++i) {
             shader.SetInt("_LPVInjectTimes", i);
-            shader.Dispatch(kernel, w, h, 1);
+            if (!m_lit_blocks.empty())
+                shader.Dispatch(kernel, last.x - first.x + 1, last.y - first.y + 1, 1);
             ++m_last_injection.dispatches;
         }
     }
     shader.SetBuffer(m_GIRuntime_kernel_LPVDataTransfer, "_LPVSHDatas", m_LPV_SHDatas);
     for (std::size_t i = 0; i < 3; ++i)
         shader.SetTexture(m_GIRuntime_kernel_LPVDataTransfer, kKernelTextureNames[i], m_LPV_textures[i]);
-    DispatchOverCells(shader, m_GIRuntime_kernel_LPVDataTransfer, injected);
+    DispatchOverCells(shader, m_GIRuntime_kernel_LPVDataTransfer, m_run_blocks.first, m_run_blocks.last);
 }
 
 void CustomLightGIRuntimeLPVGenerator::LPVPropagation() {
     engine::ComputeShader& shader = *m_GIRuntime_shader;
-    const RenderTexture& propagated = *m_LPV_textures[3];
     if (m_LPV_propagation_times <= 0) {
         // The buffer still holds the injected light.
         shader.SetBuffer(m_GIRuntime_kernel_LPVDataTransfer, "_LPVSHDatas", m_LPV_SHDatas);
         for (std::size_t i = 0; i < 3; ++i)
             shader.SetTexture(m_GIRuntime_kernel_LPVDataTransfer, kKernelTextureNames[i], m_LPV_textures[3 + i]);
-        DispatchOverCells(shader, m_GIRuntime_kernel_LPVDataTransfer, propagated);
+        DispatchOverCells(shader, m_GIRuntime_kernel_LPVDataTransfer, m_run_blocks.first, m_run_blocks.last);
         return;
     }
     const int kernel = m_GIRuntime_kernel_LPVPropagation;
@@ -383,6 +454,6 @@ void CustomLightGIRuntimeLPVGenerator::LPVPropagation() {
             shader.SetTexture(kernel, kSource[i], source);
             shader.SetTexture(kernel, kKernelTextureNames[i], intoPublished ? published(i) : step(i));
         }
-        DispatchOverCells(shader, kernel, propagated);
+        DispatchOverCells(shader, kernel, m_run_blocks.first, m_run_blocks.last);
     }
 }

@@ -99,4 +99,17 @@ private:
     Owned<engine::Material> m_material_RSM_generator;
     Owned<engine::Material> m_material_RSM_generator_clip;
     Injection m_last_injection;
+    /// Blocks of cells, first and last, as `DispatchOverCells` takes them: where this frame's light can be, and where
+    /// the kernels run, which also holds where the last frame's was, so that no cell keeps light it no longer has.
+    struct Blocks {
+        glm::ivec3 first{0};
+        glm::ivec3 last{-1};
+        bool empty() const { return glm::any(glm::lessThan(last, first)); }
+    };
+    Blocks m_lit_blocks;
+    Blocks m_run_blocks;
+    Blocks m_last_lit_blocks;
+    /// The steps that the textures' cells were last all written with: the intermediate ones are written only by some.
+    int m_run_propagation_times = -1;
+    Blocks LitBlocks() const;
 };

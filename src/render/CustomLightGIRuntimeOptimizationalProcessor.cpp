@@ -84,6 +84,9 @@ void CustomLightGIRuntimeOptimizationalProcessor::DRMultipleRender(const DRRende
     // Nor do the surfaces that light themselves otherwise, such as the backdrop and the floor.
     camera.setDrawnKeyword(kFetch);
     camera.SetTargetBuffers(engine::RenderTarget({m_diffusion_texture, m_reflection_texture}, m_diffusion_texture));
+    // A surface that reads the targets reads them only where it is the one that the main scene shows, which is where
+    // it is drawn here too: what the rest of them holds is never read, so only the depth is cleared.
+    camera.setClearFlags(engine::CameraClearFlags::Depth);
     camera.ResetReplacementShader();
 
     // A render that throws leaves neither keyword on and the main scene computing its bounced light itself.

@@ -6,6 +6,7 @@
 #include "render/RenderSupport.h"
 
 #include <optional>
+#include <span>
 #include <utility>
 
 using engine::RenderTexture, engine::Shader;
@@ -15,6 +16,30 @@ namespace {
 enum Pass { kTrace, kBlurAlongStep, kBlurAround, kComposite };
 
 constexpr const char* kReceiverTag = "CustomRelpacementTagReceiveSSR";
+constexpr const char* kDepthTag = "CustomRelpacementTagGPass";
+/// In metres beyond the boxes of what the G pass draws: drawings into its depth that no box holds, such as hair
+/// strands, stay a little way outside the body's.
+constexpr float kDepthMargin = 0.25f;
+
+/// The view-space depths, nearest then farthest, between which the G pass may have drawn, or all depths when a box
+/// reaches behind the camera.
+Vec2 DepthRange(const engine::Camera& camera, std::span<const engine::Bounds> boxes) {
+    constexpr Vec2 kAll{0, -1e30f};
+    if (camera.orthographic() || boxes.empty())
+        return kAll;
+    const Mat4 toView = camera.worldToCameraMatrix();
+    Vec2 range{-1e30f, 0};
+    for (const engine::Bounds& box : boxes) {
+        for (int corner = 0; corner < 8; ++corner) {
+            const Vec3 sign(corner & 1 ? 1 : -1, corner & 2 ? 1 : -1, corner & 4 ? 1 : -1);
+            const float z = (toView * Vec4(box.center + sign * box.extents, 1)).z;
+            if (z >= 0)
+                return kAll;
+            range = {std::max(range.x, z), std::min(range.y, z)};
+        }
+    }
+    return {std::min(range.x + kDepthMargin, 0.0f), range.y - kDepthMargin};
+}
 
 /// `rect`, in pixels of a view of `from`'s size, in those of `to`, and grown by a texel for the filter's reads.
 engine::Rect Scaled(const engine::Rect& rect, const RenderTexture& from, const RenderTexture& to) {
@@ -89,6 +114,8 @@ void CustomLightScreenSpaceReflectionGenerator::prepareSSR(const DRRenderParams&
         m_region->x -= camera.pixelRect().x;
         m_region->y -= camera.pixelRect().y;
     }
+    m_depth_range =
+        DepthRange(camera, RenderSupport::TaggedBounds(static_cast<unsigned>(camera.cullingMask()), kDepthTag));
 }
 
 void CustomLightScreenSpaceReflectionGenerator::Blur(const Handle<RenderTexture>& from, const Handle<RenderTexture>& to,
@@ -106,16 +133,15 @@ void CustomLightScreenSpaceReflectionGenerator::makeSSR(const Handle<RenderTextu
     m_material->SetTexture("_SourceTexture", source);
     m_material->SetInt("_SourceWidth", source->width());
     m_material->SetInt("_SourceHeight", source->height());
+    m_material->SetVector("_SSRDepthRange", Vec4(std::exchange(m_depth_range, Vec2(0, -1e30f)), 0, 0));
     // The rectangle holds for the render just before.
     const std::optional<engine::Rect> region = std::exchange(m_region, std::nullopt);
     const engine::TemporaryTexture temporary({.width = m_SSR_texture->width(), .height = m_SSR_texture->height()});
-    // What a pixel with no receiver holds; the trace leaves those. With the passes cut to the receivers' rectangle,
-    // the blurs read the temporary a texel beyond it too.
+    // What a pixel with no receiver holds; the trace leaves those, and the blurs those that nothing reaches. With the
+    // passes cut to the receivers' rectangle, the blurs read the temporary a texel beyond it too.
     for (const Handle<RenderTexture>& image : {Handle<RenderTexture>(m_SSR_texture), temporary.get()}) {
-        if (image != temporary.get() || region) {
-            const engine::Graphics::TargetScope active(image);
-            engine::Graphics::Clear(false, true, Color(0));
-        }
+        const engine::Graphics::TargetScope active(image);
+        engine::Graphics::Clear(false, true, Color(0));
     }
     if (region && (region->width <= 0 || region->height <= 0))
         return;

@@ -51,5 +51,8 @@ private:
     Owned<engine::Material> m_material;
     /// The view's pixels that the last `prepareSSR` drew receivers in, grown by what the blurs spread; none for all.
     std::optional<engine::Rect> m_region;
+    /// The nearest and the farthest view-space depth (z, negative in front) at which the G pass can have drawn
+    /// anything, with a margin; a ray that has left that range can meet nothing more.
+    Vec2 m_depth_range{0, -1e30f};
     int m_blur_passes = 0;
 };

@@ -36,6 +36,15 @@ Quat SceneAudiencesDrawer::ASDAudienceSwingData::lerpSwingQ() const {
     return glm::normalize(m_swing_start_q * (1 - t) + end * t);
 }
 
+Handle<engine::Mesh> SceneAudiencesDrawer::MakeFigureCard() {
+    const auto mesh = engine::Create<engine::Mesh>();
+    mesh->setVertices({{-0.5f, 0, 0}, {0.5f, 0, 0}, {-0.5f, 1, 0}, {0.5f, 1, 0}});
+    mesh->setNormals(std::vector(4, -engine::kForward));
+    mesh->setUv(0, {{0, 0}, {1, 0}, {0, 1}, {1, 1}});
+    mesh->SetTriangles({0, 2, 3, 0, 3, 1});
+    return mesh;
+}
+
 void SceneAudiencesDrawer::Start() {
     initAudiences();
 }

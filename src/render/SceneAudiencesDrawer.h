@@ -58,6 +58,9 @@ public:
         std::vector<SADAudienceDescription> m_descriptions;
     };
 
+    /// A card one unit wide and high that stands on its bottom edge and shows its face towards -z, for `m_mesh`.
+    static Handle<engine::Mesh> MakeFigureCard();
+
     /// Seats and groups anew, with new random choices.
     void initAudiences();
     void uninitAudiences();

@@ -2,17 +2,20 @@
 
 #include "states/CreateAvatarState.h"
 
+#include <cstdint>
 #include <string>
 
 class AvatarEx;
 
 namespace SdkApp {
 
-/// The main avatar that a creation builds on. Unloading it destroys it; loading another main avatar takes the same
-/// object under that avatar's id.
+/// The main avatar that a creation builds on. Unloading it destroys it; loading a main avatar, even the one it shows,
+/// takes the same object from the creation.
 struct TakenAvatar {
     Handle<AvatarEx> avatar;
     std::string id;
+    /// The main loads that had started when the creation took it.
+    std::uint64_t mainLoads = 0;
 
     bool isStillOurs() const;
 };

@@ -121,10 +121,11 @@ engine::Task DressOnceTheBornSuitHasLoaded(Creation creation, std::shared_ptr<Av
 
 void CreateAvatar(const StatePtr& state, const Ref<AvatarData>& document) {
     const Handle<AvatarEx> mainAvatar = ECAvatarManager::mainAvatar();
-    const Creation creation{state,
-                            {mainAvatar, mainAvatar ? mainAvatar->avatarId() : std::string()},
-                            document,
-                            std::make_shared<AsyncResultBox>(AsyncResultBox::ErrorActionType::CustomCallback)};
+    const Creation creation{
+        state,
+        {mainAvatar, mainAvatar ? mainAvatar->avatarId() : std::string(), ECAvatarManager::mainLoads()},
+        document,
+        std::make_shared<AsyncResultBox>(AsyncResultBox::ErrorActionType::CustomCallback)};
     if (!AvatarGoesOn(*state, creation.main))
         return;
     const auto content =
@@ -261,7 +262,7 @@ void FitCameraToScreenOnce() {
 } // namespace
 
 bool TakenAvatar::isStillOurs() const {
-    return avatar && avatar->avatarId() == id;
+    return avatar && avatar->avatarId() == id && ECAvatarManager::mainLoads() == mainLoads;
 }
 
 void SubStage_ShowAvatar::Watch(TakenAvatar main, Ref<AvatarData> document, ResultBoxPtr buildResultBox) {

@@ -26,6 +26,7 @@ struct Registry {
     std::map<std::string, Handle<AvatarEx>> _Avatars;
     /// Not in the map before its first load.
     Handle<AvatarEx> _MainAvatar;
+    std::uint64_t _MainLoads = 0;
 };
 
 Registry& registry() {
@@ -60,6 +61,8 @@ void MakeMain(const Handle<AvatarEx>& avatar) {
 }
 
 Handle<AvatarEx> FindOrRegister(const std::string& avatarId, bool isMain) {
+    if (isMain)
+        ++registry()._MainLoads;
     if (const Handle<AvatarEx> main = registry()._MainAvatar;
         isMain && main && !main->avatarId().empty() && main->avatarId() != avatarId)
         DestroyAvatar(main);
@@ -131,6 +134,10 @@ Handle<AvatarEx> GetAvatar(const std::string& avatarId) {
     return found != registry()._Avatars.end() ? found->second : nullptr;
 }
 
+std::uint64_t mainLoads() {
+    return registry()._MainLoads;
+}
+
 void SetMainAvatarId(const std::string& newId) {
     const Handle<AvatarEx> main = mainAvatar();
     if (!main)
@@ -174,11 +181,18 @@ void LoadAndShowAvatar(const ResultBoxPtr& resultBox, const AvatarContent::AppDa
     const auto loaded = [resultBox, avatar, callback = std::move(callback)](const Ref<AvatarContent>& content) {
         if (!content)
             return callback(nullptr);
-        // The build draws the other textures from this one, which would otherwise be decoded on the main thread.
-        content->avatarData()->ReadCachedTextureAsync(
-            AvatarData::TextureIndex::HeadOriginalTex, [resultBox, avatar, callback, content] {
-                callback(ShowContent(resultBox, avatar, content) ? avatar : nullptr);
-            });
+        const Ref<AvatarData> document = content->avatarData();
+        const auto show = [resultBox, avatar, callback, content] {
+            callback(ShowContent(resultBox, avatar, content) ? avatar : nullptr);
+        };
+        // The build draws the other textures from this one, which would otherwise be decoded on the main thread; and
+        // what is drawn from it takes frames of its own before the build, which would otherwise draw it all in one.
+        document->ReadCachedTextureAsync(AvatarData::TextureIndex::HeadOriginalTex, [avatar, document, show] {
+            if (avatar && avatar->avatarData() != document)
+                document->MakeBuildTexturesAsync(show);
+            else
+                show();
+        });
     };
     ECHelper::AsyncForceLoadAndBuildAvatarData(resultBox, appData, avatarId, reloadAvatarData, loaded);
 }

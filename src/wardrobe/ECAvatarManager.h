@@ -11,6 +11,9 @@ namespace ECAvatarManager {
 Handle<AvatarEx> mainAvatar();
 /// None for an id that is not registered.
 Handle<AvatarEx> GetAvatar(const std::string& avatarId);
+/// How many loads of a main avatar have started. Each takes the main avatar from whatever held it, also when it loads
+/// the avatar that the main one shows already, into the same object under the same id.
+std::uint64_t mainLoads();
 
 /// Gives the main avatar and its document the id that the server has assigned. One that had no id stays unregistered
 /// until its next load.

@@ -25,6 +25,8 @@ TESSIL_API void RenderSystem_Initialize(const uint32_t* hardwareFormats, uint32_
                                         float colorTemperature, TessilIssueRenderEvent issueRenderEvent);
 /* True from the first render event until the library shuts down. */
 TESSIL_API bool RenderSystem_IsInitialized(void);
+/* How many PNG or JPEG files have been decoded to pixels in this process, on any thread. */
+TESSIL_API uint64_t RenderSystem_GetImageFilesDecoded(void);
 
 /* Texture entities: a description with a buffer of pixels, or of a PNG or JPEG file. They are serialisable. */
 

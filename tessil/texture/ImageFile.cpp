@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <functional>
 
 namespace tessil {
@@ -72,6 +73,8 @@ bool Decode(ByteView file, Layout layout, const Allocate& allocate) {
     return false;
 }
 
+std::atomic<uint64_t> g_imageFilesDecoded = 0;
+
 } // namespace
 
 bool LooksLikeImageFile(ByteView bytes) {
@@ -89,7 +92,12 @@ std::optional<Pixels> DecodeImageFile(ByteView file) {
     };
     if (!Decode(file, kTextureLayout, allocate))
         return std::nullopt;
+    g_imageFilesDecoded.fetch_add(1, std::memory_order_relaxed);
     return pixels;
+}
+
+uint64_t ImageFilesDecoded() {
+    return g_imageFilesDecoded.load(std::memory_order_relaxed);
 }
 
 std::optional<RgbImage> DecodeRgbImageFile(ByteView file, uint64_t maxPixels) {

@@ -9,6 +9,9 @@ bool LooksLikeImageFile(ByteView bytes);
 
 /// One Rgba32 level from a PNG or JPEG file; nothing if it is damaged, cut short or too large.
 std::optional<Pixels> DecodeImageFile(ByteView file);
+/// How many files DecodeImageFile has decoded in this process, so that a pass can be checked to decode what another
+/// does.
+uint64_t ImageFilesDecoded();
 
 /// A picture as a camera takes it: rows from top to bottom, three bytes a pixel (red, green, blue).
 struct RgbImage {

@@ -4,6 +4,7 @@
 #include "tessil/core/Environment.h"
 #include "tessil/core/Object.h"
 #include "tessil/gl/Canvas.h"
+#include "tessil/texture/ImageFile.h"
 
 using namespace tessil;
 
@@ -48,6 +49,10 @@ void RenderSystem_Initialize(const uint32_t* hardwareFormats, uint32_t hardwareF
             throw std::invalid_argument("the render system needs a way to issue render events");
         issueRenderEvent(OnRenderEvent, kStartEvent);
     });
+}
+
+uint64_t RenderSystem_GetImageFilesDecoded() {
+    return ImageFilesDecoded();
 }
 
 bool RenderSystem_IsInitialized() {

@@ -11,6 +11,10 @@
 #include "tessil/skin/LayoutMap.h"
 #include "tessil/wardrobe/Coverage.h"
 
+#include <zlib.h>
+
+#include <array>
+
 namespace tessil {
 namespace {
 
@@ -20,16 +24,19 @@ constexpr float kAnimatedMargin = 0.05f;
 
 /// Changes whenever the bake gives other maps for the same garments, so that no map kept before is taken for one
 /// that it would make now.
-constexpr uint32_t kBakeRevision = 1;
+constexpr uint32_t kBakeRevision = 2;
 /// Maps kept for each layer, the oldest going first: a few take-ons back and forth find theirs.
 constexpr size_t kKeptMaps = 4;
+
+/// 64 bits, a CRC-32 and an Adler-32, so that two inputs whose CRCs collide do not share a kept map.
+using Digest = std::array<uint32_t, 2>;
 
 struct Layer {
     Mesh mesh;
     bool covers;
     float margin;
     /// Of all that the layer was added with.
-    uint32_t digest;
+    Digest digest;
     /// Made when the layer first lies above another.
     std::optional<Cover> cover;
 };
@@ -47,19 +54,26 @@ struct Generator final : Service {
     }
 
     Skeleton skeleton;
-    uint32_t skeletonDigest = 0;
+    Digest skeletonDigest{};
     std::map<uint32_t, Layer> layers;
 };
 
 Generator g_generator;
 
-uint32_t DigestOf(TessilHandle chunk, std::initializer_list<uint32_t> more = {}) {
+Digest DigestOf(TessilHandle chunk, std::initializer_list<uint32_t> more = {}) {
     const Storage& bytes = Cast<DataChunk>(chunk).storage();
-    const std::optional<uint32_t> crc = Crc32(bytes);
-    Require(crc.has_value(), "The mask generator cannot read its input.");
+    uint32_t crc = 0;
+    uLong adler = adler32_z(0, nullptr, 0);
+    const auto add = [&](ByteView block) {
+        crc = Crc32(block, crc);
+        adler = adler32_z(adler, block.data(), block.size());
+        return true;
+    };
+    Require(bytes.Visit(0, bytes.size(), add), "The mask generator cannot read its input.");
     std::vector<uint32_t> words{static_cast<uint32_t>(bytes.size())};
     words.insert(words.end(), more);
-    return Crc32({reinterpret_cast<const uint8_t*>(words.data()), words.size() * sizeof(uint32_t)}, *crc);
+    add({reinterpret_cast<const uint8_t*>(words.data()), words.size() * sizeof(uint32_t)});
+    return {crc, static_cast<uint32_t>(adler)};
 }
 
 /// The visibility maps of one layer for the last few sets of garments over it, newest first, each with what it
@@ -158,10 +172,12 @@ Pixels BakeVisibility(uint32_t targetLayer, std::span<const uint32_t> upperLayer
 } // namespace
 
 std::vector<uint32_t> VisibilityKey(uint32_t targetLayer, std::span<const uint32_t> upperLayers) {
-    std::vector<uint32_t> key{kBakeRevision, g_generator.skeletonDigest, targetLayer,
-                              g_generator.At(targetLayer).digest};
+    const auto digest = [](uint32_t id) { return g_generator.At(id).digest; };
+    const Digest& skeleton = g_generator.skeletonDigest;
+    std::vector<uint32_t> key{kBakeRevision,          skeleton[0],           skeleton[1], targetLayer,
+                              digest(targetLayer)[0], digest(targetLayer)[1]};
     for (const uint32_t id : upperLayers)
-        key.insert(key.end(), {id, g_generator.At(id).digest});
+        key.insert(key.end(), {id, digest(id)[0], digest(id)[1]});
     return key;
 }
 
@@ -207,7 +223,7 @@ void AModules_SkinMaskTexGenerator_AddClothesData(uint32_t layer, TessilHandle m
     Guard([&] {
         Mesh mesh = PosedAtRest(Read<Mesh>(meshChunk), g_generator.skeleton);
         const bool covers = skinOverlayMask != 0 && !TrianglesOf(mesh).empty();
-        const uint32_t digest = DigestOf(meshChunk, {skinOverlayMask, hasClothAnimation ? 1U : 0U});
+        const Digest digest = DigestOf(meshChunk, {skinOverlayMask, hasClothAnimation ? 1U : 0U});
         g_generator.layers.insert_or_assign(
             layer, Layer{std::move(mesh), covers, hasClothAnimation ? kAnimatedMargin : kMargin, digest, std::nullopt});
     });

@@ -170,18 +170,29 @@ TEST_F(AvatarCreationFailuresTest, AMainAvatarGoneBeforeItsBuildStartsEndsTheCre
         const char* name;
         const char* method;
         Json body;
+        /// The creation starts over "avatar-1" shown as the main avatar, which the cut loads again into the same
+        /// object under the same id.
+        bool overTheShownAvatar;
     } cuts[] = {
-        {"unloading the main avatar", "UnloadOtherAvatar", {{"avatarId", ""}}},
-        {"loading the main avatar", "LoadAndBuildMainAvatar", Json::object()},
+        {"unloading the main avatar", "UnloadOtherAvatar", {{"avatarId", ""}}, false},
+        {"loading the main avatar", "LoadAndBuildMainAvatar", Json::object(), false},
+        {"loading the shown main avatar again", "LoadAndBuildMainAvatar", Json::object(), true},
     };
     constexpr int kCut = 90;
     bool first = true;
     for (const auto& moment : moments) {
         for (const auto& cut : cuts) {
+            // Once, while the creation waits for the born suit.
+            if (cut.overTheShownAvatar && !moment.holdBornSuit)
+                continue;
             SCOPED_TRACE(std::string(moment.name) + ", " + cut.name);
             // One creation per start of the framework.
             if (!std::exchange(first, false))
                 RestartModuleAndServer();
+            if (cut.overTheShownAvatar) {
+                ASSERT_EQ(Ask("AvatarManager", "LoadAndBuildMainAvatar")["resultCode"], 0);
+                ASSERT_EQ(ECAvatarManager::mainAvatar()->avatarId(), "avatar-1");
+            }
             SetPhotos("front.png", "side.png");
             const auto state = Enter();
             ASSERT_TRUE(state);

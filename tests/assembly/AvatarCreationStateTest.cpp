@@ -69,8 +69,7 @@ TEST_F(AvatarCreationStateTest, AGoodPairPassesBothChecksAndTheFrontLandmarksAre
 
     const std::vector<Json> outcomes = Outcomes();
     ASSERT_EQ(outcomes.size(), 1u);
-    EXPECT_NE(outcomes[0], Failed(1));
-    EXPECT_NE(outcomes[0], Failed(2));
+    EXPECT_EQ(outcomes[0], Created());
     EXPECT_EQ(state->faceGenerator()->frontFaceResp.landmarksCount, 68);
     EXPECT_EQ(state->faceGenerator()->frontFaceResp.landmarks.size(), 68u);
 }
@@ -109,7 +108,7 @@ TEST_F(AvatarCreationStateTest, TheSixthUpdateAnnouncesTheAvatarBeforeItsBuildEn
     const auto box =
         std::make_shared<AAsyncRequest::AsyncResultBox>(AAsyncRequest::AsyncResultBox::ErrorActionType::CustomCallback);
     const auto stage = std::make_shared<SdkApp::SubStage_ShowAvatar>(std::weak_ptr<CreateAvatarState>());
-    stage->Watch({shown, shown->avatarId()}, document, box);
+    stage->Watch({shown, shown->avatarId(), ECAvatarManager::mainLoads()}, document, box);
     stage->OnEnterStage();
     for (int update = 1; update <= 5; ++update)
         stage->OnUpdate();

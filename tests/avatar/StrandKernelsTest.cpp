@@ -315,6 +315,70 @@ TEST_F(StrandKernelsTest, LengthConstraintsSetRestLengthsAndTheWindPushesTowards
     EXPECT_NEAR(q[2].x, 2 * q[1].x, 1e-6f) << "the tip takes the whole push, the middle half of it";
 }
 
+TEST_F(StrandKernelsTest, EachStrandsMixOfTheWindFollowsTheFramesSinceTheWindStarted) {
+    // Four different vectors, so that the mix shows in where the tips go; the fourth value is the frame number.
+    const auto tips = [&](float frame, float origin) {
+        Simulation sim(*this, {.guides = 8, .verticesPerStrand = 3});
+        const Vec3 directions[] = {{1, 0, 0}, {0, 0, 1}, {-1, 0, 0}, {0, 0, -1}};
+        const char* names[] = {"g_Wind", "g_Wind1", "g_Wind2", "g_Wind3"};
+        for (int i = 0; i < 4; ++i)
+            sim.shader->SetVector(names[i], Vec4(directions[i], frame));
+        sim.shader->SetFloat("g_WindFrameOrigin", origin);
+        sim.Run("LengthConstriantsWindAndCollision");
+        std::vector<Vec3> tips;
+        for (int s = 0; s < 8; ++s)
+            tips.emplace_back(sim.Positions()[s * 3 + 2]);
+        return tips;
+    };
+    // Set up at frame 100, seven frames on, as one set up at frame 0 is seven frames on.
+    EXPECT_EQ(tips(107, 100), tips(7, 0));
+    EXPECT_NE(tips(107, 0), tips(7, 0)) << "the mix drifts with the frames";
+}
+
+TEST_F(StrandKernelsTest, TheLengthsTakeASegmentThatLiesThroughAThinPartOfTheBodyOutOfIt) {
+    // A field round a rod of 2 cm along z, thinner than the segment of 7 cm is long; the margin is 5 mm.
+    constexpr int kCells = 41;
+    constexpr float kCell = 0.01f, kRadius = 0.02f, kMargin = 0.005f;
+    const Vec3 origin(-0.2f);
+    std::vector<float> field(kCells * kCells * kCells);
+    for (int z = 0; z < kCells; ++z)
+        for (int y = 0; y < kCells; ++y)
+            for (int x = 0; x < kCells; ++x) {
+                const Vec3 p = origin + Vec3(x, y, z) * kCell;
+                field[(z * kCells + y) * kCells + x] = glm::length(glm::vec2(p.x, p.y)) - kRadius;
+            }
+    struct Case {
+        const char* what;
+        float height; // of the segment over the rod's axis
+        bool moves;
+    };
+    for (const Case& c : {Case{"through the rod", 0.01f, true}, Case{"over it within the margin", 0.023f, false}}) {
+        Simulation sim(*this, {.verticesPerStrand = 2});
+        const Vec3 root(-0.035f, c.height, 0), tip(0.035f, c.height, 0);
+        sim.SetPositions({Vec4(root, 0), Vec4(tip, 1)});
+        sim["g_HairRestLengthSRV"]->SetData(std::vector<float>(2, 0.07f));
+        sim.buffers.emplace_back("g_SignedDistanceField", Buffer(field));
+        sim.shader->SetVector("g_Origin", Vec4(origin, 0));
+        sim.shader->SetFloat("g_CellSize", kCell);
+        for (const char* name : {"g_NumCellsX", "g_NumCellsY", "g_NumCellsZ"})
+            sim.shader->SetInt(name, kCells);
+        sim.shader->SetFloat("g_CollisionMargin", kMargin);
+        sim.shader->SetInt("g_LengthsKeepOutOfField", 1);
+        sim.shader->SetInt("g_LengthConstraintIterations", 1);
+        sim.Run("LengthConstriantsWindAndCollision");
+        const Vec3 end(sim.Positions()[1]);
+        EXPECT_NEAR(glm::distance(root, end), 0.07f, 1e-4f) << c.what;
+        if (!c.moves) {
+            EXPECT_EQ(end, tip) << c.what;
+            continue;
+        }
+        for (float t = 0; t <= 1; t += 0.05f) {
+            const Vec3 q = glm::mix(root, end, t);
+            EXPECT_GT(glm::length(glm::vec2(q.x, q.y)), kRadius) << c.what << " at " << t;
+        }
+    }
+}
+
 TEST_F(StrandKernelsTest, FollowersKeepTheirOffsetTurnedWithTheGuideAndSpreadTowardsTheTip) {
     Simulation sim(*this, {.guides = 1, .verticesPerStrand = 3, .followers = 1});
     sim.shader->SetFloat("g_TipSeparationFactor", 1);

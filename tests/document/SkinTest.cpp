@@ -1,3 +1,4 @@
+#include "core/MainThreadWork.h"
 #include "document/AvatarDataDirtyMember.h"
 #include "document/AvatarDataFieldTrait.h"
 #include "document/TextureFamily.h"
@@ -31,6 +32,10 @@ const Color kHair(0.1f, 0.1f, 0.1f, 1);
 const Color kStandardBody(0.6f, 0.4f, 0.6f, 1);
 /// A texel's centre in the standard body of 256 texels, on bare skin where no clothes hide it.
 const Vec2 kBodyBlemish(192.5f / 256, 64.5f / 256);
+
+std::uint32_t Number(AvatarData::TextureIndex index) {
+    return static_cast<std::uint32_t>(index);
+}
 
 /// The standard face has its eyebrow at (0.5, 0.5), and bare skin above v = 0.25.
 bool OnEyebrow(Vec2 uv, float margin = 0) {
@@ -146,6 +151,45 @@ TEST_F(Skin, AnEyebrowStylePaintsTheOwnEyebrowOutOfTheTextureThatIsShown) {
         EXPECT_EQ(document->GetTexturePartName(Index::HeadCurrentTex), style ? "noeyebrow" : "");
         EXPECT_TRUE(Near(ReadPixels(shown).center(), style ? kOwn : kHair));
     }
+}
+
+TEST_F(Skin, WhatABuildDrawsIsMadeAheadOneTextureAFrameWithTheEyebrowsSettledFirst) {
+    AddNeck();
+    BeginWithEyebrow();
+    document->primaryData()->faceShapeParamters()->SetByteParam(AModules::AvatarFaceShape::ParamKey_EyebrowType, 3);
+    const auto made = [this] {
+        return std::ranges::count_if(
+            std::array{Index::HeadCurrentTex, Index::HeadGMSA, Index::BodyCurrentTex},
+            [this](Index index) { return bool(document->nativeTextureFamily()->GetNativeTexture(Number(index))); });
+    };
+    Frame();
+    std::optional<std::ptrdiff_t> madeAtBuild;
+    bool buildHasTheBudget = false;
+    document->MakeBuildTexturesAsync([&] {
+        madeAtBuild = made();
+        buildHasTheBudget = !MainThreadWork::CanDoMoreHeavyWork();
+    });
+    std::vector<std::ptrdiff_t> seen{made()};
+    for (int frame = 0; frame < 10 && !madeAtBuild; ++frame) {
+        Frame();
+        seen.push_back(made());
+    }
+    ASSERT_TRUE(madeAtBuild);
+    EXPECT_EQ(*madeAtBuild, 3);
+    EXPECT_TRUE(buildHasTheBudget);
+    for (std::size_t frame = 1; frame < seen.size(); ++frame)
+        EXPECT_LE(seen[frame] - seen[frame - 1], 1) << "frame " << frame;
+    ASSERT_GE(seen.size(), 2U);
+    EXPECT_EQ(seen[seen.size() - 2], 3) << "The build has a frame of its own after the last texture.";
+    EXPECT_EQ(document->GetTexturePartName(Index::HeadCurrentTex), "noeyebrow");
+    EXPECT_TRUE(Near(Drawn(Index::HeadCurrentTex).center(), kOwn));
+
+    // Without the face there is nothing to draw from yet, and the build is only put off to a frame with the budget.
+    document = MakeRef<AvatarData>("user", "role", "other");
+    madeAtBuild.reset();
+    document->MakeBuildTexturesAsync([&] { madeAtBuild = made(); });
+    EXPECT_TRUE(FramesUntil([&] { return madeAtBuild.has_value(); }));
+    EXPECT_EQ(*madeAtBuild, 0);
 }
 
 TEST_F(Skin, SmoothingEvensOutABlemishAndKeepsEdgesAndWhiteningLiftsBoth) {

@@ -680,19 +680,15 @@ TEST_F(SampleHost, TheStrandHairSceneKeepsHerStrandsOutsideThroughSharpTurnsAndS
     script += turn(4, 180) + frames(3) + probe("wind-turned-a", true) + frames(9) + probe("wind-turned-b", true);
     ASSERT_EQ(Run(script, kOptions, kNoQuarantine, "avatar-scene"), 0) << Read("err");
     // Turned at once by so much, or pressed against her by the wind, her strands stay out of her head and her skin (a
-    // point or so of slack for another driver's rounding); none stretches. Turned by 180 degrees in the full wind, the
-    // tips of some held strands are swept round her upper arm a little above her armpit, where twelve frames later a
-    // few dozen points of segments that lie through the arm, one end before it and the next behind it, both outside,
-    // are under her skin: the collision keeps the vertices out, not the segments between them.
-    // How many frames her load takes depends on how busy the machine is, and with that count go the wind's flutter,
-    // which follows the frame number, and the phase of the fixed steps at each turn. In the calm the outcome does not
-    // change with them; in the full wind it does: after the turn 39 or 57 points on a quiet machine, and up to 237 with
-    // 4 vertices in her head on one loaded 70 deep, where she also had 8 points under her skin standing in the wind.
-    constexpr int kUnder = 4, kUnderInTheWind = 16, kInsideInTheWindsTurn = 8, kUnderInTheWindsTurn = 320;
-    for (const char* name : {"turned-180-a", "turned-180-b", "turned-110-a", "turned-110-b", "wind-turned-a"})
+    // point or so of slack for another driver's rounding); none stretches, and none of the strands that the turn in
+    // the full wind sweeps round her upper arm lies through it. Standing in the full wind, 8 points of segments that
+    // it presses against the back of her head lie under her skin. How many frames her load takes depends on how busy
+    // the machine is; the wind's flutter counts the frames from its start, so that these counts are the same on a
+    // quiet machine and a loaded one.
+    constexpr int kUnder = 4, kUnderInTheWind = 10;
+    for (const char* name :
+         {"turned-180-a", "turned-180-b", "turned-110-a", "turned-110-b", "wind-turned-a", "wind-turned-b"})
         StrandFaults(Json::parse(Read((std::string(name) + ".json").c_str()))).ExpectAtMost(name, 0, kUnder);
-    StrandFaults(Json::parse(Read("wind-turned-b.json")))
-        .ExpectAtMost("wind-turned-b", kInsideInTheWindsTurn, kUnderInTheWindsTurn);
     std::vector<Json> winds;
     for (int i = 0; i < kWindProbes; ++i)
         winds.push_back(Json::parse(Read(fmt::format("wind-{}.json", i).c_str())));

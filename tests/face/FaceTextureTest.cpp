@@ -374,47 +374,132 @@ TEST_F(FaceTextureTest, IsTakenThroughTheHeadWhereThePhotographsShowItNotWhereTh
     EXPECT_EQ(tessil::MakeFaceTexture(front, {}, model, fit).bytes, asPhotographed.bytes);
 }
 
-TEST_F(FaceTextureTest, WhatTheLashesHideInAPhotographIsNotTakenFromIt) {
-    tessil::FittedHead fit;
-    fit.front = LookingAt(centre + glm::vec3(0, 0, 0.6f), centre);
-    const struct Photograph clean = Photograph(*head, fit.front, {Skin, SoftBox});
-    // A card hangs in front of the forehead, as the lashes do before the lids, and shows darker than the skin but
-    // still in its tone, which the photographed skin is judged by.
+/// A card that hangs in front of the forehead as the lashes do before the lids, and shows darker than the skin but
+/// still in its tone, which the photographed skin is judged by.
+struct Card {
+    tessil::Mesh lashes;
+    tessil::RgbImage hidden;       ///< The photograph with the card before the skin.
+    std::vector<glm::vec2> behind; ///< Well inside the card, where nothing fades in from around it.
+    glm::ivec2 low{0}, high{0};    ///< Its corners in the photograph.
+};
+
+/// Before the forehead of `head`, a little above `eyes` and in the middle of `centre`.
+Card CardBefore(const struct Photograph& clean, const tessil::PhotoCamera& camera, const tessil::Mesh& head,
+                glm::vec3 centre, glm::vec3 eyes) {
     float front = std::numeric_limits<float>::lowest();
-    for (const glm::vec3& p : head->channels.vertices)
+    for (const glm::vec3& p : head.channels.vertices)
         front = std::max(front, p.z);
     const glm::vec3 middle{centre.x, eyes.y + 0.035f, front + 0.005f};
-    tessil::FaceModel model = Model({200, 150, 130});
-    model.lashes.channels.vertices = {middle + glm::vec3(-0.015f, -0.008f, 0), middle + glm::vec3(0.015f, -0.008f, 0),
-                                      middle + glm::vec3(0.015f, 0.008f, 0), middle + glm::vec3(-0.015f, 0.008f, 0)};
-    model.lashes.subMeshes = {{0, 1, 2, 0, 2, 3}};
-    const tessil::FacePoint low = fit.front.Project(model.lashes.channels.vertices[3]);
-    const tessil::FacePoint high = fit.front.Project(model.lashes.channels.vertices[1]);
-    tessil::RgbImage hidden = clean.image;
-    std::vector<glm::vec2> behind;
-    for (int y = int(low.y); y <= int(high.y); ++y) {
-        for (int x = int(low.x); x <= int(high.x); ++x) {
+    Card card;
+    card.lashes.channels.vertices = {middle + glm::vec3(-0.015f, -0.008f, 0), middle + glm::vec3(0.015f, -0.008f, 0),
+                                     middle + glm::vec3(0.015f, 0.008f, 0), middle + glm::vec3(-0.015f, 0.008f, 0)};
+    card.lashes.subMeshes = {{0, 1, 2, 0, 2, 3}};
+    const tessil::FacePoint low = camera.Project(card.lashes.channels.vertices[3]);
+    const tessil::FacePoint high = camera.Project(card.lashes.channels.vertices[1]);
+    card.low = {int(low.x), int(low.y)};
+    card.high = {int(high.x), int(high.y)};
+    card.hidden = clean.image;
+    for (int y = card.low.y; y <= card.high.y; ++y) {
+        for (int x = card.low.x; x <= card.high.x; ++x) {
             const size_t pixel = size_t(y) * 720 + size_t(x);
-            ASSERT_GE(clean.uv[pixel].x, 0) << "the card hangs before the head";
+            EXPECT_GE(clean.uv[pixel].x, 0) << "the card hangs before the head";
             for (size_t k = 0; k < 3; ++k)
-                hidden.bytes[pixel * 3 + k] = uint8_t(0.7f * float(hidden.bytes[pixel * 3 + k]));
-            // Well inside the card, where nothing fades in from around it.
-            if (y > int(low.y) + 10 && y < int(high.y) - 10 && x > int(low.x) + 10 && x < int(high.x) - 10)
-                behind.push_back(clean.uv[pixel]);
+                card.hidden.bytes[pixel * 3 + k] = uint8_t(0.7f * float(card.hidden.bytes[pixel * 3 + k]));
+            if (y > card.low.y + 10 && y < card.high.y - 10 && x > card.low.x + 10 && x < card.high.x - 10)
+                card.behind.push_back(clean.uv[pixel]);
         }
     }
-    ASSERT_GT(behind.size(), 100u);
+    return card;
+}
+
+/// The front photograph with the card before the forehead, the camera that took it, and what it shows without.
+struct Covered {
+    tessil::FittedHead fit;
+    struct Photograph clean;
+    Card card;
+};
+
+class FaceTextureCardTest : public FaceTextureTest {
+protected:
+    static Covered CardBeforeTheForehead() {
+        Covered covered;
+        covered.fit.front = LookingAt(centre + glm::vec3(0, 0, 0.6f), centre);
+        covered.clean = Photograph(*head, covered.fit.front, {Skin, SoftBox});
+        covered.card = CardBefore(covered.clean, covered.fit.front, *head, centre, eyes);
+        return covered;
+    }
+};
+
+TEST_F(FaceTextureCardTest, WhatTheLashesHideInAPhotographIsNotTakenFromIt) {
+    auto [fit, clean, card] = CardBeforeTheForehead();
+    ASSERT_GT(card.behind.size(), 100u);
+    tessil::FaceModel model = Model({200, 150, 130});
+    model.lashes = card.lashes;
     const tessil::Pixels seen = tessil::MakeFaceTexture(clean.image, {}, model, fit);
     const auto departure = [&](const tessil::Pixels& texture) {
         float sum = 0;
-        for (const glm::vec2 uv : behind)
+        for (const glm::vec2 uv : card.behind)
             sum += glm::compMax(glm::abs(TexelAt(texture, uv) - TexelAt(seen, uv)));
-        return sum / float(behind.size());
+        return sum / float(card.behind.size());
     };
     // Taken from the card's pixels, the skin behind it would be a third darker.
-    EXPECT_GT(departure(tessil::MakeFaceTexture(hidden, {}, model, fit)), 25);
+    EXPECT_GT(departure(tessil::MakeFaceTexture(card.hidden, {}, model, fit)), 25);
     fit.photographedLashes = model.lashes.channels.vertices;
-    EXPECT_LT(departure(tessil::MakeFaceTexture(hidden, {}, model, fit)), 12);
+    EXPECT_LT(departure(tessil::MakeFaceTexture(card.hidden, {}, model, fit)), 12);
+}
+
+/// The standard face's sockets are darker than its cheeks, and the skin that a photograph shows around the lids need
+/// not be: what the lashes hide is filled in the tone of the skin around it, not in the face's mean one, which would
+/// leave a dark band between lid and brow.
+TEST_F(FaceTextureCardTest, WhatTheLashesHideIsFilledInTheToneOfTheSkinAroundIt) {
+    auto [fit, clean, card] = CardBeforeTheForehead();
+    ASSERT_GT(card.behind.size(), 100u);
+
+    // A standard face darker by a quarter over a wide patch around the card, the darkening fading in slowly enough
+    // that none of it counts as a feature.
+    glm::vec2 middle(0);
+    for (const glm::vec2 uv : card.behind)
+        middle += uv / float(card.behind.size());
+    float reach = 0;
+    for (const glm::vec2 uv : card.behind)
+        reach = std::max(reach, glm::length(uv - middle) * float(kFaceTextureSize));
+    tessil::Pixels standard = Flat({200, 150, 130});
+    for (size_t y = 0; y < kFaceTextureSize; ++y) {
+        for (size_t x = 0; x < kFaceTextureSize; ++x) {
+            const float away = glm::length(glm::vec2(x + 0.5f, y + 0.5f) - middle * float(kFaceTextureSize));
+            const float dark = 1 - 0.25f * (1 - glm::smoothstep(reach + 40, reach + 140, away));
+            uint8_t* p = &standard.bytes[(y * kFaceTextureSize + x) * 4];
+            for (int k = 0; k < 3; ++k)
+                p[k] = uint8_t(std::lround(dark * float(p[k])));
+        }
+    }
+    tessil::FaceModel model = Model({});
+    model.standardFace = standard;
+    model.lashes = card.lashes;
+    fit.photographedLashes = model.lashes.channels.vertices;
+    const tessil::Pixels texture = tessil::MakeFaceTexture(card.hidden, {}, model, fit);
+    Save(texture, "synthetic-texture-dark-sockets");
+
+    // The photographed skin fades into the fill over a band around the card: the band, just above and below the
+    // card, and the skin beyond it, each against the skin's own colour, which varies across the face.
+    const auto gainOver = [&](int from, int to) {
+        double taken = 0;
+        double own = 0;
+        for (const int y0 : {card.low.y - to, card.high.y + from}) {
+            for (int y = y0; y < y0 + (to - from); ++y) {
+                for (int x = card.low.x; x <= card.high.x; ++x) {
+                    const glm::vec2 uv = clean.uv[size_t(y) * 720 + size_t(x)];
+                    taken += glm::compAdd(TexelAt(texture, uv));
+                    own += glm::compAdd(Skin(uv));
+                }
+            }
+        }
+        return taken / own;
+    };
+    const double band = gainOver(2, 20);
+    const double skin = gainOver(32, 44);
+    // In the face's mean tone, the fill would darken the band by some 15 per cent.
+    EXPECT_NEAR(band / skin, 1, 0.03) << band << " against " << skin;
 }
 
 TEST_F(FaceTextureTest, ACopyOfAModelChangedAfterItsFirstTextureDrawsFromItsOwnStandardFace) {

@@ -35,20 +35,21 @@ protected:
     BouncedLightTest() {
         engine::Screen::Resize(96, 96);
         LookFrom({-0.5f, 1.5f, -2.5f}, {0, 0, 0});
-        ShowFloor(Lit({0.8f, 0.8f, 0.8f, 1}), 3);
-        const Handle<Node> wall =
-            Show(MakeQuad(), Lit({0.9f, 0.05f, 0.05f, 1}), {0.5f, 0.5f, 0}, Vec3(3, 1, 1))->node();
+        floor = ShowFloor(Lit({0.8f, 0.8f, 0.8f, 1}), 3);
+        wall = Show(MakeQuad(), Lit({0.9f, 0.05f, 0.05f, 1}), {0.5f, 0.5f, 0}, Vec3(3, 1, 1))->node();
         wall->setLocalEulerAngles({0, 90, 0});
         light = AddLight<CustomLightDirectional>({-3, 3, 0}, [](auto& shining) { shining.m_shadow_opened = true; });
-        lpv = Add<Generator>([](Generator& generator) {
-            generator.m_RSM_resolution_selected = EGIRSMR_512_512;
-            generator.m_LPV_resolution_selected = EGILPVR_32_32_32;
-            generator.m_camera_orthographic_size = 1.5f;
-            generator.m_camera_target_offset = Vec3(0);
-            generator.m_camera_distance = 2;
-            generator.m_camera_use_light_clip_plane = false;
-            generator.m_camera_far_plane = 4;
-        });
+        lpv = Add<Generator>(&Settings);
+    }
+
+    static void Settings(Generator& generator) {
+        generator.m_RSM_resolution_selected = EGIRSMR_512_512;
+        generator.m_LPV_resolution_selected = EGILPVR_32_32_32;
+        generator.m_camera_orthographic_size = 1.5f;
+        generator.m_camera_target_offset = Vec3(0);
+        generator.m_camera_distance = 2;
+        generator.m_camera_use_light_clip_plane = false;
+        generator.m_camera_far_plane = 4;
     }
 
     static Picture Slice(const char* name, int z) { return ReadPixels(globals().GetTexture(name), z); }
@@ -63,6 +64,16 @@ protected:
         return total;
     }
 
+    /// Every slice of a grid texture.
+    static std::vector<std::vector<Color>> Cells(const char* name) {
+        std::vector<std::vector<Color>> slices;
+        for (int z = 0; z < 32; ++z)
+            slices.push_back(Slice(name, z).pixels);
+        return slices;
+    }
+
+    Handle<Node> floor;
+    Handle<Node> wall;
     Handle<CustomLightDirectional> light;
     Handle<Generator> lpv;
 };
@@ -109,6 +120,29 @@ TEST_F(BouncedLightTest, PropagationSpreadsTheLightAndTheFloorTurnsRedByTheWall)
     EXPECT_GT(spread.r - without.r, 0.02f);
     EXPECT_GT(spread.r - without.r, 3 * (spread.g - without.g));
     EXPECT_GE(spread.r, unspread.r);
+}
+
+// The kernels run only where the wall's light can be, and where it was the frame before.
+TEST_F(BouncedLightTest, LightThatMovesLeavesNoneBehindInTheGrid) {
+    floor->SetActive(false);
+    for (const int steps : {0, 2}) {
+        SCOPED_TRACE(steps);
+        wall->setPosition({0.5f, 0.5f, 0});
+        lpv->m_LPV_propagation_times = steps;
+        Frame();
+        const auto before = Cells("_CustomGIRuntimeLPVTexturePSHR");
+        wall->setPosition({-0.9f, 0.5f, 0});
+        Frame();
+        const auto moved = Cells("_CustomGIRuntimeLPVTexturePSHR");
+        const auto injected = Cells("_CustomGIRuntimeLPVTextureSHR");
+        EXPECT_NE(moved, before);
+        engine::DestroyImmediate(lpv->node());
+        lpv = Add<Generator>(&Settings);
+        lpv->m_LPV_propagation_times = steps;
+        Frame();
+        EXPECT_EQ(moved, Cells("_CustomGIRuntimeLPVTexturePSHR")) << "the grid that a new generator makes";
+        EXPECT_EQ(injected, Cells("_CustomGIRuntimeLPVTextureSHR"));
+    }
 }
 
 TEST_F(BouncedLightTest, ThePrePassGivesEachPixelTheBouncedLightThatItWouldWorkOutItself) {

@@ -1,6 +1,8 @@
 #include "render/CustomLightGPassGenerator.h"
 #include "render/CustomLightScreenFakeReflectionGenerator.h"
+#include "render/CustomLightScreenShadowGenerator.h"
 #include "render/CustomLightScreenSpaceReflectionGenerator.h"
+#include "render/CustomLightShadowMapGenerator.h"
 #include "render/RenderLayers.h"
 #include "render/StudioFloor.h"
 #include "tests/render/RenderTest.h"
@@ -186,13 +188,35 @@ TEST_F(ReflectionTest, SwitchedOffDisabledOrDestroyedItPublishesTheNeutralValues
 }
 
 TEST_F(ReflectionTest, ARatioGivesASmallerImageAndTheScreenShadowComesBack) {
+    Add<CustomLightShadowMapGenerator>();
+    Add<CustomLightScreenShadowGenerator>();
+    AddLight<CustomLightDirectional>({-3, 3, 0}, [](CustomLightDirectional& light) { light.m_shadow_opened = true; });
+    const auto expectScreenShadow = [&] {
+        EXPECT_TRUE(globals().IsKeywordEnabled("_KEYWORD_CUSTOM_SCREEN_SHADOW") ||
+                    globals().IsKeywordEnabled("_KEYWORD_CUSTOM_SCREEN_SHADOW_SCALED"));
+        EXPECT_EQ(globals().GetTexture("_CustomScreenShadow")->width(), 128);
+    };
     mirror->m_resolution = ESFRR_Quarter;
     Frame();
     EXPECT_EQ(globals().GetTexture("_CustomScreenMirrorReflection")->width(), 32);
+    expectScreenShadow();
     mirror->m_resolution = static_cast<EScreenFakeReflectionRatio>(7);
     Frame();
     EXPECT_EQ(globals().GetTexture("_CustomScreenMirrorReflection")->width(), 128);
     EXPECT_TRUE(Logged("CustomLight's screen fake reflection is opened, but resolution is bad, use Full RT instead"));
+    expectScreenShadow();
+}
+
+TEST_F(ReflectionTest, TheMirrorLeavesOutTheLayersThatItDoesNotShow) {
+    Node::Create("StudioFloor")->AddComponent<StudioFloor>()->halfSize = 3;
+    for (const int layer : {RenderLayers::kUnmirrored, RenderLayers::kOrderIndependent}) {
+        block->setLayer(layer);
+        Draw();
+        EXPECT_TRUE(Near(Vec3(MirroredAt({0, 0.3f, -0.5f})), Vec3(0), 0.01f)) << layer;
+    }
+    block->setLayer(RenderLayers::kDefault);
+    Draw();
+    EXPECT_GT(MirroredAt({0, 0.3f, -0.5f}).r, 0.2f);
 }
 
 /// The same block on a glossy floor, with a G pass for the trace.

@@ -128,8 +128,14 @@ void Broker::Start() {
 void Broker::Stop() {
     if (!m_pid)
         return;
+    // The broker listens before it starts to heed its signals, so that a stop soon after the start may go unheard: it
+    // is asked again until it ends, and after five seconds told.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     kill(m_pid, SIGTERM);
-    waitpid(m_pid, nullptr, 0);
+    while (waitpid(m_pid, nullptr, WNOHANG) == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        kill(m_pid, std::chrono::steady_clock::now() < limit ? SIGTERM : SIGKILL);
+    }
     m_pid = 0;
 }
 

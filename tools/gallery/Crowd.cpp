@@ -8,16 +8,6 @@ namespace Gallery {
 
 namespace {
 
-/// A card one unit wide and high that stands on its bottom edge and shows its face towards -z.
-Handle<engine::Mesh> FigureCard() {
-    const auto mesh = engine::Create<engine::Mesh>();
-    mesh->setVertices({{-0.5f, 0, 0}, {0.5f, 0, 0}, {-0.5f, 1, 0}, {0.5f, 1, 0}});
-    mesh->setNormals(std::vector(4, -engine::kForward));
-    mesh->setUv(0, {{0, 0}, {1, 0}, {0, 1}, {1, 1}});
-    mesh->SetTriangles({0, 2, 3, 0, 3, 1});
-    return mesh;
-}
-
 Handle<engine::Texture2D> GroupTexture(int group) {
     const std::string name = fmt::format("FX/AudienceGroup_{}.png", group);
     const std::optional<Bytes> png = engine::Resources::LoadBytes(name);
@@ -38,7 +28,7 @@ void Crowd(Stage& stage, bool with) {
     const Handle<Node> node = Node::Create("Audience");
     node->SetActive(false);
     const Handle<SceneAudiencesDrawer> crowd = node->AddComponent<SceneAudiencesDrawer>();
-    crowd->m_mesh = FigureCard();
+    crowd->m_mesh = SceneAudiencesDrawer::MakeFigureCard();
     crowd->m_material = test::MakeMaterial("Corvanta/AudienceFigure");
     for (const auto& [group, count] : {std::pair{0, 12}, {1, 9}})
         crowd->m_audience_group_configs.push_back({.m_audience_count = count,

@@ -46,9 +46,12 @@ void RunStrandSteps(engine::ComputeShader& shader, const HairSimStrandKernels& k
         DispatchStrandKernel(shader, k.m_UpdateFollowHairVerticesPSO, data, counts.numGuideVertices);
 }
 
-void ComputeWind(const std::shared_ptr<HairSimRandomWind>& wind, float dt, float strength, Vec4 (&forces)[4]) {
-    if (wind)
-        wind->CalculateWindForce4(dt, strength, forces[0], forces[1], forces[2], forces[3]);
+/// Sets the four wind vectors and returns the frame from which the flutter counts.
+float ComputeWind(const std::shared_ptr<HairSimRandomWind>& wind, float dt, float strength, Vec4 (&forces)[4]) {
+    if (!wind)
+        return 0;
+    wind->CalculateWindForce4(dt, strength, forces[0], forces[1], forces[2], forces[3]);
+    return static_cast<float>(wind->startFrame());
 }
 
 /// Pushes the vertices from `first` up to `vertices` out of the collision fields.
@@ -99,9 +102,10 @@ void CollideKeepingLengths(engine::ComputeShader& shader, const HairSimStrandKer
 }
 
 HairSimStrandStep StepOf(const HairSimStrandCounts& counts, const HairSimPartAsset& asset, const HairSimData* data,
-                         float dt, float physicalTimeStep, const Vec4 (&wind)[4]) {
+                         float dt, float physicalTimeStep, const Vec4 (&wind)[4], float windFrameOrigin) {
     HairSimStrandStep step{counts, &asset.m_physicsConfig, dt, physicalTimeStep};
     std::copy(std::begin(wind), std::end(wind), step.wind);
+    step.windFrameOrigin = windFrameOrigin;
     if (data) {
         step.bunSideWeight = data->m_bun_side_weight;
         step.bunUpperWeight = data->m_bun_upper_weight;
@@ -129,6 +133,7 @@ void SetStrandSimulationConstants(engine::ComputeShader& shader, const HairSimSt
     shader.SetVector("g_Wind1", step.wind[1]);
     shader.SetVector("g_Wind2", step.wind[2]);
     shader.SetVector("g_Wind3", step.wind[3]);
+    shader.SetFloat("g_WindFrameOrigin", step.windFrameOrigin);
     shader.SetFloat("g_Damping", p.damping);
     shader.SetFloat("g_LocalStiffness", p.stiffnessForLocalShapeMatching);
     shader.SetFloat("g_GlobalStiffness", p.stiffnessForGlobalShapeMatching);
@@ -209,8 +214,8 @@ bool HairSimSimulationStrand::Runnable() const {
 }
 
 void HairSimSimulationStrand::ComputeWind(float dt) {
-    HairSim::ComputeWind(m_runtime_data_strand->m_random_wind, dt, m_part_asset->m_physicsConfig.windStrength,
-                         m_windForces);
+    m_windFrameOrigin = HairSim::ComputeWind(m_runtime_data_strand->m_random_wind, dt,
+                                             m_part_asset->m_physicsConfig.windStrength, m_windForces);
 }
 
 void HairSimSimulationStrand::DoUpdate(float dt,
@@ -249,8 +254,8 @@ void HairSimSimulationStrand::SetSimulationBuffers(int kernelId) {
 }
 
 void HairSimSimulationStrand::SetSimulationConstants(float dt) {
-    SetStrandSimulationConstants(*m_SimulationShader,
-                                 StepOf(counts(), *m_part_asset, m_data.get(), dt, physicalTimeStep, m_windForces));
+    SetStrandSimulationConstants(*m_SimulationShader, StepOf(counts(), *m_part_asset, m_data.get(), dt,
+                                                             physicalTimeStep, m_windForces, m_windFrameOrigin));
 }
 
 void HairSimSimulationStrand::RunSimulation(float dt, bool updateFollow) {
@@ -325,8 +330,8 @@ void HairSimSimulationStrandMesh::DoUpdate(float dt,
         return;
     // A skeleton without vertices has no buffers and nothing to simulate; the mesh follows its other bones.
     if (m_runtime_data_strand_mesh->g_HairVertexPositions && counts().simulated()) {
-        HairSim::ComputeWind(m_runtime_data_strand_mesh->m_random_wind, dt, m_part_asset->m_physicsConfig.windStrength,
-                             m_windForces);
+        m_windFrameOrigin = HairSim::ComputeWind(m_runtime_data_strand_mesh->m_random_wind, dt,
+                                                 m_part_asset->m_physicsConfig.windStrength, m_windForces);
         KeepLengthsOutOf(*m_SimulationShader, m_kernels, bSDFCollisionResponse ? collisionMeshes : NoMeshes());
         RunSimulation(dt);
         if (bSDFCollisionResponse)
@@ -341,8 +346,8 @@ void HairSimSimulationStrandMesh::SetSimulationBuffers(int kernelId) {
 }
 
 void HairSimSimulationStrandMesh::SetSimulationConstants(float dt) {
-    SetStrandSimulationConstants(*m_SimulationShader,
-                                 StepOf(counts(), *m_part_asset, m_data.get(), dt, physicalTimeStep, m_windForces));
+    SetStrandSimulationConstants(*m_SimulationShader, StepOf(counts(), *m_part_asset, m_data.get(), dt,
+                                                             physicalTimeStep, m_windForces, m_windFrameOrigin));
 }
 
 void HairSimSimulationStrandMesh::RunSimulation(float dt) {

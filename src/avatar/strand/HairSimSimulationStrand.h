@@ -36,6 +36,8 @@ struct HairSimStrandStep {
     /// The hair manager's smoothed step; 0 lets the kernels take `dt`.
     float physicalTimeStep = 0;
     Vec4 wind[4]{};
+    /// The frame number from which the strands' flutter counts the frames that the wind vectors carry.
+    float windFrameOrigin = 0;
     float bunSideWeight = 0;
     float bunUpperWeight = 0;
     /// The move of the strands' roots since the frame before, which a shock carries down the strands.
@@ -125,6 +127,7 @@ private:
     int m_GenerateNormalsByPointCenterPSO = -1;
     int m_GenerateNormalsByStrandCenterPSO = -1;
     Vec4 m_windForces[4]{};
+    float m_windFrameOrigin = 0;
     std::shared_ptr<HairSimData> m_data;
     std::shared_ptr<HairSimRuntimeDataStrand> m_runtime_data_strand;
     std::shared_ptr<HairSimPartAsset> m_part_asset;
@@ -166,6 +169,7 @@ private:
     Handle<engine::ComputeShader> m_SimulationShader;
     HairSimStrandKernels m_kernels;
     Vec4 m_windForces[4]{};
+    float m_windFrameOrigin = 0;
     Handle<engine::ComputeShader> m_StrandBonekiningShader;
     int m_CalculateStrandBoneSkinningMatrixsPSO = -1;
     int m_SkinningMeshVertexsPSO = -1;

@@ -151,6 +151,11 @@ private:
 
 // Cameras.
 
+/// From the head's model space to a camera's that looks at its face from straight in front. The module's space is
+/// left-handed, the face looking along +z with its own right at +x, and a camera's is right-handed, as the renderer's
+/// view is: the face's right is the picture's left, as in any photograph of a face.
+constexpr glm::mat3 kFacingTheCamera{-1, 0, 0, 0, 1, 0, 0, 0, 1};
+
 /// The photographer's lens: a vertical field of view of 36 degrees, whatever the picture's size.
 float FocalLength(uint32_t height) {
     return 0.5f * static_cast<float>(height) / std::tan(glm::radians(18.0f));
@@ -275,7 +280,7 @@ PhotoCamera FrontStart(const FrontResult& front, std::span<const glm::vec3> poin
     const float depth = toEyes + eyes.z - middle.z;
     const glm::vec3 place((seen.x - camera.centre.x) * depth / camera.focal,
                           -(seen.y - camera.centre.y) * depth / camera.focal, -depth);
-    camera.view = View(glm::mat3(1.0f), place - middle);
+    camera.view = View(kFacingTheCamera, place - kFacingTheCamera * middle);
     return camera;
 }
 
@@ -668,12 +673,14 @@ private:
         const float up = (m_camera.centre.y - eyeRow) / FrontScale() - EyesCentre(m_rest).y;
         m_sideCamera.focal = FocalLength(m_side.height);
         m_sideCamera.centre = {0.5f * static_cast<float>(m_side.width), 0.5f * static_cast<float>(m_side.height)};
+        // Columns: the head's y goes up and its z towards the side of the picture that it faces; its x, which runs
+        // towards the face's right, comes towards the camera when the face looks to the picture's right. A face that
+        // looks to the picture's left shows its left cheek, as the sitter does who turns to her right.
         glm::mat3 rotation(0.0f);
-        // Columns: the head's x goes away from the camera, its y up, its z towards the side that it faces.
-        rotation[0] = {0, 0, -facing};
+        rotation[0] = {0, 0, facing};
         rotation[1] = {0, 1, 0};
         rotation[2] = {facing, 0, 0};
-        m_sideCamera.view = View(rotation, {seen.x - facing * eyes.z, up, facing * eyes.x - distance});
+        m_sideCamera.view = View(rotation, {seen.x - facing * eyes.z, up, -facing * eyes.x - distance});
         m_sideScale = m_sideCamera.focal / distance;
     }
 

@@ -37,7 +37,9 @@ struct FaceModel {
 /// A pinhole camera that took a photograph: from the head's model space, in metres, to pixels from the picture's
 /// top left corner.
 struct PhotoCamera {
-    glm::mat4 view{1.0f};   ///< Model space to the camera's, which looks down its -z with +y up.
+    /// Model space to the camera's, which looks down its -z with +y up and +x to the picture's right. As in the
+    /// renderer's view, that holds a mirror: the model's space is left-handed, the camera's right-handed.
+    glm::mat4 view{1.0f};
     float focal = 0;        ///< In pixels.
     glm::vec2 centre{0.0f}; ///< The principal point, in pixels.
 

@@ -656,9 +656,15 @@ constexpr int kCellTexels = 4;
 constexpr int kCells = kSize / kCellTexels;
 /// In cells: how far the gain is smoothed, some 20 texels, about a centimetre on the cheek.
 constexpr int kGainReach = 5;
+/// In cells: how far the gain where both photographs show the skin is carried out over what only the side one shows,
+/// so that it passes over to the face's whole gain well away from where the front photograph gives way.
+constexpr int kGainSpread = 4 * kGainReach;
 /// The share of a cell's surroundings that must show what a gain is found from before the gain found there counts as
 /// much as the one for the whole face.
 constexpr float kGainSupport = 0.01f;
+/// The same, before the gain found nearby counts as much as the one carried out from further away, which is already
+/// near it: the one passes over into the other across the whole band where the photographs part.
+constexpr float kNearGainSupport = 0.2f;
 /// In stops: how far the side photograph's skin may stray from the standard face's slow changes of colour, in the
 /// front photograph's tone, where the front one does not show it. Skin strays by less; a light left in, more.
 constexpr float kOwnStray = 0.12f;
@@ -668,7 +674,7 @@ constexpr float kMostGainStops = 1.5f;
 /// Stops of a gain weighed by where they were found, summed per cell: the weighed stops in `xyz`, the weight in `w`.
 class GainCells {
 public:
-    GainCells() : m_cells(size_t{kCells} * kCells, glm::vec4(0.0f)) {}
+    explicit GainCells(int reach = kGainReach) : m_reach(reach), m_cells(size_t{kCells} * kCells, glm::vec4(0.0f)) {}
 
     void Add(size_t texel, Colour wanted, Colour seen, float weight) {
         const glm::vec3 stops =
@@ -685,10 +691,10 @@ public:
         }
     }
 
-    /// The smoothed stops at the texel, `otherwise` where the cells around hold little weight.
-    glm::vec3 At(size_t texel, glm::vec3 otherwise) const {
+    /// The smoothed stops at the texel, `otherwise` where the cells around hold little weight, less than `support`.
+    glm::vec3 At(size_t texel, glm::vec3 otherwise, float support = kGainSupport) const {
         const glm::vec4 sum = m_cells[Cell(texel)];
-        return (glm::vec3(sum) + kGainSupport * otherwise) / (sum.w + kGainSupport);
+        return (glm::vec3(sum) + support * otherwise) / (sum.w + support);
     }
 
 private:
@@ -697,22 +703,23 @@ private:
     /// Along lines of kCells cells `step` apart, lines `next` apart.
     void BlurAlong(size_t step, size_t next) {
         std::vector<glm::vec4> line(kCells);
-        constexpr float kPerWidth = 1.0f / (2 * kGainReach + 1);
+        const float perWidth = 1.0f / static_cast<float>(2 * m_reach + 1);
         for (size_t start = 0; start < size_t{kCells}; ++start) {
             glm::vec4* first = &m_cells[start * next];
             for (size_t j = 0; j < size_t{kCells}; ++j)
                 line[j] = first[j * step];
             const auto at = [&](int j) { return line[static_cast<size_t>(std::clamp(j, 0, kCells - 1))]; };
             glm::vec4 sum(0.0f);
-            for (int j = -kGainReach; j <= kGainReach; ++j)
+            for (int j = -m_reach; j <= m_reach; ++j)
                 sum += at(j);
             for (int j = 0; j < kCells; ++j) {
-                first[static_cast<size_t>(j) * step] = sum * kPerWidth;
-                sum += at(j + kGainReach + 1) - at(j - kGainReach);
+                first[static_cast<size_t>(j) * step] = sum * perWidth;
+                sum += at(j + m_reach + 1) - at(j - m_reach);
             }
         }
     }
 
+    int m_reach;
     std::vector<glm::vec4> m_cells;
 };
 
@@ -726,6 +733,7 @@ private:
 std::vector<Colour> SideGains(const FaceTextureBasis& basis, const Evened& front, const Evened& side, Colour whole,
                               Colour fill) {
     GainCells matched;
+    GainCells spread(kGainSpread);
     GainCells expected;
     for (size_t i = 0; i < basis.texels.size(); ++i) {
         if (side.view.facing[i] <= kSquare || !side.usable[i] || basis.features[i])
@@ -733,11 +741,14 @@ std::vector<Colour> SideGains(const FaceTextureBasis& basis, const Evened& front
         const size_t texel = basis.texels[i];
         const float sideSeen = SmoothStep(kSquare, 0.7f, side.view.facing[i]);
         const float frontSeen = front.usable[i] ? SmoothStep(kSquare, 0.7f, front.view.facing[i]) : 0.0f;
-        if (sideSeen * frontSeen > 0)
+        if (sideSeen * frontSeen > 0) {
             matched.Add(texel, front.view.colour[i], side.view.colour[i], sideSeen * frontSeen);
+            spread.Add(texel, front.view.colour[i], side.view.colour[i], sideSeen * frontSeen);
+        }
         expected.Add(texel, basis.smooth[i] * fill, side.view.colour[i], sideSeen);
     }
     matched.Smooth();
+    spread.Smooth();
     expected.Smooth();
     const glm::vec3 wholeStops = glm::log2(glm::max(whole, Colour(1e-3f)));
     std::vector<Colour> gains(basis.texels.size(), whole);
@@ -746,7 +757,9 @@ std::vector<Colour> SideGains(const FaceTextureBasis& basis, const Evened& front
         if (side.view.facing[i] <= kGrazing || front.view.facing[i] >= kFrontAlone)
             continue;
         const size_t texel = basis.texels[i];
-        const glm::vec3 match = matched.At(texel, wholeStops);
+        // Beyond where both show the skin, the gain found there carries on, changing slowly, rather than giving way
+        // to the whole face's within a few texels, which would draw a line down the cheek.
+        const glm::vec3 match = matched.At(texel, spread.At(texel, wholeStops), kNearGainSupport);
         const glm::vec3 stray = expected.At(texel, wholeStops) - match;
         const glm::vec3 light = glm::sign(stray) * glm::max(glm::abs(stray) - kOwnStray, 0.0f);
         gains[i] = glm::exp2(match + light);

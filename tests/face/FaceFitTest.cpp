@@ -1,6 +1,8 @@
 #include "tessil/face/FaceFit.h"
 
 #include "engine/base/NameHash.h"
+#include "engine/graphics/Camera.h"
+#include "engine/scene/Node.h"
 #include "tessil/api/assets.h"
 #include "tessil/api/shaping.h"
 #include "tessil/data/PrimaryData.h"
@@ -36,26 +38,36 @@ void AddArchive(const char* name, const fs::path& file) {
     ASSERT_TRUE(AModules_ResourceManager_AddArchive(name, stream.get(), false)) << file;
 }
 
-/// A photographer's camera 0.6 m in front of `target` (or beside it, looking along x), 36 degrees high, 720 x 960.
-PhotoCamera Portrait(const glm::vec3& target, const glm::vec3& from) {
+/// The module's own camera at `place` looking at `target`, 36 degrees high, 720 x 960: the photographs are the
+/// renderer's pictures, and the fit must see the head as the renderer draws it, its right on the picture's left.
+PhotoCamera Camera(const glm::vec3& place, const glm::vec3& target) {
+    const engine::Handle<engine::Camera> renderer =
+        engine::Node::Create("Photographer")->AddComponent<engine::Camera>();
+    renderer->node()->setPosition(place);
+    renderer->node()->LookAt(target);
     PhotoCamera camera;
     camera.focal = 480 / std::tan(glm::radians(18.0f));
     camera.centre = {360, 480};
-    camera.view = glm::lookAt(target + 0.6f * glm::normalize(from), target, {0, 1, 0});
+    camera.view = renderer->worldToCameraMatrix();
+    engine::DestroyImmediate(renderer->node());
     return camera;
+}
+
+/// A photographer's camera 0.6 m in front of `target`.
+PhotoCamera Portrait(const glm::vec3& target, const glm::vec3& from) {
+    return Camera(target + 0.6f * glm::normalize(from), target);
 }
 
 /// The side photograph's camera, when the sitter turns about the upright through `eyes` after `front` took her: it
 /// looks level along x, at the same distance from `eyes`, and sees them as far across the picture as `front` does and
-/// `lids` as high. It sees the face towards the picture's right (`facing` 1) or left (-1).
+/// `lids` as high. It sees the face towards the picture's right (`facing` 1), and with it her right cheek, or left
+/// (-1).
 PhotoCamera Beside(const PhotoCamera& front, const glm::vec3& eyes, const glm::vec3& lids, int facing = 1) {
     const glm::vec3 seen = front.view * glm::vec4(eyes, 1.0f);
     const glm::vec3 seenLids = front.view * glm::vec4(lids, 1.0f);
     const auto f = static_cast<float>(facing);
-    const glm::vec3 place(eyes.x + f * seen.z, lids.y - seenLids.y * seen.z / seenLids.z, eyes.z - f * seen.x);
-    PhotoCamera camera = front;
-    camera.view = glm::lookAt(place, place + glm::vec3(f, 0, 0), {0, 1, 0});
-    return camera;
+    const glm::vec3 place(eyes.x - f * seen.z, lids.y - seenLids.y * seen.z / seenLids.z, eyes.z - f * seen.x);
+    return Camera(place, place - glm::vec3(f, 0, 0));
 }
 
 /// Which pixels of a picture of `width` x `height` show the mesh through `camera`, row by row from the top.
@@ -275,6 +287,44 @@ TEST_F(FaceFitTest, RecoversAHeadMadeOfFaceShapesAndABump) {
     EXPECT_EQ(again.head.channels.vertices, result);
     EXPECT_EQ(again.head.channels.normals, fitted.head.channels.normals);
     EXPECT_EQ(again.lashes.channels.vertices, fitted.lashes.channels.vertices);
+}
+
+TEST_F(FaceFitTest, AFeatureOfOneSideIsFittedOnThatSide) {
+    // The face's right jaw, which a photograph shows on its left, 5 mm wider; the left one as it was. The sitter faces
+    // the picture's left in profile, as the stand-ins do, showing her left cheek.
+    const glm::vec3 right = At(Rest(), s_model.points[4]);
+    const glm::vec3 left = At(Rest(), s_model.points[12]);
+    ASSERT_GT(right.x, 0.03f);
+    ASSERT_LT(left.x, -0.03f);
+    Positions person = Rest();
+    for (size_t v = 0; v < person.size(); ++v) {
+        const float d = glm::distance(Rest()[v], right);
+        person[v].x += 0.005f * std::exp(-d * d / (2 * 0.015f * 0.015f));
+    }
+    const PhotoCamera front = Portrait(s_model.eyes, {0, 0, 1});
+    const PhotoCamera side = Beside(front, s_model.eyes, EyesCentre(Rest()), -1);
+    const tessil::FittedHead fitted = FitHead(s_model, FrontOf(person, front), SideOf(person, side, -1));
+    const auto widened = [&](const glm::vec3& at) {
+        double sum = 0;
+        int count = 0;
+        for (size_t v = 0; v < person.size(); ++v) {
+            if (glm::distance(Rest()[v], at) < 0.01f) {
+                sum += (fitted.head.channels.vertices[v].x - Rest()[v].x) * (at.x > 0 ? 1 : -1);
+                ++count;
+            }
+        }
+        return sum / count;
+    };
+    std::printf("the jaw widened by %.2f mm on the right and %.2f mm on the left\n", 1000 * widened(right),
+                1000 * widened(left));
+    // Face shapes of both sides take a part of it, so the left follows a little.
+    EXPECT_GT(widened(right), 0.002);
+    EXPECT_GT(widened(right), 2 * widened(left));
+
+    // The fitted cameras see the face as the photographs do: the right on the front picture's left, and the left
+    // cheek from the side.
+    EXPECT_LT(fitted.front.Project(right).x, fitted.front.Project(left).x);
+    EXPECT_LT(glm::vec3(glm::inverse(fitted.side.view)[3]).x, left.x);
 }
 
 TEST_F(FaceFitTest, ReadsTheProfilesDepthsAgainstTheEyesAndNotAgainstTheBrow) {

@@ -45,11 +45,8 @@ inline tessil::FrontResult Front(const tessil::RgbImage& photo) {
     return tessil::AnalyseFront(grey, check.box, SampleLandmarks());
 }
 
-/// For looking at: `image` as `name`.png in the folder named by CORVANTA_TEST_PICTURES, when that is set.
-inline void SavePicture(const tessil::RgbImage& image, const std::string& name) {
-    const char* folder = std::getenv("CORVANTA_TEST_PICTURES");
-    if (!folder)
-        return;
+/// `image` as a PNG file.
+inline void WritePicture(const tessil::RgbImage& image, const std::filesystem::path& file) {
     // A texture's rows count from the bottom.
     tessil::Pixels pixels{{image.width, image.height, tessil::PixelFormat::Rgba32, 1}, {}};
     for (size_t y = image.height; y-- > 0;) {
@@ -59,8 +56,14 @@ inline void SavePicture(const tessil::RgbImage& image, const std::string& name) 
         }
     }
     const auto png = tessil::EncodePng(pixels, true);
-    std::ofstream(std::filesystem::path(folder) / (name + ".png"), std::ios::binary)
+    std::ofstream(file, std::ios::binary)
         .write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
+}
+
+/// For looking at: `image` as `name`.png in the folder named by CORVANTA_TEST_PICTURES, when that is set.
+inline void SavePicture(const tessil::RgbImage& image, const std::string& name) {
+    if (const char* folder = std::getenv("CORVANTA_TEST_PICTURES"))
+        WritePicture(image, std::filesystem::path(folder) / (name + ".png"));
 }
 
 /// The picture's pixel nearest to (x, y); beyond its edges, the nearest edge pixel, which carries the backdrop on.

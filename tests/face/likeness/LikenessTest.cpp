@@ -5,11 +5,13 @@
 #include "tests/face/Pictures.h"
 
 #include <fmt/format.h>
+#include <glm/common.hpp>
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <cmath>
 #include <cstdio>
 #include <future>
 #include <map>
@@ -180,6 +182,48 @@ float ColourDistance(glm::vec3 a, glm::vec3 b) {
     return std::max({d.r, d.g, d.b});
 }
 
+/// A disc on a photograph's skin: a mark that creation must carry to where the photograph has it.
+struct Mark {
+    glm::vec2 centre{0};
+    float radius = 0;
+};
+
+/// As dark as skin in shade, which the face texture still takes for skin.
+constexpr float kMarkShade = 0.72f;
+
+/// Calls `visit` with each pixel within the mark, a pointer to its three channels.
+template <class Image, class Visit>
+void ForMark(Image& image, const Mark& mark, Visit visit) {
+    const auto reach = static_cast<int>(std::ceil(mark.radius));
+    for (int dy = -reach; dy <= reach; ++dy) {
+        for (int dx = -reach; dx <= reach; ++dx) {
+            const glm::vec2 at = glm::floor(mark.centre) + glm::vec2(dx, dy);
+            if (glm::distance(at, mark.centre) <= mark.radius && at.x >= 0 && at.y >= 0 &&
+                at.x < static_cast<float>(image.width) && at.y < static_cast<float>(image.height))
+                visit(&image.bytes[(static_cast<size_t>(at.y) * image.width + static_cast<size_t>(at.x)) * 3]);
+        }
+    }
+}
+
+tessil::RgbImage Marked(tessil::RgbImage photo, const Mark& mark) {
+    ForMark(photo, mark, [](uint8_t* rgb) {
+        for (int c = 0; c < 3; ++c)
+            rgb[c] = static_cast<uint8_t>(std::lround(kMarkShade * rgb[c]));
+    });
+    return photo;
+}
+
+/// The mean of the channels within the mark.
+double Brightness(const tessil::RgbImage& image, const Mark& mark) {
+    double sum = 0;
+    int count = 0;
+    ForMark(image, mark, [&](const uint8_t* rgb) {
+        sum += (rgb[0] + rgb[1] + rgb[2]) / 3.0;
+        ++count;
+    });
+    return count == 0 ? 0 : sum / count;
+}
+
 /// The bodies of the requests that the photo tool logged into OUT, by message id; the last of each.
 std::map<std::string, std::string> RequestsByMessage(const fs::path& out) {
     std::ifstream list(out / "requests.txt");
@@ -210,6 +254,10 @@ struct Creations {
     Sitting createdB;   ///< From front.png and side-b.png.
     Sitting standard;   ///< The head with no face shape, in the standard complexion.
     Sitting reloaded;   ///< The avatar created from front.png and side.png, in a fresh module after its upload.
+    /// On front.png: a mark on her left cheek, which the picture shows on its right, and where its mirror image
+    /// would lie. On side.png: one on the flank in front of her ear, which only that photograph shows squarely. The
+    /// avatar created from the marked photographs is in "marked".
+    Mark frontMark, mirroredMark, sideMark;
     std::string id;
     std::map<std::string, std::string> createA, createB, reloadRequests;
     std::string storedRecord;
@@ -239,12 +287,13 @@ protected:
                               " --upload --requests --data '" + kept.string() + "'");
         auto sideB = run("a-side-b", "--create " + Quoted("front.png") + " " + Quoted("side-b.png"));
         auto b = run("b", "--create " + Quoted("front-b.png") + " " + Quoted("side-b.png") + " --upload --requests");
+        auto marked = MarkPhotographs(made, run);
         a.get();
         // A fresh module over the same server and the same cache, logging in with the new avatar.
         std::ifstream(made.root / "a/avatar-id") >> made.id;
         auto reload = run("reloaded", "--sitter '" + made.id + "' --requests --data '" + kept.string() + "'");
         auto standard = run("standard", "--sitter standard");
-        for (auto* job : {&sideB, &b, &reload, &standard})
+        for (auto* job : {&sideB, &b, &marked, &reload, &standard})
             job->get();
 
         const tessil::RgbImage front = test::Photo("front.png");
@@ -259,6 +308,31 @@ protected:
         made.reloadRequests = RequestsByMessage(made.root / "reloaded");
         const tessil::Bytes stored = test::ReadBytes(kept / "server/avatars" / (made.id + ".pb"));
         made.storedRecord.assign(stored.begin(), stored.end());
+    }
+
+    /// Places the marks by the photographs' own analyses, and starts the creation from the marked copies.
+    template <class Run>
+    static std::future<void> MarkPhotographs(Creations& made, const Run& run) {
+        const tessil::RgbImage front = test::Photo("front.png");
+        const tessil::RgbImage side = test::Photo("side.png");
+        const tessil::FrontResult analysis = test::Front(front);
+        const tessil::SideResult profile = tessil::AnalyseSide(side, analysis);
+        if (analysis.code != DetectionCode::Ok || profile.code != DetectionCode::Ok)
+            throw std::runtime_error("the stand-in photographs do not pass their analyses");
+        const tessil::Landmarks& p = analysis.points;
+        const float middle = (Vec(p[27]).x + Vec(p[28]).x + Vec(p[29]).x + Vec(p[30]).x) / 4;
+        made.frontMark = {(Vec(p[14]) + Vec(p[35]) + Vec(p[46])) / 3.0f, EyeDistance(p) / 12};
+        made.mirroredMark = {{2 * middle - made.frontMark.centre.x, made.frontMark.centre.y}, made.frontMark.radius};
+        const float height = Vec(p[8]).y - Vec(p[27]).y;
+        const glm::vec2 nasion = Vec(profile.points[static_cast<size_t>(ProfilePoint::Nasion)]);
+        made.sideMark = {nasion + glm::vec2(-static_cast<float>(profile.facing) * 0.64f * height, 0.25f * height),
+                         height / 26};
+        const fs::path frontFile = made.root / "marked-front.png";
+        const fs::path sideFile = made.root / "marked-side.png";
+        fs::create_directories(made.root);
+        test::WritePicture(Marked(front, made.frontMark), frontFile);
+        test::WritePicture(Marked(side, made.sideMark), sideFile);
+        return run("marked", "--create '" + frontFile.string() + "' '" + sideFile.string() + "'");
     }
 
     static void TearDownTestSuite() {
@@ -341,6 +415,27 @@ TEST_F(LikenessTest, TheCheeksHaveThePhotographsColour) {
     const float fromStandard = ColourDistance(standard, photo);
     std::printf("  standard: %.1f, more than 30\n", fromStandard);
     EXPECT_GT(fromStandard, 30);
+}
+
+TEST_F(LikenessTest, AMarkOnOneSideOfAPhotographIsOnThatSideOfTheCreatedFace) {
+    // Each portrait of the avatar made from the marked photographs against the same portrait of the one made from
+    // the photographs as they are.
+    const Creations& made = Made();
+    const auto shade = [&](const char* portrait, const Mark& mark) {
+        const auto picture = [&](const char* folder) {
+            return tessil::DecodePhoto(test::ReadBytes(made.root / folder / portrait)).value();
+        };
+        return Brightness(picture("marked"), mark) / Brightness(picture("a"), mark);
+    };
+    const double front = shade("front.png", made.frontMark);
+    const double mirrored = shade("front.png", made.mirroredMark);
+    const double side = shade("side.png", made.sideMark);
+    std::printf("brightness against the unmarked avatar's, the marks' %.2f: front portrait %.3f at the mark, %.3f at "
+                "its mirror image; profile %.3f at the mark\n",
+                kMarkShade, front, mirrored, side);
+    EXPECT_LT(front, 0.93);
+    EXPECT_GT(mirrored, 0.97);
+    EXPECT_LT(side, 0.93);
 }
 
 TEST_F(LikenessTest, TheUploadedAvatarComesBackFromTheCacheWithTheSameFace) {

@@ -54,13 +54,13 @@ vec3 anyPerpendicular(vec3 axis) {
 vec3 instanceOffset(int strand, int root, int copy, float along) {
   if (copy == 0)
     return vec3(0.0);
-  vec3 axis = g_GrowthPlaneEquations[root].xyz;
-  if (dot(axis, axis) < 1e-8)
+  vec3 axis = root < g_GrowthPlaneEquations.length() ? g_GrowthPlaneEquations[root].xyz : vec3(0.0);
+  if (dot(axis, axis) < 1e-8 && root < g_HairVertexTangents.length())
     axis = g_HairVertexTangents[root].xyz;
   if (dot(axis, axis) < 1e-8)
     return vec3(0.0);
   axis = normalize(axis);
-  vec4 frame = g_GrowthL2WRotations[root];
+  vec4 frame = root < g_GrowthL2WRotations.length() ? g_GrowthL2WRotations[root] : vec4(0.0);
   vec3 across = anyPerpendicular(axis);
   if (dot(frame, frame) > 0.25) {
     vec3 turned = rotateByQuaternion(normalize(frame), vec3(1.0, 0.0, 0.0));
@@ -75,8 +75,11 @@ vec3 instanceOffset(int strand, int root, int copy, float along) {
 }
 
 MeshVertex meshVertex() {
-  int index = g_TriangleIndicesBuffer[gl_VertexID];
+  int index = gl_VertexID < g_TriangleIndicesBuffer.length() ? g_TriangleIndicesBuffer[gl_VertexID] : -1;
   int vertex = index >> 1;
+  // The indices come from the hair's file: one that names no vertex of the buffers draws nothing.
+  bool named = index >= 0 && vertex < g_HairVertexPositions.length();
+  vertex = named ? vertex : 0;
   float side = (index & 1) == 0 ? -1.0 : 1.0;
   int perStrand = max(g_NumVerticesPerStrand, 1);
   int strand = vertex / perStrand;
@@ -84,8 +87,9 @@ MeshVertex meshVertex() {
   float along = perStrand > 1 ? float(local) / float(perStrand - 1) : 0.0;
   int copy = min(gl_InstanceID, 15);
 
-  vec3 position = g_HairVertexPositions[vertex].xyz + instanceOffset(strand, strand * perStrand, copy, along);
-  vec3 tangent = g_HairVertexTangents[vertex].xyz;
+  vec3 position = named ? g_HairVertexPositions[vertex].xyz + instanceOffset(strand, strand * perStrand, copy, along)
+                        : vec3(0.0);
+  vec3 tangent = vertex < g_HairVertexTangents.length() ? g_HairVertexTangents[vertex].xyz : vec3(0.0);
   tangent = dot(tangent, tangent) > 1e-12 ? normalize(tangent) : vec3(0.0, 1.0, 0.0);
 
   float thickness = local < g_ThicknessCurve.length() ? g_ThicknessCurve[local] : 1.0;
@@ -116,7 +120,7 @@ MeshVertex meshVertex() {
       normal = normalize(given);
   }
 
-  bool shown = strand < max(g_NumTotalStrands, 1) && strandHash(strand, 97) < g_COELODInstanceVisibleRatios[copy];
+  bool shown = named && strand < max(g_NumTotalStrands, 1) && strandHash(strand, 97) < g_COELODInstanceVisibleRatios[copy];
   v_StrandCoverage = shown ? clamp(fibrePixels / pixels, 0.0, 1.0) * g_COETransparent : 0.0;
   v_StrandUv = vec2(strandHash(strand, 5), along);
   if (!shown)

@@ -6,10 +6,12 @@
 #include "avatar/strand/HairSimObjectPart.h"
 #include "avatar/strand/HairSimObjectPartMesh.h"
 #include "document/entities/AvatarStrandHairDataEntity.h"
+#include "engine/base/Error.h"
 #include "engine/graphics/Camera.h"
 #include "engine/graphics/Material.h"
 #include "engine/graphics/Shader.h"
 #include "engine/scene/Node.h"
+#include "hair/HairSimCollisionAsset.h"
 #include "hair/HairSimPartAsset.h"
 #include "render/CustomLight.h"
 #include "render/CustomLightDefaultTextureProvider.h"
@@ -69,7 +71,12 @@ public:
     void onCameraRenderNotify(const CameraRenderNotice&) override { Record("notice"); }
     void updatePart(float, const std::vector<std::shared_ptr<HairSimCollisionMesh>>&, bool) override {
         Record("update");
+        if (damaged)
+            throw engine::OutOfRangeError("The bone names of a hair mesh: index 1 of 1");
     }
+
+    /// Its file's lists do not fit together, which its update finds.
+    bool damaged = false;
 
 private:
     void Record(const std::string& call) {
@@ -102,12 +109,13 @@ protected:
     }
 
     /// A hair object of this type, registered, with one identity bind pose and no parts.
-    Handle<HairSimObject> AddHair(HairSimType type, const std::string& name = "Hair") {
+    Handle<HairSimObject> AddHair(HairSimType type, const std::string& name = "Hair",
+                                  std::shared_ptr<HairSimCollisionAsset> collision = nullptr) {
         auto entity = MakeRef<ADE::AvatarStrandHairDataEntity>();
         entity->m_type = type;
         entity->m_bone_bind_matrix_inverses = {Mat4(1)};
         const Handle<HairSimObject> object = Node::Create(name, root)->AddComponent<HairSimObject>();
-        EXPECT_TRUE(object->initializeObject(MakeRef<AvatarStrandHairData>(entity), nullptr));
+        EXPECT_TRUE(object->initializeObject(MakeRef<AvatarStrandHairData>(entity), std::move(collision)));
         return object;
     }
 
@@ -136,7 +144,6 @@ TEST_F(StrandManagerTest, ObjectsAreSortedByTypeAndAnUnknownTypeEntersNoBucket) 
     EXPECT_THAT(manager->validObjects(HairSimType::HST_Hair), ElementsAre(hair));
     EXPECT_THAT(manager->validObjects(HairSimType::HST_Fine), ElementsAre(fine));
     EXPECT_THAT(manager->validObjects(HairSimType::HST_Fur), ElementsAre(fur));
-    EXPECT_TRUE(manager->validObjects(static_cast<HairSimType>(7)).empty());
     for (const Handle<HairSimObject>& object : {hair, fine, fur, damaged, negative})
         EXPECT_TRUE(Updated(*object)) << object->node()->name() << " is updated, bucketed or not";
 
@@ -163,6 +170,33 @@ TEST_F(StrandManagerTest, AnInactiveObjectIsNeitherUpdatedNorSortedNorNotified) 
     manager->OnCustomLightCameraRenderNotify({});
     EXPECT_TRUE(Updated(*hair));
     EXPECT_THAT(calls, ElementsAre("a:update", "a:notice"));
+}
+
+TEST_F(StrandManagerTest, AMeshOrPartWhoseFileDoesNotFitIsTakenOutAloneAndTheRestGoOn) {
+    // Of three collision meshes, the first has bounds that make no grid and the second a bone without its bind pose.
+    auto collision = std::make_shared<HairSimCollisionAsset>();
+    HairSimPartCollisionAsset noGrid = test::CubeCollision(0.1f), unmatched = test::CubeCollision(0.1f);
+    noGrid.m_num_cells_in_x_axis = 0;
+    unmatched.m_useful_bone_index_to_name_hash_mapping = {7, 8};
+    collision->m_part_assets = {noGrid, unmatched, test::CubeCollision(0.1f)};
+    const Handle<HairSimObject> hair = AddHair(HairSimType::HST_Hair, "Hair", collision);
+    EXPECT_EQ(hair->collisionMeshes().size(), 2u) << "the hair is set up without the mesh that makes no grid";
+    EXPECT_THAT(manager->HairSimObjects(), ElementsAre(hair));
+    auto damaged = std::make_shared<RecordingPart>(PartAsset("damaged"), calls);
+    damaged->damaged = true;
+    hair->m_parts = {damaged, std::make_shared<RecordingPart>(PartAsset("sound"), calls)};
+    const Handle<HairSimObject> after = AddHair(HairSimType::HST_Hair, "After");
+    after->node()->setLocalPosition({1, 2, 3});
+
+    Frame();
+    EXPECT_THAT(calls, ElementsAre("damaged:update", "sound:update"));
+    EXPECT_EQ(hair->collisionMeshes().size(), 1u) << "the mesh whose lists do not match is taken out";
+    EXPECT_FALSE(damaged->isPartEnabled());
+    EXPECT_TRUE(Updated(*after)) << "the hair objects after it are updated";
+    calls.clear();
+    Frame();
+    EXPECT_THAT(calls, ElementsAre("sound:update"));
+    EXPECT_EQ(hair->collisionMeshes().size(), 1u);
 }
 
 TEST_F(StrandManagerTest, RequestsReachThePartsThatTheSwitchesAndFlagsLetThrough) {

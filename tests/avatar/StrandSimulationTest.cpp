@@ -25,6 +25,7 @@ using engine::Vec4;
 using namespace HairSim;
 using HairSimHelper::InitializeBufferWithData;
 using HairSimHelper::InitializeBufferWithOutData;
+using test::CubeCollision;
 
 constexpr float kStep = 1.0f / 60;
 
@@ -180,30 +181,6 @@ TEST_F(StrandSimulationTest, TheFieldsGridFollowsTheBoundsInSinglePrecision) {
     EXPECT_THROW(HairSimSdfGrid::Around(Vec3(1, 0, 0), Vec3(1, 1, 1), 10), engine::InvalidDataError) << "no width";
     EXPECT_THROW(HairSimSdfGrid::Around(Vec3(0), Vec3(0.01f, 100, 100), 100), engine::InvalidDataError)
         << "too many cells";
-}
-
-// A unit cube around the origin, skinned to one bone, in a grid of 10 cells across its bounds.
-HairSimPartCollisionAsset CubeCollision(float margin) {
-    HairSimPartCollisionAsset cube;
-    cube.m_num_cells_in_x_axis = 10;
-    cube.m_sdf_coll_margin = margin;
-    cube.m_bounds_min = Vec3(-0.5f);
-    cube.m_bounds_max = Vec3(0.5f);
-    for (int i = 0; i < 8; ++i)
-        cube.m_vertices.emplace_back(i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f);
-    const int faces[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};
-    for (const auto& f : faces)
-        for (const auto& t : {std::array{f[0], f[1], f[2]}, std::array{f[0], f[2], f[3]}}) {
-            const Vec3 a = cube.m_vertices[t[0]], b = cube.m_vertices[t[1]], c = cube.m_vertices[t[2]];
-            const bool outwards = glm::dot(glm::cross(b - a, c - a), a + b + c) > 0;
-            cube.m_triangles_indices.insert(cube.m_triangles_indices.end(),
-                                            {t[0], outwards ? t[1] : t[2], outwards ? t[2] : t[1]});
-        }
-    cube.m_bone_skinning_datas.assign(8, {.weight0 = 1});
-    cube.m_useful_bone_index_to_name_hash_mapping = {7};
-    cube.m_useful_bone_bind_matrix_inverses = {Mat4(1)};
-    cube.m_root_bone_name_hash = 7;
-    return cube;
 }
 
 TEST_F(StrandSimulationTest, StrandsThatEndInsideTheCollisionMeshArePushedOutOfIt) {

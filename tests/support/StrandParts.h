@@ -2,6 +2,7 @@
 
 #include "avatar/strand/HairSimRuntimeDataStrand.h"
 #include "core/Types.h"
+#include "hair/HairSimCollisionAsset.h"
 #include "hair/HairSimPartAsset.h"
 
 #include <functional>
@@ -20,5 +21,9 @@ MakeStrandPart(int guides, int vertices, int followers, float segment,
 /// The buffers that the runtime data makes for `asset`, with one identity bone matrix and curves of 1; none for a
 /// part without vertices.
 std::shared_ptr<HairSim::HairSimRuntimeDataStrand> MakeStrandBuffers(const HairSim::HairSimPartAsset& asset);
+
+/// A unit cube around the origin, skinned to the bone of hash 7, which is also its root bone, in a grid of 10 cells
+/// across its bounds, with `margin`.
+HairSim::HairSimPartCollisionAsset CubeCollision(float margin);
 
 } // namespace test

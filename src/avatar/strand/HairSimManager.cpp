@@ -278,10 +278,11 @@ void HairSimManager::RenderForTest() {
 void HairSimManager::RenderHairs() {
     if (validObjects(HairSimType::HST_Hair).empty())
         return;
-    _DisplayCameraRT = Graphics::activeTarget();
-    const Handle<RenderTexture> scene = _DisplayCameraRT.colors[0];
+    const engine::RenderTarget active = Graphics::activeTarget();
+    const Handle<RenderTexture> scene = active.colors[0];
     if (!scene)
         return;
+    _DisplayCameraRT = active;
     DrawBuckets(RenderStage::None, kHair, [](HairSimObject& object) { object.renderMesh(); });
     if (m_strand_opened) {
         CheckRTSize(*scene);

@@ -9,6 +9,8 @@
 #include "avatar/strand/HairSimObjectPartMesh.h"
 #include "avatar/strand/HairSimRuntimeDataStrandMesh.h"
 #include "document/entities/AvatarStrandHairDataEntity.h"
+#include "engine/base/Error.h"
+#include "engine/base/Log.h"
 #include "engine/scene/Node.h"
 #include "hair/HairSimCollisionAsset.h"
 #include "hair/HairSimPartAsset.h"
@@ -144,9 +146,15 @@ void HairSimObject::createCollisionMeshs() {
         return;
     for (const HairSimPartCollisionAsset& part : m_data->m_collision_asset->m_part_assets) {
         auto mesh = std::make_shared<HairSimCollisionMesh>();
-        // The mesh shares the hold on the whole collision file, which the data keep until they let go.
-        mesh->initializeCollisionMesh(
-            std::shared_ptr<const HairSimPartCollisionAsset>(m_data->m_collision_asset, &part));
+        // The mesh shares the hold on the whole collision file, which the data keep until they let go. A mesh whose
+        // bounds make no field is left out alone: the hair and its other meshes go on without it.
+        try {
+            mesh->initializeCollisionMesh(
+                std::shared_ptr<const HairSimPartCollisionAsset>(m_data->m_collision_asset, &part));
+        } catch (const engine::InvalidDataError& error) {
+            Log::Error("A collision mesh of the hair was left out: {}", error.what());
+            continue;
+        }
         m_collision_meshs.push_back(std::move(mesh));
     }
 }
@@ -183,15 +191,31 @@ void HairSimObject::updateObject(float dt) {
     m_data->updateData(dt);
     if (m_random_wind)
         m_random_wind->DoUpdate(dt);
+    // Lists of a file that do not match raise their error when a mesh or part first reads them. That one is taken
+    // out, logged once, so that the rest of this hair and the hair objects after it go on.
     if (m_do_collision) {
         for (const std::shared_ptr<HairSimCollisionMesh>& mesh : std::vector(m_collision_meshs)) {
-            mesh->SkinTheMesh(dt, *m_data);
-            mesh->AccumulateSDF(dt, *m_data);
+            try {
+                mesh->SkinTheMesh(dt, *m_data);
+                mesh->AccumulateSDF(dt, *m_data);
+            } catch (const engine::OutOfRangeError& error) {
+                Log::Error("A collision mesh of the hair was taken out: {}", error.what());
+                mesh->uninitializeCollisionMesh();
+                std::erase(m_collision_meshs, mesh);
+            }
         }
     }
     if (m_do_update) {
         const std::vector<std::shared_ptr<HairSimCollisionMesh>> meshes = m_collision_meshs;
-        Forward(true, Any, [&](HairSimObjectPart& part) { part.updatePart(dt, meshes, m_do_collision); });
+        Forward(true, Any, [&](HairSimObjectPart& part) {
+            try {
+                part.updatePart(dt, meshes, m_do_collision);
+            } catch (const engine::OutOfRangeError& error) {
+                // Without its asset the part is no longer enabled: neither updated nor drawn.
+                Log::Error("A part of the hair was taken out: {}", error.what());
+                part.uninitializeObjectPart();
+            }
+        });
     }
 }
 

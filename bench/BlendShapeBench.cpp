@@ -1,95 +1,92 @@
-// One frame of the blend-shape animator on the sample head's expressions (rest copy, every weighted shape, skinning)
-// against the engine's own skinning of the same mesh with the same shape weights, turn by turn, each to the end of its
-// GPU work. "ours/engine" should stay at or below 3. Needs the target "sample"; without it, shapes of the same make
-// are built here, and "sample" reads 0.
+// One frame of the blend-shape animator on the sample head (rest copy, every weighted expression, skinning) against
+// the engine's own skinning of the same mesh with the same shape weights, turn by turn, each to the end of its GPU
+// work. "ours/engine" should stay at or below 3. Needs the target "sample": the head is the one that "avatar-1" wears,
+// with her bones, and the expressions are the package's.
 
+#include "avatar/AvatarEx.h"
 #include "avatar/blendshape/BlendShapeAnimator.h"
 #include "avatar/blendshape/BlendShapeAssets.h"
+#include "bench/SampleFolder.h"
 #include "bench/Stopwatch.h"
-#include "engine/frame/Engine.h"
 #include "engine/graphics/GraphicsDevice.h"
 #include "engine/graphics/Mesh.h"
 #include "engine/graphics/SkinnedMeshRenderer.h"
 #include "engine/graphics/gl/MeshBuffers.h"
 #include "engine/scene/Node.h"
+#include "tools/scene/SampleScene.h"
+#include "wardrobe/ECAvatarManager.h"
 
 #include <nlohmann/json.hpp>
 
-#include <filesystem>
 #include <fstream>
 
 namespace {
 
-namespace fs = std::filesystem;
-
-std::optional<Json> SampleShapes() {
-    const fs::path bin = fs::canonical("/proc/self/exe").parent_path();
-    for (const char* sample : {"../sample", "../../sample"}) {
-        std::ifstream in(bin / sample / "package/resources/BlendShapes/head_shapes.json");
-        if (in)
-            return Json::parse(in);
-    }
-    return std::nullopt;
+Json SampleShapes() {
+    const std::filesystem::path path = SampleFolder() / "package/resources/BlendShapes/head_shapes.json";
+    std::ifstream in(path);
+    if (!in)
+        throw std::runtime_error("build the target sample: " + path.string() + " is missing");
+    return Json::parse(in);
 }
 
-/// Eight shapes of 2,000 vertices each on a mesh of 12,000.
-Json MadeShapes() {
-    constexpr int kVertices = 12000;
-    Json shapes = Json::array(), indices = Json::array(), positions = Json::array();
-    for (int s = 0; s < 8; ++s) {
-        shapes.push_back({{"name", "shape" + std::to_string(s)}, {"start", s * 2000}, {"count", 2000}});
-        for (int k = 0; k < 2000; ++k) {
-            indices.push_back((s * 1500 + k) % kVertices);
-            positions.insert(positions.end(), {0.001f, 0.002f, 0.0f});
-        }
-    }
-    return {{"meshVertexCount", kVertices}, {"shapes", shapes}, {"indices", indices}, {"positions", positions}};
-}
+/// The sample server's data, with room for the module's own files.
+struct Scratch : SampleScratch {
+    Scratch() : SampleScratch(SampleFolder() / "server", "blend-shape-bench") {}
+};
+
+/// "avatar-1" on screen, whose head the animator and the engine pose.
+class HeadScene : private Scratch, public SampleScene {
+public:
+    HeadScene() : SampleScene({.package = SampleFolder() / "package", .serverData = server(), .moduleData = data()}) {}
+};
 
 void BlendShapeFrame(benchmark::State& state) {
-    engine::Engine running({});
+    HeadScene scene;
+    scene.Frame();
     engine::GraphicsDevice::Finish();
-    const std::optional<Json> sample = SampleShapes();
-    const Owned<BlendShapeSetMeshData> shapes = BlendShapeAssets::ReadMeshData(sample ? *sample : MadeShapes());
+    const Handle<AvatarEx> avatar = ECAvatarManager::mainAvatar();
+    const Handle<engine::SkinnedMeshRenderer> head =
+        avatar ? avatar->GetAvatarPartMeshRenderer(AvatarPartType::Head) : Handle<engine::SkinnedMeshRenderer>();
+    if (!head || !head->sharedMesh())
+        throw std::runtime_error("avatar-1 shows no head");
+    const engine::Mesh& worn = *head->sharedMesh();
+    const Owned<BlendShapeSetMeshData> shapes = BlendShapeAssets::ReadMeshData(SampleShapes());
     const int n = shapes->meshVertexCount;
+    if (n != worn.vertexCount())
+        throw std::runtime_error("the expressions are not for the sample head");
 
-    // A head-sized grid of vertices, each on up to four of four bones.
-    const Handle<Node> root = Node::Create("Head");
-    std::vector<Handle<Node>> bones;
-    for (int b = 0; b < 4; ++b)
-        bones.push_back(Node::Create("Bone" + std::to_string(b), root));
+    // The engine's side: the same head with the expressions as its own blend shapes.
     const Owned<engine::Mesh> mesh = engine::Create<engine::Mesh>();
-    std::vector<Vec3> vertices(n);
-    std::vector<engine::BoneWeight> weights(n);
-    for (int v = 0; v < n; ++v) {
-        const int row = v / 110;
-        vertices[v] = Vec3(float(v % 110) * 0.002f, float(row) * 0.002f, 0);
-        weights[v] = {{v % 4, (v + 1) % 4, 0, 0}, {0.7f, 0.3f, 0, 0}};
-    }
-    mesh->setVertices(vertices);
-    mesh->setNormals(std::vector<Vec3>(n, Vec3(0, 0, 1)));
-    mesh->setTangents(std::vector<Vec4>(n, Vec4(1, 0, 0, 1)));
-    mesh->setBoneWeights(weights);
-    mesh->setBindPoses(std::vector<Mat4>(4, Mat4(1)));
-    std::vector<std::int32_t> triangles;
-    for (int v = 0; v + 111 < n; v += 2)
-        triangles.insert(triangles.end(), {v, v + 1, v + 110});
-    mesh->SetTriangles(triangles);
+    mesh->setVertices(worn.vertices());
+    mesh->setNormals(worn.normals());
+    mesh->setTangents(worn.tangents());
+    mesh->setBoneWeights(worn.boneWeights());
+    mesh->setBindPoses(worn.bindPoses());
+    for (int sub = 0; sub < worn.subMeshCount(); ++sub)
+        mesh->SetTriangles(worn.GetTriangles(sub), sub);
     for (engine::BlendShape& shape : BlendShapeAssets::DenseShapes(*shapes, n))
         mesh->AddBlendShape(std::move(shape));
 
-    const auto renderer = [&](const char* name) {
+    const Handle<Node> root = Node::Create("BlendShapeBench");
+    const auto renderer = [&](const char* name, const Handle<engine::Mesh>& shared) {
         const Handle<engine::SkinnedMeshRenderer> r =
             Node::Create(name, root)->AddComponent<engine::SkinnedMeshRenderer>();
-        r->setSharedMesh(mesh);
-        r->setBones(bones);
+        r->setSharedMesh(shared);
+        r->setBones(head->bones());
         return r;
     };
-    const Handle<engine::SkinnedMeshRenderer> engineSkin = renderer("EngineSkin");
+    const Handle<engine::SkinnedMeshRenderer> engineSkin = renderer("EngineSkin", mesh);
     const Handle<BlendShapeAnimator> animator = root->AddComponent<BlendShapeAnimator>();
     animator->shapeSetMeshDatas = {shapes};
-    animator->skinnedMeshRenderer = renderer("AnimatedSkin");
+    animator->skinnedMeshRenderer = renderer("AnimatedSkin", head->sharedMesh());
     animator->Initialize(true);
+    // The head's bone that moves the most of it, which each frame moves a little.
+    const std::vector<Handle<Node>>& bones = head->bones();
+    if (bones.empty())
+        throw std::runtime_error("the sample head has no bones");
+    const Handle<Node> moved = bones[0];
+    const Vec3 rest = moved->localPosition();
 
     const int shapeCount = int(shapes->blendShapes.size());
     double ours = 0;
@@ -98,15 +95,15 @@ void BlendShapeFrame(benchmark::State& state) {
     for ([[maybe_unused]] const auto iteration : state) {
         // Every frame has new weights and a moved bone, so both sides do all their work.
         sway = sway > 0.2f ? 0 : sway + 0.01f;
-        bones[1]->setLocalPosition(Vec3(sway * 0.01f, 0, 0));
-        ours += SecondsOf([&] {
+        moved->setLocalPosition(rest + Vec3(sway * 0.01f, 0, 0));
+        ours += ProcessorSecondsOf([&] {
             for (int s = 0; s < shapeCount; ++s)
                 animator->SetBlendShapeWeight(shapes->blendShapes[s].shapeName, 0.5f + sway);
             animator->ComputeFrame();
             engine::GraphicsDevice::Finish();
             return true;
         });
-        baseline += SecondsOf([&] {
+        baseline += ProcessorSecondsOf([&] {
             for (int s = 0; s < shapeCount; ++s)
                 engineSkin->SetBlendShapeWeight(s, 50 + 100 * sway);
             engineSkin->PrepareGeometry();
@@ -117,7 +114,8 @@ void BlendShapeFrame(benchmark::State& state) {
     state.counters["ours/engine"] = ours / baseline;
     state.counters["vertices"] = n;
     state.counters["shapes"] = shapeCount;
-    state.counters["sample"] = sample ? 1 : 0;
+    state.counters["bones"] = static_cast<double>(bones.size());
+    moved->setLocalPosition(rest);
 }
 BENCHMARK(BlendShapeFrame)->Unit(benchmark::kMicrosecond);
 

@@ -116,6 +116,15 @@ std::vector<LayerUnder> LayersUnderOthers(const AvatarClothesSuitInstance& suit,
     return layers;
 }
 
+/// Lends the generator, for a pass before the build that it keeps for the build, the garments of `under`.
+void LendAhead(std::optional<MaskPass>& pass, const LayerUnder& under, std::span<const WornLayer> worn) {
+    if (!pass)
+        pass.emplace(*AvatarHelper::GetStandardSkeletonData(AvatarHelper::HeelGrade::H100), true);
+    pass->Add(under.layer, *worn[under.layer - 1].garment);
+    for (const std::uint32_t upper : under.upperLayers)
+        pass->Add(upper, *worn[upper - 1].garment);
+}
+
 /// Where the avatar's field cache keeps what hides the garment in `slot` and its mask, for the garment's texture
 /// `colour`; nowhere for an avatar without a cache.
 KeptMask KeptGarmentMask(const AvatarData& document, const AvatarClothesSuitSlotTrait& slot,
@@ -264,11 +273,7 @@ std::vector<std::uint32_t> AvatarClothesPart::BeginLayerMasksAhead(AvatarData& d
         const WornLayer& target = worn[under.layer - 1];
         if (target.runtimeItem->skinMaskTexture())
             continue;
-        if (!pass)
-            pass.emplace(*AvatarHelper::GetStandardSkeletonData(AvatarHelper::HeelGrade::H100), true);
-        pass->Add(under.layer, *target.garment);
-        for (const std::uint32_t upper : under.upperLayers)
-            pass->Add(upper, *worn[upper - 1].garment);
+        LendAhead(pass, under, worn);
         if (MaskGenerator::BeginVisibility(
                 under.layer, under.upperLayers,
                 AvatarHelper::GetAvatarFieldKeptFile(document.roleId(), document.avatarId(),
@@ -301,11 +306,7 @@ void AvatarClothesPart::KeepLayerMasksAhead(AvatarData& document, std::span<cons
         if (kept.colorDigest == 0 || kept.keptIn.empty())
             continue;
         // Again, in case another pass has reset the generator since the bakes began; it keeps what is unchanged.
-        if (!pass)
-            pass.emplace(*AvatarHelper::GetStandardSkeletonData(AvatarHelper::HeelGrade::H100), true);
-        pass->Add(under.layer, *target.garment);
-        for (const std::uint32_t upper : under.upperLayers)
-            pass->Add(upper, *worn[upper - 1].garment);
+        LendAhead(pass, under, worn);
         suit->UpdateClothesMaskTexture(slot, under.layer, colour, under.upperLayers, kept);
         // The build decides whether the layer is masked, and takes what is kept.
         suit->RemoveMaskTexture(slot.clothesMaskTextureFieldId());

@@ -23,10 +23,10 @@ void ClearClothesMaskGenerator() {
     AModules_SkinMaskTexGenerator_ClearClothesMaskGenerator();
 }
 
-void BeginVisibility(std::uint32_t targetLayer, std::span<const std::uint32_t> upperLayers, const std::string& keptIn) {
-    AModules_SkinMaskTexGenerator_BeginVisibility(targetLayer, upperLayers.data(),
-                                                  static_cast<std::uint32_t>(upperLayers.size()),
-                                                  keptIn.empty() ? nullptr : keptIn.c_str());
+bool BeginVisibility(std::uint32_t targetLayer, std::span<const std::uint32_t> upperLayers, const std::string& keptIn) {
+    return AModules_SkinMaskTexGenerator_BeginVisibility(targetLayer, upperLayers.data(),
+                                                         static_cast<std::uint32_t>(upperLayers.size()),
+                                                         keptIn.empty() ? nullptr : keptIn.c_str());
 }
 
 } // namespace AModules::SkinMaskTexGenerator

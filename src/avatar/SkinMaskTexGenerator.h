@@ -20,7 +20,7 @@ void AddClothesData(std::uint32_t layerId, const ADE::MeshDataEntity& mesh, std:
 void ClearClothesMaskGenerator();
 /// Begins on tessil's threads what a later UpdateClothesMaskTexture of the layer under the upper ones, with the same
 /// garments and skeleton, finds hidden, unless `keptIn` keeps it. A reset to the same skeleton keeps the layers that
-/// are added again unchanged.
-void BeginVisibility(std::uint32_t targetLayer, std::span<const std::uint32_t> upperLayers, const std::string& keptIn);
+/// are added again unchanged. False when `keptIn` keeps it.
+bool BeginVisibility(std::uint32_t targetLayer, std::span<const std::uint32_t> upperLayers, const std::string& keptIn);
 
 } // namespace AModules::SkinMaskTexGenerator

@@ -50,8 +50,9 @@ TESSIL_API void AModules_SkinMaskTexGenerator_ClearClothesMaskGenerator(void);
 /* Begins, on the library's threads, what AModules_ClothesSuitInstance_UpdateClothesMaskTexture would find hidden of the
  * target layer under the upper ones, unless the files of `keptIn` (as there) keep it; a later call of that function for
  * the same garments and skeleton, also after a reset, takes it instead of working it out. The generator must hold the
- * layers. A reset to the same skeleton keeps the layers that are added again with the same input. */
-TESSIL_API void AModules_SkinMaskTexGenerator_BeginVisibility(uint32_t targetLayer, const uint32_t* upperLayers,
+ * layers. A reset to the same skeleton keeps the layers that are added again with the same input. False when the
+ * files keep it, and on failure. */
+TESSIL_API bool AModules_SkinMaskTexGenerator_BeginVisibility(uint32_t targetLayer, const uint32_t* upperLayers,
                                                               uint32_t layerCount, const char* keptIn);
 
 /* Garment deformation: one object per deformed garment. Main thread only, but for New.

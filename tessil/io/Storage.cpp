@@ -183,6 +183,24 @@ bool CopyToNewFile(const std::string& path, const Storage& source) {
     return file && source.Visit(0, source.size(), [&](ByteView block) { return file->WriteAt(file->size(), block); });
 }
 
+/// A file's pages mapped for reading only: they stay the page cache's own, so that mapping them copies nothing, and
+/// every write is refused.
+class MappedFile final : public MemoryStorage {
+public:
+    explicit MappedFile(std::span<const uint8_t> memory) : m_memory(memory) {}
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    ~MappedFile() override { ::munmap(const_cast<uint8_t*>(m_memory.data()), m_memory.size()); }
+
+    bool WriteAt(size_t /*offset*/, ByteView /*bytes*/) override { return false; }
+    bool Resize(size_t size) override { return size == m_memory.size(); }
+
+private:
+    ByteView bytes() const override { return m_memory; }
+
+    std::span<const uint8_t> m_memory;
+};
+
 } // namespace
 
 std::shared_ptr<Storage> Storage::WithCapacity(size_t capacity) {
@@ -213,14 +231,13 @@ std::shared_ptr<Storage> Storage::MapFile(const std::string& path) {
     const bool sized =
         ::fstat(descriptor, &status) == 0 && status.st_size > 0 && static_cast<uint64_t>(status.st_size) <= kMaxSize;
     const auto size = sized ? static_cast<size_t>(status.st_size) : 0;
-    // Private, so that a write reaches only this copy; files are replaced, never cut short, so every page stays.
-    void* mapped =
-        sized ? ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_POPULATE, descriptor, 0) : MAP_FAILED;
+    // Files are replaced, never cut short, so every page stays. Read only: a private mapping that may be written is
+    // populated by copying each page out of the page cache.
+    void* mapped = sized ? ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, descriptor, 0) : MAP_FAILED;
     ::close(descriptor);
     if (mapped == MAP_FAILED)
         return nullptr;
-    const std::shared_ptr<void> owner(mapped, [size](void* memory) { ::munmap(memory, size); });
-    return Borrow({static_cast<uint8_t*>(mapped), size}, owner);
+    return std::make_shared<MappedFile>(std::span(static_cast<const uint8_t*>(mapped), size));
 }
 
 std::shared_ptr<Storage> Storage::CreateFile(const std::string& path) {

@@ -28,8 +28,8 @@ public:
     static std::shared_ptr<Storage> Borrow(std::span<uint8_t> memory, std::shared_ptr<void> owner);
     /// A read-only file, unaffected by its later replacement or removal. Null if it cannot be opened.
     static std::shared_ptr<Storage> OpenFile(const std::string& path);
-    /// The same, mapped into memory, which reads a large file once without copying it. Null if it cannot be opened or
-    /// mapped, or is empty.
+    /// The same, mapped into memory, which reads a large file once without copying it; it cannot be written. Null if
+    /// it cannot be opened or mapped, or is empty.
     static std::shared_ptr<Storage> MapFile(const std::string& path);
     /// A new, empty file in place of any old one, also readable. Makes its folders. Null on failure.
     static std::shared_ptr<Storage> CreateFile(const std::string& path);

@@ -239,10 +239,12 @@ std::vector<uint32_t> VisibilityKey(uint32_t targetLayer, std::span<const uint32
     return key;
 }
 
-void BeginVisibility(uint32_t targetLayer, std::span<const uint32_t> upperLayers, const std::string& keptIn) {
+bool BeginVisibility(uint32_t targetLayer, std::span<const uint32_t> upperLayers, const std::string& keptIn) {
     std::vector<uint32_t> key = VisibilityKey(targetLayer, upperLayers);
-    if (std::ranges::find(g_generator.begun, key, &BegunBake::key) != g_generator.begun.end() || IsKept(key, keptIn))
-        return;
+    if (std::ranges::find(g_generator.begun, key, &BegunBake::key) != g_generator.begun.end())
+        return true;
+    if (IsKept(key, keptIn))
+        return false;
     std::vector<std::pair<std::shared_ptr<const Mesh>, float>> uppers;
     for (const uint32_t id : upperLayers) {
         const Layer& layer = g_generator.At(id);
@@ -265,6 +267,7 @@ void BeginVisibility(uint32_t targetLayer, std::span<const uint32_t> upperLayers
     if (g_generator.begun.size() > kBegunBakes)
         g_generator.begun.erase(g_generator.begun.begin());
     RunInBackground([bake] { bake->Run(); }, {});
+    return true;
 }
 
 Pixels LayerVisibility(uint32_t targetLayer, std::span<const uint32_t> upperLayers, const std::string& keptIn) {
@@ -330,11 +333,11 @@ void AModules_SkinMaskTexGenerator_AddClothesData(uint32_t layer, TessilHandle m
     });
 }
 
-void AModules_SkinMaskTexGenerator_BeginVisibility(uint32_t targetLayer, const uint32_t* upperLayers,
+bool AModules_SkinMaskTexGenerator_BeginVisibility(uint32_t targetLayer, const uint32_t* upperLayers,
                                                    uint32_t layerCount, const char* keptIn) {
-    Guard([&] {
-        BeginVisibility(targetLayer, std::span(upperLayers, layerCount),
-                        keptIn ? std::string(keptIn) + ".visible" : std::string());
+    return Guard([&] {
+        return BeginVisibility(targetLayer, std::span(upperLayers, layerCount),
+                               keptIn ? std::string(keptIn) + ".visible" : std::string());
     });
 }
 

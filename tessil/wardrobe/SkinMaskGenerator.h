@@ -20,7 +20,8 @@ Pixels LayerVisibility(uint32_t targetLayer, std::span<const uint32_t> upperLaye
 
 /// Begins on the library's threads the map that LayerVisibility would bake for the same layers, unless `keptIn` keeps
 /// it, so that LayerVisibility with the same garments and skeleton, also after the generator has been reset and given
-/// them again, takes it when it is not kept by then. The few last begun and not taken are held. Main thread only.
-void BeginVisibility(uint32_t targetLayer, std::span<const uint32_t> upperLayers, const std::string& keptIn);
+/// them again, takes it when it is not kept by then. The few last begun and not taken are held. False when `keptIn`
+/// keeps it. Main thread only.
+bool BeginVisibility(uint32_t targetLayer, std::span<const uint32_t> upperLayers, const std::string& keptIn);
 
 } // namespace tessil

@@ -92,6 +92,39 @@ std::vector<WornLayer> WornLayers(const AvatarClothesSuitInstance& suit) {
     return worn;
 }
 
+/// A layer that BuildMesh masks under others, and those over it.
+struct LayerUnder {
+    std::uint32_t layer;
+    std::vector<std::uint32_t> upperLayers;
+};
+
+/// Those of `worn`, numbered as in BuildMesh, where layer 0 is the body, without its test of their bounds: a garment
+/// over the target that the build finds apart from it only costs work that nobody takes.
+std::vector<LayerUnder> LayersUnderOthers(const AvatarClothesSuitInstance& suit, std::span<const WornLayer> worn) {
+    std::vector<LayerUnder> layers;
+    for (std::uint32_t i = 1; i + 1 < worn.size() + 1; ++i) {
+        LayerUnder under{i, {}};
+        for (std::uint32_t above = i + 1; above < worn.size() + 1; ++above) {
+            const WornLayer& upper = worn[above - 1];
+            if (upper.runtimeItem->data() && upper.garment->skinOverlayMask() != 0 &&
+                upper.runtimeItem != suit.shoeRuntimeItem)
+                under.upperLayers.push_back(above);
+        }
+        if (!under.upperLayers.empty())
+            layers.push_back(std::move(under));
+    }
+    return layers;
+}
+
+/// Lends the generator, for a pass before the build that it keeps for the build, the garments of `under`.
+void LendAhead(std::optional<MaskPass>& pass, const LayerUnder& under, std::span<const WornLayer> worn) {
+    if (!pass)
+        pass.emplace(*AvatarHelper::GetStandardSkeletonData(AvatarHelper::HeelGrade::H100), true);
+    pass->Add(under.layer, *worn[under.layer - 1].garment);
+    for (const std::uint32_t upper : under.upperLayers)
+        pass->Add(upper, *worn[upper - 1].garment);
+}
+
 /// Where the avatar's field cache keeps what hides the garment in `slot` and its mask, for the garment's texture
 /// `colour`; nowhere for an avatar without a cache.
 KeptMask KeptGarmentMask(const AvatarData& document, const AvatarClothesSuitSlotTrait& slot,
@@ -229,36 +262,54 @@ void AvatarClothesPart::MakeBodyMaskAhead(AvatarData& document) {
     DrawBodyMask(document, *suit, covers);
 }
 
-void AvatarClothesPart::BeginLayerMasksAhead(AvatarData& document) {
+std::vector<std::uint32_t> AvatarClothesPart::BeginLayerMasksAhead(AvatarData& document) {
     const Ref<AvatarClothesSuitInstance> suit = ShownSuit(document);
     if (!suit)
-        return;
-    // Layer 0 is the body, as in BuildMesh, whose bounds test this leaves out: a garment over the target that the
-    // build finds apart from it only costs a bake that nobody takes.
+        return {};
     const std::vector<WornLayer> worn = WornLayers(*suit);
+    std::vector<std::uint32_t> begun;
     std::optional<MaskPass> pass;
-    for (std::uint32_t i = 1; i + 1 < worn.size() + 1; ++i) {
-        const WornLayer& target = worn[i - 1];
+    for (const LayerUnder& under : LayersUnderOthers(*suit, worn)) {
+        const WornLayer& target = worn[under.layer - 1];
         if (target.runtimeItem->skinMaskTexture())
             continue;
-        std::vector<std::uint32_t> upperLayers;
-        for (std::uint32_t above = i + 1; above < worn.size() + 1; ++above) {
-            const WornLayer& upper = worn[above - 1];
-            if (upper.runtimeItem->data() && upper.garment->skinOverlayMask() != 0 &&
-                upper.runtimeItem != suit->shoeRuntimeItem)
-                upperLayers.push_back(above);
-        }
-        if (upperLayers.empty())
+        LendAhead(pass, under, worn);
+        if (MaskGenerator::BeginVisibility(
+                under.layer, under.upperLayers,
+                AvatarHelper::GetAvatarFieldKeptFile(document.roleId(), document.avatarId(),
+                                                     target.runtimeItem->trait().clothesMaskTextureFieldId(), "")))
+            begun.push_back(under.layer);
+    }
+    return begun;
+}
+
+void AvatarClothesPart::KeepLayerMasksAhead(AvatarData& document, std::span<const std::uint32_t> layers) {
+    const Ref<AvatarClothesSuitInstance> suit = ShownSuit(document);
+    if (!suit || layers.empty())
+        return;
+    const std::vector<WornLayer> worn = WornLayers(*suit);
+    std::optional<MaskPass> pass;
+    for (const LayerUnder& under : LayersUnderOthers(*suit, worn)) {
+        const WornLayer& target = worn[under.layer - 1];
+        if (std::ranges::find(layers, under.layer) == layers.end() || target.runtimeItem->skinMaskTexture())
             continue;
-        if (!pass)
-            pass.emplace(*AvatarHelper::GetStandardSkeletonData(AvatarHelper::HeelGrade::H100), true);
-        pass->Add(i, *target.garment);
-        for (const std::uint32_t upper : upperLayers)
-            pass->Add(upper, *worn[upper - 1].garment);
-        MaskGenerator::BeginVisibility(
-            i, upperLayers,
-            AvatarHelper::GetAvatarFieldKeptFile(document.roleId(), document.avatarId(),
-                                                 target.runtimeItem->trait().clothesMaskTextureFieldId(), ""));
+        // The texture that the build gives the garment's renderer. Should the build's be another, its key differs
+        // and it draws its own.
+        const Ref<MaterialArrayData> materials = target.garment->materialData();
+        const Ref<MaterialData> first = materials && materials->Length() > 0 ? materials->Item(0) : nullptr;
+        const Handle<Material> material = first ? first->runtimeMaterial() : nullptr;
+        const Handle<engine::Texture> colour = material ? material->GetTexture("_MainTex") : nullptr;
+        if (!colour)
+            continue;
+        const AvatarClothesSuitSlotTrait& slot = target.runtimeItem->trait();
+        const KeptMask kept = KeptGarmentMask(document, slot, *target.garment, colour);
+        if (kept.colorDigest == 0 || kept.keptIn.empty())
+            continue;
+        // Again, in case another pass has reset the generator since the bakes began; it keeps what is unchanged.
+        LendAhead(pass, under, worn);
+        suit->UpdateClothesMaskTexture(slot, under.layer, colour, under.upperLayers, kept);
+        // The build decides whether the layer is masked, and takes what is kept.
+        suit->RemoveMaskTexture(slot.clothesMaskTextureFieldId());
     }
 }
 

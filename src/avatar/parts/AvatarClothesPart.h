@@ -31,8 +31,11 @@ public:
     /// build would, so that the build finds it made. Nothing when the suit has one or the build would draw none.
     static void MakeBodyMaskAhead(AvatarData& document);
     /// Begins on tessil's threads what hides each garment that a build of `document` masks under others, unless it is
-    /// kept, so that the build takes it finished.
-    static void BeginLayerMasksAhead(AvatarData& document);
+    /// kept, so that the build takes it finished. The layers whose maps are not kept.
+    static std::vector<std::uint32_t> BeginLayerMasksAhead(AvatarData& document);
+    /// Draws the masks of those of `layers` that the build will draw, as it would, and keeps them for it, so that it
+    /// takes them from what is kept; the suit is left without them.
+    static void KeepLayerMasksAhead(AvatarData& document, std::span<const std::uint32_t> layers);
 
 private:
     /// The body, which has only a renderer and a mask, or a garment above it.

@@ -308,11 +308,11 @@ double Wendland(double distance, double radius) {
 
 constexpr double kReach = 0.04;
 
-/// The profile's points whose heights the side photograph gives: the nose's tip down to the lower lip.
-constexpr std::array kSideHeightPoints{
-    static_cast<size_t>(ProfilePoint::NoseTip), static_cast<size_t>(ProfilePoint::Subnasale),
-    static_cast<size_t>(ProfilePoint::UpperLip), static_cast<size_t>(ProfilePoint::LipsMeet),
-    static_cast<size_t>(ProfilePoint::LowerLip)};
+/// The profile's points whose heights the side photograph gives: the nose's tip and its foot, which stand out of the
+/// face, so that the front sees their heights mixed with their depth. The lips' heights are the front photograph's:
+/// taken from the side as well, they pulled the middle of the lips below the corners that the front holds.
+constexpr std::array kSideHeightPoints{static_cast<size_t>(ProfilePoint::NoseTip),
+                                       static_cast<size_t>(ProfilePoint::Subnasale)};
 
 /// A smooth field through `values` at `anchors`, nothing beyond kReach of them.
 class Remainder {
@@ -723,7 +723,7 @@ private:
             ForProfile(
                 [&](int32_t vertex, const glm::vec2& target, const glm::vec2& normal, double weight,
                     const OutlineLine*) { addPoint(m_sideCamera, vertex, target, normal, weight * side * side); });
-            // From the nose down the profile's points also give their heights, as much as the front's do and more:
+            // The nose's points also give their heights, as much as the front's do and more:
             // there the front sees the face's features from straight on, which shows their heights poorly.
             constexpr double kSideHeights = 4;
             for (const size_t j : kSideHeightPoints)
@@ -782,7 +782,7 @@ private:
             values[0].push_back(move.x);
             values[1].push_back(move.y);
         }
-        // The profile's heights from the nose down, in place of the front's where they share a vertex.
+        // The nose's heights from the profile, in place of the front's where they share a vertex.
         for (const size_t j : kSideHeightPoints) {
             const int32_t vertex = m_model.profile[j];
             const auto v = static_cast<size_t>(vertex);

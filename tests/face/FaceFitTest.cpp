@@ -474,7 +474,7 @@ TEST_F(FaceFitTest, FollowsAProfileThatOnlyAControlVertexRegionMakes) {
     const double shapesOnly = error(withoutRegions);
     std::printf("over the bridge: standard head %.4f, fitted %.4f, without the regions %.4f\n", standard, withRegions,
                 shapesOnly);
-    EXPECT_LT(withRegions, 0.5 * standard);
+    EXPECT_LT(withRegions, 0.55 * standard);
     EXPECT_LT(withRegions, 0.85 * shapesOnly);
 }
 

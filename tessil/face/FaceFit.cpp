@@ -182,27 +182,26 @@ glm::vec2 Projected(const PhotoCamera& camera, const glm::vec3& point) {
     return ToVec(camera.Project(point));
 }
 
-/// What of the front camera a fit may change: its pitch and roll (angles about x and z) and its place across the
-/// picture. It never turns about the upright nor comes nearer: a turn trades against a lopsided face and a nearer
-/// camera against a face grown round the eyes, which the build keeps at rest, and the eyes' spacing already gives
-/// the distance.
-constexpr std::array kFreeFrontParameters{0, 2, 3, 4};
+/// What of the front camera a fit may change: its pitch and roll, the angles about x and z. It never turns about the
+/// upright nor comes nearer: a turn trades against a lopsided face and a nearer camera against a face grown round the
+/// eyes, and the eyes' spacing already gives the distance. Nor does it move across the picture: it turns about the
+/// eyes, which stay where the photograph shows them.
+constexpr std::array kFreeFrontParameters{0, 2};
 
 /// The camera that sees the rigid `points` where the photograph shows `targets`, from a start in front of them. It
-/// turns about `pivot`, which keeps its distance: turned about the model's origin, far below the face, a pitch would
-/// bring the camera nearer.
+/// turns about `pivot`, which keeps its distance and its place in the picture: turned about the model's origin, far
+/// below the face, a pitch would bring the camera nearer, and the start has put the pivot where it belongs.
 PhotoCamera FitFrontCamera(const PhotoCamera& start, std::span<const glm::vec3> points,
                            std::span<const glm::vec2> targets, const glm::vec3& pivot) {
     constexpr size_t kFree = kFreeFrontParameters.size();
     glm::vec3 angles(0.0f);
-    glm::vec3 translation(0.0f);
     const glm::mat3 base(start.view);
     const glm::vec3 startTranslation = start.view[3];
     const glm::vec3 centre = base * pivot + startTranslation;
-    const auto cameraOf = [&](const glm::vec3& a, const glm::vec3& t) {
+    const auto cameraOf = [&](const glm::vec3& a) {
         PhotoCamera camera = start;
         const glm::mat3 turn = Rotation(a);
-        camera.view = View(turn * base, turn * (startTranslation - centre) + centre + t);
+        camera.view = View(turn * base, turn * (startTranslation - centre) + centre);
         return camera;
     };
     const auto error = [&](const PhotoCamera& camera) {
@@ -213,18 +212,16 @@ PhotoCamera FitFrontCamera(const PhotoCamera& start, std::span<const glm::vec3> 
         }
         return sum;
     };
-    const auto moved = [&](glm::vec3 a, glm::vec3 t, std::span<const double> step) {
-        for (size_t k = 0; k < kFree; ++k) {
-            const int p = kFreeFrontParameters[k];
-            (p < 3 ? a[p] : t[p - 3]) += static_cast<float>(step[k]);
-        }
-        return std::pair(a, t);
+    const auto moved = [&](glm::vec3 a, std::span<const double> step) {
+        for (size_t k = 0; k < kFree; ++k)
+            a[kFreeFrontParameters[k]] += static_cast<float>(step[k]);
+        return a;
     };
     double lambda = 1e-3;
-    double current = error(cameraOf(angles, translation));
+    double current = error(cameraOf(angles));
     for (int iteration = 0; iteration < 30; ++iteration) {
         NormalEquations equations(kFree);
-        const PhotoCamera camera = cameraOf(angles, translation);
+        const PhotoCamera camera = cameraOf(angles);
         for (size_t i = 0; i < points.size(); ++i) {
             const glm::vec2 at = Projected(camera, points[i]);
             std::array<glm::vec2, kFree> derivatives;
@@ -232,8 +229,7 @@ PhotoCamera FitFrontCamera(const PhotoCamera& start, std::span<const glm::vec3> 
                 constexpr float kStep = 1e-4f;
                 std::array<double, kFree> step{};
                 step[k] = kStep;
-                const auto [a, t] = moved(angles, translation, step);
-                derivatives[k] = (Projected(cameraOf(a, t), points[i]) - at) / kStep;
+                derivatives[k] = (Projected(cameraOf(moved(angles, step)), points[i]) - at) / kStep;
             }
             const glm::vec2 residual = targets[i] - at;
             for (int axis = 0; axis < 2; ++axis) {
@@ -245,11 +241,10 @@ PhotoCamera FitFrontCamera(const PhotoCamera& start, std::span<const glm::vec3> 
         }
         equations.Damp(lambda);
         const std::vector<double> step = equations.Solve();
-        const auto [a, t] = moved(angles, translation, step);
-        const double next = error(cameraOf(a, t));
+        const glm::vec3 a = moved(angles, step);
+        const double next = error(cameraOf(a));
         if (next < current) {
             angles = a;
-            translation = t;
             lambda *= 0.3;
             if (current - next < 1e-9 * current)
                 break;
@@ -258,29 +253,24 @@ PhotoCamera FitFrontCamera(const PhotoCamera& start, std::span<const glm::vec3> 
             lambda *= 10;
         }
     }
-    return cameraOf(angles, translation);
+    return cameraOf(angles);
 }
 
-/// A camera straight in front of the face, with the eyes as far from it as makes them as far apart as the photograph
-/// shows them, and the `points` where it shows them on average.
-PhotoCamera FrontStart(const FrontResult& front, std::span<const glm::vec3> points, std::span<const glm::vec2> targets,
-                       const glm::vec3& eyes, float eyeDistance, float eyePixels) {
+/// A camera straight in front of the face, as far from the `eyes` as makes them as far apart as the photograph shows
+/// them, and seeing their middle where the photograph shows it, `seen`. Only the eyes' place fixes the camera: the
+/// build keeps them where the standard head has them whatever the face, so the fitted head's other features are read
+/// against them. Placed to see the standard head's features where the photograph shows them on average, a face
+/// whose mouth lies lower than the standard one's would be seen from too low, its eyes fitted above where the build
+/// puts them and taken back down there, and the brows stretched away from them.
+PhotoCamera FrontStart(const FrontResult& front, const glm::vec3& eyes, const glm::vec2& seen, float eyeDistance,
+                       float eyePixels) {
     PhotoCamera camera;
     camera.focal = FocalLength(front.height);
     camera.centre = {0.5f * static_cast<float>(front.width), 0.5f * static_cast<float>(front.height)};
-    glm::vec3 middle(0.0f);
-    glm::vec2 seen(0.0f);
-    for (size_t i = 0; i < points.size(); ++i) {
-        middle += points[i];
-        seen += targets[i];
-    }
-    middle /= static_cast<float>(points.size());
-    seen /= static_cast<float>(points.size());
-    const float toEyes = camera.focal * eyeDistance / eyePixels;
-    const float depth = toEyes + eyes.z - middle.z;
+    const float depth = camera.focal * eyeDistance / eyePixels;
     const glm::vec3 place((seen.x - camera.centre.x) * depth / camera.focal,
                           -(seen.y - camera.centre.y) * depth / camera.focal, -depth);
-    camera.view = View(kFacingTheCamera, place - kFacingTheCamera * middle);
+    camera.view = View(kFacingTheCamera, place - kFacingTheCamera * eyes);
     return camera;
 }
 
@@ -318,11 +308,11 @@ double Wendland(double distance, double radius) {
 
 constexpr double kReach = 0.04;
 
-/// The profile's points whose heights the side photograph gives: the nose's tip down to the lower lip.
-constexpr std::array kSideHeightPoints{
-    static_cast<size_t>(ProfilePoint::NoseTip), static_cast<size_t>(ProfilePoint::Subnasale),
-    static_cast<size_t>(ProfilePoint::UpperLip), static_cast<size_t>(ProfilePoint::LipsMeet),
-    static_cast<size_t>(ProfilePoint::LowerLip)};
+/// The profile's points whose heights the side photograph gives: the nose's tip and its foot, which stand out of the
+/// face, so that the front sees their heights mixed with their depth. The lips' heights are the front photograph's:
+/// taken from the side as well, they pulled the middle of the lips below the corners that the front holds.
+constexpr std::array kSideHeightPoints{static_cast<size_t>(ProfilePoint::NoseTip),
+                                       static_cast<size_t>(ProfilePoint::Subnasale)};
 
 /// A smooth field through `values` at `anchors`, nothing beyond kReach of them.
 class Remainder {
@@ -476,8 +466,7 @@ public:
 
     FittedHead Run() {
         m_shape = m_rest;
-        m_camera =
-            FrontStart(m_front, InnerPoints(), InnerTargets(), EyesCentre(m_rest), EyeDistance(m_rest), EyePixels());
+        m_camera = FrontStart(m_front, EyesCentre(m_rest), EyesSeen(), EyeDistance(m_rest), EyePixels());
         for (int round = 0; round < 4; ++round) {
             m_camera = FitFrontCamera(m_camera, InnerPoints(), InnerTargets(), EyesCentre(m_rest));
             FitSideCamera();
@@ -528,6 +517,13 @@ private:
     }
     float EyeDistance(const Positions& positions) const {
         return glm::distance(Mean(positions, EyeOf(m_model, 36)), Mean(positions, EyeOf(m_model, 42)));
+    }
+    /// The middle of the photograph's eyes.
+    glm::vec2 EyesSeen() const {
+        glm::vec2 sum(0.0f);
+        for (int i = 36; i < 48; ++i)
+            sum += m_targets[i] / 12.0f;
+        return sum;
     }
     float EyePixels() const {
         glm::vec2 left(0.0f);
@@ -667,10 +663,7 @@ private:
         // which lie beside the eyes' centres, as high in the picture as the photograph shows them.
         const glm::vec3 seen = m_camera.view * glm::vec4(eyes, 1.0f);
         const float distance = -seen.z;
-        float eyeRow = 0;
-        for (int i = 36; i < 48; ++i)
-            eyeRow += m_targets[i].y / 12.0f;
-        const float up = (m_camera.centre.y - eyeRow) / FrontScale() - EyesCentre(m_rest).y;
+        const float up = (m_camera.centre.y - EyesSeen().y) / FrontScale() - EyesCentre(m_rest).y;
         m_sideCamera.focal = FocalLength(m_side.height);
         m_sideCamera.centre = {0.5f * static_cast<float>(m_side.width), 0.5f * static_cast<float>(m_side.height)};
         // Columns: the head's y goes up and its z towards the side of the picture that it faces; its x, which runs
@@ -730,7 +723,7 @@ private:
             ForProfile(
                 [&](int32_t vertex, const glm::vec2& target, const glm::vec2& normal, double weight,
                     const OutlineLine*) { addPoint(m_sideCamera, vertex, target, normal, weight * side * side); });
-            // From the nose down the profile's points also give their heights, as much as the front's do and more:
+            // The nose's points also give their heights, as much as the front's do and more:
             // there the front sees the face's features from straight on, which shows their heights poorly.
             constexpr double kSideHeights = 4;
             for (const size_t j : kSideHeightPoints)
@@ -789,7 +782,7 @@ private:
             values[0].push_back(move.x);
             values[1].push_back(move.y);
         }
-        // The profile's heights from the nose down, in place of the front's where they share a vertex.
+        // The nose's heights from the profile, in place of the front's where they share a vertex.
         for (const size_t j : kSideHeightPoints) {
             const int32_t vertex = m_model.profile[j];
             const auto v = static_cast<size_t>(vertex);

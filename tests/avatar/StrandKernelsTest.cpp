@@ -291,19 +291,24 @@ TEST_F(StrandKernelsTest, LocalShapeRestoresRestDirectionsInTheParentsFrame) {
 }
 
 TEST_F(StrandKernelsTest, LengthConstraintsSetRestLengthsAndTheWindPushesTowardsTheTip) {
-    // 20 vertices a strand: a group of 64 threads holds no whole number of strands.
-    Strands shape{.guides = 10, .verticesPerStrand = 20};
-    Simulation sim(*this, shape);
-    sim.shader->SetInt("g_LengthConstraintIterations", 40);
-    std::vector<Vec4> stretched = shape.Rest();
-    for (Vec4& v : stretched)
-        v.y *= 1.5f;
-    sim["g_HairVertexPositions"]->SetData(stretched);
-    sim.Run("LengthConstriantsWindAndCollision");
-    const std::vector<Vec4> p = sim.Positions();
-    for (int s = 0; s < shape.guides; ++s)
-        for (int i = 1; i < 20; ++i)
-            EXPECT_NEAR(glm::distance(Vec3(p[s * 20 + i]), Vec3(p[s * 20 + i - 1])), 0.1f, 1e-3f) << s << " " << i;
+    // 20 vertices a strand: a group of 64 threads holds no whole number of strands. The pass is dispatched for the
+    // guide vertices and spreads the strands over its groups: 300 strands of 2 take 32 threads of each of 10 groups.
+    for (const Strands shape :
+         {Strands{.guides = 10, .verticesPerStrand = 20}, Strands{.guides = 300, .verticesPerStrand = 2}}) {
+        Simulation sim(*this, shape);
+        sim.shader->SetInt("g_LengthConstraintIterations", 40);
+        std::vector<Vec4> stretched = shape.Rest();
+        for (Vec4& v : stretched)
+            v.y *= 1.5f;
+        sim["g_HairVertexPositions"]->SetData(stretched);
+        sim.Run("LengthConstriantsWindAndCollision");
+        const std::vector<Vec4> p = sim.Positions();
+        const int n = shape.verticesPerStrand;
+        for (int s = 0; s < shape.guides; ++s)
+            for (int i = 1; i < n; ++i)
+                EXPECT_NEAR(glm::distance(Vec3(p[s * n + i]), Vec3(p[s * n + i - 1])), 0.1f, 1e-3f)
+                    << n << " vertices, strand " << s << " " << i;
+    }
 
     Simulation windy(*this, {.verticesPerStrand = 3});
     for (const char* name : {"g_Wind", "g_Wind1", "g_Wind2", "g_Wind3"})

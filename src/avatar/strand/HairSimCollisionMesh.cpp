@@ -111,6 +111,7 @@ void HairSimCollisionMesh::initializeSimulationDatas() {
     m_skinningMatrices = InitializeBufferWithOutData(static_cast<int>(bones), sizeof(Mat4));
     BoundsOf(asset.m_vertices, m_skinnedMin, m_skinnedMax);
     // The field starts as zeros: the first one sets back every sample.
+    m_fieldStarted = false;
     m_writtenLow = glm::ivec3(0);
     m_writtenHigh = glm::ivec3(m_grid.cellsX - 1, m_grid.cellsY - 1, m_grid.cellsZ - 1);
 }
@@ -212,20 +213,25 @@ void HairSimCollisionMesh::AccumulateSDF(float /*dt*/, const HairSimData& data) 
     for (const int kernel :
          {m_InitializeSignedDistanceFieldPSO, m_ConstructSignedDistanceFieldPSO, m_FinalizeSignedDistanceFieldPSO})
         shader.SetBuffer(kernel, "g_SignedDistanceField", m_signedDistanceField);
-    // Only the samples near the mesh change: those that the last field wrote are set back with those that this one
-    // may write, and only these are finalised, since the large distance is the same before and after.
+    // Only the samples near the mesh change. The first field starts from zeros and sets back every sample; after
+    // that, finishing a field sets the samples that it did not reach to the large distance, so each one finishes
+    // those that the last field may have written together with its own, and its start has none left to set back.
     glm::ivec3 low, high;
     m_grid.SamplesNear(m_skinnedMin, m_skinnedMax, low, high);
     const bool written = glm::all(glm::lessThanEqual(m_writtenLow, m_writtenHigh));
     const bool near = glm::all(glm::lessThanEqual(low, high));
-    glm::ivec3 resetLow = low, resetHigh = high;
-    if (written) {
-        resetLow = near ? glm::min(low, m_writtenLow) : m_writtenLow;
-        resetHigh = near ? glm::max(high, m_writtenHigh) : m_writtenHigh;
+    glm::ivec3 finishLow = low, finishHigh = high;
+    if (m_fieldStarted && written) {
+        finishLow = near ? glm::min(low, m_writtenLow) : m_writtenLow;
+        finishHigh = near ? glm::max(high, m_writtenHigh) : m_writtenHigh;
     }
-    setFieldBox(shader, resetLow, resetHigh);
+    if (m_fieldStarted)
+        setFieldBox(shader, glm::ivec3(0), glm::ivec3(-1));
+    else
+        setFieldBox(shader, m_writtenLow, m_writtenHigh);
     shader.Dispatch(m_InitializeSignedDistanceFieldPSO, m_grid.fieldGroups());
-    setFieldBox(shader, low, high);
+    setFieldBox(shader, finishLow, finishHigh);
+    m_fieldStarted = true;
     m_writtenLow = low;
     m_writtenHigh = high;
     shader.SetBuffer(m_ConstructSignedDistanceFieldPSO, "g_TrimeshVertexIndices", m_trimeshVertexIndices);

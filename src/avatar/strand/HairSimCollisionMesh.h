@@ -100,8 +100,11 @@ private:
     std::vector<Mat4> m_skinningMatrices_RawData;
     /// Where this frame's skinned mesh lies in the world, at most: each vertex within the box of its bones' moves.
     Vec3 m_skinnedMin{0}, m_skinnedMax{0};
-    /// The samples that the last field may have written, which the next one sets back; the whole grid at first.
+    /// The samples that the last field may have written, which the next one finishes again; the whole grid at first,
+    /// which the first field's start sets back.
     glm::ivec3 m_writtenLow{0}, m_writtenHigh{-1};
+    /// Whether a field was built since the buffer was made.
+    bool m_fieldStarted = false;
 };
 
 } // namespace HairSim

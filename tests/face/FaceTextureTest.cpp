@@ -682,6 +682,34 @@ TEST_F(FaceTextureTest, AHighlightInThePhotographIsNotTakenForTheSkinsColour) {
     EXPECT_LT(taken / double(3 * pixels), 6);
 }
 
+/// The same on the lips, which are judged by their own colour: a highlight that is narrower than the lip leaves the
+/// lip's colour, where taken as it stands it would lift it by some 20 levels.
+TEST_F(FaceTextureTest, AHighlightOnALipLeavesTheLipsColour) {
+    constexpr Colour kLips{190, 90, 95};
+    const Plate plate = PlateWithAMouth(true);
+    tessil::FittedHead fit;
+    fit.front = plate.camera;
+    const auto albedo = [&](glm::vec2 uv) { return plate.InLips(uv) ? kLips : Skin(uv); };
+    struct Photograph mouth = Photograph(plate.model.head, fit.front, {albedo, [](glm::vec3) { return 1.0f; }});
+    // In the middle of a band, between the opening and the outline.
+    const glm::vec2 onLip = plate.mouth - glm::vec2(0, plate.halfHeight + plate.lip / 2);
+    const tessil::FacePoint at = fit.front.Project(glm::vec3((onLip - glm::vec2(0.5f)) * Plate::kMetresPerUv, 0));
+    Highlight(mouth.image, {at.x, at.y}, 1.5f, 80);
+    Save(mouth.image, "synthetic-mouth-highlight");
+    const tessil::Pixels lips = tessil::MakeFaceTexture(mouth.image, {}, plate.model, fit);
+    Save(lips, "synthetic-mouth-highlight-texture");
+    double departure = 0;
+    size_t texels = 0;
+    for (float x = -3; x <= 3; x += 1) {
+        for (float y = -2; y <= 2; y += 1) {
+            departure +=
+                glm::compMax(glm::abs(TexelAt(lips, onLip + glm::vec2(x, y) / float(kFaceTextureSize)) - kLips));
+            ++texels;
+        }
+    }
+    EXPECT_LT(departure / double(texels), 10);
+}
+
 class FaceTextureTransfer : public test::GraphicsTest {};
 
 TEST_F(FaceTextureTransfer, FillsTheDocumentsOriginalHeadTextureOnly) {

@@ -35,6 +35,9 @@ constexpr int kFeather = 6;
 constexpr int kLipFeather = 1;
 /// In texels: each photograph's share fades in over this band inside what it may give.
 constexpr int kFade = 4;
+/// In texels: how far around a texel within the lips' outline its redness is read, to tell lip from skin there. A
+/// highlight whitens the lip, and only the lip around it tells that it lies on lip.
+constexpr int kLipReach = 4;
 
 float SmoothStep(float from, float to, float x) {
     const float t = std::clamp((x - from) / (to - from), 0.0f, 1.0f);
@@ -115,6 +118,9 @@ struct FaceTextureBasis {
     /// Every texel within the lips' outer outline, covered or not: the lips, the layout's opening between them and
     /// the lips' inner faces, which a closed mouth hides from every camera.
     std::vector<uint8_t> lips;
+    /// Every texel: how far inside that outline it lies, from 0 at the outline to 1 a few texels within. The outline
+    /// is drawn through the head's points, not along the lips as photographed.
+    std::vector<float> withinLips;
 };
 
 namespace {
@@ -581,6 +587,8 @@ FaceTextureBasis BasisOf(const FaceModel& model) {
         });
     }
     basis.lips = LipsOf(model);
+    basis.withinLips =
+        Blur(Erode(std::vector<float>(basis.lips.begin(), basis.lips.end()), kLipReach / 2), kLipReach / 2);
     basis.standard = StandardColours(model.standardFace);
     const std::vector<Colour> smooth = Smoothed(basis.standard);
     const std::vector<uint8_t> features = FeaturesOf(basis.standard, smooth);
@@ -704,10 +712,6 @@ float Redness(Colour c) {
     return (c.r - c.g) / std::max(c.r + c.g + c.b, 1.0f);
 }
 
-/// In texels: how far around a texel within the lips' outline its redness is read, to tell lip from skin there. A
-/// highlight whitens the lip, and only the lip around it tells that it lies on lip.
-constexpr int kLipReach = 4;
-
 /// Takes out of the view's colours what its light put on the skin beyond the tone around it: each texel brighter by
 /// more than kBrighter is brought towards that tone until it is only that much brighter, so that a highlight keeps
 /// no whiteness and a lighter blotch no more than skin's own departures. The lips are judged by the lips' own tone,
@@ -716,43 +720,57 @@ constexpr int kLipReach = 4;
 void TakeOutTheShine(View& view, const std::vector<uint8_t>& usable, const FaceTextureBasis& basis) {
     std::vector<uint32_t> lips;
     std::vector<uint32_t> skin;
-    std::vector<float> redness(kTexels, 0.0f);
-    std::vector<float> counted(kTexels, 0.0f);
+    glm::ivec2 low(kSize);
+    glm::ivec2 high(-1);
     for (size_t i = 0; i < basis.texels.size(); ++i) {
         if (!usable[i])
             continue;
-        const bool lip = basis.lips[basis.texels[i]] != 0;
-        if (lip)
+        if (basis.lips[basis.texels[i]]) {
             lips.push_back(static_cast<uint32_t>(i));
-        else if (!basis.features[i])
+            const glm::ivec2 at(static_cast<int>(basis.texels[i] % kSize), static_cast<int>(basis.texels[i] / kSize));
+            low = glm::min(low, at);
+            high = glm::max(high, at);
+        } else if (!basis.features[i]) {
             skin.push_back(static_cast<uint32_t>(i));
-        if (lip || !basis.features[i]) {
-            redness[basis.texels[i]] = Redness(view.colour[i]);
-            counted[basis.texels[i]] = 1;
         }
     }
     std::vector<uint32_t> all = skin;
     all.insert(all.end(), lips.begin(), lips.end());
     const std::vector<Colour> skinTone = ToneAround(view.colour, basis.texels, skin, all, kToneReach);
     const std::vector<Colour> lipTone = ToneAround(view.colour, basis.texels, lips, lips, kLipToneReach);
-    const std::vector<float> rednessAround = Blur(redness, kLipReach);
-    const std::vector<float> countedAround = Blur(counted, kLipReach);
-    // The outline is drawn through the head's points, not along the lips as photographed: towards it, the skin's tone
-    // takes over, so that the outline's corners do not show on the skin.
-    const std::vector<float> inside =
-        Blur(Erode(std::vector<float>(basis.lips.begin(), basis.lips.end()), kLipReach / 2), kLipReach / 2);
+    // The redness of the lips and the skin around them, in the box that holds the lips and as far again as it is read.
+    low = glm::max(low - kLipReach, glm::ivec2(0));
+    high = glm::min(high + kLipReach, glm::ivec2(kSize - 1));
+    const glm::ivec2 box = glm::max(high - low + 1, glm::ivec2(0));
+    std::vector<glm::vec2> redness(static_cast<size_t>(box.x) * static_cast<size_t>(box.y), glm::vec2(0.0f));
+    const auto inBox = [&](size_t texel) {
+        const glm::ivec2 at = glm::ivec2(static_cast<int>(texel % kSize), static_cast<int>(texel / kSize)) - low;
+        return at.x >= 0 && at.y >= 0 && at.x < box.x && at.y < box.y ? static_cast<std::ptrdiff_t>(at.y) * box.x + at.x
+                                                                      : std::ptrdiff_t{-1};
+    };
+    for (const uint32_t i : all)
+        if (const std::ptrdiff_t at = inBox(basis.texels[i]); at >= 0)
+            redness[static_cast<size_t>(at)] = {Redness(view.colour[i]), 1.0f};
+    const auto rednessAround = [&](size_t texel) {
+        const glm::ivec2 at = glm::ivec2(static_cast<int>(texel % kSize), static_cast<int>(texel / kSize)) - low;
+        glm::vec2 sum(0.0f);
+        for (int y = std::max(at.y - kLipReach, 0); y <= std::min(at.y + kLipReach, box.y - 1); ++y)
+            for (int x = std::max(at.x - kLipReach, 0); x <= std::min(at.x + kLipReach, box.x - 1); ++x)
+                sum += redness[static_cast<size_t>(y) * static_cast<size_t>(box.x) + static_cast<size_t>(x)];
+        return sum.x / std::max(sum.y, 1.0f);
+    };
     for (size_t k = 0; k < all.size(); ++k) {
         Colour tone = skinTone[k];
         if (k >= skin.size()) {
             const Colour lip = lipTone[k - skin.size()];
             const size_t texel = basis.texels[all[k]];
-            const float red = rednessAround[texel] / std::max(countedAround[texel], 1e-6f);
+            const float red = rednessAround(texel);
             const float skinRed = Redness(tone);
             const float lipRed = Redness(lip);
             const float lipness = lipRed > skinRed ? SmoothStep(skinRed + 0.25f * (lipRed - skinRed),
                                                                 skinRed + 0.75f * (lipRed - skinRed), red)
                                                    : 1.0f;
-            tone = Luma(tone) > 0 ? glm::mix(tone, lip, lipness * inside[texel]) : lip;
+            tone = Luma(tone) > 0 ? glm::mix(tone, lip, lipness * basis.withinLips[texel]) : lip;
         }
         Colour& colour = view.colour[all[k]];
         const float around = Luma(tone);

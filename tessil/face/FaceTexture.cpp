@@ -35,6 +35,9 @@ constexpr int kFeather = 6;
 constexpr int kLipFeather = 1;
 /// In texels: each photograph's share fades in over this band inside what it may give.
 constexpr int kFade = 4;
+/// In texels: how far around a texel within the lips' outline its redness is read, to tell lip from skin there. A
+/// highlight whitens the lip, and only the lip around it tells that it lies on lip.
+constexpr int kLipReach = 4;
 
 float SmoothStep(float from, float to, float x) {
     const float t = std::clamp((x - from) / (to - from), 0.0f, 1.0f);
@@ -115,6 +118,9 @@ struct FaceTextureBasis {
     /// Every texel within the lips' outer outline, covered or not: the lips, the layout's opening between them and
     /// the lips' inner faces, which a closed mouth hides from every camera.
     std::vector<uint8_t> lips;
+    /// Every texel: how far inside that outline it lies, from 0 at the outline to 1 a few texels within. The outline
+    /// is drawn through the head's points, not along the lips as photographed.
+    std::vector<float> withinLips;
 };
 
 namespace {
@@ -581,6 +587,8 @@ FaceTextureBasis BasisOf(const FaceModel& model) {
         });
     }
     basis.lips = LipsOf(model);
+    basis.withinLips =
+        Blur(Erode(std::vector<float>(basis.lips.begin(), basis.lips.end()), kLipReach / 2), kLipReach / 2);
     basis.standard = StandardColours(model.standardFace);
     const std::vector<Colour> smooth = Smoothed(basis.standard);
     const std::vector<uint8_t> features = FeaturesOf(basis.standard, smooth);
@@ -594,6 +602,182 @@ FaceTextureBasis BasisOf(const FaceModel& model) {
         basis.features.push_back(features[texel]);
     }
     return basis;
+}
+
+/// What changes slowly across the layout is worked out on cells of this many texels square.
+constexpr int kCellTexels = 4;
+constexpr int kCells = kSize / kCellTexels;
+
+/// Sums of what texels hold, per cell, smoothed over the cells around.
+class CellSums {
+public:
+    /// `reach` in cells.
+    explicit CellSums(int reach) : m_reach(reach), m_cells(size_t{kCells} * kCells, glm::vec4(0.0f)) {}
+
+    void Add(size_t texel, glm::vec4 value) {
+        constexpr float kPerCell = 1.0f / (kCellTexels * kCellTexels);
+        m_cells[Cell(texel)] += kPerCell * value;
+    }
+
+    /// A box blur, twice, along the rows and then the columns, clamped at the edges.
+    void Smooth() {
+        for (int turn = 0; turn < 2; ++turn) {
+            BlurAlong(1, kCells);
+            BlurAlong(kCells, 1);
+        }
+    }
+
+    /// The cell's sum.
+    glm::vec4 At(size_t texel) const { return m_cells[Cell(texel)]; }
+
+    /// The sums of the four nearest cells, weighed by how near their middles are, so that what is read from them
+    /// shows no step at the cells' edges.
+    glm::vec4 Between(size_t texel) const {
+        const auto place = [](size_t along) {
+            const float cell = (static_cast<float>(along) + 0.5f) / kCellTexels - 0.5f;
+            const float low = std::clamp(std::floor(cell), 0.0f, static_cast<float>(kCells - 1));
+            return std::pair{static_cast<size_t>(low), std::clamp(cell - low, 0.0f, 1.0f)};
+        };
+        const auto [x, tx] = place(texel % kSize);
+        const auto [y, ty] = place(texel / kSize);
+        const size_t x1 = std::min(x + 1, size_t{kCells - 1});
+        const size_t y1 = std::min(y + 1, size_t{kCells - 1});
+        const auto at = [&](size_t cx, size_t cy) { return m_cells[cy * kCells + cx]; };
+        return (1 - ty) * ((1 - tx) * at(x, y) + tx * at(x1, y)) + ty * ((1 - tx) * at(x, y1) + tx * at(x1, y1));
+    }
+
+private:
+    static size_t Cell(size_t texel) { return (texel / kSize / kCellTexels) * kCells + texel % kSize / kCellTexels; }
+
+    /// Along lines of kCells cells `step` apart, lines `next` apart.
+    void BlurAlong(size_t step, size_t next) {
+        std::vector<glm::vec4> line(kCells);
+        const float perWidth = 1.0f / static_cast<float>(2 * m_reach + 1);
+        for (size_t start = 0; start < size_t{kCells}; ++start) {
+            glm::vec4* first = &m_cells[start * next];
+            for (size_t j = 0; j < size_t{kCells}; ++j)
+                line[j] = first[j * step];
+            const auto at = [&](int j) { return line[static_cast<size_t>(std::clamp(j, 0, kCells - 1))]; };
+            glm::vec4 sum(0.0f);
+            for (int j = -m_reach; j <= m_reach; ++j)
+                sum += at(j);
+            for (int j = 0; j < kCells; ++j) {
+                first[static_cast<size_t>(j) * step] = sum * perWidth;
+                sum += at(j + m_reach + 1) - at(j - m_reach);
+            }
+        }
+    }
+
+    int m_reach;
+    std::vector<glm::vec4> m_cells;
+};
+
+/// In cells: how far around a texel the skin's own tone is read, some 20 texels each way, by which a highlight on it
+/// is judged. The lips are bands of some 10 to 25 texels, which are judged by themselves, over half as far.
+constexpr int kToneReach = 5;
+constexpr int kLipToneReach = 2;
+/// A texel brighter than the tone around it by more than this share shows light rather than skin. Skin lies within a
+/// few per cent of its surroundings; a photograph's highlight, or light that the evening put in where the fit over
+/// the normals misjudges a hollow, stands out by far more, and whitens the skin too.
+constexpr float kBrighter = 0.06f;
+
+/// The tone of the chosen texels around each of the texels `at`: their mean, found again twice without those that
+/// are brighter than it by more than kBrighter, so that a highlight does not lift the tone it is judged by.
+std::vector<Colour> ToneAround(const std::vector<Colour>& colours, const std::vector<uint32_t>& texels,
+                               const std::vector<uint32_t>& chosen, const std::vector<uint32_t>& at, int reach) {
+    std::vector<uint8_t> counted(chosen.size(), 1);
+    const auto toneAt = [&](const CellSums& sums, uint32_t i) {
+        const glm::vec4 sum = sums.Between(texels[i]);
+        return sum.w > 0 ? Colour(sum) / sum.w : Colour(0.0f);
+    };
+    for (int round = 0;; ++round) {
+        CellSums sums(reach);
+        for (size_t k = 0; k < chosen.size(); ++k)
+            if (counted[k])
+                sums.Add(texels[chosen[k]], glm::vec4(colours[chosen[k]], 1.0f));
+        sums.Smooth();
+        if (round == 2) {
+            std::vector<Colour> tone(at.size());
+            for (size_t k = 0; k < at.size(); ++k)
+                tone[k] = toneAt(sums, at[k]);
+            return tone;
+        }
+        for (size_t k = 0; k < chosen.size(); ++k)
+            counted[k] = Luma(colours[chosen[k]]) <= (1 + kBrighter) * Luma(toneAt(sums, chosen[k]));
+    }
+}
+
+/// How much redder than green a colour is, for its brightness: what tells lips from skin.
+float Redness(Colour c) {
+    return (c.r - c.g) / std::max(c.r + c.g + c.b, 1.0f);
+}
+
+/// Takes out of the view's colours what its light put on the skin beyond the tone around it: each texel brighter by
+/// more than kBrighter is brought towards that tone until it is only that much brighter, so that a highlight keeps
+/// no whiteness and a lighter blotch no more than skin's own departures. The lips are judged by the lips' own tone,
+/// and what the lips' outline holds of skin by the skin's, passing from the one to the other with the redness
+/// around each texel.
+void TakeOutTheShine(View& view, const std::vector<uint8_t>& usable, const FaceTextureBasis& basis) {
+    std::vector<uint32_t> lips;
+    std::vector<uint32_t> skin;
+    glm::ivec2 low(kSize);
+    glm::ivec2 high(-1);
+    for (size_t i = 0; i < basis.texels.size(); ++i) {
+        if (!usable[i])
+            continue;
+        if (basis.lips[basis.texels[i]]) {
+            lips.push_back(static_cast<uint32_t>(i));
+            const glm::ivec2 at(static_cast<int>(basis.texels[i] % kSize), static_cast<int>(basis.texels[i] / kSize));
+            low = glm::min(low, at);
+            high = glm::max(high, at);
+        } else if (!basis.features[i]) {
+            skin.push_back(static_cast<uint32_t>(i));
+        }
+    }
+    std::vector<uint32_t> all = skin;
+    all.insert(all.end(), lips.begin(), lips.end());
+    const std::vector<Colour> skinTone = ToneAround(view.colour, basis.texels, skin, all, kToneReach);
+    const std::vector<Colour> lipTone = ToneAround(view.colour, basis.texels, lips, lips, kLipToneReach);
+    // The redness of the lips and the skin around them, in the box that holds the lips and as far again as it is read.
+    low = glm::max(low - kLipReach, glm::ivec2(0));
+    high = glm::min(high + kLipReach, glm::ivec2(kSize - 1));
+    const glm::ivec2 box = glm::max(high - low + 1, glm::ivec2(0));
+    std::vector<glm::vec2> redness(static_cast<size_t>(box.x) * static_cast<size_t>(box.y), glm::vec2(0.0f));
+    const auto inBox = [&](size_t texel) {
+        const glm::ivec2 at = glm::ivec2(static_cast<int>(texel % kSize), static_cast<int>(texel / kSize)) - low;
+        return at.x >= 0 && at.y >= 0 && at.x < box.x && at.y < box.y ? static_cast<std::ptrdiff_t>(at.y) * box.x + at.x
+                                                                      : std::ptrdiff_t{-1};
+    };
+    for (const uint32_t i : all)
+        if (const std::ptrdiff_t at = inBox(basis.texels[i]); at >= 0)
+            redness[static_cast<size_t>(at)] = {Redness(view.colour[i]), 1.0f};
+    const auto rednessAround = [&](size_t texel) {
+        const glm::ivec2 at = glm::ivec2(static_cast<int>(texel % kSize), static_cast<int>(texel / kSize)) - low;
+        glm::vec2 sum(0.0f);
+        for (int y = std::max(at.y - kLipReach, 0); y <= std::min(at.y + kLipReach, box.y - 1); ++y)
+            for (int x = std::max(at.x - kLipReach, 0); x <= std::min(at.x + kLipReach, box.x - 1); ++x)
+                sum += redness[static_cast<size_t>(y) * static_cast<size_t>(box.x) + static_cast<size_t>(x)];
+        return sum.x / std::max(sum.y, 1.0f);
+    };
+    for (size_t k = 0; k < all.size(); ++k) {
+        Colour tone = skinTone[k];
+        if (k >= skin.size()) {
+            const Colour lip = lipTone[k - skin.size()];
+            const size_t texel = basis.texels[all[k]];
+            const float red = rednessAround(texel);
+            const float skinRed = Redness(tone);
+            const float lipRed = Redness(lip);
+            const float lipness = lipRed > skinRed ? SmoothStep(skinRed + 0.25f * (lipRed - skinRed),
+                                                                skinRed + 0.75f * (lipRed - skinRed), red)
+                                                   : 1.0f;
+            tone = Luma(tone) > 0 ? glm::mix(tone, lip, lipness * basis.withinLips[texel]) : lip;
+        }
+        Colour& colour = view.colour[all[k]];
+        const float around = Luma(tone);
+        const float excess = Luma(colour) - around;
+        if (around > 0 && excess > kBrighter * around)
+            colour = tone + (colour - tone) * (kBrighter * around / excess);
+    }
 }
 
 /// Whether a colour could be skin of the expected tone, and not hair, a shadow or the backdrop.
@@ -645,15 +829,13 @@ Evened EvenLight(View view, const Surface& surface, const FaceTextureBasis& basi
             view.facing[i] > 0 &&
             (basis.features[i] || LooksLikeSkin(view.colour[i], result.skinTone * smooth[i] / result.standardTone));
     }
+    TakeOutTheShine(view, result.usable, basis);
     result.view = std::move(view);
     return result;
 }
 
 /// From this cosine of its angle on, the front photograph alone gives the surface its colour.
 constexpr float kFrontAlone = 0.8f;
-/// The side photograph's gain changes slowly, and is worked out on cells of this many texels square.
-constexpr int kCellTexels = 4;
-constexpr int kCells = kSize / kCellTexels;
 /// In cells: how far the gain is smoothed, some 20 texels, about a centimetre on the cheek.
 constexpr int kGainReach = 5;
 /// In cells: how far the gain where both photographs show the skin is carried out over what only the side one shows,
@@ -674,53 +856,24 @@ constexpr float kMostGainStops = 1.5f;
 /// Stops of a gain weighed by where they were found, summed per cell: the weighed stops in `xyz`, the weight in `w`.
 class GainCells {
 public:
-    explicit GainCells(int reach = kGainReach) : m_reach(reach), m_cells(size_t{kCells} * kCells, glm::vec4(0.0f)) {}
+    explicit GainCells(int reach = kGainReach) : m_cells(reach) {}
 
     void Add(size_t texel, Colour wanted, Colour seen, float weight) {
         const glm::vec3 stops =
             glm::clamp(glm::log2(glm::max(wanted, 1.0f) / glm::max(seen, 1.0f)), -kMostGainStops, kMostGainStops);
-        constexpr float kPerCell = 1.0f / (kCellTexels * kCellTexels);
-        m_cells[Cell(texel)] += kPerCell * weight * glm::vec4(stops, 1.0f);
+        m_cells.Add(texel, weight * glm::vec4(stops, 1.0f));
     }
 
-    /// A box blur, twice, along the rows and then the columns, clamped at the edges.
-    void Smooth() {
-        for (int turn = 0; turn < 2; ++turn) {
-            BlurAlong(1, kCells);
-            BlurAlong(kCells, 1);
-        }
-    }
+    void Smooth() { m_cells.Smooth(); }
 
     /// The smoothed stops at the texel, `otherwise` where the cells around hold little weight, less than `support`.
     glm::vec3 At(size_t texel, glm::vec3 otherwise, float support = kGainSupport) const {
-        const glm::vec4 sum = m_cells[Cell(texel)];
+        const glm::vec4 sum = m_cells.At(texel);
         return (glm::vec3(sum) + support * otherwise) / (sum.w + support);
     }
 
 private:
-    static size_t Cell(size_t texel) { return (texel / kSize / kCellTexels) * kCells + texel % kSize / kCellTexels; }
-
-    /// Along lines of kCells cells `step` apart, lines `next` apart.
-    void BlurAlong(size_t step, size_t next) {
-        std::vector<glm::vec4> line(kCells);
-        const float perWidth = 1.0f / static_cast<float>(2 * m_reach + 1);
-        for (size_t start = 0; start < size_t{kCells}; ++start) {
-            glm::vec4* first = &m_cells[start * next];
-            for (size_t j = 0; j < size_t{kCells}; ++j)
-                line[j] = first[j * step];
-            const auto at = [&](int j) { return line[static_cast<size_t>(std::clamp(j, 0, kCells - 1))]; };
-            glm::vec4 sum(0.0f);
-            for (int j = -m_reach; j <= m_reach; ++j)
-                sum += at(j);
-            for (int j = 0; j < kCells; ++j) {
-                first[static_cast<size_t>(j) * step] = sum * perWidth;
-                sum += at(j + m_reach + 1) - at(j - m_reach);
-            }
-        }
-    }
-
-    int m_reach;
-    std::vector<glm::vec4> m_cells;
+    CellSums m_cells;
 };
 
 /// What the side photograph's evened colours are multiplied by, where it gives colour, to meet the front's. Each

@@ -632,6 +632,84 @@ TEST_F(FaceTextureTest, TheLipsBesideTheMouthsOpeningKeepThePhotographsColour) {
     EXPECT_LT(made(true), 15);
 }
 
+/// Adds white light to the photograph within `radius` pixels of `at`, fading out towards its edge, as a lamp's
+/// reflection on glossy skin does.
+void Highlight(tessil::RgbImage& image, glm::vec2 at, float radius, float strength) {
+    for (uint32_t y = 0; y < image.height; ++y) {
+        for (uint32_t x = 0; x < image.width; ++x) {
+            const float away = glm::length(glm::vec2(x + 0.5f, y + 0.5f) - at) / radius;
+            if (away >= 1)
+                continue;
+            uint8_t* p = &image.bytes[(size_t{y} * image.width + x) * 3];
+            for (int k = 0; k < 3; ++k)
+                p[k] = uint8_t(std::min(255.0f, float(p[k]) + strength * (1 - away * away)));
+        }
+    }
+}
+
+/// The photograph's own shine is no colour of the skin: the renderer's gloss puts it back. A highlight on the nose's
+/// tip leaves the texture as it is without it.
+TEST_F(FaceTextureTest, AHighlightInThePhotographIsNotTakenForTheSkinsColour) {
+    tessil::FittedHead fit;
+    fit.front = LookingAt(centre + glm::vec3(0, 0, 0.6f), centre);
+    const struct Photograph clean = Photograph(*head, fit.front, {Skin, SoftBox});
+    const tessil::FaceModel model = Model({200, 150, 130});
+    // The nose's tip stands out furthest towards the camera.
+    size_t tip = 0;
+    for (size_t i = 0; i < head->vertexCount(); ++i)
+        if (head->channels.vertices[i].z > head->channels.vertices[tip].z)
+            tip = i;
+    const tessil::FacePoint at = fit.front.Project(head->channels.vertices[tip]);
+    tessil::RgbImage shiny = clean.image;
+    Highlight(shiny, {at.x, at.y}, 10, 70);
+    Save(shiny, "synthetic-front-highlight");
+    const tessil::Pixels without = tessil::MakeFaceTexture(clean.image, {}, model, fit);
+    const tessil::Pixels with = tessil::MakeFaceTexture(shiny, {}, model, fit);
+    double photographed = 0;
+    double taken = 0;
+    size_t pixels = 0;
+    for (int y = int(at.y) - 5; y <= int(at.y) + 5; ++y) {
+        for (int x = int(at.x) - 5; x <= int(at.x) + 5; ++x) {
+            const size_t pixel = size_t(y) * 720 + size_t(x);
+            ASSERT_GE(clean.uv[pixel].x, 0);
+            for (size_t k = 0; k < 3; ++k)
+                photographed += double(shiny.bytes[pixel * 3 + k]) - double(clean.image.bytes[pixel * 3 + k]);
+            taken += glm::compAdd(glm::abs(TexelAt(with, clean.uv[pixel]) - TexelAt(without, clean.uv[pixel])));
+            ++pixels;
+        }
+    }
+    EXPECT_GT(photographed / double(3 * pixels), 40);
+    EXPECT_LT(taken / double(3 * pixels), 6);
+}
+
+/// The same on the lips, which are judged by their own colour: a highlight that is narrower than the lip leaves the
+/// lip's colour, where taken as it stands it would lift it by some 20 levels.
+TEST_F(FaceTextureTest, AHighlightOnALipLeavesTheLipsColour) {
+    constexpr Colour kLips{190, 90, 95};
+    const Plate plate = PlateWithAMouth(true);
+    tessil::FittedHead fit;
+    fit.front = plate.camera;
+    const auto albedo = [&](glm::vec2 uv) { return plate.InLips(uv) ? kLips : Skin(uv); };
+    struct Photograph mouth = Photograph(plate.model.head, fit.front, {albedo, [](glm::vec3) { return 1.0f; }});
+    // In the middle of a band, between the opening and the outline.
+    const glm::vec2 onLip = plate.mouth - glm::vec2(0, plate.halfHeight + plate.lip / 2);
+    const tessil::FacePoint at = fit.front.Project(glm::vec3((onLip - glm::vec2(0.5f)) * Plate::kMetresPerUv, 0));
+    Highlight(mouth.image, {at.x, at.y}, 1.5f, 80);
+    Save(mouth.image, "synthetic-mouth-highlight");
+    const tessil::Pixels lips = tessil::MakeFaceTexture(mouth.image, {}, plate.model, fit);
+    Save(lips, "synthetic-mouth-highlight-texture");
+    double departure = 0;
+    size_t texels = 0;
+    for (float x = -3; x <= 3; x += 1) {
+        for (float y = -2; y <= 2; y += 1) {
+            departure +=
+                glm::compMax(glm::abs(TexelAt(lips, onLip + glm::vec2(x, y) / float(kFaceTextureSize)) - kLips));
+            ++texels;
+        }
+    }
+    EXPECT_LT(departure / double(texels), 10);
+}
+
 class FaceTextureTransfer : public test::GraphicsTest {};
 
 TEST_F(FaceTextureTransfer, FillsTheDocumentsOriginalHeadTextureOnly) {

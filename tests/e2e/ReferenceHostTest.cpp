@@ -681,18 +681,17 @@ TEST_F(SampleHost, TheStrandHairSceneKeepsHerStrandsOutsideThroughSharpTurnsAndS
     ASSERT_EQ(Run(script, kOptions, kNoQuarantine, "avatar-scene"), 0) << Read("err");
     // Turned at once by so much, or pressed against her by the wind, her strands stay out of her head and her skin (a
     // point or so of slack for another driver's rounding); none stretches, and none of the strands that the turn in
-    // the full wind sweeps round her upper arm lies through it. Standing in the full wind, 8 points of segments that
-    // it presses against the back of her head lie under her skin. How many frames her load takes depends on how busy
-    // the machine is; the wind's flutter counts the frames from its start, so that these counts are the same on a
-    // quiet machine and a loaded one.
-    constexpr int kUnder = 4, kUnderInTheWind = 10;
+    // the full wind sweeps round her upper arm lies through it, nor any that it presses against the back of her head
+    // as she stands. How many frames her load takes depends on how busy the machine is; the wind's flutter counts the
+    // frames from its start, so that these counts are the same on a quiet machine and a loaded one.
+    constexpr int kUnder = 4;
     for (const char* name :
          {"turned-180-a", "turned-180-b", "turned-110-a", "turned-110-b", "wind-turned-a", "wind-turned-b"})
         StrandFaults(Json::parse(Read((std::string(name) + ".json").c_str()))).ExpectAtMost(name, 0, kUnder);
     std::vector<Json> winds;
     for (int i = 0; i < kWindProbes; ++i)
         winds.push_back(Json::parse(Read(fmt::format("wind-{}.json", i).c_str())));
-    StrandFaults(winds.back()).ExpectAtMost("in the wind", 0, kUnderInTheWind);
+    StrandFaults(winds.back()).ExpectAtMost("in the wind", 0, kUnder);
     EXPECT_EQ(Json::parse(Read("wind-turned-a.json")).at("wind").at(0).at("state"), 2) << "turned in the full wind";
 
     // A gust: the last probe before the wind rises, and the first after it at full strength. Between them the tips

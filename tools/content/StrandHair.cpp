@@ -412,6 +412,13 @@ Bytes CollisionFile(const Studio& studio, const Json& recipe) {
     Enclose(body, skin, recipe.at("reach"));
     if (const float off = FarthestDistance(skin, body); off > recipe.at("tolerance").get<float>())
         throw std::runtime_error("the collision mesh lies " + std::to_string(off * 1000) + " mm off the skin");
+    // The field tells inside from outside by the normals at the nearest point of the mesh, so they are this mesh's
+    // own. The skin's normals at the vertices that the simplification kept can lean far off its coarser surface:
+    // behind her right ear, where her head meets her neck, they called samples a centimetre inside her head outside,
+    // and a strand that the wind pressed there stayed 8 mm inside with its neighbours under her skin.
+    for (std::size_t i = 0; i < body.vertices.size(); ++i)
+        body.vertices[i].weld = static_cast<int>(i);
+    body.ComputeNormals();
 
     HairSim::HairSimPartCollisionAsset part;
     part.m_num_cells_in_x_axis = recipe.at("cells");

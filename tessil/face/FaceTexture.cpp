@@ -680,6 +680,9 @@ constexpr int kLipToneReach = 2;
 /// few per cent of its surroundings; a photograph's highlight, or light that the evening put in where the fit over
 /// the normals misjudges a hollow, stands out by far more, and whitens the skin too.
 constexpr float kBrighter = 0.06f;
+/// In texels: over how far the shine's correction fades out towards what it does not judge, such as the eyes or what
+/// the photograph does not show, so that the corrected skin meets the texels left as they were without a step.
+constexpr int kShineFade = 2;
 
 /// The tone of the chosen texels around each of the texels `at`: their mean, found again twice without those that
 /// are brighter than it by more than kBrighter, so that a highlight does not lift the tone it is judged by.
@@ -716,7 +719,7 @@ float Redness(Colour c) {
 /// more than kBrighter is brought towards that tone until it is only that much brighter, so that a highlight keeps
 /// no whiteness and a lighter blotch no more than skin's own departures. The lips are judged by the lips' own tone,
 /// and what the lips' outline holds of skin by the skin's, passing from the one to the other with the redness
-/// around each texel.
+/// around each texel. The correction fades out over some 2 kShineFade texels towards every texel that is not judged.
 void TakeOutTheShine(View& view, const std::vector<uint8_t>& usable, const FaceTextureBasis& basis) {
     std::vector<uint32_t> lips;
     std::vector<uint32_t> skin;
@@ -736,6 +739,13 @@ void TakeOutTheShine(View& view, const std::vector<uint8_t>& usable, const FaceT
     }
     std::vector<uint32_t> all = skin;
     all.insert(all.end(), lips.begin(), lips.end());
+    // The layout's gaps are no texels that the correction passes over into, so they stand aside.
+    std::vector<float> judged(kTexels, 1.0f);
+    for (size_t i = 0; i < basis.texels.size(); ++i)
+        judged[basis.texels[i]] = 0.0f;
+    for (const uint32_t i : all)
+        judged[basis.texels[i]] = 1.0f;
+    const std::vector<float> strength = Blur(Erode(judged, kShineFade), kShineFade);
     const std::vector<Colour> skinTone = ToneAround(view.colour, basis.texels, skin, all, kToneReach);
     const std::vector<Colour> lipTone = ToneAround(view.colour, basis.texels, lips, lips, kLipToneReach);
     // The redness of the lips and the skin around them, in the box that holds the lips and as far again as it is read.
@@ -776,7 +786,8 @@ void TakeOutTheShine(View& view, const std::vector<uint8_t>& usable, const FaceT
         const float around = Luma(tone);
         const float excess = Luma(colour) - around;
         if (around > 0 && excess > kBrighter * around)
-            colour = tone + (colour - tone) * (kBrighter * around / excess);
+            colour =
+                tone + (colour - tone) * glm::mix(1.0f, kBrighter * around / excess, strength[basis.texels[all[k]]]);
     }
 }
 

@@ -710,6 +710,43 @@ TEST_F(FaceTextureTest, AHighlightOnALipLeavesTheLipsColour) {
     EXPECT_LT(departure / double(texels), 10);
 }
 
+/// A highlight across the edge of what the shine is judged on, here a feature of the standard face: the correction
+/// fades out towards the feature, which keeps the photographed colour, so that no step is left along its edge.
+TEST_F(FaceTextureTest, TheShinesCorrectionLeavesNoStepAtAFeaturesEdge) {
+    Plate plate = PlateWithAMouth(false);
+    // A dark square in the standard face, which makes it and a few texels around it a feature.
+    const glm::vec2 low(0.40f, 0.58f);
+    const glm::vec2 high(0.44f, 0.62f);
+    plate.model.standardFace = Flat({180, 130, 110});
+    for (size_t y = size_t(low.y * kFaceTextureSize); y < size_t(high.y * kFaceTextureSize); ++y)
+        for (size_t x = size_t(low.x * kFaceTextureSize); x < size_t(high.x * kFaceTextureSize); ++x)
+            for (int k = 0; k < 3; ++k)
+                plate.model.standardFace.bytes[(y * kFaceTextureSize + x) * 4 + size_t(k)] = 40;
+    tessil::FittedHead fit;
+    fit.front = plate.camera;
+    const struct Photograph clean = Photograph(plate.model.head, fit.front, {Skin, [](glm::vec3) { return 1.0f; }});
+    const float middle = 0.5f * (low.y + high.y);
+    const glm::vec2 edge(high.x + 0.004f, middle);
+    const tessil::FacePoint at = fit.front.Project(glm::vec3((edge - glm::vec2(0.5f)) * Plate::kMetresPerUv, 0));
+    tessil::RgbImage shiny = clean.image;
+    Highlight(shiny, {at.x, at.y}, 14, 70);
+    const tessil::Pixels without = tessil::MakeFaceTexture(clean.image, {}, plate.model, fit);
+    const tessil::Pixels with = tessil::MakeFaceTexture(shiny, {}, plate.model, fit);
+    // What the highlight leaves, texel by texel along the row through it, from inside the feature out onto the skin.
+    std::vector<float> left;
+    for (float x = high.x - 0.01f; x < high.x + 0.03f; x += 1.0f / kFaceTextureSize)
+        left.push_back(glm::compAdd(TexelAt(with, {x, middle}) - TexelAt(without, {x, middle})) / 3);
+    const float inFeature = left.front();
+    float step = 0;
+    for (size_t i = 1; i < left.size(); ++i)
+        step = std::max(step, std::abs(left[i] - left[i - 1]));
+    std::printf("the highlight leaves %.1f levels in the feature, steps of up to %.1f levels\n", inFeature, step);
+    // The highlight is kept in the feature, and the skin beside it meets it in steps of a few levels, where a
+    // correction that stopped at the feature's edge would leave one of some 30.
+    EXPECT_GT(inFeature, 20);
+    EXPECT_LT(step, 15);
+}
+
 class FaceTextureTransfer : public test::GraphicsTest {};
 
 TEST_F(FaceTextureTransfer, FillsTheDocumentsOriginalHeadTextureOnly) {

@@ -148,6 +148,7 @@ void AvatarEx::Clear() {
     SetAnimationManager(nullptr);
     setFaceMotion(nullptr);
     ClearBakedMeshes();
+    m_keptFaceShape = {};
 }
 
 void AvatarEx::setAvatarData(const Ref<AvatarData>& avatarData) {

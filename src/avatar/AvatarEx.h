@@ -183,6 +183,18 @@ public:
     void UpdateBodyMeshWithHeadMesh(ADE::MeshDataEntity& bodyMesh, const ADE::MeshDiffDataEntity& matchedHeadDiff);
     void ClearBakedMeshes();
 
+    /// The face shape that the head part baked last, with all that it was baked from, so that a rebuild whose head and
+    /// shape are the same takes it again; the head part alone reads and fills it. What it holds is never changed.
+    struct KeptFaceShape {
+        /// The document's head, the standard meshes and shape data, and the shape's parameters as stored.
+        std::vector<Ref<ABase::AObject>> from;
+        Bytes parameters;
+        Ref<ADE::MeshDiffDataEntity> shape;
+        /// The shape in the vertex order of the standard head.
+        Ref<ADE::MeshDiffDataEntity> matched;
+    };
+    KeptFaceShape& keptFaceShape() { return m_keptFaceShape; }
+
     // Live face motion
 
     /// At most one; a destroyed component counts as none.
@@ -225,6 +237,7 @@ private:
     RuntimeRef<AvatarData> _AvatarData;
     Ref<ADE::MeshDataEntity> _BakedBodyMeshDataEntity;
     Ref<ADE::MeshDataEntity> _BakedEyelashMeshDataEntity;
+    KeptFaceShape m_keptFaceShape;
     BoneMap _MainBoneMap;
     NoneMainBoneMap _NoneMainBoneMap;
     BoneMap _AllBoneMap;

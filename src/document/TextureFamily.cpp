@@ -17,6 +17,8 @@ using TipCriticalErrorWindow::ActionType;
 namespace {
 
 constexpr int kBlockSize = 4;
+/// The body's mask and those of the garments under others, with room for one more.
+constexpr std::size_t kSpareTargets = 4;
 
 /// Where native completions find their families: exactly those that have loads pending. The callbacks are kept here
 /// rather than in the family, since they hold its owner.
@@ -114,7 +116,29 @@ void TextureFamily::Store(std::uint32_t key, const Handle<Texture>& texture, int
 void TextureFamily::Drop(std::uint32_t key) {
     if (_NativeHandle)
         AModules_TextureFamily_RemoveTexture(nativeHandle(), key);
-    _NativeTextures.erase(key);
+    const auto entry = _NativeTextures.find(key);
+    if (entry == _NativeTextures.end())
+        return;
+    Owned<Texture> texture = std::move(entry->second);
+    _NativeTextures.erase(entry);
+    if (!m_keepsSpareTargets || !texture || !texture.As<RenderTexture>())
+        return;
+    if (m_spareTargets.size() == kSpareTargets)
+        m_spareTargets.erase(m_spareTargets.begin());
+    m_spareTargets.push_back(std::move(texture));
+}
+
+Handle<Texture> TextureFamily::TakeSpareTarget(int width, int height) {
+    const engine::RenderTextureDesc desc{width, height};
+    const auto spare = std::ranges::find_if(m_spareTargets, [&](const Owned<Texture>& texture) {
+        const Handle<RenderTexture> target = texture.As<RenderTexture>();
+        return target && target->desc() == desc;
+    });
+    if (spare == m_spareTargets.end())
+        return nullptr;
+    Handle<Texture> texture = spare->Detach();
+    m_spareTargets.erase(spare);
+    return texture;
 }
 
 void TextureFamily::SetTexture(std::uint32_t key, const Handle<Texture>& texture, bool isRT) {
@@ -128,7 +152,9 @@ Handle<Texture> TextureFamily::SetTexture(std::uint32_t key, int width, int heig
     if (!texture || texture->width() != width || texture->height() != height || texture->mipmapCount() != mipCount ||
         (isRT && !texture.As<RenderTexture>())) {
         Drop(key);
-        texture = TryCreate(width, height, format, mipCount, isRT);
+        texture = isRT && mipCount == 1 ? TakeSpareTarget(width, height) : nullptr;
+        if (!texture)
+            texture = TryCreate(width, height, format, mipCount, isRT);
     }
     if (!texture) {
         TipCriticalErrorWindow::ShowMe(nullptr, BootStringTable::Get("MemoryError"), ActionType::QuitApp);
@@ -263,6 +289,7 @@ void TextureFamily::RemoveNativeTexture(std::uint32_t key) {
 }
 
 void TextureFamily::ClearTextures() {
+    m_spareTargets.clear();
     if (_NativeTextures.empty() && !Global<PendingLoads>().FindFamily(nativeHandle()))
         return;
     _NativeTextures.clear();
@@ -273,6 +300,7 @@ void TextureFamily::OnDestroy() {
     // No load is pending: each holds the family.
     if (!_NativeTextures.empty())
         ClearTextures();
+    m_spareTargets.clear();
     _NativeHandle.Reset();
     AObject::OnDestroy();
 }

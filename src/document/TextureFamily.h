@@ -66,6 +66,11 @@ public:
                                 const Ref<AIO::DataChunk>& textureDataChunk, LoadCallback callback,
                                 bool ignoreMips = false);
 
+    /// Keeps, up to a few, the render textures that keys lose, for render targets of the same size made later: a new
+    /// one would have the driver clear its storage. Only for a family whose every render target is drawn whole, as a
+    /// kept one holds what it held.
+    void setKeepsSpareTargets(bool keeps) { m_keepsSpareTargets = keeps; }
+
     /// A pending load of the key calls back at once, with none.
     void RemoveNativeTexture(std::uint32_t key);
     /// Pending loads call back with none, but only in a later frame.
@@ -82,12 +87,17 @@ private:
 
     void Store(std::uint32_t key, const Handle<engine::Texture>& texture, int mipCount, bool isRT);
     void Drop(std::uint32_t key);
+    /// A kept render texture of that size, which leaves the spares; none when there is none.
+    Handle<engine::Texture> TakeSpareTarget(int width, int height);
     bool MakeLoadTarget(std::uint32_t key, const ADE::TextureDataEntity& textureData, engine::TextureFormat format);
 
     ABase::NativeRef _NativeHandle;
     std::map<std::uint32_t, Owned<engine::Texture>> _NativeTextures;
     /// From each key's first synchronous load.
     std::map<std::uint32_t, std::string> _TextureNames;
+    bool m_keepsSpareTargets = false;
+    /// The oldest first.
+    std::vector<Owned<engine::Texture>> m_spareTargets;
 };
 
 } // namespace AModules

@@ -162,9 +162,12 @@ void AvatarClothesSuitInstance::AsyncSyncRuntimeDataToDataEntity(const ResultBox
 }
 
 Ref<AModules::TextureFamily> AvatarClothesSuitInstance::nativeTextureFamily() {
-    if (!_NativeTextureFamily && _NativeHandle)
+    if (!_NativeTextureFamily && _NativeHandle) {
         _NativeTextureFamily =
             MakeRef<AModules::TextureFamily>(AModules_ClothesSuitInstance_GetTextureFamily(nativeHandle()));
+        // Each mask is drawn or restored whole, and a take-on clears them to draw them again.
+        _NativeTextureFamily->setKeepsSpareTargets(true);
+    }
     return _NativeTextureFamily;
 }
 

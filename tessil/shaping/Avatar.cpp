@@ -53,11 +53,19 @@ public:
         m_lastFittedRevision = body.revision();
     }
 
-    Ptr<MeshObject> BakeLashes(const Mesh& source, const MeshDiff& headShape) {
-        HeadFit fit = HeadFit::Lashes(source, standardHead());
-        Ptr<MeshObject> lashes = New<MeshObject>(source);
-        Refit(*lashes, fit, headShape);
-        m_lashFit = std::move(fit);
+    /// The fit depends on the lashes alone, as the standard head is the same for the avatar's life, so a rebuild with
+    /// the same lashes keeps it and only moves them onto the head.
+    Ptr<MeshObject> BakeLashes(const MeshObject& source, const MeshDiff& headShape) {
+        const bool kept = m_lashFit && m_lashSource == source.revision();
+        std::optional<HeadFit> fit;
+        if (!kept)
+            fit = HeadFit::Lashes(source.value(), standardHead());
+        Ptr<MeshObject> lashes = New<MeshObject>(source.value());
+        Refit(*lashes, kept ? *m_lashFit : *fit, headShape);
+        if (!kept) {
+            m_lashFit = std::move(fit);
+            m_lashSource = source.revision();
+        }
         return m_lashes = lashes;
     }
 
@@ -82,6 +90,8 @@ private:
     Ptr<MeshObject> m_lastFitted;
     std::uint64_t m_lastFittedRevision = 0;
     std::optional<HeadFit> m_lashFit;
+    /// The revision of the lashes that `m_lashFit` was made for.
+    std::uint64_t m_lashSource = 0;
     Ptr<MeshObject> m_lashes;
 };
 
@@ -109,7 +119,7 @@ bool AModules_AvatarEx_UpdateBodyMeshWithHeadMesh(TessilHandle avatar, TessilHan
 
 TessilHandle AModules_AvatarEx_BakeEyelashMesh(TessilHandle avatar, TessilHandle eyelashMesh, TessilHandle headDiff) {
     return Guard([&] {
-        return Share(Cast<Avatar>(avatar).BakeLashes(ValueOf<Mesh>(eyelashMesh), ValueOf<MeshDiff>(headDiff)));
+        return Share(Cast<Avatar>(avatar).BakeLashes(Cast<MeshObject>(eyelashMesh), ValueOf<MeshDiff>(headDiff)));
     });
 }
 

@@ -193,6 +193,30 @@ TEST_F(HeadTest, AStoredFaceShapeChangesTheFaceAndHairAndLashesFollow) {
                 0.0018f * 80.2f, 0.04f);
 }
 
+TEST_F(HeadTest, ARebuildTakesTheFaceShapeAgainUntilItsParametersChange) {
+    using enum BlendShapeParam;
+    SetSliderValue(faceShape(), ETou_C_10, 1);
+    ASSERT_TRUE(Rebuild());
+    const auto shape = head().curGenFaceHeadDiffMeshData();
+    const auto matched = head().GetHeadMatchedDiffMeshData(false);
+    const auto skin = Vertices("Head"), lashes = Vertices("Eyelash");
+    ASSERT_TRUE(Rebuild());
+    EXPECT_EQ(head().curGenFaceHeadDiffMeshData(), shape);
+    EXPECT_EQ(head().GetHeadMatchedDiffMeshData(false), matched);
+    EXPECT_EQ(LargestMove(skin, Vertices("Head")), 0);
+    EXPECT_EQ(LargestMove(lashes, Vertices("Eyelash")), 0);
+
+    SetSliderValue(faceShape(), ETou_C_10, 0.5f);
+    ASSERT_TRUE(Rebuild());
+    EXPECT_NE(head().curGenFaceHeadDiffMeshData(), shape);
+    EXPECT_GT(LargestMove(skin, Vertices("Head")), 0.001f);
+    // Baked anew, the first shape is the same to the bit.
+    SetSliderValue(faceShape(), ETou_C_10, 1);
+    ASSERT_TRUE(Rebuild());
+    EXPECT_EQ(LargestMove(skin, Vertices("Head")), 0);
+    EXPECT_EQ(LargestMove(lashes, Vertices("Eyelash")), 0);
+}
+
 TEST_F(HeadTest, BodyAndLashesRefittedInPlaceAreWhatABuildWouldBake) {
     const auto body = avatar->bakedBodyMeshDataEntity();
     const std::vector<Vec3> bodyBefore = body->vertices().vector();

@@ -150,6 +150,32 @@ TEST_F(TextureTest, TextureIsReusedUnlessItsSizeOrKindDiffers) {
     EXPECT_THAT(host.BoxContents(), ElementsAre("MemoryError"));
 }
 
+TEST_F(TextureTest, RenderTargetThatAKeyLosesServesTheNextOfItsSizeOnlyWhereSparesAreKept) {
+    const Handle<Texture> freed = family->MakeRenderTarget("mask", 0, 4, 4);
+    family->RemoveNativeTexture(0);
+    EXPECT_FALSE(freed);
+
+    family->setKeepsSpareTargets(true);
+    const Handle<Texture> first = family->MakeRenderTarget("mask", 0, 4, 4);
+    const Handle<Texture> other = family->MakeRenderTarget("other", 1, 8, 8);
+    family->RemoveNativeTexture(0);
+    EXPECT_FALSE(family->GetNativeTexture(0));
+    ASSERT_TRUE(first);
+    EXPECT_NE(family->MakeRenderTarget("larger", 2, 8, 8), first);
+    EXPECT_NE(family->SetTexture(3, 4, 4, TextureFormat::RGBA32, 1, false), first);
+    const Handle<Texture> again = family->MakeRenderTarget("again", 4, 4, 4);
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(again->name(), "again");
+    EXPECT_EQ(family->GetNativeTexture(4), first);
+    // Taken once only.
+    family->RemoveNativeTexture(1);
+    EXPECT_NE(family->MakeRenderTarget("mask", 5, 4, 4), first);
+
+    family->ClearTextures();
+    EXPECT_FALSE(first);
+    EXPECT_FALSE(other);
+}
+
 TEST_F(TextureTest, LibraryTextureGoesWithItsKey) {
     const auto name = family->LoadNativeTexture(0, CornersAsPng())->nativeTexture();
     family->SetTexture(0, 2, 2, TextureFormat::RGBA32, 1, false);

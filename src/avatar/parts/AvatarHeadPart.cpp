@@ -17,6 +17,8 @@
 #include "engine/graphics/Material.h"
 #include "engine/graphics/SkinnedMeshRenderer.h"
 #include "engine/scene/Node.h"
+#include "io/ASerialization.h"
+#include "io/DataChunk.h"
 #include "render/RenderLayers.h"
 #include "shaping/Shapers.h"
 
@@ -51,6 +53,11 @@ Ref<MeshDiffDataEntity> BakeFaceShape(const MeshDataEntity& headMeshData, const 
     if (!blendShapes->BakeAndAccumMesh(*baked, head) || !profiles->BakeAndAccumMesh(*baked, *baked))
         RefuseHead();
     return baked;
+}
+
+/// Whether `kept` was baked from the same head, standard meshes and shape data, and parameters of these bytes.
+bool Holds(const AvatarEx::KeptFaceShape& kept, std::span<const Ref<ABase::AObject>> from, const Bytes& parameters) {
+    return kept.shape && std::ranges::equal(kept.from, from) && kept.parameters == parameters;
 }
 
 /// None when the avatar lacks that bone.
@@ -118,19 +125,47 @@ void AvatarHeadPart::UpdateMedicalBeautyShapes(const MeshDataEntity& headMeshDat
     else if (const Ref<MeshDiffDataEntity> cached = document.cachedHeadMeshData())
         _CurGenFaceHeadMeshData = cached;
     else
-        _CurGenFaceHeadMeshData = BakeFaceShape(headMeshData, *document.headMeshData(), shapeParams);
+        _CurGenFaceHeadMeshData = KeptFaceShapeOf(headMeshData, document.headMeshData(), shapeParams);
     _CurGenFaceHeadMeshData->UpdateFromNative();
+}
+
+// A take-on rebuilds the head as it was: the bake of the same head and parameters is taken again, since the bake of
+// both shapers is most of the head's build.
+Ref<MeshDiffDataEntity> AvatarHeadPart::KeptFaceShapeOf(const MeshDataEntity& headMeshData,
+                                                        const Ref<MeshDiffDataEntity>& head,
+                                                        ADE::IDParameterTable& shapeParams) {
+    Require(head, "The avatar's head");
+    AvatarEx::KeptFaceShape& kept = _AvatarEx->keptFaceShape();
+    const std::vector<Ref<ABase::AObject>> from{
+        Ref<ABase::AObject>(head), Ref<ABase::AObject>(AvatarHelper::GetStandardHeadMeshData()),
+        Ref<ABase::AObject>(AvatarHelper::GetAvatarFaceShapeBlendShapeMeshDataEntity()),
+        Ref<ABase::AObject>(AvatarHelper::GetHeadControlVertexShapeDataEntity()),
+        Ref<ABase::AObject>(AvatarHelper::GetGenFaceStandardSkeletonMeshData())};
+    Bytes parameters = AIO::ASerialization::SaveToDataChunk(&shapeParams)->ToBytes();
+    if (!Holds(kept, from, parameters)) {
+        kept = {};
+        kept.shape = BakeFaceShape(headMeshData, *head, shapeParams);
+        kept.from = from;
+        kept.parameters = std::move(parameters);
+    }
+    return kept.shape;
 }
 
 Ref<MeshDiffDataEntity> AvatarHeadPart::GetHeadMatchedDiffMeshData(bool forceUpdate) {
     if ((_CurHeadMatchedMeshData && !forceUpdate) || !_CurGenFaceHeadMeshData)
         return _CurHeadMatchedMeshData;
 
+    // The kept shape's match was made from the same head, whose mesh code is in its key.
+    AvatarEx::KeptFaceShape& kept = _AvatarEx->keptFaceShape();
+    if (kept.matched && kept.shape == _CurGenFaceHeadMeshData)
+        return _CurHeadMatchedMeshData = kept.matched;
     const auto match = AvatarHelper::GetStandardHeadMeshVertMatchData(
         AvatarHelper::GetStandardHeadMeshData()->meshCode(), avatarData().headMeshData()->meshCode());
     _CurHeadMatchedMeshData = match ? MakeRef<MeshDiffDataEntity>() : _CurGenFaceHeadMeshData;
     if (match)
         _CurHeadMatchedMeshData->BuildWithMatchMesh(*match, *_CurGenFaceHeadMeshData);
+    if (kept.shape == _CurGenFaceHeadMeshData)
+        kept.matched = _CurHeadMatchedMeshData;
     return _CurHeadMatchedMeshData;
 }
 

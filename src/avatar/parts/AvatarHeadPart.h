@@ -6,8 +6,9 @@
 #include <optional>
 
 namespace ADE {
+class IDParameterTable;
 class MeshDiffDataEntity;
-}
+} // namespace ADE
 
 /// The head with its face shape baked in, its make-up, eyes and lashes. The body and the hair are fitted to the shapes
 /// that it keeps, so it is built before them.
@@ -45,6 +46,11 @@ private:
 
     void BuildHeadMesh();
     void UpdateMedicalBeautyShapes(const ADE::MeshDataEntity& headMeshData);
+    /// `head` with the face shape of `shapeParams` baked in, as the avatar keeps it when nothing that it depends on
+    /// has changed since.
+    Ref<ADE::MeshDiffDataEntity> KeptFaceShapeOf(const ADE::MeshDataEntity& headMeshData,
+                                                 const Ref<ADE::MeshDiffDataEntity>& head,
+                                                 ADE::IDParameterTable& shapeParams);
     void PlaceEyes();
     void PlaceTeeth();
     void LoadDefaultEyeShadow();

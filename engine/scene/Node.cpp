@@ -192,8 +192,13 @@ void Node::SetLocalTransforms(std::span<Node* const> nodes, std::span<const Loca
     }
 }
 
-NodeBatch::NodeBatch(std::vector<Node*> nodes)
+NodeBatch::NodeBatch(std::vector<Node*> nodes, std::span<Node* const> above)
     : m_nodes(std::move(nodes)), m_hierarchyRevision(Node::hierarchyRevision()) {
+    m_watched.reserve(m_nodes.size() + above.size());
+    for (Node* node : m_nodes)
+        m_watched.push_back({node, node->m_parentLinked, node->m_childrenLinked, true});
+    for (Node* node : above)
+        m_watched.push_back({node, node->m_parentLinked, 0, false});
     std::unordered_map<const Node*, int> indexOf;
     for (int i = 0; i < static_cast<int>(m_nodes.size()); ++i)
         indexOf.emplace(m_nodes[i], i);
@@ -209,6 +214,20 @@ NodeBatch::NodeBatch(std::vector<Node*> nodes)
         }
         m_othersEnd.push_back(static_cast<int>(m_others.size()));
     }
+}
+
+bool NodeBatch::current() const {
+    const std::uint64_t revision = Node::hierarchyRevision();
+    if (revision == m_hierarchyRevision)
+        return true;
+    for (const Watched& watched : m_watched) {
+        const Node* node = watched.node.get();
+        if (!node || node->isDestroyed() || node->m_parentLinked != watched.parentLinked ||
+            (watched.children && node->m_childrenLinked != watched.childrenLinked))
+            return false;
+    }
+    m_hierarchyRevision = revision;
+    return true;
 }
 
 void NodeBatch::Set(std::span<const LocalTransform> transforms) const {
@@ -275,13 +294,19 @@ void Node::SetParent(Handle<Node> parent, bool worldPositionStays) {
 }
 
 void Node::Link(const Handle<Node>& parent) {
-    ++Global<Scene>().hierarchyRevision;
+    const std::uint64_t revision = ++Global<Scene>().hierarchyRevision;
+    m_parentLinked = revision;
+    if (parent)
+        parent->m_childrenLinked = revision;
     m_parent = parent ? parent : nullptr;
     (parent ? parent->m_children : Global<Scene>().roots).emplace_back(this);
 }
 
 void Node::Unlink() {
-    ++Global<Scene>().hierarchyRevision;
+    const std::uint64_t revision = ++Global<Scene>().hierarchyRevision;
+    m_parentLinked = revision;
+    if (m_parent)
+        m_parent->m_childrenLinked = revision;
     std::erase(m_parent ? m_parent->m_children : Global<Scene>().roots, Handle<Node>(this));
     m_parent = nullptr;
 }

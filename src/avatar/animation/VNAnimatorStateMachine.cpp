@@ -4,8 +4,6 @@
 #include "engine/base/NameHash.h"
 #include "engine/scene/Node.h"
 
-#include <limits>
-
 namespace {
 
 constexpr float kShortestTransition = 0.001f;
@@ -33,8 +31,6 @@ void BlendFrom(std::span<const PoseSample> from, std::span<PoseSample> to, float
 PoseSample SampleOf(const Vec3& position, const Quat& rotation) {
     return {Vec4(position, 0), Vec4(rotation.x, rotation.y, rotation.z, rotation.w)};
 }
-
-constexpr std::int64_t kNoTrack = std::numeric_limits<std::int64_t>::max();
 
 } // namespace
 
@@ -140,6 +136,30 @@ void VNAnimatorStateMachine::Sample(const Playback& playback, const ClipTracks& 
     std::swap(poses, m_scratch);
 }
 
+std::span<const int> VNAnimatorStateMachine::PairsOf(const ClipTracks& tracks, std::span<const int> slots,
+                                                     const ClipTracks& previous, std::span<const int> previousSlots,
+                                                     const SkeletonPose& pose) {
+    if (m_pairing.tracks == tracks.id() && m_pairing.previous == previous.id() &&
+        m_pairing.generation == pose.generation())
+        return m_pairing.pairs;
+    m_pairing.tracks = tracks.id();
+    m_pairing.previous = previous.id();
+    m_pairing.generation = pose.generation();
+    // Of two tracks of one bone the first counts.
+    m_pairing.bySlot.assign(pose.size(), -1);
+    for (std::size_t track = previous.size(); track-- > 0;) {
+        if (const int slot = previousSlots[track]; slot >= 0)
+            m_pairing.bySlot[slot] = static_cast<int>(track);
+    }
+    m_pairing.pairs.resize(tracks.size());
+    for (std::size_t track = 0; track < tracks.size(); ++track) {
+        const int slot = slots[track];
+        const int other = slot >= 0 ? m_pairing.bySlot[slot] : -1;
+        m_pairing.pairs[track] = other >= 0 && previous.nameHash(other) == tracks.nameHash(track) ? other : -1;
+    }
+    return m_pairing.pairs;
+}
+
 void VNAnimatorStateMachine::BlendingAnimation(float layerWeight, VNAnimatorLayerBlendingMode layerBlendingMode,
                                                float fade, SkeletonPose& pose) {
     // The later clip that has a rest pose decides which bones are written.
@@ -152,27 +172,15 @@ void VNAnimatorStateMachine::BlendingAnimation(float layerWeight, VNAnimatorLaye
     Sample(leading, tracks, m_leading);
     const std::span<const int> slots = leading.binding.SlotsOf(tracks, pose);
 
+    m_scratch.resize(tracks.size());
     if (fadingOut) {
         const ClipTracks& previous = fadingOut->clip()->tracks();
         Sample(*fadingOut, previous, m_fadingOut);
-        const std::span<const int> previousSlots = fadingOut->binding.SlotsOf(previous, pose);
-        m_fadingBySlot.resize(pose.size());
-        m_fadingNameHashes.assign(pose.size(), kNoTrack);
-        // Backwards, so that of two tracks of one bone the first counts.
-        for (std::size_t track = previous.size(); track-- > 0;) {
-            if (const int slot = previousSlots[track]; slot >= 0) {
-                m_fadingBySlot[slot] = m_fadingOut[track];
-                m_fadingNameHashes[slot] = previous.nameHash(track);
-            }
-        }
-    }
-
-    m_scratch.resize(tracks.size());
-    if (fadingOut) {
+        const std::span<const int> pairs =
+            PairsOf(tracks, slots, previous, fadingOut->binding.SlotsOf(previous, pose), pose);
         for (std::size_t track = 0; track < slots.size(); ++track) {
-            const int slot = slots[track];
-            const bool shared = slot >= 0 && m_fadingNameHashes[slot] == tracks.nameHash(track);
-            m_scratch[track] = shared ? m_fadingBySlot[slot] : m_leading[track];
+            const int other = pairs[track];
+            m_scratch[track] = other >= 0 ? m_fadingOut[other] : m_leading[track];
         }
         BlendFrom(m_scratch, m_leading, fade);
     }

@@ -199,6 +199,8 @@ private:
     void UpdateWorld() const;
     /// Takes the local transform and works out the world matrix from `parent`'s, which is this node's parent.
     void Place(const LocalTransform& local, const Node* parent);
+    /// The same, with the scaled rotation columns of the local matrix worked out already: x, y, z, 0 each.
+    void Place(const LocalTransform& local, const float* columns, const Node* parent);
 
     Vec3 m_localPosition{0};
     Quat m_localRotation = kNoRotation;
@@ -255,6 +257,8 @@ private:
     std::vector<int> m_othersEnd;
     std::vector<Node*> m_others;
     std::vector<Watched> m_watched;
+    /// Room for the scaled rotation columns of the local matrices: 12 floats for each node.
+    mutable std::vector<float> m_columns;
     /// The hierarchy revision at which the watched nodes were last found as they were.
     mutable std::uint64_t m_hierarchyRevision = 0;
 };

@@ -1,12 +1,13 @@
 // Poses a skeleton through to its world matrices with the animator, and with a plain loop written for speed, many poses
 // a turn each, turn by turn, in processor time of this thread. "ours/plain" should stay at or below 1.3, and
-// "allocations" at 0. The synthetic rig's bones all share their key times; `PoseSampleIdle` poses "avatar-1" of the
-// sample in the idle clip that she plays, whose bones have keys of their own or none that move. It needs the target
-// "sample".
+// "allocations" at 0, as "allocations in frames" of the sample scene, in which nodes come and go. The synthetic rig's
+// bones all share their key times; `PoseSampleIdle` poses "avatar-1" of the sample in the idle clip that she plays,
+// whose bones have keys of their own or none that move. It needs the target "sample".
 
 #include "avatar/AvatarEx.h"
 #include "avatar/animation/VNAnimationClip.h"
 #include "avatar/animation/VNAnimator.h"
+#include "bench/PlainPose.h"
 #include "bench/SampleFolder.h"
 #include "bench/Stopwatch.h"
 #include "document/entities/SkeletonDataEntity.h"
@@ -18,6 +19,7 @@
 #include "wardrobe/ECAvatarManager.h"
 
 #include <map>
+#include <optional>
 #include <set>
 
 namespace {
@@ -30,6 +32,8 @@ constexpr int kPosesPerTurn = 64;
 constexpr float kFade = 0.5f;
 /// The animator's crossfade is held near `kFade` through a run: it fades over this long, and starts halfway.
 constexpr float kFadeSeconds = 1e4f;
+/// Frames of the sample scene in which posing is counted for allocations.
+constexpr int kRealFrames = 20;
 
 /// Limbs of eight bones, each hanging from the root.
 int ParentOf(int bone) {
@@ -41,105 +45,50 @@ BonePose KeyOf(int clip, int bone, int key) {
     return {{0.1f, 0.01f * std::sin(phase), 0}, engine::Euler(20 * std::sin(phase), 10 * std::cos(phase), 5 + clip)};
 }
 
-/// Rows of a 3 x 4 affine matrix: rotation and scale, with the translation in w.
-struct Affine {
-    Vec4 rows[3];
-};
-
-Affine Multiply(const Affine& a, const Affine& b) {
-    Affine product;
-    for (int r = 0; r < 3; ++r) {
-        const Vec4& row = a.rows[r];
-        product.rows[r] = row.x * b.rows[0] + row.y * b.rows[1] + row.z * b.rows[2] + Vec4(0, 0, 0, row.w);
-    }
-    return product;
+plain::Affine Identity() {
+    return {{plain::Lanes{1, 0, 0, 0}, plain::Lanes{0, 1, 0, 0}, plain::Lanes{0, 0, 1, 0}, plain::Lanes{0, 0, 0, 1}}};
 }
 
-Affine FromTranslationRotation(const float* t, const float* q) {
-    const float x = q[0], y = q[1], z = q[2], w = q[3];
-    return {{{1 - 2 * (y * y + z * z), 2 * (x * y - w * z), 2 * (x * z + w * y), t[0]},
-             {2 * (x * y + w * z), 1 - 2 * (x * x + z * z), 2 * (y * z - w * x), t[1]},
-             {2 * (x * z - w * y), 2 * (y * z + w * x), 1 - 2 * (x * x + y * y), t[2]}}};
-}
-
-/// A time slice of keys: the translations of its bones, then their rotations.
-struct SliceKeys {
-    const float* translations;
-    const float* rotations;
-};
-
-/// Translations linearly, rotations the shorter way round and normalised.
-void InterpolateSlices(SliceKeys from, SliceKeys to, std::size_t bones, float t, float* translations,
-                       float* rotations) {
-    for (std::size_t i = 0; i < 3 * bones; ++i)
-        translations[i] = from.translations[i] + (to.translations[i] - from.translations[i]) * t;
-    for (std::size_t bone = 0; bone < bones; ++bone) {
-        const float* a = from.rotations + 4 * bone;
-        const float* b = to.rotations + 4 * bone;
-        const float side = a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3] < 0 ? -t : t;
-        float q[4];
-        for (int c = 0; c < 4; ++c)
-            q[c] = a[c] * (1 - t) + b[c] * side;
-        const float scale = 1 / std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
-        for (int c = 0; c < 4; ++c)
-            rotations[4 * bone + c] = q[c] * scale;
-    }
-}
-
-/// The way a runtime written for speed poses: each key of a clip holds the translations of all bones, then their
-/// rotations; a pose blends them as arrays and composes 3 x 4 matrices in one pass, parents first.
+/// The synthetic rig as the yardstick poses it: one clip, or two sampled at the same time and blended.
 class PlainSkeleton {
 public:
-    explicit PlainSkeleton(int clips) : m_clips(clips) {
-        for (int clip = 0; clip < clips; ++clip) {
+    explicit PlainSkeleton(int clips) : m_skeleton(Bones(), kBones, Identity()) {
+        for (int index = 0; index < clips; ++index) {
+            plain::Clip& clip = m_clips.emplace_back(kBones, kKeys, kFrameRate);
             for (int key = 0; key < kKeys; ++key) {
-                Slice& slice = m_keys.emplace_back();
                 for (int bone = 0; bone < kBones; ++bone) {
-                    const BonePose pose = KeyOf(clip, bone, key);
-                    std::copy_n(&pose.position.x, 3, &slice.translations[3 * bone]);
-                    const float rotation[] = {pose.rotation.x, pose.rotation.y, pose.rotation.z, pose.rotation.w};
-                    std::copy_n(rotation, 4, &slice.rotations[4 * bone]);
+                    const BonePose pose = KeyOf(index, bone, key);
+                    clip.SetKey(key, bone, {pose.position.x, pose.position.y, pose.position.z},
+                                {pose.rotation.x, pose.rotation.y, pose.rotation.z, pose.rotation.w});
                 }
             }
         }
+        for (std::vector<plain::Lanes>& sample : m_samples)
+            sample.resize(7 * ((kBones + 3) / 4));
     }
 
     float Pose() {
         m_frame = engine::Repeat(m_frame + kStep * kFrameRate, kKeys - 1);
-        const auto key = static_cast<std::size_t>(m_frame);
-        const float t = glm::fract(m_frame);
-        for (int clip = 0; clip < m_clips; ++clip) {
-            const Slice& from = m_keys[clip * kKeys + key];
-            Interpolate(from, (&from)[1], t, m_sampled[clip]);
+        const float time = m_frame / kFrameRate;
+        m_clips[0].Sample(time, m_samples[0]);
+        if (m_clips.size() > 1) {
+            m_clips[1].Sample(time, m_samples[1]);
+            plain::Blend(m_samples[0], m_samples[1], kFade, m_samples[0]);
         }
-        if (m_clips > 1)
-            Interpolate(m_sampled[0], m_sampled[1], kFade, m_sampled[0]);
-        const Slice& local = m_sampled[0];
-        float sum = 0;
-        for (int bone = 0; bone < kBones; ++bone) {
-            const Affine matrix = FromTranslationRotation(&local.translations[3 * bone], &local.rotations[4 * bone]);
-            m_world[bone] = bone == 0 ? matrix : Multiply(m_world[ParentOf(bone)], matrix);
-            sum += m_world[bone].rows[0].w;
-        }
-        return sum;
+        return m_skeleton.Pose(m_samples[0]);
     }
 
 private:
-    struct Slice {
-        std::array<float, 3 * kBones> translations;
-        std::array<float, 4 * kBones> rotations;
-    };
-
-    static void Interpolate(const Slice& from, const Slice& to, float t, Slice& into) {
-        InterpolateSlices({from.translations.data(), from.rotations.data()},
-                          {to.translations.data(), to.rotations.data()}, kBones, t, into.translations.data(),
-                          into.rotations.data());
+    static std::vector<plain::Skeleton::Bone> Bones() {
+        std::vector<plain::Skeleton::Bone> bones(kBones);
+        for (int bone = 0; bone < kBones; ++bone)
+            bones[bone] = {.parent = bone == 0 ? -1 : ParentOf(bone), .channel = bone};
+        return bones;
     }
 
-    int m_clips;
-    std::vector<Slice> m_keys;
-    Slice m_sampled[2]{};
-    std::array<Affine, kBones> m_world{};
+    std::vector<plain::Clip> m_clips;
+    std::vector<plain::Lanes> m_samples[2];
+    plain::Skeleton m_skeleton;
     float m_frame = 0;
 };
 
@@ -220,18 +169,15 @@ void PoseSkeleton(benchmark::State& state, int clips) {
 BENCHMARK_CAPTURE(PoseSkeleton, OneClip, 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(PoseSkeleton, Crossfade, 2)->Unit(benchmark::kMicrosecond);
 
-Affine FromPose(const Vec3& position, const Quat& rotation, const Vec3& scale) {
-    const float t[] = {position.x, position.y, position.z};
-    const float q[] = {rotation.x, rotation.y, rotation.z, rotation.w};
-    Affine matrix = FromTranslationRotation(t, q);
-    for (Vec4& row : matrix.rows)
-        row = Vec4(row.x * scale.x, row.y * scale.y, row.z * scale.z, row.w);
-    return matrix;
+plain::Affine ToAffine(const Mat4& matrix) {
+    plain::Affine affine;
+    for (int column = 0; column < 4; ++column)
+        affine.columns[column] = plain::Lanes{matrix[column].x, matrix[column].y, matrix[column].z, matrix[column].w};
+    return affine;
 }
 
-/// The plain loop over a real rig and clip: the bones that the animator poses, parents first, each either moved by the
-/// clip, whose curves are sampled at its frame rate into slices of all the moved bones, or fixed at its local
-/// transform.
+/// The yardstick over a real rig and clip: the bones that the animator poses, parents first, each either moved by the
+/// clip, whose curves are sampled at its frame rate into keys of all the moved bones, or fixed at its local transform.
 class PlainRig {
 public:
     PlainRig(const BoneMap& bones, const VNAnimationClip& clip) {
@@ -248,112 +194,74 @@ public:
         }
         std::ranges::sort(byDepth);
         std::map<const Node*, int> index;
+        std::map<std::int32_t, int> byHash;
+        std::vector<plain::Skeleton::Bone> rig;
         for (const auto& [depth, node] : byDepth) {
-            index[node] = static_cast<int>(m_bones.size());
-            Bone& bone = m_bones.emplace_back();
+            index[node] = static_cast<int>(m_nodes.size());
+            byHash[engine::NameHash(node->name())] = static_cast<int>(m_nodes.size());
+            plain::Skeleton::Bone& bone = rig.emplace_back();
             const Node* above = node->parent().get();
             while (above && !mapped.contains(above))
                 above = above->parent().get();
             bone.parent = above ? index.at(above) : -1;
-            bone.local = FromPose(node->localPosition(), node->localRotation(), node->localScale());
-            bone.scale = node->localScale();
+            bone.local = ToAffine(engine::TRS(node->localPosition(), node->localRotation(), node->localScale()));
+            std::copy_n(&node->localScale().x, 3, bone.scale);
             m_nodes.push_back(node);
         }
-        if (!m_bones.empty() && m_nodes.front()->parent()) {
-            const Mat4 world = m_nodes.front()->parent()->localToWorldMatrix();
-            for (int r = 0; r < 3; ++r)
-                m_top.rows[r] = Vec4(world[0][r], world[1][r], world[2][r], world[3][r]);
-        }
+        plain::Affine top = Identity();
+        if (!m_nodes.empty() && m_nodes.front()->parent())
+            top = ToAffine(m_nodes.front()->parent()->localToWorldMatrix());
         // The moved bones, each sampled where the clip gives curves, at its rest value elsewhere.
-        m_frames = std::max(2, static_cast<int>(std::lround(clip.length * clip.frameRate)) + 1);
-        m_frameRate = clip.frameRate;
-        std::map<std::int32_t, int> byHash;
-        for (std::size_t bone = 0; bone < m_nodes.size(); ++bone)
-            byHash[engine::NameHash(m_nodes[bone]->name())] = static_cast<int>(bone);
         std::vector<const VNAnimationClip::NodeCurve*> curves;
+        std::vector<int> moved;
         for (const VNAnimationClip::NodeCurve& curve : clip.nodeCurves) {
             const auto found = byHash.find(curve.nameHash);
-            if (found == byHash.end() || m_bones[found->second].moved)
+            if (found == byHash.end() || rig[found->second].channel >= 0)
                 continue;
-            m_bones[found->second].moved = true;
-            m_bones[found->second].slot = static_cast<int>(m_moved.size());
-            m_moved.push_back(found->second);
+            rig[found->second].channel = static_cast<int>(moved.size());
+            moved.push_back(found->second);
             curves.push_back(&curve);
         }
-        const std::size_t moved = m_moved.size();
-        m_translations.resize(3 * moved * m_frames);
-        m_rotations.resize(4 * moved * m_frames);
-        m_sampledTranslations.resize(3 * moved);
-        m_sampledRotations.resize(4 * moved);
-        for (int frame = 0; frame < m_frames; ++frame) {
-            const float time = std::min(static_cast<float>(frame) / m_frameRate, clip.length);
-            for (std::size_t slot = 0; slot < moved; ++slot) {
-                const Node& node = *m_nodes[m_moved[slot]];
+        m_moved = moved.size();
+        const int frames = std::max(2, static_cast<int>(std::lround(clip.length * clip.frameRate)) + 1);
+        m_clip.emplace(static_cast<int>(std::max<std::size_t>(m_moved, 1)), frames, clip.frameRate);
+        for (int frame = 0; frame < frames; ++frame) {
+            const float time = std::min(static_cast<float>(frame) / clip.frameRate, clip.length);
+            for (std::size_t slot = 0; slot < m_moved; ++slot) {
+                const Node& node = *m_nodes[moved[slot]];
                 const VNAnimationClip::NodeCurve& curve = *curves[slot];
                 const auto value = [&](const std::optional<engine::AnimationCurve>& channel, float rest) {
                     return channel && channel->length() > 0 ? channel->Evaluate(time) : rest;
                 };
-                float* t = &m_translations[3 * (frame * moved + slot)];
-                t[0] = value(curve.translateX, node.localPosition().x);
-                t[1] = value(curve.translateY, node.localPosition().y);
-                t[2] = value(curve.translateZ, node.localPosition().z);
-                Quat q(value(curve.rotateW, node.localRotation().w), value(curve.rotateX, node.localRotation().x),
-                       value(curve.rotateY, node.localRotation().y), value(curve.rotateZ, node.localRotation().z));
-                q = glm::normalize(q);
-                float* r = &m_rotations[4 * (frame * moved + slot)];
-                r[0] = q.x;
-                r[1] = q.y;
-                r[2] = q.z;
-                r[3] = q.w;
+                const Vec3& p = node.localPosition();
+                const Quat& r = node.localRotation();
+                const Quat q = glm::normalize(Quat(value(curve.rotateW, r.w), value(curve.rotateX, r.x),
+                                                   value(curve.rotateY, r.y), value(curve.rotateZ, r.z)));
+                m_clip->SetKey(
+                    frame, static_cast<int>(slot),
+                    {value(curve.translateX, p.x), value(curve.translateY, p.y), value(curve.translateZ, p.z)},
+                    {q.x, q.y, q.z, q.w});
             }
         }
-        m_world.resize(m_bones.size());
+        m_sample.resize(7 * ((m_clip->bones() + 3) / 4));
+        m_skeleton.emplace(rig, m_clip->bones(), top);
     }
 
-    std::size_t bones() const { return m_bones.size(); }
-    std::size_t moved() const { return m_moved.size(); }
+    std::size_t bones() const { return m_nodes.size(); }
+    std::size_t moved() const { return m_moved; }
 
     float Pose() {
-        m_frame = engine::Repeat(m_frame + kStep * m_frameRate, static_cast<float>(m_frames - 1));
-        const auto key = static_cast<std::size_t>(m_frame);
-        const float t = glm::fract(m_frame);
-        const std::size_t moved = m_moved.size();
-        const SliceKeys from{&m_translations[3 * key * moved], &m_rotations[4 * key * moved]};
-        InterpolateSlices(from, {from.translations + 3 * moved, from.rotations + 4 * moved}, moved, t,
-                          m_sampledTranslations.data(), m_sampledRotations.data());
-        float sum = 0;
-        for (std::size_t index = 0; index < m_bones.size(); ++index) {
-            const Bone& bone = m_bones[index];
-            Affine local = bone.local;
-            if (bone.moved) {
-                local =
-                    FromTranslationRotation(&m_sampledTranslations[3 * bone.slot], &m_sampledRotations[4 * bone.slot]);
-                for (Vec4& row : local.rows)
-                    row = Vec4(row.x * bone.scale.x, row.y * bone.scale.y, row.z * bone.scale.z, row.w);
-            }
-            m_world[index] = Multiply(bone.parent < 0 ? m_top : m_world[bone.parent], local);
-            sum += m_world[index].rows[0].w;
-        }
-        return sum;
+        m_frame = engine::Repeat(m_frame + kStep * m_clip->frameRate(), static_cast<float>(m_clip->keys() - 1));
+        m_clip->Sample(m_frame / m_clip->frameRate(), m_sample);
+        return m_skeleton->Pose(m_sample);
     }
 
 private:
-    struct Bone {
-        int parent = -1;
-        bool moved = false;
-        int slot = 0;
-        Affine local{};
-        Vec3 scale{1};
-    };
-
-    std::vector<Bone> m_bones;
     std::vector<const Node*> m_nodes;
-    std::vector<int> m_moved;
-    Affine m_top{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}}};
-    int m_frames = 2;
-    float m_frameRate = 30;
-    std::vector<float> m_translations, m_rotations, m_sampledTranslations, m_sampledRotations;
-    std::vector<Affine> m_world;
+    std::size_t m_moved = 0;
+    std::optional<plain::Clip> m_clip;
+    std::vector<plain::Lanes> m_sample;
+    std::optional<plain::Skeleton> m_skeleton;
     float m_frame = 0;
 };
 
@@ -425,6 +333,21 @@ void PoseSampleIdle(benchmark::State& state) {
     };
     ours();
     plain.Pose();
+    // Real frames of the scene, with nodes coming and going beside the bones and elsewhere, as garments and panels do.
+    std::size_t frameAllocations = 0;
+    const Handle<Node> panel = Node::Create("panel");
+    for (int frame = 0; frame < kRealFrames; ++frame) {
+        const Handle<Node> garment = Node::Create("garment", avatar->node());
+        const Handle<Node> beside = Node::Create("beside", animator->rootBone->parent());
+        Node::Create("part", panel);
+        const std::size_t before = test::Allocations::Count();
+        ours();
+        frameAllocations += test::Allocations::Count() - before;
+        scene.Frame();
+        engine::DestroyImmediate(garment);
+        engine::DestroyImmediate(beside);
+    }
+    engine::DestroyImmediate(panel);
     double oursSeconds = 0;
     double baseline = 0;
     std::size_t allocations = 0;
@@ -440,6 +363,7 @@ void PoseSampleIdle(benchmark::State& state) {
     state.counters["ours ns/bone"] = oursSeconds / posed * 1e9;
     state.counters["plain ns/bone"] = baseline / posed * 1e9;
     state.counters["allocations"] = static_cast<double>(allocations);
+    state.counters["allocations in frames"] = static_cast<double>(frameAllocations);
     state.counters["bones"] = static_cast<double>(plain.bones());
     state.counters["clip bones"] = static_cast<double>(clip->nodeCurves.size());
     state.counters["still bones"] = still;

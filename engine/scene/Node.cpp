@@ -4,6 +4,7 @@
 #include "engine/base/Global.h"
 #include "engine/scene/Scene.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #if defined(__SSE2__)
@@ -104,6 +105,75 @@ template <int X, int Y, int Z, int W>
 
 } // namespace
 
+namespace {
+
+/// AffineProduct of the parent's matrix and the local one, given by its columns, into `world`, and the product of the
+/// world rotations into `worldRotation`; without a parent, the local ones.
+[[gnu::always_inline]] inline void Compose(__m128 local0, __m128 local1, __m128 local2, __m128 local3, __m128 q,
+                                           const float* above, const Quat* aboveRotation, float* world,
+                                           Quat& worldRotation) {
+    if (!above) {
+        _mm_storeu_ps(world, local0);
+        _mm_storeu_ps(world + 4, local1);
+        _mm_storeu_ps(world + 8, local2);
+        _mm_storeu_ps(world + 12, local3);
+        _mm_storeu_ps(&worldRotation.x, q);
+        return;
+    }
+    const __m128 p0 = _mm_loadu_ps(above), p1 = _mm_loadu_ps(above + 4), p2 = _mm_loadu_ps(above + 8);
+    const auto column = [&](__m128 c) {
+        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(p0, Lanes<0, 0, 0, 0>(c)), _mm_mul_ps(p1, Lanes<1, 1, 1, 1>(c))),
+                          _mm_mul_ps(p2, Lanes<2, 2, 2, 2>(c)));
+    };
+    _mm_storeu_ps(world, column(local0));
+    _mm_storeu_ps(world + 4, column(local1));
+    _mm_storeu_ps(world + 8, column(local2));
+    _mm_storeu_ps(world + 12, _mm_add_ps(column(local3), _mm_loadu_ps(above + 12)));
+
+    // p q in the lanes x, y, z, w: ((p.w q + a) + b) - c, where glm writes each lane as that sum.
+    const __m128 p = _mm_loadu_ps(&aboveRotation->x);
+    const __m128 a = _mm_xor_ps(_mm_mul_ps(Lanes<0, 1, 2, 0>(p), Lanes<3, 3, 3, 0>(q)), Signs(0, 0, 0, 1));
+    const __m128 b = _mm_xor_ps(_mm_mul_ps(Lanes<1, 2, 0, 1>(p), Lanes<2, 0, 1, 1>(q)), Signs(0, 0, 0, 1));
+    const __m128 c = _mm_mul_ps(Lanes<2, 0, 1, 2>(p), Lanes<1, 2, 0, 2>(q));
+    const __m128 product = _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(Lanes<3, 3, 3, 3>(p), q), a), b), c);
+    _mm_storeu_ps(&worldRotation.x, product);
+}
+
+/// The scaled rotation columns of TRS for four transforms, a lane each, by glm's operations in its order: for each
+/// transform its three columns x, y, z, 0 into `columns`.
+[[gnu::always_inline]] inline void RotationColumns(const LocalTransform* const (&transforms)[4], float* columns) {
+    __m128 x = _mm_loadu_ps(&transforms[0]->rotation.x), y = _mm_loadu_ps(&transforms[1]->rotation.x);
+    __m128 z = _mm_loadu_ps(&transforms[2]->rotation.x), w = _mm_loadu_ps(&transforms[3]->rotation.x);
+    _MM_TRANSPOSE4_PS(x, y, z, w);
+    const __m128 xx = _mm_mul_ps(x, x), yy = _mm_mul_ps(y, y), zz = _mm_mul_ps(z, z);
+    const __m128 xz = _mm_mul_ps(x, z), xy = _mm_mul_ps(x, y), yz = _mm_mul_ps(y, z);
+    const __m128 wx = _mm_mul_ps(w, x), wy = _mm_mul_ps(w, y), wz = _mm_mul_ps(w, z);
+    const __m128 one = _mm_set1_ps(1), two = _mm_set1_ps(2);
+    const auto scales = [&](int axis) {
+        return _mm_set_ps((&transforms[3]->scale.x)[axis], (&transforms[2]->scale.x)[axis],
+                          (&transforms[1]->scale.x)[axis], (&transforms[0]->scale.x)[axis]);
+    };
+    const auto store = [&](int column, __m128 r0, __m128 r1, __m128 r2, __m128 scale) {
+        r0 = _mm_mul_ps(r0, scale);
+        r1 = _mm_mul_ps(r1, scale);
+        r2 = _mm_mul_ps(r2, scale);
+        __m128 r3 = _mm_setzero_ps();
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        _mm_storeu_ps(columns + 4 * column, r0);
+        _mm_storeu_ps(columns + 12 + 4 * column, r1);
+        _mm_storeu_ps(columns + 24 + 4 * column, r2);
+        _mm_storeu_ps(columns + 36 + 4 * column, r3);
+    };
+    store(0, _mm_sub_ps(one, _mm_mul_ps(two, _mm_add_ps(yy, zz))), _mm_mul_ps(two, _mm_add_ps(xy, wz)),
+          _mm_mul_ps(two, _mm_sub_ps(xz, wy)), scales(0));
+    store(1, _mm_mul_ps(two, _mm_sub_ps(xy, wz)), _mm_sub_ps(one, _mm_mul_ps(two, _mm_add_ps(xx, zz))),
+          _mm_mul_ps(two, _mm_add_ps(yz, wx)), scales(1));
+    store(2, _mm_mul_ps(two, _mm_add_ps(xz, wy)), _mm_mul_ps(two, _mm_sub_ps(yz, wx)),
+          _mm_sub_ps(one, _mm_mul_ps(two, _mm_add_ps(xx, yy))), scales(2));
+}
+
+} // namespace
+
 // TRS, AffineProduct and the quaternion product worked out four lanes at a time, each lane by the operations that
 // glm's scalar code performs in its order, so that the bits are those of UpdateWorld. Inlined into both passes, where
 // it is most of the work.
@@ -128,33 +198,20 @@ template <int X, int Y, int Z, int W>
     const __m128 local1 = _mm_and_ps(xyz, _mm_mul_ps(column1, _mm_set1_ps(local.scale.y)));
     const __m128 local2 = _mm_and_ps(xyz, _mm_mul_ps(column2, _mm_set1_ps(local.scale.z)));
     const __m128 local3 = _mm_set_ps(1, local.position.z, local.position.y, local.position.x);
-    float* world = &m_world[0][0];
-    if (!parent) {
-        _mm_storeu_ps(world, local0);
-        _mm_storeu_ps(world + 4, local1);
-        _mm_storeu_ps(world + 8, local2);
-        _mm_storeu_ps(world + 12, local3);
-        m_worldRotation = local.rotation;
-    } else {
-        const float* above = &parent->localToWorldMatrix()[0][0];
-        const __m128 p0 = _mm_loadu_ps(above), p1 = _mm_loadu_ps(above + 4), p2 = _mm_loadu_ps(above + 8);
-        const auto column = [&](__m128 c) {
-            return _mm_add_ps(_mm_add_ps(_mm_mul_ps(p0, Lanes<0, 0, 0, 0>(c)), _mm_mul_ps(p1, Lanes<1, 1, 1, 1>(c))),
-                              _mm_mul_ps(p2, Lanes<2, 2, 2, 2>(c)));
-        };
-        _mm_storeu_ps(world, column(local0));
-        _mm_storeu_ps(world + 4, column(local1));
-        _mm_storeu_ps(world + 8, column(local2));
-        _mm_storeu_ps(world + 12, _mm_add_ps(column(local3), _mm_loadu_ps(above + 12)));
+    Compose(local0, local1, local2, local3, q, parent ? &parent->localToWorldMatrix()[0][0] : nullptr,
+            parent ? &parent->m_worldRotation : nullptr, &m_world[0][0], m_worldRotation);
+    ++m_worldRevision;
+    m_worldStale = false;
+}
 
-        // p q in the lanes x, y, z, w: ((p.w q + a) + b) - c, where glm writes each lane as that sum.
-        const __m128 p = _mm_loadu_ps(&parent->m_worldRotation.x);
-        const __m128 a = _mm_xor_ps(_mm_mul_ps(Lanes<0, 1, 2, 0>(p), Lanes<3, 3, 3, 0>(q)), Signs(0, 0, 0, 1));
-        const __m128 b = _mm_xor_ps(_mm_mul_ps(Lanes<1, 2, 0, 1>(p), Lanes<2, 0, 1, 1>(q)), Signs(0, 0, 0, 1));
-        const __m128 c = _mm_mul_ps(Lanes<2, 0, 1, 2>(p), Lanes<1, 2, 0, 2>(q));
-        const __m128 product = _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(Lanes<3, 3, 3, 3>(p), q), a), b), c);
-        _mm_storeu_ps(&m_worldRotation.x, product);
-    }
+[[gnu::always_inline]] inline void Node::Place(const LocalTransform& local, const float* columns, const Node* parent) {
+    m_localPosition = local.position;
+    m_localRotation = local.rotation;
+    m_localScale = local.scale;
+    const __m128 local3 = _mm_set_ps(1, local.position.z, local.position.y, local.position.x);
+    Compose(_mm_loadu_ps(columns), _mm_loadu_ps(columns + 4), _mm_loadu_ps(columns + 8), local3,
+            _mm_loadu_ps(&local.rotation.x), parent ? &parent->localToWorldMatrix()[0][0] : nullptr,
+            parent ? &parent->m_worldRotation : nullptr, &m_world[0][0], m_worldRotation);
     ++m_worldRevision;
     m_worldStale = false;
 }
@@ -192,8 +249,13 @@ void Node::SetLocalTransforms(std::span<Node* const> nodes, std::span<const Loca
     }
 }
 
-NodeBatch::NodeBatch(std::vector<Node*> nodes)
+NodeBatch::NodeBatch(std::vector<Node*> nodes, std::span<Node* const> above)
     : m_nodes(std::move(nodes)), m_hierarchyRevision(Node::hierarchyRevision()) {
+    m_watched.reserve(m_nodes.size() + above.size());
+    for (Node* node : m_nodes)
+        m_watched.push_back({node, node->m_parentLinked, node->m_childrenLinked, true});
+    for (Node* node : above)
+        m_watched.push_back({node, node->m_parentLinked, 0, false});
     std::unordered_map<const Node*, int> indexOf;
     for (int i = 0; i < static_cast<int>(m_nodes.size()); ++i)
         indexOf.emplace(m_nodes[i], i);
@@ -211,14 +273,43 @@ NodeBatch::NodeBatch(std::vector<Node*> nodes)
     }
 }
 
+bool NodeBatch::current() const {
+    const std::uint64_t revision = Node::hierarchyRevision();
+    if (revision == m_hierarchyRevision)
+        return true;
+    for (const Watched& watched : m_watched) {
+        const Node* node = watched.node.get();
+        if (!node || node->isDestroyed() || node->m_parentLinked != watched.parentLinked ||
+            (watched.children && node->m_childrenLinked != watched.childrenLinked))
+            return false;
+    }
+    m_hierarchyRevision = revision;
+    return true;
+}
+
 void NodeBatch::Set(std::span<const LocalTransform> transforms) const {
-    if (m_nodes.size() != transforms.size())
+    const std::size_t count = m_nodes.size();
+    if (count != transforms.size())
         throw OutOfRangeError("Every node needs a transform.");
+#if defined(__SSE2__)
+    // The local rotations, which need no parent, four nodes at a time first.
+    m_columns.resize(12 * ((count + 3) / 4 * 4));
+    for (std::size_t first = 0; first < count; first += 4) {
+        const LocalTransform* const four[] = {&transforms[first], &transforms[std::min(first + 1, count - 1)],
+                                              &transforms[std::min(first + 2, count - 1)],
+                                              &transforms[std::min(first + 3, count - 1)]};
+        RotationColumns(four, &m_columns[12 * first]);
+    }
+#endif
     int other = 0;
-    for (std::size_t i = 0; i < m_nodes.size(); ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         Node& node = *m_nodes[i];
         const int parent = m_parents[i];
+#if defined(__SSE2__)
+        node.Place(transforms[i], &m_columns[12 * i], parent >= 0 ? m_nodes[parent] : node.m_parent.get());
+#else
         node.Place(transforms[i], parent >= 0 ? m_nodes[parent] : node.m_parent.get());
+#endif
         for (const int end = m_othersEnd[i]; other < end; ++other)
             m_others[other]->Invalidate();
     }
@@ -275,13 +366,19 @@ void Node::SetParent(Handle<Node> parent, bool worldPositionStays) {
 }
 
 void Node::Link(const Handle<Node>& parent) {
-    ++Global<Scene>().hierarchyRevision;
+    const std::uint64_t revision = ++Global<Scene>().hierarchyRevision;
+    m_parentLinked = revision;
+    if (parent)
+        parent->m_childrenLinked = revision;
     m_parent = parent ? parent : nullptr;
     (parent ? parent->m_children : Global<Scene>().roots).emplace_back(this);
 }
 
 void Node::Unlink() {
-    ++Global<Scene>().hierarchyRevision;
+    const std::uint64_t revision = ++Global<Scene>().hierarchyRevision;
+    m_parentLinked = revision;
+    if (m_parent)
+        m_parent->m_childrenLinked = revision;
     std::erase(m_parent ? m_parent->m_children : Global<Scene>().roots, Handle<Node>(this));
     m_parent = nullptr;
 }

@@ -199,6 +199,8 @@ private:
     void UpdateWorld() const;
     /// Takes the local transform and works out the world matrix from `parent`'s, which is this node's parent.
     void Place(const LocalTransform& local, const Node* parent);
+    /// The same, with the scaled rotation columns of the local matrix worked out already: x, y, z, 0 each.
+    void Place(const LocalTransform& local, const float* columns, const Node* parent);
 
     Vec3 m_localPosition{0};
     Quat m_localRotation = kNoRotation;
@@ -207,6 +209,9 @@ private:
     mutable Quat m_worldRotation = kNoRotation;
     mutable std::uint64_t m_worldRevision = 0;
     mutable bool m_worldStale = true;
+    /// The values of hierarchyRevision when the node last got another parent, and gained or lost a child.
+    std::uint64_t m_parentLinked = 0;
+    std::uint64_t m_childrenLinked = 0;
     /// Only while SetLocalTransforms runs: whether it has yet to reach this node.
     bool m_awaitingTransform = false;
 
@@ -225,23 +230,37 @@ private:
 class NodeBatch {
 public:
     NodeBatch() = default;
-    /// In the order that SetLocalTransforms takes. The batch is good until Node::hierarchyRevision() changes.
-    explicit NodeBatch(std::vector<Node*> nodes);
+    /// In the order that SetLocalTransforms takes. `above` are other nodes whose parents decided that order, such as
+    /// the ancestors of the first nodes.
+    explicit NodeBatch(std::vector<Node*> nodes, std::span<Node* const> above = {});
 
     std::span<Node* const> nodes() const { return m_nodes; }
-    /// Whether no node has been made, destroyed or given another parent since the batch was made.
-    bool current() const { return m_hierarchyRevision == Node::hierarchyRevision(); }
+    /// Whether, since the batch was made, none of its nodes has been destroyed, given another parent, or gained or lost
+    /// a child, and none of `above` has been destroyed or given another parent. Nodes made, destroyed or moved
+    /// elsewhere leave it current. Allocates nothing.
+    bool current() const;
     /// The same as SetLocalTransforms over the nodes, to the bit, while the batch is current.
     void Set(std::span<const LocalTransform> transforms) const;
 
 private:
+    struct Watched {
+        Handle<Node> node;
+        std::uint64_t parentLinked = 0;
+        std::uint64_t childrenLinked = 0;
+        bool children = false;
+    };
+
     std::vector<Node*> m_nodes;
     /// The index of each node's parent among them, if it comes before the node; else -1.
     std::vector<int> m_parents;
     /// The children to invalidate after each node: those of node i end at m_othersEnd[i].
     std::vector<int> m_othersEnd;
     std::vector<Node*> m_others;
-    std::uint64_t m_hierarchyRevision = 0;
+    std::vector<Watched> m_watched;
+    /// Room for the scaled rotation columns of the local matrices: 12 floats for each node.
+    mutable std::vector<float> m_columns;
+    /// The hierarchy revision at which the watched nodes were last found as they were.
+    mutable std::uint64_t m_hierarchyRevision = 0;
 };
 
 template <class T>

@@ -342,6 +342,28 @@ TEST_F(PoseTest, BonesFollowTheCurvesOfAClipAndOfACrossfadeAndAllBelowThemFollow
     EXPECT_EQ(test::Allocations::Count() - before, 0u);
 }
 
+TEST_F(PoseTest, NodesThatComeAndGoBesideTheBonesCostThePoseNothing) {
+    const Ref<VNAnimationClip> walk = Clip("walk", 0);
+    animator->Play("walk", 0, 0, 0);
+    animator->Update(0.05f);
+    const Handle<Node> panel = Node::Create("panel");
+    for (int frame = 2; frame <= 5; ++frame) {
+        // A garment beside the skeleton, and a panel's parts elsewhere.
+        const Handle<Node> garment = Node::Create("garment", animator->node());
+        Node::Create("part", panel);
+        const std::size_t before = test::Allocations::Count();
+        animator->Update(0.05f);
+        EXPECT_EQ(test::Allocations::Count() - before, 0u) << frame;
+        ExpectPose(*walk, 0.05f * static_cast<float>(frame));
+        DestroyImmediate(garment);
+    }
+    // A bone that moves elsewhere is posed where it is now.
+    animated.at(NameHash("Hand"))->SetParent(animated.at(NameHash("Spine")), false);
+    reference.at(NameHash("Hand"))->SetParent(reference.at(NameHash("Spine")), false);
+    animator->Update(0.05f);
+    ExpectPose(*walk, 0.3f);
+}
+
 /// A file whose body a test writes field by field.
 template <class Body>
 Ref<AIO::Stream> File(std::string_view tag, std::uint32_t version, Body body) {

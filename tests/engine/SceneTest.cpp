@@ -193,6 +193,43 @@ TEST_F(SceneTest, TransformsSetTogetherGiveTheBitsOfTheSettersOneByOne) {
     }
 }
 
+TEST_F(SceneTest, BatchStaysCurrentUntilItsOwnNodesOrTheParentsAboveThemChange) {
+    struct Nodes {
+        Handle<Node> elsewhere = Node::Create("elsewhere");
+        Handle<Node> loose = Node::Create("loose", elsewhere);
+        Handle<Node> holder = Node::Create("holder", Node::Create("top"));
+        Handle<Node> first = Node::Create("first", holder);
+        Handle<Node> between = Node::Create("between", first);
+        Handle<Node> second = Node::Create("second", between);
+    };
+    const struct {
+        const char* change;
+        std::function<void(Nodes&)> make;
+        bool current;
+    } cases[] = {
+        {"a node made elsewhere", [](Nodes& n) { Node::Create("new", n.elsewhere); }, true},
+        {"a node destroyed elsewhere", [](Nodes& n) { DestroyImmediate(n.loose); }, true},
+        {"a node moved elsewhere", [](Nodes& n) { n.loose->SetParent(nullptr); }, true},
+        {"a child of a node above", [](Nodes& n) { Node::Create("garment", n.holder); }, true},
+        {"a node above moved", [](Nodes& n) { n.holder->SetParent(n.elsewhere); }, false},
+        {"a child of the batch's", [](Nodes& n) { Node::Create("tag", n.second); }, false},
+        {"a node between moved", [](Nodes& n) { n.between->SetParent(n.holder); }, false},
+        {"a node of the batch moved", [](Nodes& n) { n.second->SetParent(n.first); }, false},
+        {"a node of the batch destroyed", [](Nodes& n) { DestroyImmediate(n.second); }, false},
+        {"a node above destroyed", [](Nodes& n) { DestroyImmediate(n.holder->parent()); }, false},
+    };
+    for (const auto& c : cases) {
+        Nodes nodes;
+        const std::array<Node*, 1> above = {nodes.holder.get()};
+        const NodeBatch batch({nodes.first.get(), nodes.between.get(), nodes.second.get()}, above);
+        Node::Create("before the change", nodes.elsewhere);
+        EXPECT_TRUE(batch.current()) << c.change;
+        c.make(nodes);
+        EXPECT_EQ(batch.current(), c.current) << c.change;
+        EXPECT_EQ(batch.current(), c.current) << c.change << ", asked again";
+    }
+}
+
 TEST_F(SceneTest, WorldRotationsAndRevisionsFollowEveryChangeAbove) {
     const Handle<Node> top = Node::Create("top"), other = Node::Create("other");
     const Handle<Node> middle = Node::Create("middle", top);

@@ -61,6 +61,7 @@ struct SkeletonPose::Rest {
     /// Held, so that no other array can come to have its address.
     ADE::SharedArray<ADE::SkeletonDataEntity::AvatarBone> bones;
     bool applies = false;
+    std::uint64_t hierarchyRevision = 0;
     std::vector<std::pair<int, LocalTransform>> transforms;
     /// The slots that keep their own transforms.
     std::vector<int> own;
@@ -71,24 +72,29 @@ SkeletonPose::SkeletonPose() : m_rest(std::make_unique<Rest>()) {}
 SkeletonPose::~SkeletonPose() = default;
 
 void SkeletonPose::Bind(const BoneMap& bones) {
-    const std::uint64_t revision = Node::hierarchyRevision();
-    if (m_generation != 0 && &bones == m_map && bones.size() == m_mapSize && revision == m_hierarchyRevision)
+    if (m_generation != 0 && &bones == m_map && bones.size() == m_mapSize && m_batch.current())
         return;
     m_generation = ++engine::Global<PoseGenerations>().last;
     m_map = &bones;
     m_mapSize = bones.size();
-    m_hierarchyRevision = revision;
 
     m_nodes = NodesInOrder(bones);
-    m_batch = engine::NodeBatch(m_nodes);
     std::unordered_map<const Node*, int> slotOfNode;
     for (int slot = 0; slot < size(); ++slot)
         slotOfNode.emplace(m_nodes[slot], slot);
     m_parents.clear();
+    // The order depends on the parents of the nodes above the bones too, but not on their other children.
+    std::vector<Node*> above;
+    std::unordered_set<const Node*> aboveTaken;
     for (const Node* node : m_nodes) {
         const auto parent = slotOfNode.find(node->parent().get());
         m_parents.push_back(parent == slotOfNode.end() ? -1 : parent->second);
+        if (parent != slotOfNode.end())
+            continue;
+        for (Node* up = node->parent().get(); up && aboveTaken.insert(up).second; up = up->parent().get())
+            above.push_back(up);
     }
+    m_batch = engine::NodeBatch(m_nodes, above);
     m_slots.clear();
     for (const auto& [nameHash, bone] : bones) {
         if (bone)
@@ -126,15 +132,25 @@ void SkeletonPose::LayRest(ADE::SkeletonDataEntity& restPose, const Node& rootBo
         return;
     }
     const Node& parent = *rootBone.parent();
-    if (rest.generation == m_generation && rest.bones.data() == bones.data())
-        return;
-
     const std::string& rootName = bones[0].boneName;
+    const auto applies = [&] {
+        return parent.name() == rootName || std::ranges::any_of(parent.children(), [&](const Handle<Node>& child) {
+                   return child->name() == rootName;
+               });
+    };
+    if (rest.generation == m_generation && rest.bones.data() == bones.data()) {
+        // Whether it applies hangs on the root bone's parent and its children, which the bones do not watch.
+        if (rest.hierarchyRevision != Node::hierarchyRevision()) {
+            rest.applies = applies();
+            rest.hierarchyRevision = Node::hierarchyRevision();
+        }
+        return;
+    }
+
     rest = {.generation = m_generation,
             .bones = bones,
-            .applies = parent.name() == rootName ||
-                       std::ranges::any_of(parent.children(),
-                                           [&](const Handle<Node>& child) { return child->name() == rootName; })};
+            .applies = applies(),
+            .hierarchyRevision = Node::hierarchyRevision()};
     std::vector<bool> covered(m_nodes.size());
     for (const ADE::SkeletonDataEntity::AvatarBone& bone : bones) {
         if (const int slot = SlotOf(bone.boneNameHash); slot >= 0) {
@@ -165,11 +181,11 @@ Quat SkeletonPose::ParentRotation(int slot) const {
 }
 
 void SkeletonPose::Apply() {
-    if (Node::hierarchyRevision() == m_hierarchyRevision) {
+    if (m_batch.current()) {
         m_batch.Set(m_transforms);
         return;
     }
-    // Nodes were made, destroyed or moved while the layers ran, so the order may be out of date.
+    // The bones' nodes were destroyed or moved while the layers ran, so the order may be out of date.
     for (int slot = 0; slot < size(); ++slot) {
         Node& node = *m_nodes[slot];
         if (node.isDestroyed())

@@ -22,8 +22,9 @@ public:
     SkeletonPose();
     ~SkeletonPose();
 
-    /// Takes the bones of the map again when another map is given, or this one has changed its size, or nodes have
-    /// been made, destroyed or moved since the last call.
+    /// Takes the bones of the map again when another map is given, or this one has changed its size, or since the last
+    /// call the bones' nodes, or those between them, have been destroyed, moved, or have gained or lost children, or
+    /// those above them have been moved. Nodes made, destroyed or moved elsewhere leave the bones as they are.
     void Bind(const BoneMap& bones);
     /// Unique to each time that Bind takes the bones, among all poses.
     std::uint64_t generation() const { return m_generation; }
@@ -50,7 +51,6 @@ private:
     std::uint64_t m_generation = 0;
     const BoneMap* m_map = nullptr;
     std::size_t m_mapSize = 0;
-    std::uint64_t m_hierarchyRevision = 0;
 
     std::vector<Node*> m_nodes;
     engine::NodeBatch m_batch;

@@ -81,7 +81,7 @@ public:
     /// When set, the animator follows this avatar's skeleton and ignores the two fields below.
     Handle<AvatarRig> avatar;
     Handle<Node> rootBone;
-    /// Looked up again when its size changes, or when nodes are made, destroyed or moved.
+    /// Looked up again when its size changes, or when its bones are destroyed or moved or gain or lose children.
     BoneMap boneMap;
     float speed = 1;
 

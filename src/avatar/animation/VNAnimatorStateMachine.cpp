@@ -4,11 +4,60 @@
 #include "engine/base/NameHash.h"
 #include "engine/scene/Node.h"
 
-#include <limits>
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
 constexpr float kShortestTransition = 0.001f;
+
+#if defined(__SSE2__)
+
+/// glm's dot product of the lanes, (x + y) + (z + w), in every lane.
+inline __m128 Dot(__m128 a, __m128 b) {
+    const __m128 products = _mm_mul_ps(a, b);
+    const __m128 pairs = _mm_add_ps(products, _mm_shuffle_ps(products, products, _MM_SHUFFLE(2, 3, 0, 1)));
+    return _mm_add_ps(pairs, _mm_shuffle_ps(pairs, pairs, _MM_SHUFFLE(1, 0, 3, 2)));
+}
+
+/// A zero rotation is none. The same bits as the scalar form below.
+inline __m128 Normalized(__m128 rotation) {
+    const __m128 length = _mm_sqrt_ps(Dot(rotation, rotation));
+    const __m128 scaled = _mm_mul_ps(rotation, _mm_div_ps(_mm_set1_ps(1), length));
+    const __m128 some = _mm_cmpgt_ps(length, _mm_setzero_ps());
+    return _mm_or_ps(_mm_and_ps(some, scaled), _mm_andnot_ps(some, _mm_set_ps(1, 0, 0, 0)));
+}
+
+inline Vec4 Normalized(const Vec4& rotation) {
+    Vec4 normalized;
+    _mm_storeu_ps(&normalized.x, Normalized(_mm_loadu_ps(&rotation.x)));
+    return normalized;
+}
+
+/// Fades each of `from` by `t`, clamped to [0, 1], towards the same of `to`, and leaves the result in `to`:
+/// translations linearly, rotations the shorter way round and normalised. Four lanes at a time, each by the operations
+/// of the scalar form below in its order.
+void BlendFrom(std::span<const PoseSample> from, std::span<PoseSample> to, float t) {
+    t = engine::Clamp01(t);
+    const __m128 share = _mm_set1_ps(t), rest = _mm_set1_ps(1 - t);
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    for (std::size_t i = 0; i < to.size(); ++i) {
+        const __m128 fromPosition = _mm_loadu_ps(&from[i].position.x);
+        const __m128 fromRotation = _mm_loadu_ps(&from[i].rotation.x);
+        const __m128 toRotation = _mm_loadu_ps(&to[i].rotation.x);
+        const __m128 position =
+            _mm_add_ps(fromPosition, _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(&to[i].position.x), fromPosition), share));
+        // The other way round where the dot product is below 0: -t instead of t.
+        const __m128 flip = _mm_and_ps(_mm_cmplt_ps(Dot(fromRotation, toRotation), _mm_setzero_ps()), sign);
+        const __m128 rotation =
+            Normalized(_mm_add_ps(_mm_mul_ps(fromRotation, rest), _mm_mul_ps(toRotation, _mm_xor_ps(share, flip))));
+        _mm_storeu_ps(&to[i].position.x, position);
+        _mm_storeu_ps(&to[i].rotation.x, rotation);
+    }
+}
+
+#else
 
 /// A zero rotation is none.
 inline Vec4 Normalized(const Vec4& rotation) {
@@ -30,11 +79,11 @@ void BlendFrom(std::span<const PoseSample> from, std::span<PoseSample> to, float
     }
 }
 
+#endif
+
 PoseSample SampleOf(const Vec3& position, const Quat& rotation) {
     return {Vec4(position, 0), Vec4(rotation.x, rotation.y, rotation.z, rotation.w)};
 }
-
-constexpr std::int64_t kNoTrack = std::numeric_limits<std::int64_t>::max();
 
 } // namespace
 
@@ -140,6 +189,30 @@ void VNAnimatorStateMachine::Sample(const Playback& playback, const ClipTracks& 
     std::swap(poses, m_scratch);
 }
 
+std::span<const int> VNAnimatorStateMachine::PairsOf(const ClipTracks& tracks, std::span<const int> slots,
+                                                     const ClipTracks& previous, std::span<const int> previousSlots,
+                                                     const SkeletonPose& pose) {
+    if (m_pairing.tracks == tracks.id() && m_pairing.previous == previous.id() &&
+        m_pairing.generation == pose.generation())
+        return m_pairing.pairs;
+    m_pairing.tracks = tracks.id();
+    m_pairing.previous = previous.id();
+    m_pairing.generation = pose.generation();
+    // Of two tracks of one bone the first counts.
+    m_pairing.bySlot.assign(pose.size(), -1);
+    for (std::size_t track = previous.size(); track-- > 0;) {
+        if (const int slot = previousSlots[track]; slot >= 0)
+            m_pairing.bySlot[slot] = static_cast<int>(track);
+    }
+    m_pairing.pairs.resize(tracks.size());
+    for (std::size_t track = 0; track < tracks.size(); ++track) {
+        const int slot = slots[track];
+        const int other = slot >= 0 ? m_pairing.bySlot[slot] : -1;
+        m_pairing.pairs[track] = other >= 0 && previous.nameHash(other) == tracks.nameHash(track) ? other : -1;
+    }
+    return m_pairing.pairs;
+}
+
 void VNAnimatorStateMachine::BlendingAnimation(float layerWeight, VNAnimatorLayerBlendingMode layerBlendingMode,
                                                float fade, SkeletonPose& pose) {
     // The later clip that has a rest pose decides which bones are written.
@@ -152,27 +225,15 @@ void VNAnimatorStateMachine::BlendingAnimation(float layerWeight, VNAnimatorLaye
     Sample(leading, tracks, m_leading);
     const std::span<const int> slots = leading.binding.SlotsOf(tracks, pose);
 
+    m_scratch.resize(tracks.size());
     if (fadingOut) {
         const ClipTracks& previous = fadingOut->clip()->tracks();
         Sample(*fadingOut, previous, m_fadingOut);
-        const std::span<const int> previousSlots = fadingOut->binding.SlotsOf(previous, pose);
-        m_fadingBySlot.resize(pose.size());
-        m_fadingNameHashes.assign(pose.size(), kNoTrack);
-        // Backwards, so that of two tracks of one bone the first counts.
-        for (std::size_t track = previous.size(); track-- > 0;) {
-            if (const int slot = previousSlots[track]; slot >= 0) {
-                m_fadingBySlot[slot] = m_fadingOut[track];
-                m_fadingNameHashes[slot] = previous.nameHash(track);
-            }
-        }
-    }
-
-    m_scratch.resize(tracks.size());
-    if (fadingOut) {
+        const std::span<const int> pairs =
+            PairsOf(tracks, slots, previous, fadingOut->binding.SlotsOf(previous, pose), pose);
         for (std::size_t track = 0; track < slots.size(); ++track) {
-            const int slot = slots[track];
-            const bool shared = slot >= 0 && m_fadingNameHashes[slot] == tracks.nameHash(track);
-            m_scratch[track] = shared ? m_fadingBySlot[slot] : m_leading[track];
+            const int other = pairs[track];
+            m_scratch[track] = other >= 0 ? m_fadingOut[other] : m_leading[track];
         }
         BlendFrom(m_scratch, m_leading, fade);
     }

@@ -82,6 +82,10 @@ private:
     /// Poses the bones with the current state, faded by `fade` towards the next.
     void BlendingAnimation(float layerWeight, VNAnimatorLayerBlendingMode layerBlendingMode, float fade,
                            SkeletonPose& pose);
+    /// For each track of `tracks`, the track of `previous` that poses the same bone under the same name, or -1; worked
+    /// out again only when either set of tracks or the pose's bones change.
+    std::span<const int> PairsOf(const ClipTracks& tracks, std::span<const int> slots, const ClipTracks& previous,
+                                 std::span<const int> previousSlots, const SkeletonPose& pose);
     /// Into `poses`, one for each track.
     void Sample(const Playback& playback, const ClipTracks& tracks, std::vector<PoseSample>& poses);
 
@@ -94,7 +98,13 @@ private:
     std::vector<PoseSample> m_leading;
     std::vector<PoseSample> m_fadingOut;
     std::vector<PoseSample> m_scratch;
-    /// By slot: the pose of the clip that fades out, and the name hash of its track, or kNoTrack.
-    std::vector<PoseSample> m_fadingBySlot;
-    std::vector<std::int64_t> m_fadingNameHashes;
+    struct Pairing {
+        std::uint64_t tracks = 0;
+        std::uint64_t previous = 0;
+        std::uint64_t generation = 0;
+        std::vector<int> pairs;
+        /// The first track of the previous clip that poses each slot, or -1.
+        std::vector<int> bySlot;
+    };
+    Pairing m_pairing;
 };

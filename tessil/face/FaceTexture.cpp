@@ -715,12 +715,18 @@ float Redness(Colour c) {
     return (c.r - c.g) / std::max(c.r + c.g + c.b, 1.0f);
 }
 
-/// Takes out of the view's colours what its light put on the skin beyond the tone around it: each texel brighter by
-/// more than kBrighter is brought towards that tone until it is only that much brighter, so that a highlight keeps
-/// no whiteness and a lighter blotch no more than skin's own departures. The lips are judged by the lips' own tone,
-/// and what the lips' outline holds of skin by the skin's, passing from the one to the other with the redness
-/// around each texel. The correction fades out over some 2 kShineFade texels towards every texel that is not judged.
-void TakeOutTheShine(View& view, const std::vector<uint8_t>& usable, const FaceTextureBasis& basis) {
+/// Takes out of the view's evened colours what the photograph's light put on the skin beyond the tone around it: each
+/// texel brighter by more than kBrighter is brought towards that tone until it is only that much brighter, so that a
+/// highlight keeps no whiteness and a lighter blotch no more than skin's own departures. Only what the photograph
+/// itself shows above its own tone there is light to take out: where the evening alone lifts the skin, as in the
+/// hollows beside the nasion, whose normals the fit over them takes for less lit than they were, the renderer darkens
+/// the same normals again, and taking the lift out would leave the hollow darker than photographed and the ridge
+/// beside it standing out as a pale band. `photographed` holds the view's colours before the evening. The lips are
+/// judged by the lips' own tone, and what the lips' outline holds of skin by the skin's, passing from the one to the
+/// other with the redness around each texel. The correction fades out over some 2 kShineFade texels towards every
+/// texel that is not judged.
+void TakeOutTheShine(View& view, const std::vector<Colour>& photographed, const std::vector<uint8_t>& usable,
+                     const FaceTextureBasis& basis) {
     std::vector<uint32_t> lips;
     std::vector<uint32_t> skin;
     glm::ivec2 low(kSize);
@@ -748,6 +754,8 @@ void TakeOutTheShine(View& view, const std::vector<uint8_t>& usable, const FaceT
     const std::vector<float> strength = Blur(Erode(judged, kShineFade), kShineFade);
     const std::vector<Colour> skinTone = ToneAround(view.colour, basis.texels, skin, all, kToneReach);
     const std::vector<Colour> lipTone = ToneAround(view.colour, basis.texels, lips, lips, kLipToneReach);
+    const std::vector<Colour> photographedSkinTone = ToneAround(photographed, basis.texels, skin, all, kToneReach);
+    const std::vector<Colour> photographedLipTone = ToneAround(photographed, basis.texels, lips, lips, kLipToneReach);
     // The redness of the lips and the skin around them, in the box that holds the lips and as far again as it is read.
     low = glm::max(low - kLipReach, glm::ivec2(0));
     high = glm::min(high + kLipReach, glm::ivec2(kSize - 1));
@@ -771,8 +779,10 @@ void TakeOutTheShine(View& view, const std::vector<uint8_t>& usable, const FaceT
     };
     for (size_t k = 0; k < all.size(); ++k) {
         Colour tone = skinTone[k];
+        Colour photographedTone = photographedSkinTone[k];
         if (k >= skin.size()) {
             const Colour lip = lipTone[k - skin.size()];
+            const Colour photographedLip = photographedLipTone[k - skin.size()];
             const size_t texel = basis.texels[all[k]];
             const float red = rednessAround(texel);
             const float skinRed = Redness(tone);
@@ -780,14 +790,24 @@ void TakeOutTheShine(View& view, const std::vector<uint8_t>& usable, const FaceT
             const float lipness = lipRed > skinRed ? SmoothStep(skinRed + 0.25f * (lipRed - skinRed),
                                                                 skinRed + 0.75f * (lipRed - skinRed), red)
                                                    : 1.0f;
-            tone = Luma(tone) > 0 ? glm::mix(tone, lip, lipness * basis.withinLips[texel]) : lip;
+            const float towardsLip = lipness * basis.withinLips[texel];
+            tone = Luma(tone) > 0 ? glm::mix(tone, lip, towardsLip) : lip;
+            photographedTone =
+                Luma(photographedTone) > 0 ? glm::mix(photographedTone, photographedLip, towardsLip) : photographedLip;
         }
         Colour& colour = view.colour[all[k]];
         const float around = Luma(tone);
         const float excess = Luma(colour) - around;
-        if (around > 0 && excess > kBrighter * around)
-            colour =
-                tone + (colour - tone) * glm::mix(1.0f, kBrighter * around / excess, strength[basis.texels[all[k]]]);
+        if (!(around > 0 && excess > kBrighter * around))
+            continue;
+        // What the photograph shows above its own tone, in the evened colour's terms.
+        const float seen = Luma(photographed[all[k]]);
+        const float seenAround = Luma(photographedTone);
+        const float shine = seen > 0 && seenAround > 0
+                                ? std::max(seen - (1 + kBrighter) * seenAround, 0.0f) * Luma(colour) / seen
+                                : 0.0f;
+        const float takenOut = std::min(excess - kBrighter * around, shine);
+        colour = tone + (colour - tone) * glm::mix(1.0f, (excess - takenOut) / excess, strength[basis.texels[all[k]]]);
     }
 }
 
@@ -829,6 +849,7 @@ Evened EvenLight(View view, const Surface& surface, const FaceTextureBasis& basi
     }
 
     result.usable.assign(count, 0);
+    const std::vector<Colour> photographed = view.colour;
     for (size_t i = 0; i < count; ++i)
         if (view.facing[i] > 0)
             view.colour[i] = shading.Even(view.colour[i], surface.normal[i]);
@@ -840,7 +861,7 @@ Evened EvenLight(View view, const Surface& surface, const FaceTextureBasis& basi
             view.facing[i] > 0 &&
             (basis.features[i] || LooksLikeSkin(view.colour[i], result.skinTone * smooth[i] / result.standardTone));
     }
-    TakeOutTheShine(view, result.usable, basis);
+    TakeOutTheShine(view, photographed, result.usable, basis);
     result.view = std::move(view);
     return result;
 }

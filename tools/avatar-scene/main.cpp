@@ -92,15 +92,18 @@ private:
             light->m_intensity = intensity->get<float>();
     }
 
-    /// Turns the main avatar as Avatar+SetProperties would: one just created from photographs has no id to name it
-    /// by until it is uploaded.
+    /// Turns the main avatar, and places it when the line gives a position, as Avatar+SetProperties would: one just
+    /// created from photographs has no id to name it by until it is uploaded.
     static void Turn(const Json& line) {
         const Handle<AvatarEx> avatar = FindMainAvatar();
         if (!avatar)
             throw std::runtime_error("there is no main avatar to turn");
-        const Json& rotation = line.at("rotation");
-        avatar->node()->setLocalEulerAngles(
-            Vec3(rotation.at(0).get<float>(), rotation.at(1).get<float>(), rotation.at(2).get<float>()));
+        const auto vector = [](const Json& xyz) {
+            return Vec3(xyz.at(0).get<float>(), xyz.at(1).get<float>(), xyz.at(2).get<float>());
+        };
+        avatar->node()->setLocalEulerAngles(vector(line.at("rotation")));
+        if (const auto position = line.find("position"); position != line.end())
+            avatar->node()->setLocalPosition(vector(*position));
     }
 
     static void WriteProbe(const std::string& path, bool withSkin) {

@@ -721,10 +721,11 @@ float Redness(Colour c) {
 /// itself shows above its own tone there is light to take out: where the evening alone lifts the skin, as in the
 /// hollows beside the nasion, whose normals the fit over them takes for less lit than they were, the renderer darkens
 /// the same normals again, and taking the lift out would leave the hollow darker than photographed and the ridge
-/// beside it standing out as a pale band. `photographed` holds the view's colours before the evening. The lips are
-/// judged by the lips' own tone, and what the lips' outline holds of skin by the skin's, passing from the one to the
-/// other with the redness around each texel. The correction fades out over some 2 kShineFade texels towards every
-/// texel that is not judged.
+/// beside it standing out as a pale band. `photographed` holds the view's colours before the evening: their ratio to
+/// the evened ones is the light divided out, which the light around, its mean over the tone's reach, is set against.
+/// The lips are judged by the lips' own tone, and what the lips' outline holds of skin by the skin's, passing from the
+/// one to the other with the redness around each texel. The correction fades out over some 2 kShineFade texels towards
+/// every texel that is not judged.
 void TakeOutTheShine(View& view, const std::vector<Colour>& photographed, const std::vector<uint8_t>& usable,
                      const FaceTextureBasis& basis) {
     std::vector<uint32_t> lips;
@@ -754,8 +755,21 @@ void TakeOutTheShine(View& view, const std::vector<Colour>& photographed, const 
     const std::vector<float> strength = Blur(Erode(judged, kShineFade), kShineFade);
     const std::vector<Colour> skinTone = ToneAround(view.colour, basis.texels, skin, all, kToneReach);
     const std::vector<Colour> lipTone = ToneAround(view.colour, basis.texels, lips, lips, kLipToneReach);
-    const std::vector<Colour> photographedSkinTone = ToneAround(photographed, basis.texels, skin, all, kToneReach);
-    const std::vector<Colour> photographedLipTone = ToneAround(photographed, basis.texels, lips, lips, kLipToneReach);
+    // How much light the evening took each texel to have had, against the mean light: the photographed brightness
+    // over the evened one. The light changes slowly, so its mean around a texel needs no rounds without highlights.
+    const auto lightOf = [&](uint32_t i) {
+        const float evened = Luma(view.colour[i]);
+        return evened > 0 ? Luma(photographed[i]) / evened : 1.0f;
+    };
+    const auto lightAround = [&](const std::vector<uint32_t>& chosen, int reach) {
+        CellSums sums(reach);
+        for (const uint32_t i : chosen)
+            sums.Add(basis.texels[i], glm::vec4(lightOf(i), 0.0f, 0.0f, 1.0f));
+        sums.Smooth();
+        return sums;
+    };
+    const CellSums skinLight = lightAround(skin, kToneReach);
+    const CellSums lipLight = lightAround(lips, kLipToneReach);
     // The redness of the lips and the skin around them, in the box that holds the lips and as far again as it is read.
     low = glm::max(low - kLipReach, glm::ivec2(0));
     high = glm::min(high + kLipReach, glm::ivec2(kSize - 1));
@@ -778,12 +792,12 @@ void TakeOutTheShine(View& view, const std::vector<Colour>& photographed, const 
         return sum.x / std::max(sum.y, 1.0f);
     };
     for (size_t k = 0; k < all.size(); ++k) {
+        const size_t texel = basis.texels[all[k]];
         Colour tone = skinTone[k];
-        Colour photographedTone = photographedSkinTone[k];
+        const glm::vec4 skinLightSum = skinLight.Between(texel);
+        float light = skinLightSum.w > 0 ? skinLightSum.x / skinLightSum.w : 1.0f;
         if (k >= skin.size()) {
             const Colour lip = lipTone[k - skin.size()];
-            const Colour photographedLip = photographedLipTone[k - skin.size()];
-            const size_t texel = basis.texels[all[k]];
             const float red = rednessAround(texel);
             const float skinRed = Redness(tone);
             const float lipRed = Redness(lip);
@@ -791,23 +805,19 @@ void TakeOutTheShine(View& view, const std::vector<Colour>& photographed, const 
                                                                 skinRed + 0.75f * (lipRed - skinRed), red)
                                                    : 1.0f;
             const float towardsLip = lipness * basis.withinLips[texel];
+            const glm::vec4 lipLightSum = lipLight.Between(texel);
+            const float onLip = lipLightSum.w > 0 ? lipLightSum.x / lipLightSum.w : light;
+            light = Luma(tone) > 0 ? glm::mix(light, onLip, towardsLip) : onLip;
             tone = Luma(tone) > 0 ? glm::mix(tone, lip, towardsLip) : lip;
-            photographedTone =
-                Luma(photographedTone) > 0 ? glm::mix(photographedTone, photographedLip, towardsLip) : photographedLip;
         }
         Colour& colour = view.colour[all[k]];
         const float around = Luma(tone);
         const float excess = Luma(colour) - around;
-        if (!(around > 0 && excess > kBrighter * around))
-            continue;
-        // What the photograph shows above its own tone, in the evened colour's terms.
-        const float seen = Luma(photographed[all[k]]);
-        const float seenAround = Luma(photographedTone);
-        const float shine = seen > 0 && seenAround > 0
-                                ? std::max(seen - (1 + kBrighter) * seenAround, 0.0f) * Luma(colour) / seen
-                                : 0.0f;
-        const float takenOut = std::min(excess - kBrighter * around, shine);
-        colour = tone + (colour - tone) * glm::mix(1.0f, (excess - takenOut) / excess, strength[basis.texels[all[k]]]);
+        // The photographed texel stands out from the photographed skin around it by what stands out here, less
+        // what the evening added for having taken it to be less lit than its surroundings: only the rest is shine.
+        const float allowed = (1 + kBrighter) * std::max(light / lightOf(all[k]), 1.0f) * around - around;
+        if (around > 0 && excess > allowed)
+            colour = tone + (colour - tone) * glm::mix(1.0f, allowed / excess, strength[texel]);
     }
 }
 

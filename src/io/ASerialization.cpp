@@ -5,7 +5,8 @@
 namespace AIO::ASerialization {
 
 Ref<DataChunk> SaveToDataChunk(const ABase::AObject* obj, ResourcePlatform resourcePlatform,
-                               FileInfo::EncryptMethod encryptMethod, bool isLittleEndian) {
+                               FileInfo::EncryptMethod encryptMethod, bool isLittleEndian,
+                               std::string_view /*debugText*/) {
     if (!obj)
         throw engine::NullReferenceError("SaveToDataChunk obj is null.");
     auto chunk = MakeRef<DataChunk>(

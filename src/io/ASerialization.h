@@ -3,12 +3,15 @@
 #include "io/DataChunk.h"
 #include "io/FileInfo.h"
 
+#include <string_view>
+
 /// Whole framed files of objects whose bytes the native library writes and reads. Any thread may use them.
 namespace AIO::ASerialization {
 
+/// `debugText` names the chunk where it is made, for whoever reads the code; it changes nothing in the bytes.
 Ref<DataChunk> SaveToDataChunk(const ABase::AObject* obj, ResourcePlatform resourcePlatform = ResourcePlatform::Any,
                                FileInfo::EncryptMethod encryptMethod = FileInfo::EncryptMethod::None,
-                               bool isLittleEndian = true);
+                               bool isLittleEndian = true, std::string_view debugText = {});
 
 template <class T, class... Options>
 Ref<DataChunk> SaveToDataChunk(const Ref<T>& obj, Options... options) {

@@ -62,7 +62,7 @@ void SendCreateRequest(const Upload& upload) {
     request->roleId = ECUser::instance().curRole().id();
     request->createAvatarSeverCallBackUrl = upload.callbackUrl;
     request->extParam = upload.extParam;
-    request->primaryData = PortableBytes(document.primaryData());
+    request->primaryData = PortableBytes(document.primaryData(), "CreateAvatarState.CreateServerAvatar.primaryData");
     request->TakeoverTexutreDatas(upload.textures);
     request->clothesSuitInstance = document.clothesSuitInstance();
     request->headMeshData = PortableBytesIfAny(document.headMeshData());

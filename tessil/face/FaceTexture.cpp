@@ -715,12 +715,19 @@ float Redness(Colour c) {
     return (c.r - c.g) / std::max(c.r + c.g + c.b, 1.0f);
 }
 
-/// Takes out of the view's colours what its light put on the skin beyond the tone around it: each texel brighter by
-/// more than kBrighter is brought towards that tone until it is only that much brighter, so that a highlight keeps
-/// no whiteness and a lighter blotch no more than skin's own departures. The lips are judged by the lips' own tone,
-/// and what the lips' outline holds of skin by the skin's, passing from the one to the other with the redness
-/// around each texel. The correction fades out over some 2 kShineFade texels towards every texel that is not judged.
-void TakeOutTheShine(View& view, const std::vector<uint8_t>& usable, const FaceTextureBasis& basis) {
+/// Takes out of the view's evened colours what the photograph's light put on the skin beyond the tone around it: each
+/// texel brighter by more than kBrighter is brought towards that tone until it is only that much brighter, so that a
+/// highlight keeps no whiteness and a lighter blotch no more than skin's own departures. Only what the photograph
+/// itself shows above its own tone there is light to take out: where the evening alone lifts the skin, as in the
+/// hollows beside the nasion, whose normals the fit over them takes for less lit than they were, the renderer darkens
+/// the same normals again, and taking the lift out would leave the hollow darker than photographed and the ridge
+/// beside it standing out as a pale band. `photographed` holds the view's colours before the evening: their ratio to
+/// the evened ones is the light divided out, which the light around, its mean over the tone's reach, is set against.
+/// The lips are judged by the lips' own tone, and what the lips' outline holds of skin by the skin's, passing from the
+/// one to the other with the redness around each texel. The correction fades out over some 2 kShineFade texels towards
+/// every texel that is not judged.
+void TakeOutTheShine(View& view, const std::vector<Colour>& photographed, const std::vector<uint8_t>& usable,
+                     const FaceTextureBasis& basis) {
     std::vector<uint32_t> lips;
     std::vector<uint32_t> skin;
     glm::ivec2 low(kSize);
@@ -748,6 +755,21 @@ void TakeOutTheShine(View& view, const std::vector<uint8_t>& usable, const FaceT
     const std::vector<float> strength = Blur(Erode(judged, kShineFade), kShineFade);
     const std::vector<Colour> skinTone = ToneAround(view.colour, basis.texels, skin, all, kToneReach);
     const std::vector<Colour> lipTone = ToneAround(view.colour, basis.texels, lips, lips, kLipToneReach);
+    // How much light the evening took each texel to have had, against the mean light: the photographed brightness
+    // over the evened one. The light changes slowly, so its mean around a texel needs no rounds without highlights.
+    const auto lightOf = [&](uint32_t i) {
+        const float evened = Luma(view.colour[i]);
+        return evened > 0 ? Luma(photographed[i]) / evened : 1.0f;
+    };
+    const auto lightAround = [&](const std::vector<uint32_t>& chosen, int reach) {
+        CellSums sums(reach);
+        for (const uint32_t i : chosen)
+            sums.Add(basis.texels[i], glm::vec4(lightOf(i), 0.0f, 0.0f, 1.0f));
+        sums.Smooth();
+        return sums;
+    };
+    const CellSums skinLight = lightAround(skin, kToneReach);
+    const CellSums lipLight = lightAround(lips, kLipToneReach);
     // The redness of the lips and the skin around them, in the box that holds the lips and as far again as it is read.
     low = glm::max(low - kLipReach, glm::ivec2(0));
     high = glm::min(high + kLipReach, glm::ivec2(kSize - 1));
@@ -770,24 +792,32 @@ void TakeOutTheShine(View& view, const std::vector<uint8_t>& usable, const FaceT
         return sum.x / std::max(sum.y, 1.0f);
     };
     for (size_t k = 0; k < all.size(); ++k) {
+        const size_t texel = basis.texels[all[k]];
         Colour tone = skinTone[k];
+        const glm::vec4 skinLightSum = skinLight.Between(texel);
+        float light = skinLightSum.w > 0 ? skinLightSum.x / skinLightSum.w : 1.0f;
         if (k >= skin.size()) {
             const Colour lip = lipTone[k - skin.size()];
-            const size_t texel = basis.texels[all[k]];
             const float red = rednessAround(texel);
             const float skinRed = Redness(tone);
             const float lipRed = Redness(lip);
             const float lipness = lipRed > skinRed ? SmoothStep(skinRed + 0.25f * (lipRed - skinRed),
                                                                 skinRed + 0.75f * (lipRed - skinRed), red)
                                                    : 1.0f;
-            tone = Luma(tone) > 0 ? glm::mix(tone, lip, lipness * basis.withinLips[texel]) : lip;
+            const float towardsLip = lipness * basis.withinLips[texel];
+            const glm::vec4 lipLightSum = lipLight.Between(texel);
+            const float onLip = lipLightSum.w > 0 ? lipLightSum.x / lipLightSum.w : light;
+            light = Luma(tone) > 0 ? glm::mix(light, onLip, towardsLip) : onLip;
+            tone = Luma(tone) > 0 ? glm::mix(tone, lip, towardsLip) : lip;
         }
         Colour& colour = view.colour[all[k]];
         const float around = Luma(tone);
         const float excess = Luma(colour) - around;
-        if (around > 0 && excess > kBrighter * around)
-            colour =
-                tone + (colour - tone) * glm::mix(1.0f, kBrighter * around / excess, strength[basis.texels[all[k]]]);
+        // The photographed texel stands out from the photographed skin around it by what stands out here, less
+        // what the evening added for having taken it to be less lit than its surroundings: only the rest is shine.
+        const float allowed = (1 + kBrighter) * std::max(light / lightOf(all[k]), 1.0f) * around - around;
+        if (around > 0 && excess > allowed)
+            colour = tone + (colour - tone) * glm::mix(1.0f, allowed / excess, strength[texel]);
     }
 }
 
@@ -829,6 +859,7 @@ Evened EvenLight(View view, const Surface& surface, const FaceTextureBasis& basi
     }
 
     result.usable.assign(count, 0);
+    const std::vector<Colour> photographed = view.colour;
     for (size_t i = 0; i < count; ++i)
         if (view.facing[i] > 0)
             view.colour[i] = shading.Even(view.colour[i], surface.normal[i]);
@@ -840,7 +871,7 @@ Evened EvenLight(View view, const Surface& surface, const FaceTextureBasis& basi
             view.facing[i] > 0 &&
             (basis.features[i] || LooksLikeSkin(view.colour[i], result.skinTone * smooth[i] / result.standardTone));
     }
-    TakeOutTheShine(view, result.usable, basis);
+    TakeOutTheShine(view, photographed, result.usable, basis);
     result.view = std::move(view);
     return result;
 }

@@ -201,7 +201,7 @@ TEST_F(AvatarCreationStateTest, TheCameraIsFittedToTheScreenByTheFirstCreationSt
     EXPECT_TRUE(std::ranges::none_of(host.sent, [](const Json& envelope) { return envelope["instanceId"] == 77; }));
 }
 
-TEST_F(AvatarCreationStateTest, GeneratorReportsAnErrorExactlyForANonZeroCodeAndMakesANewMeshEntityEachTime) {
+TEST_F(AvatarCreationStateTest, GeneratorReportsAnErrorExactlyForANonZeroCodeAndCanBeDestroyedTwice) {
     const auto generator = std::make_shared<FaceTexGenerator>();
     const auto document = MakeRef<AvatarData>("u0", "r0", "a0");
     generator->Prepare(*document->primaryData());
@@ -217,18 +217,30 @@ TEST_F(AvatarCreationStateTest, GeneratorReportsAnErrorExactlyForANonZeroCodeAnd
         EXPECT_EQ(generator->lastDetectionHasError(), photo.code != ErrorCode::OK);
     }
 
-    using ResType = FaceTexGenerator::GenFaceResType;
-    const Ref<ADE::MeshDiffDataEntity> first = generator->GetGenMeshData(ResType::GFRT_HeadDiffMesh);
-    const Ref<ADE::MeshDiffDataEntity> second = generator->GetGenMeshData(ResType::GFRT_HeadDiffMesh);
-    ASSERT_TRUE(first && second);
-    EXPECT_NE(first.get(), second.get());
-
     ASSERT_TRUE(generator->frontFaceRespNative());
     generator->Destroy();
     generator->Destroy();
     EXPECT_FALSE(generator->nativeHandle());
     EXPECT_FALSE(generator->frontFaceRespNative());
     EXPECT_THROW(generator->SetSideFaceStillImageData(), engine::InvalidOperationError);
+}
+
+TEST_F(AvatarCreationStateTest, EachAskForTheGeneratedHeadGivesAnEntityOfItsOwnWithTheSameDiff) {
+    const std::shared_ptr<CreateAvatarState> state = CreateUntilTheBuildHasStarted();
+    ASSERT_TRUE(state && state->faceGenerator());
+    using ResType = FaceTexGenerator::GenFaceResType;
+    const Ref<ADE::MeshDiffDataEntity> first = state->faceGenerator()->GetGenMeshData(ResType::GFRT_HeadDiffMesh);
+    const Ref<ADE::MeshDiffDataEntity> second = state->faceGenerator()->GetGenMeshData(ResType::GFRT_HeadDiffMesh);
+    ASSERT_TRUE(first && second);
+    ASSERT_TRUE(first->nativeHandle() && second->nativeHandle());
+    EXPECT_NE(first->nativeHandle(), second->nativeHandle());
+    const auto a = first->GetVertidces(true);
+    const auto b = second->GetVertidces(true);
+    ASSERT_GT(a.size(), 0u);
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_TRUE(std::equal(a.begin(), a.end(), b.begin(),
+                           [](const auto& x, const auto& y) { return x.x == y.x && x.y == y.y && x.z == y.z; }));
+    ASSERT_TRUE(FramesUntilOutcome());
 }
 
 } // namespace

@@ -682,6 +682,62 @@ TEST_F(FaceTextureTest, AHighlightInThePhotographIsNotTakenForTheSkinsColour) {
     EXPECT_LT(taken / double(3 * pixels), 6);
 }
 
+/// The evening divides the photograph's light out over the fitted head's normals. Where those turn away from the
+/// light more than the photographed surface did, as the fit's do in the hollows beside the nasion, the evened skin
+/// comes out lighter than the skin around it, and the renderer darkens it again over the same normals. That lift is
+/// no shine of the photograph: taken out as one, it left the hollow darker than photographed.
+TEST_F(FaceTextureTest, WhatTheEveningAloneLiftsIsNotTakenForShine) {
+    ASSERT_EQ(head->channels.normals.size(), head->vertexCount());
+    tessil::FittedHead fit;
+    fit.front = LookingAt(centre + glm::vec3(0, 0, 0.6f), centre);
+    const struct Photograph photo = Photograph(*head, fit.front, {Skin, SoftBox});
+    const tessil::FaceModel model = Model({200, 150, 130});
+    // A patch on her right cheek, below the eye, seen squarely from the front.
+    const glm::vec2 aim(eyes.x - 0.035f, eyes.y - 0.03f);
+    size_t middle = 0;
+    float nearest = std::numeric_limits<float>::max();
+    for (size_t i = 0; i < head->vertexCount(); ++i) {
+        const glm::vec3 p = head->channels.vertices[i];
+        const float away = glm::length(glm::vec2(p) - aim) - 0.1f * p.z;
+        if (head->channels.normals[i].z > 0.8f && away < nearest) {
+            nearest = away;
+            middle = i;
+        }
+    }
+    const glm::vec3 light = glm::normalize(glm::vec3(-0.4f, 0.5f, 0.8f));
+    fit.head.channels.normals = head->channels.normals;
+    constexpr float kRadius = 0.012f;
+    for (size_t i = 0; i < head->vertexCount(); ++i) {
+        const float d = glm::length(head->channels.vertices[i] - head->channels.vertices[middle]) / kRadius;
+        if (d < 1)
+            fit.head.channels.normals[i] = glm::normalize(head->channels.normals[i] - 0.9f * (1 - d * d) * light);
+    }
+    const float expected = SoftBox(head->channels.normals[middle]) / SoftBox(fit.head.channels.normals[middle]);
+
+    tessil::FittedHead straight;
+    straight.front = fit.front;
+    const tessil::Pixels as = tessil::MakeFaceTexture(photo.image, {}, model, straight);
+    const tessil::Pixels lifted = tessil::MakeFaceTexture(photo.image, {}, model, fit);
+    Save(lifted, "synthetic-evening-lift-texture");
+    const glm::vec2 uv = head->uvs[0][middle];
+    double ratio = 0;
+    int texels = 0;
+    for (int y = -2; y <= 2; ++y) {
+        for (int x = -2; x <= 2; ++x) {
+            const glm::vec2 at = uv + glm::vec2(x, y) / float(kFaceTextureSize);
+            ratio += glm::compAdd(TexelAt(lifted, at)) / glm::compAdd(TexelAt(as, at));
+            ++texels;
+        }
+    }
+    ratio /= texels;
+    std::printf("the fit's light is %.3f times lower in the patch; its texels come out %.3f times lighter\n", expected,
+                ratio);
+    ASSERT_GT(expected, 1.2f);
+    // Taken for shine, the lift was cut to the 6 per cent that skin may stand out by.
+    EXPECT_GT(ratio, 1 + 0.6 * (expected - 1));
+    EXPECT_LT(ratio, 1 + 1.4 * (expected - 1));
+}
+
 /// The same on the lips, which are judged by their own colour: a highlight that is narrower than the lip leaves the
 /// lip's colour, where taken as it stands it would lift it by some 20 levels.
 TEST_F(FaceTextureTest, AHighlightOnALipLeavesTheLipsColour) {

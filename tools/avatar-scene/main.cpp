@@ -22,7 +22,7 @@ Handle<AvatarEx> FindMainAvatar() {
     return nullptr;
 }
 
-/// Assembles the scene after every build of the main avatar, and answers the probe line.
+/// Assembles the scene after every build of the main avatar, and answers the probe, light and turn lines.
 class SceneHost final : public HostExtension {
 public:
     void AddOptions(CLI::App& app) override {
@@ -46,6 +46,10 @@ public:
     bool RunAction(const Json& line) override {
         if (line.at("do") == "light") {
             AimLight(line);
+            return true;
+        }
+        if (line.at("do") == "turn") {
+            Turn(line);
             return true;
         }
         if (line.at("do") != "probe")
@@ -86,6 +90,20 @@ private:
             engine::LookRotation(-Vec3(from.at(0).get<float>(), from.at(1).get<float>(), from.at(2).get<float>())));
         if (const auto intensity = line.find("intensity"); intensity != line.end())
             light->m_intensity = intensity->get<float>();
+    }
+
+    /// Turns the main avatar, and places it when the line gives a position, as Avatar+SetProperties would: one just
+    /// created from photographs has no id to name it by until it is uploaded.
+    static void Turn(const Json& line) {
+        const Handle<AvatarEx> avatar = FindMainAvatar();
+        if (!avatar)
+            throw std::runtime_error("there is no main avatar to turn");
+        const auto vector = [](const Json& xyz) {
+            return Vec3(xyz.at(0).get<float>(), xyz.at(1).get<float>(), xyz.at(2).get<float>());
+        };
+        avatar->node()->setLocalEulerAngles(vector(line.at("rotation")));
+        if (const auto position = line.find("position"); position != line.end())
+            avatar->node()->setLocalPosition(vector(*position));
     }
 
     static void WriteProbe(const std::string& path, bool withSkin) {

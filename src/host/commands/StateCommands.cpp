@@ -41,18 +41,15 @@ void CreateAvatarState_Enter::HandleInvoke(const Json& /*body*/) {
 }
 
 void CreateAvatarState_ServerCreateAvatar::HandleInvoke(const Json& /*body*/) {
+    _ReturnBody = Json::object();
     const AppConfig::CreateAvatarSettings& settings = AppConfig::createAvatarSettings();
     SdkApp::CreateAvatarState::ServerCreateAvatar(
         [command = self(this)](com::corvantad::qn::ErrorCode code, const std::string& avatarId) {
-            command->_ErrorCode = static_cast<std::int32_t>(code);
-            command->_AvatarId = avatarId;
+            command->_ReturnBody["errorCode"] = static_cast<std::int32_t>(code);
+            command->_ReturnBody["avatarId"] = avatarId;
             command->Reply();
         },
         settings.callbackUrl, settings.extParam);
-}
-
-Json CreateAvatarState_ServerCreateAvatar::BuildInvokeBody() const {
-    return {{"errorCode", _ErrorCode}, {"avatarId", _AvatarId}};
 }
 
 void StateManager_EnterState::HandleInvoke(const Json& body) {

@@ -2,6 +2,8 @@
 
 #include "host/SdkInvokeBase.h"
 
+#include <nlohmann/json.hpp>
+
 #include <string>
 
 // The commands that open and close the application's states; docs/host-protocol.md has their bodies.
@@ -45,11 +47,11 @@ class CreateAvatarState_ServerCreateAvatar final : public SdkInvokeBase {
 public:
     CreateAvatarState_ServerCreateAvatar() : SdkInvokeBase("CreateAvatarState", "ServerCreateAvatar", false) {}
     void HandleInvoke(const Json& body) override;
-    Json BuildInvokeBody() const override;
+    Json BuildInvokeBody() const override { return _ReturnBody; }
 
 private:
-    std::int32_t _ErrorCode = 0;
-    std::string _AvatarId;
+    /// Filled by the upload's callback just before the reply.
+    Json _ReturnBody = Json::object();
 };
 
 /// Replies when the state is shown, or at once for an unknown name.

@@ -353,17 +353,9 @@ private:
 
 Creations* LikenessTest::s_made = nullptr;
 
-/// Whether the creation is held to a bound yet. The fit does not reach some of them on these photographs; those are
-/// printed beside their figures, so that the figures can be followed until the bound is asserted.
-enum class Held { Yes, NotYet };
-
-void AtMost(const char* what, double figure, double bound, Held held = Held::Yes) {
-    const bool within = figure <= bound;
-    std::printf("  %s: %.4f, at most %.4f%s\n", what, figure, bound,
-                held == Held::Yes || within ? "" : ": not reached yet");
-    if (held == Held::Yes) {
-        EXPECT_LE(figure, bound) << what;
-    }
+void AtMost(const char* what, double figure, double bound) {
+    std::printf("  %s: %.4f, at most %.4f\n", what, figure, bound);
+    EXPECT_LE(figure, bound) << what;
 }
 
 void AtLeast(const char* what, double figure, double bound) {
@@ -372,10 +364,10 @@ void AtLeast(const char* what, double figure, double bound) {
 }
 
 /// The created avatar within `bound`, the standard face at least `apart`, and the first at most half the second.
-void NearAndApart(double created, double standard, double bound, double apart, Held near, Held half) {
-    AtMost("created", created, bound, near);
+void NearAndApart(double created, double standard, double bound, double apart) {
+    AtMost("created", created, bound);
     AtLeast("standard", standard, apart);
-    AtMost("created against half the standard", created, 0.5 * standard, half);
+    AtMost("created against half the standard", created, 0.5 * standard);
 }
 
 TEST_F(LikenessTest, FrontLandmarksOfTheCreatedFaceLieNearThePhotographsAndFarFromTheStandardFaces) {
@@ -383,7 +375,7 @@ TEST_F(LikenessTest, FrontLandmarksOfTheCreatedFaceLieNearThePhotographsAndFarFr
     const double created = FrontDistance(made.created.points, made.photoA.points);
     const double standard = FrontDistance(made.standard.points, made.photoA.points);
     std::printf("front landmarks from front.png, in its eye distances:\n");
-    NearAndApart(created, standard, 0.05, 0.08, Held::Yes, Held::Yes);
+    NearAndApart(created, standard, 0.05, 0.08);
     AtMost("created with side-b.png", FrontDistance(made.createdB.points, made.photoA.points), 0.05);
 }
 
@@ -392,7 +384,7 @@ TEST_F(LikenessTest, TheCreatedProfileFollowsTheSidePhotograph) {
     std::printf("profile from side.png, in its nasion-to-chin heights:\n");
     const double created = ProfileDistance(made.created.profile, made.photoA.profile, true);
     const double standard = ProfileDistance(made.standard.profile, made.photoA.profile);
-    NearAndApart(created, standard, 0.03, 0.06, Held::Yes, Held::Yes);
+    NearAndApart(created, standard, 0.03, 0.06);
 }
 
 TEST_F(LikenessTest, AnotherSidePhotographGivesAnotherProfile) {

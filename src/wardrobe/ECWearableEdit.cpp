@@ -177,9 +177,14 @@ engine::Task NextFrameThen(Action then) {
 void ECWearableEdit::RebuildAfterMasksAhead(const Handle<AvatarEx>& avatar, Action rebuild) {
     const Ref<AvatarData> document = avatar ? avatar->avatarData() : nullptr;
     bool begun = false;
-    if (document) {
-        begun = !AvatarClothesPart::BeginLayerMasksAhead(*document).empty();
-        begun = AvatarClothesPart::BeginBodyMaskAhead(*document) || begun;
+    try {
+        if (document) {
+            begun = !AvatarClothesPart::BeginLayerMasksAhead(*document).empty();
+            begun = AvatarClothesPart::BeginBodyMaskAhead(*document) || begun;
+        }
+    } catch (...) {
+        // The rebuild works out and reports what failed to begin here.
+        begun = false;
     }
     if (!begun)
         return rebuild();

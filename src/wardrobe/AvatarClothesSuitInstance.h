@@ -77,6 +77,10 @@ public:
     UpdateBodyMaskTexture(const Handle<engine::Texture>& srcColorTex,
                           std::span<const Ref<ADE::TextureDataEntity>> upperLayerMaskTextureDataEntities,
                           const KeptMask& kept = {});
+    /// Begins decoding on tessil's threads the garments' masks that the next UpdateBodyMaskTexture with the same masks
+    /// and `kept` multiplies in, unless `kept` keeps the mask that it would draw. Whether it began any.
+    static bool BeginBodyMaskCovers(std::span<const Ref<ADE::TextureDataEntity>> upperLayerMaskTextureDataEntities,
+                                    const KeptMask& kept);
     /// `srcAlphaTex` may be none; only a mask without it is kept.
     Handle<engine::Texture> UpdateBodyMaskTextureWithColorAndAlpha(const Handle<engine::Texture>& srcColorApha,
                                                                    const Handle<engine::Texture>& srcAlphaTex,

@@ -35,6 +35,13 @@ Handle<Texture> DrawMask(AvatarClothesSuitInstance& suit, std::uint32_t key, con
     return source;
 }
 
+std::vector<TessilHandle> NativeHandlesOf(std::span<const Ref<ADE::TextureDataEntity>> entities) {
+    std::vector<TessilHandle> handles;
+    for (const Ref<ADE::TextureDataEntity>& entity : entities)
+        handles.push_back(entity->nativeHandle());
+    return handles;
+}
+
 const char* KeptPath(const KeptMask& kept) {
     return kept.keptIn.empty() ? nullptr : kept.keptIn.c_str();
 }
@@ -44,14 +51,20 @@ const char* KeptPath(const KeptMask& kept) {
 Handle<Texture> AvatarClothesSuitInstance::UpdateBodyMaskTexture(
     const Handle<Texture>& srcColorTex, std::span<const Ref<ADE::TextureDataEntity>> upperLayerMaskTextureDataEntities,
     const KeptMask& kept) {
-    std::vector<TessilHandle> masks;
-    for (const Ref<ADE::TextureDataEntity>& entity : upperLayerMaskTextureDataEntities)
-        masks.push_back(entity->nativeHandle());
+    const std::vector<TessilHandle> masks = NativeHandlesOf(upperLayerMaskTextureDataEntities);
     return DrawMask(*this, kBodyMaskKey, kBodyMaskName, srcColorTex, [&] {
         return AModules_ClothesSuitInstance_UpdateBodyMaskTexture(
             nativeHandle(), kBodyMaskKey, srcColorTex->nativeTexture(), masks.data(),
             static_cast<std::uint32_t>(masks.size()), kept.colorDigest, KeptPath(kept));
     });
+}
+
+bool AvatarClothesSuitInstance::BeginBodyMaskCovers(
+    std::span<const Ref<ADE::TextureDataEntity>> upperLayerMaskTextureDataEntities, const KeptMask& kept) {
+    const std::vector<TessilHandle> masks = NativeHandlesOf(upperLayerMaskTextureDataEntities);
+    return AModules_ClothesSuitInstance_BeginBodyMaskCovers(AvatarHelper::bodyMaskRTSize, masks.data(),
+                                                            static_cast<std::uint32_t>(masks.size()), kept.colorDigest,
+                                                            KeptPath(kept));
 }
 
 Handle<Texture> AvatarClothesSuitInstance::UpdateBodyMaskTextureWithColorAndAlpha(const Handle<Texture>& srcColorApha,

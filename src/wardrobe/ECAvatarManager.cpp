@@ -192,13 +192,17 @@ void LoadAndShowAvatar(const ResultBoxPtr& resultBox, const AvatarContent::AppDa
         };
         // The build draws the other textures from this one, which would otherwise be decoded on the main thread; and
         // what is drawn from it, and the masks of the suit, take frames of their own before the build, which would
-        // otherwise draw it all in one: the garments' bakes run on tessil's threads meanwhile, and the masks of the
-        // layers baked are drawn and kept in a frame of their own, so that the build takes them from what is kept.
+        // otherwise draw it all in one: the garments' bakes, and the decoding of their masks that the body's
+        // multiplies in, run on tessil's threads meanwhile, and the masks of the layers baked are drawn and kept in a
+        // frame of their own, so that the build takes them from what is kept.
         const auto begun = std::make_shared<std::vector<std::uint32_t>>();
         document->ReadCachedTextureAsync(AvatarData::TextureIndex::HeadOriginalTex, [avatar, document, show, begun] {
             if (avatar && avatar->avatarData() != document)
                 document->MakeBuildTexturesAsync(
-                    show, {[document, begun] { *begun = AvatarClothesPart::BeginLayerMasksAhead(*document); },
+                    show, {[document, begun] {
+                               *begun = AvatarClothesPart::BeginLayerMasksAhead(*document);
+                               AvatarClothesPart::BeginBodyMaskAhead(*document);
+                           },
                            [document] { AvatarClothesPart::MakeBodyMaskAhead(*document); },
                            [document, begun] { AvatarClothesPart::KeepLayerMasksAhead(*document, *begun); }});
             else

@@ -91,6 +91,14 @@ private:
     void Built() {
         if (!suit())
             return End(false);
+        if (m_resultBox->shouldHalt())
+            return End(true);
+        ECWearableEdit::RebuildAfterMasksAhead(m_avatar, [self = shared_from_this()] { self->Rebuild(); });
+    }
+
+    void Rebuild() {
+        if (!suit())
+            return End(false);
         // A box that halted here has reported its error; the product is in the stored suit, so the take-on stands.
         if (m_resultBox->shouldHalt())
             return End(true);

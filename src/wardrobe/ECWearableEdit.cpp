@@ -1,9 +1,11 @@
 #include "wardrobe/ECWearableEdit.h"
 
 #include "avatar/AvatarEx.h"
+#include "avatar/parts/AvatarClothesPart.h"
 #include "content/ContentManager.h"
 #include "content/SkuAdapterContent.h"
 #include "content/assets/AssetManager.h"
+#include "core/MainThreadWork.h"
 #include "document/AvatarData.h"
 #include "engine/scene/Node.h"
 #include "wardrobe/AvatarClothesSuitInstance.h"
@@ -118,6 +120,14 @@ private:
             ClearPending();
             return Finish(false, m_content);
         }
+        ECWearableEdit::RebuildAfterMasksAhead(m_avatar, [self = shared_from_this()] { self->Rebuild(); });
+    }
+
+    void Rebuild() {
+        if (!m_avatar || m_resultBox->shouldHalt()) {
+            ClearPending();
+            return Finish(false, m_content);
+        }
         const Handle<Node> node = m_avatar->node();
         const Vec3 position = node->localPosition();
         const Quat rotation = node->localRotation();
@@ -157,7 +167,29 @@ private:
     ContentPtr m_content;
 };
 
+engine::Task NextFrameThen(Action then) {
+    co_await engine::NextFrame();
+    then();
+}
+
 } // namespace
+
+void ECWearableEdit::RebuildAfterMasksAhead(const Handle<AvatarEx>& avatar, Action rebuild) {
+    const Ref<AvatarData> document = avatar ? avatar->avatarData() : nullptr;
+    bool begun = false;
+    try {
+        if (document) {
+            begun = !AvatarClothesPart::BeginLayerMasksAhead(*document).empty();
+            begun = AvatarClothesPart::BeginBodyMaskAhead(*document) || begun;
+        }
+    } catch (...) {
+        // The rebuild works out and reports what failed to begin here.
+        begun = false;
+    }
+    if (!begun)
+        return rebuild();
+    MainThreadWork::StartRoutine(NextFrameThen(std::move(rebuild)));
+}
 
 ResultBoxPtr& ECWearableEdit::lastTakeOnAsyncRequest() {
     return Global<PendingTakeOn>().resultBox;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+class AvatarEx;
 class ContentBase;
 class SkuAdapterContent;
 
@@ -40,6 +41,11 @@ public:
                                         Action callback);
     /// Ends the editor.
     virtual void Destroy() {}
+
+    /// Begins on tessil's threads what the rebuild of `avatar` after a take-on would otherwise work out on the main
+    /// thread, the maps of what its garments hide of each other and the decoding of their masks that the body's
+    /// multiplies in, and runs `rebuild` in the next frame, which takes them finished; at once when nothing was begun.
+    static void RebuildAfterMasksAhead(const Handle<AvatarEx>& avatar, Action rebuild);
 
 protected:
     /// The result box of the take-on that is pending, of whichever editor; none when there is none.

@@ -22,6 +22,13 @@ TESSIL_API bool AModules_ClothesSuitInstance_UpdateBodyMaskTexture(TessilHandle 
                                                                    uint32_t colorTexture, const TessilHandle* masks,
                                                                    uint32_t maskCount, uint32_t colorDigest,
                                                                    const char* keptIn);
+/* Begins decoding, on the library's threads, the garments' masks that the function above, called with the same masks,
+ * digest and `keptIn` for a mask `size` texels square, multiplies in, unless the files of `keptIn` name the mask that
+ * it would draw; its next call takes them, and drops those that it does not take. Main thread only. Whether it began
+ * any. */
+TESSIL_API bool AModules_ClothesSuitInstance_BeginBodyMaskCovers(uint32_t size, const TessilHandle* masks,
+                                                                 uint32_t maskCount, uint32_t colorDigest,
+                                                                 const char* keptIn);
 /* The alpha is that of `alphaTexture`; without one (0) nothing is hidden, and the mask is kept like the one above. */
 TESSIL_API bool AModules_ClothesSuitInstance_UpdateMaskTextureWithColorAndAlpha(TessilHandle suit, uint32_t key,
                                                                                 uint32_t colorTexture,

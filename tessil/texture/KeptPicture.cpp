@@ -94,6 +94,11 @@ bool Restore(const std::string& stem, std::span<const uint32_t> key, GLuint targ
     });
 }
 
+bool Holds(const std::string& stem, std::span<const uint32_t> key) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(PathOf(stem, key), error);
+}
+
 void Keep(const std::string& stem, std::span<const uint32_t> key, GLuint target, size_t count) {
     Pixels pixels = gl::ReadBack(target);
     Kept kept;

@@ -17,6 +17,9 @@ namespace tessil::KeptPicture {
 /// the size of that level; leaves `target` as it was and returns false otherwise. Levels below the top are not touched.
 bool Restore(const std::string& stem, std::span<const uint32_t> key, GLuint target);
 
+/// Whether the files of `stem` name a picture under `key`, without reading it: Restore may still find it damaged.
+bool Holds(const std::string& stem, std::span<const uint32_t> key);
+
 /// Reads back the top level of `target`, an Rgba32 texture, and keeps it under `key`, with at most `count - 1` of the
 /// pictures kept before it, the newest. A file that cannot be written costs only the next drawing.
 void Keep(const std::string& stem, std::span<const uint32_t> key, GLuint target, size_t count);

@@ -23,7 +23,7 @@ bool UploadsAsItIs(PixelFormat format) {
 }
 
 /// All of a load's work that needs no GL.
-std::optional<Pixels> Prepare(const TextureEntity& entity, bool ignoreMips, bool keepFormat) {
+std::optional<Pixels> Decoded(const TextureEntity& entity, bool ignoreMips, bool keepFormat) {
     auto pixels = entity.Decode(ignoreMips);
     if (!pixels || keepFormat)
         return pixels;
@@ -149,9 +149,17 @@ void TextureFamily::Cancel(uint32_t key) {
 }
 
 TessilTextureInfo TextureFamily::Load(uint32_t key, const TextureEntity& entity, bool ignoreMips) {
+    return LoadPrepared(key, entity, ignoreMips, Guard([&] { return Prepare(entity, ignoreMips); }));
+}
+
+std::optional<Pixels> TextureFamily::Prepare(const TextureEntity& entity, bool ignoreMips) {
+    return Decoded(entity, ignoreMips, UploadsAsItIs(entity.shape.format));
+}
+
+TessilTextureInfo TextureFamily::LoadPrepared(uint32_t key, const TextureEntity& entity, bool ignoreMips,
+                                              const std::optional<Pixels>& pixels) {
     Cancel(key);
     const bool keepFormat = UploadsAsItIs(entity.shape.format);
-    const auto pixels = Guard([&] { return Prepare(entity, ignoreMips, keepFormat); });
     return Upload(key, pixels, entity.name(),
                   DigestOf(entity, pixels, m_digested.contains(key), ignoreMips, keepFormat));
 }
@@ -167,7 +175,7 @@ void TextureFamily::LoadAsync(uint32_t key, const TextureEntity& entity, bool ig
         [load, ignoreMips, keepFormat = UploadsAsItIs(entity.shape.format)] {
             if (load->cancelled)
                 return;
-            load->pixels = Prepare(load->entity, ignoreMips, keepFormat);
+            load->pixels = Decoded(load->entity, ignoreMips, keepFormat);
             load->digest = DigestOf(load->entity, load->pixels, load->digested, ignoreMips, keepFormat);
         },
         [self = Ptr(this), key, load, callback] { self->Finish(key, load, callback); });

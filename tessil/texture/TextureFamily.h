@@ -51,6 +51,11 @@ public:
 
     /// Fills the key's texture, or a new one if that cannot hold the entity. A failure is logged and removes the key.
     TessilTextureInfo Load(uint32_t key, const TextureEntity& entity, bool ignoreMips);
+    /// All of Load's work that needs no GL, the decoding: any thread may do it. Throws when the entity cannot be read.
+    static std::optional<Pixels> Prepare(const TextureEntity& entity, bool ignoreMips);
+    /// Load, with the pixels that Prepare gave for the entity.
+    TessilTextureInfo LoadPrepared(uint32_t key, const TextureEntity& entity, bool ignoreMips,
+                                   const std::optional<Pixels>& pixels);
     /// The same with the decoding in the background. A load is cancelled when its key loses its texture, and is
     /// forgotten without a call when the next load of the key starts.
     void LoadAsync(uint32_t key, const TextureEntity& entity, bool ignoreMips, TessilTextureLoaded callback);

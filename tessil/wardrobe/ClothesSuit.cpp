@@ -1,4 +1,5 @@
 #include "tessil/api/wardrobe.h"
+#include "tessil/core/Environment.h"
 #include "tessil/core/Object.h"
 #include "tessil/gl/Pass.h"
 #include "tessil/io/Crc.h"
@@ -6,6 +7,9 @@
 #include "tessil/texture/KeptPicture.h"
 #include "tessil/texture/TextureFamily.h"
 #include "tessil/wardrobe/SkinMaskGenerator.h"
+
+#include <atomic>
+#include <future>
 
 namespace tessil {
 namespace {
@@ -40,12 +44,12 @@ constexpr uint32_t kMaskRevision = 1;
 /// Masks kept for the body, the oldest going first: a few take-ons back and forth find theirs.
 constexpr size_t kKeptMasks = 4;
 
-/// All that a body mask is drawn from, for a colour of that digest; empty when it cannot be told.
-std::vector<uint32_t> BodyMaskKey(GLuint target, uint32_t colorDigest, std::span<const TessilHandle> masks) {
+/// All that a body mask of that size is drawn from, for a colour of that digest; empty when it cannot be told.
+std::vector<uint32_t> BodyMaskKey(uint32_t width, uint32_t height, uint32_t colorDigest,
+                                  std::span<const TessilHandle> masks) {
     if (colorDigest == 0)
         return {};
-    const gl::TopLevel size = gl::Describe(target);
-    std::vector<uint32_t> key{kMaskRevision, size.width, size.height, colorDigest, static_cast<uint32_t>(masks.size())};
+    std::vector<uint32_t> key{kMaskRevision, width, height, colorDigest, static_cast<uint32_t>(masks.size())};
     for (const TessilHandle mask : masks) {
         const TextureEntity& entity = Cast<TextureEntity>(mask);
         const std::optional<uint32_t> crc = entity.buffer ? Crc32(entity.buffer->storage()) : std::nullopt;
@@ -55,6 +59,58 @@ std::vector<uint32_t> BodyMaskKey(GLuint target, uint32_t colorDigest, std::span
                                entity.shape.mipCount, *crc});
     }
     return key;
+}
+
+std::vector<uint32_t> BodyMaskKey(GLuint target, uint32_t colorDigest, std::span<const TessilHandle> masks) {
+    const gl::TopLevel size = gl::Describe(target);
+    return BodyMaskKey(size.width, size.height, colorDigest, masks);
+}
+
+/// A garment's mask being decoded on the library's threads for the body mask that multiplies it in. Whichever of the
+/// worker and the drawing comes to it first decodes it.
+struct BegunDecode {
+    /// A copy, which shares the stored bytes and tells the drawing's entity by them.
+    TextureEntity entity;
+    std::promise<std::optional<Pixels>> made;
+    std::shared_future<std::optional<Pixels>> result = made.get_future().share();
+    std::atomic<bool> claimed{false};
+
+    void Run() {
+        if (claimed.exchange(true))
+            return;
+        try {
+            made.set_value(TextureFamily::Prepare(entity, true));
+        } catch (...) {
+            made.set_value(std::nullopt);
+        }
+    }
+    bool Decodes(const TextureEntity& other) const {
+        return entity.buffer && entity.buffer == other.buffer && entity.shape == other.shape;
+    }
+};
+
+/// Those that no body mask has taken yet, for the next one drawn, which drops the rest.
+struct BegunDecodes final : Service {
+    void Shutdown(bool /*clearEverything*/) override { Drop(); }
+    /// A worker that has not come to one yet leaves it.
+    void Drop() {
+        for (const std::shared_ptr<BegunDecode>& decode : begun)
+            decode->claimed = true;
+        begun.clear();
+    }
+    std::vector<std::shared_ptr<BegunDecode>> begun;
+};
+BegunDecodes g_decodes;
+
+/// The pixels of the mask as a body mask's drawing loads them, from a decode begun ahead when there is one.
+TessilTextureInfo LoadCover(TextureFamily& uploaded, const TextureEntity& mask) {
+    const auto begun = std::ranges::find_if(g_decodes.begun, [&](const auto& decode) { return decode->Decodes(mask); });
+    if (begun == g_decodes.begun.end())
+        return uploaded.Load(0, mask, true);
+    const std::shared_ptr<BegunDecode> decode = *begun;
+    g_decodes.begun.erase(begun);
+    decode->Run();
+    return uploaded.LoadPrepared(0, mask, true, decode->result.get());
 }
 
 /// All that a garment's mask is drawn from, for a texture of that digest; empty when it cannot be told.
@@ -115,20 +171,46 @@ TessilHandle AModules_ClothesSuitInstance_GetTextureFamily(TessilHandle suit) {
 bool AModules_ClothesSuitInstance_UpdateBodyMaskTexture(TessilHandle suit, uint32_t key, uint32_t colorTexture,
                                                         const TessilHandle* masks, uint32_t maskCount,
                                                         uint32_t colorDigest, const char* keptIn) {
-    return Guard([&] {
+    const bool drawn = Guard([&] {
         const GLuint target = MaskTarget(suit, key);
         const std::span covers(masks, maskCount);
         return DrawKept(target, keptIn, BodyMaskKey(target, colorDigest, covers), [&] {
             g_opaque.Draw(target, {colorTexture});
             TextureFamily uploaded;
             for (const TessilHandle mask : covers) {
-                g_alphaFactor.Draw(target, {uploaded.Load(0, Cast<TextureEntity>(mask), true).texHandle}, [] {
+                g_alphaFactor.Draw(target, {LoadCover(uploaded, Cast<TextureEntity>(mask)).texHandle}, [] {
                     glEnable(GL_BLEND);
                     glBlendEquation(GL_FUNC_ADD);
                     glBlendFunc(GL_DST_COLOR, GL_ZERO);
                 });
             }
         });
+    });
+    // Decodes begun for other masks are not held past this one.
+    g_decodes.Drop();
+    return drawn;
+}
+
+bool AModules_ClothesSuitInstance_BeginBodyMaskCovers(uint32_t size, const TessilHandle* masks, uint32_t maskCount,
+                                                      uint32_t colorDigest, const char* keptIn) {
+    return Guard([&] {
+        const std::span covers(masks, maskCount);
+        const std::vector<uint32_t> key = BodyMaskKey(size, size, colorDigest, covers);
+        if (keptIn != nullptr && !key.empty() && KeptPicture::Holds(keptIn, key))
+            return false;
+        bool begun = false;
+        for (const TessilHandle mask : covers) {
+            const TextureEntity& entity = Cast<TextureEntity>(mask);
+            if (!entity.buffer ||
+                std::ranges::any_of(g_decodes.begun, [&](const auto& decode) { return decode->Decodes(entity); }))
+                continue;
+            auto decode = std::make_shared<BegunDecode>();
+            decode->entity = entity;
+            g_decodes.begun.push_back(decode);
+            RunInBackground([decode] { decode->Run(); }, {});
+            begun = true;
+        }
+        return begun;
     });
 }
 

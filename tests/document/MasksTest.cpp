@@ -2,6 +2,7 @@
 #include "document/TextureFamily.h"
 #include "document/entities/MeshDataEntity.h"
 #include "document/entities/SkeletonDataEntity.h"
+#include "engine/graphics/Image.h"
 #include "tessil/api/image_processors.h"
 #include "tessil/api/texture.h"
 #include "tessil/api/wardrobe.h"
@@ -10,9 +11,11 @@
 #include "wardrobe/AvatarClothesSuitInstance.h"
 #include "wardrobe/AvatarClothesSuitSlotTraits.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <thread>
 
 namespace {
 
@@ -123,6 +126,51 @@ TEST_F(Masks, AKeptMaskServesOnlyTheSameColoursAndGarmentsAndTheLastFewAreKept) 
     for (const float edge : {0.1f, 0.2f, 0.3f})
         suit->UpdateBodyMaskTexture(colour, std::array{garment(edge)}, kept(7));
     EXPECT_EQ(files(), 4);
+}
+
+TEST_F(Masks, GarmentMasksBegunAheadAreDecodedInTheBackgroundForTheBodyMaskThatTakesThem) {
+    // Stored as garments store them, so that decoding them is counted.
+    const auto png = [](float edge) {
+        engine::Image image{16, 16, {}};
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 16; ++x) {
+                const std::uint8_t shown = (static_cast<float>(x) + 0.5f) / 16 > edge ? 255 : 0;
+                image.rgba.insert(image.rgba.end(), {shown, shown, shown, shown});
+            }
+        }
+        return ADE::TextureDataEntity::FromImageFile(MakeRef<AIO::DataChunk>(engine::EncodePng(image)));
+    };
+    const std::array garments{png(0.5f), png(0.75f)};
+    const auto drawn = ReadPixels(suit->UpdateBodyMaskTexture(colour, garments)).pixels;
+    const auto decodedAfter = [](std::uint64_t count) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (RenderSystem_GetImageFilesDecoded() < count && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return RenderSystem_GetImageFilesDecoded();
+    };
+
+    const struct {
+        const char* what;
+        std::array<Ref<ADE::TextureDataEntity>, 2> begun;
+        std::uint64_t decodedInTheDraw;
+    } cases[] = {{"the same masks", garments, 0},
+                 {"others of the same bytes, which are dropped", {png(0.5f), png(0.75f)}, 2}};
+    for (const auto& c : cases) {
+        const std::uint64_t before = RenderSystem_GetImageFilesDecoded();
+        EXPECT_TRUE(AvatarClothesSuitInstance::BeginBodyMaskCovers(c.begun, {})) << c.what;
+        const std::uint64_t ahead = decodedAfter(before + 2);
+        EXPECT_EQ(ahead, before + 2) << c.what;
+        EXPECT_TRUE(ReadPixels(suit->UpdateBodyMaskTexture(colour, garments)).pixels == drawn) << c.what;
+        EXPECT_EQ(RenderSystem_GetImageFilesDecoded() - ahead, c.decodedInTheDraw) << c.what;
+    }
+
+    // Nothing is decoded for a mask that is kept.
+    const test::TempFolder folder;
+    const std::string stem = (folder.path() / "bodyMask").string();
+    suit->UpdateBodyMaskTexture(colour, garments, {7, stem});
+    EXPECT_FALSE(AvatarClothesSuitInstance::BeginBodyMaskCovers(garments, {7, stem}));
+    EXPECT_TRUE(AvatarClothesSuitInstance::BeginBodyMaskCovers(garments, {8, stem})) << "of other colours";
+    suit->UpdateBodyMaskTexture(colour, garments, {8, stem});
 }
 
 // The skin editor leaves the body texture with the alpha of the mask that was shown while it drew.

@@ -3,9 +3,11 @@
 #include "engine/base/Global.h"
 
 #include <fmt/format.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -122,17 +124,23 @@ void Save(GLuint program, std::uint64_t digest) {
 
     std::error_code error;
     std::filesystem::create_directories(Global<Store>().folder, error);
-    // Written whole under another name first, so that no process reads half a file.
+    // Written whole under a name of this process's own first, so that no process reads half a file and two that
+    // write the same program at once do not write into one file.
+    static std::atomic<unsigned> serial;
     const std::string path = PathOf(digest);
-    const std::string partial = path + ".part";
+    const std::string partial = fmt::format("{}.{}-{}.part", path, ::getpid(), serial++);
+    bool whole = false;
     {
         std::ofstream file(partial, std::ios::binary | std::ios::trunc);
         file.write(reinterpret_cast<const char*>(&head), sizeof(head));
         file.write(binary.data(), static_cast<std::streamsize>(binary.size()));
-        if (!file)
-            return;
+        file.close();
+        whole = static_cast<bool>(file);
     }
-    std::filesystem::rename(partial, path, error);
+    if (whole)
+        std::filesystem::rename(partial, path, error);
+    if (!whole || error)
+        std::filesystem::remove(partial, error);
 }
 
 } // namespace engine::gl::ProgramBinaries

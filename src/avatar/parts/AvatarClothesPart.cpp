@@ -135,6 +135,25 @@ KeptMask KeptGarmentMask(const AvatarData& document, const AvatarClothesSuitSlot
                                                  slot.clothesMaskTextureFieldId(), "")};
 }
 
+/// Where the avatar's field cache keeps the body's mask, for the body texture that the build shows.
+KeptMask KeptBodyMask(AvatarData& document) {
+    const Ref<AModules::TextureFamily> textures = document.nativeTextureFamily();
+    return {textures ? textures->PixelsDigest(static_cast<std::uint32_t>(AvatarData::TextureIndex::BodyCurrentTex)) : 0,
+            AvatarHelper::GetAvatarFieldKeptFile(document.roleId(), document.avatarId(),
+                                                 AvatarServerFieldID::BodySkinMaskTex, "")};
+}
+
+/// The masks of what the garments of `worn` hide of the body, as the build multiplies them in.
+std::vector<Ref<ADE::TextureDataEntity>> BodyCovers(std::span<const WornLayer> worn) {
+    std::vector<Ref<ADE::TextureDataEntity>> covers;
+    for (const WornLayer& layer : worn) {
+        const Ref<ADE::TextureDataEntity> cover = layer.garment->dataEntity()->bodyMaskTextureData();
+        if (layer.garment->skinOverlayMask() != 0 && !ABase::Utility::IsNullOrEmpty(cover))
+            covers.push_back(cover);
+    }
+    return covers;
+}
+
 } // namespace
 
 void AvatarClothesPart::BuildMesh(const Handle<AvatarEx>& avatarEx, AvatarUseCase useCase) {
@@ -235,11 +254,7 @@ void AvatarClothesPart::CheckBodySkinMask(AvatarClothesSuitInstance& suit) {
 Handle<engine::Texture> AvatarClothesPart::DrawBodyMask(AvatarData& document, AvatarClothesSuitInstance& suit,
                                                         std::span<const Ref<ADE::TextureDataEntity>> covers) {
     const Handle<engine::Texture> skin = document.bodyTexCurrent();
-    const Ref<AModules::TextureFamily> textures = document.nativeTextureFamily();
-    const KeptMask kept{
-        textures ? textures->PixelsDigest(static_cast<std::uint32_t>(AvatarData::TextureIndex::BodyCurrentTex)) : 0,
-        AvatarHelper::GetAvatarFieldKeptFile(document.roleId(), document.avatarId(),
-                                             AvatarServerFieldID::BodySkinMaskTex, "")};
+    const KeptMask kept = KeptBodyMask(document);
     const Handle<engine::Texture> mask = covers.empty() ? suit.UpdateBodyMaskTextureWithColorAndAlpha(skin, {}, kept)
                                                         : suit.UpdateBodyMaskTexture(skin, covers, kept);
     suit.dataEntity()->ResetBodySkinTexture();
@@ -253,13 +268,15 @@ void AvatarClothesPart::MakeBodyMaskAhead(AvatarData& document) {
     const std::vector<WornLayer> worn = WornLayers(*suit);
     if (worn.empty())
         return;
-    std::vector<Ref<ADE::TextureDataEntity>> covers;
-    for (const WornLayer& layer : worn) {
-        const Ref<ADE::TextureDataEntity> cover = layer.garment->dataEntity()->bodyMaskTextureData();
-        if (layer.garment->skinOverlayMask() != 0 && !ABase::Utility::IsNullOrEmpty(cover))
-            covers.push_back(cover);
-    }
-    DrawBodyMask(document, *suit, covers);
+    DrawBodyMask(document, *suit, BodyCovers(worn));
+}
+
+bool AvatarClothesPart::BeginBodyMaskAhead(AvatarData& document) {
+    const Ref<AvatarClothesSuitInstance> suit = ShownSuit(document);
+    if (!suit || suit->bodySkinMaskTex())
+        return false;
+    const std::vector<Ref<ADE::TextureDataEntity>> covers = BodyCovers(WornLayers(*suit));
+    return !covers.empty() && AvatarClothesSuitInstance::BeginBodyMaskCovers(covers, KeptBodyMask(document));
 }
 
 std::vector<std::uint32_t> AvatarClothesPart::BeginLayerMasksAhead(AvatarData& document) {

@@ -33,6 +33,9 @@ public:
     /// Begins on tessil's threads what hides each garment that a build of `document` masks under others, unless it is
     /// kept, so that the build takes it finished. The layers whose maps are not kept.
     static std::vector<std::uint32_t> BeginLayerMasksAhead(AvatarData& document);
+    /// Begins decoding on tessil's threads the garments' masks that MakeBodyMaskAhead, or the build, multiplies into
+    /// the body's mask, unless that is made or kept. Whether it began any.
+    static bool BeginBodyMaskAhead(AvatarData& document);
     /// Draws the masks of those of `layers` that the build will draw, as it would, and keeps them for it, so that it
     /// takes them from what is kept; the suit is left without them.
     static void KeepLayerMasksAhead(AvatarData& document, std::span<const std::uint32_t> layers);

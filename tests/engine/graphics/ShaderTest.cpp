@@ -106,6 +106,13 @@ std::set<Keywords> VariantsOf(const std::vector<std::vector<Keywords>>& groups) 
     return some;
 }
 
+std::set<std::filesystem::path> FilesIn(const std::filesystem::path& folder) {
+    std::set<std::filesystem::path> found;
+    for (const auto& file : std::filesystem::directory_iterator(folder))
+        found.insert(file.path());
+    return found;
+}
+
 TEST(ShaderVariants, AllPairsMeetEveryChoiceOfEachGroupWithEveryChoiceOfEveryOther) {
     // Four groups of one, two, three and one keywords: a bit each.
     const std::vector<std::vector<Keywords>> groups{{1}, {2, 4}, {8, 16, 32}, {64}};
@@ -202,17 +209,12 @@ TEST_F(ShaderTest, ALinkedProgramIsLoadedFromTheDriversBinaryAfterwardsAndADamag
         return std::pair(counted.programsCompiled, counted.programsLoaded);
     };
     const auto drawn = [&] { return drawnWith(0.5f); };
-    const auto files = [&] {
-        std::vector<std::filesystem::path> found;
-        for (const auto& file : std::filesystem::directory_iterator(data.path() / "programs"))
-            found.push_back(file.path());
-        return found;
-    };
+    const auto files = [&] { return FilesIn(data.path() / "programs"); };
     EXPECT_EQ(drawn(), std::pair(1UL, 0UL));
     ASSERT_EQ(files().size(), 1U);
     EXPECT_EQ(drawn(), std::pair(0UL, 1UL)) << "a new shader of the same source";
 
-    const std::filesystem::path kept = files().front();
+    const std::filesystem::path kept = *files().begin();
     std::filesystem::resize_file(kept, std::filesystem::file_size(kept) - 1);
     EXPECT_EQ(drawn(), std::pair(1UL, 0UL));
     EXPECT_EQ(drawn(), std::pair(0UL, 1UL)) << "kept anew";
@@ -238,6 +240,30 @@ TEST_F(ShaderTest, ALinkedProgramIsLoadedFromTheDriversBinaryAfterwardsAndADamag
         if (file != kept)
             std::filesystem::copy_file(kept, file, std::filesystem::copy_options::overwrite_existing);
     EXPECT_EQ(drawnWith(0.25f), std::pair(1UL, 0UL));
+}
+
+TEST_F(ShaderTest, AProgramIsKeptWithoutTouchingWhatOtherProcessesAreWritingBesideIt) {
+    const auto drawn = [&] {
+        const auto material = ScreenMaterial("void main() { o_Color = vec4(0.5, 0.25, 0.75, 1.0); }");
+        const GraphicsCounters counted = Count([&] { EXPECT_EQ(Evaluate(material), Color(0.5f, 0.25f, 0.75f, 1)); });
+        return std::pair(counted.programsCompiled, counted.programsLoaded);
+    };
+    const auto files = [&] { return FilesIn(data.path() / "programs"); };
+    EXPECT_EQ(drawn(), std::pair(1UL, 0UL));
+    ASSERT_EQ(files().size(), 1U);
+    const std::filesystem::path kept = *files().begin();
+
+    // Half written by two other processes, under names of their own, as this one compiles the same program again.
+    const std::array others{std::filesystem::path(kept.string() + ".part"),
+                            std::filesystem::path(kept.string() + ".1-0.part")};
+    for (const auto& other : others)
+        std::ofstream(other, std::ios::binary) << "half";
+    std::filesystem::remove(kept);
+    EXPECT_EQ(drawn(), std::pair(1UL, 0UL));
+    EXPECT_EQ(files(), (std::set{kept, others[0], others[1]})) << "nothing of this process's is left besides";
+    for (const auto& other : others)
+        EXPECT_EQ(std::filesystem::file_size(other), 4U) << other;
+    EXPECT_EQ(drawn(), std::pair(0UL, 1UL));
 }
 
 TEST_F(ShaderTest, ValueComesFromMaterialThenGlobalsThenDefault) {

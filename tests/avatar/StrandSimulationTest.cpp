@@ -235,6 +235,35 @@ TEST_F(StrandSimulationTest, StrandsThatEndInsideTheCollisionMeshArePushedOutOfI
         << left.x << ", " << left.y << ", " << left.z;
 }
 
+TEST_F(StrandSimulationTest, AFieldMovesNoVertexBeyondItsOpenMeshsBox) {
+    // The cube without its top face, as a mesh cut from the body is open where it was cut. Above the opening, in the
+    // cube's cross-section, the nearest point of the mesh lies on the rim of a side face, behind which a point reads
+    // as inside: the field would push it down towards the rim. Beyond the mesh's box it is left alone; beside a side
+    // face, within the box, it still goes out.
+    HairSimPartCollisionAsset open = CubeCollision(1.5f);
+    open.m_triangles_indices.erase(open.m_triangles_indices.begin() + 18, open.m_triangles_indices.begin() + 24);
+    auto collision = std::make_shared<HairSimCollisionMesh>();
+    collision->initializeCollisionMesh(std::make_shared<const HairSimPartCollisionAsset>(open));
+    const Owned<Node> bone = engine::Create<Node>("CubeBone");
+    HairSimData data;
+    data.m_namehash_to_bone_transform[7] = bone;
+    collision->SkinTheMesh(kStep, data);
+    collision->AccumulateSDF(kStep, data);
+
+    auto asset = HangingStrands(2, 2);
+    const Vec4 above(0.45f, 0.78f, 0.1f, 1), beside(0.55f, 0.4f, 0.1f, 1);
+    asset->m_positions = {Vec4(0.45f, 0.88f, 0.1f, 0), above, Vec4(0.55f, 0.5f, 0.1f, 0), beside};
+    asset->m_restLengths = {0.1f, 0, 0.1f, 0};
+    auto buffers = StrandBuffers(*asset);
+    HairSimSimulationStrand simulation;
+    simulation.Initialize(std::make_shared<HairSimData>(), asset, buffers);
+    simulation.DoUpdate(kStep, {collision}, true);
+    const auto positions = Read(buffers->g_HairVertexPositions);
+    EXPECT_LT(glm::distance(Vec3(positions[1]), Vec3(above)), 1e-4f)
+        << positions[1].x << ", " << positions[1].y << ", " << positions[1].z;
+    EXPECT_GT(positions[3].x, 0.6f) << "out of the side face";
+}
+
 TEST_F(StrandSimulationTest, AFieldRebuiltAfterTheMeshMovedIsTheFieldBuiltThereAtOnce) {
     // The cube's skinning bone moves it across the grid, which stays with the root bone: the samples near where it
     // was go back to the large distance, as if no field had been there before.

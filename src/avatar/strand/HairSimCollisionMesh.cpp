@@ -190,6 +190,15 @@ void HairSimCollisionMesh::setAccumulateSDFConstants(engine::ComputeShader& shad
     shader.SetInt("g_NumCellsZ", m_grid.cellsZ);
 }
 
+void HairSimCollisionMesh::setReachConstants(engine::ComputeShader& shader) const {
+    shader.SetFloat("g_CollisionMargin", collisionMargin());
+    // Beyond the margin and the cell that the field's blend reaches, no point outside the mesh's box needs a push.
+    const Vec3 grow(collisionMargin() + m_grid.cellSize);
+    const bool boxed = glm::all(glm::lessThanEqual(m_skinnedMin, m_skinnedMax));
+    shader.SetVector("g_MeshBoxMin", boxed ? Vec4(m_skinnedMin - grow, 1) : Vec4(1));
+    shader.SetVector("g_MeshBoxMax", boxed ? Vec4(m_skinnedMax + grow, 1) : Vec4(0, 0, 0, 1));
+}
+
 void HairSimCollisionMesh::setFieldBox(engine::ComputeShader& shader, const glm::ivec3& low,
                                        const glm::ivec3& high) const {
     const glm::ivec3 size = glm::max(high - low + 1, glm::ivec3(0));
@@ -255,7 +264,7 @@ void HairSimCollisionMesh::ApplySDF(float /*dt*/, int numTotalVertices, int numV
         return;
     engine::ComputeShader& shader = *m_SDFCollisionShader;
     setAccumulateSDFConstants(shader);
-    shader.SetFloat("g_CollisionMargin", collisionMargin());
+    setReachConstants(shader);
     shader.SetFloat("g_NumHairVerticesPerStrand", static_cast<float>(numVerticesPerStrand));
     shader.SetFloat("g_NumTotalHairVertices", static_cast<float>(numTotalVertices));
     shader.SetInt("g_FirstHairVertex", firstVertex);
@@ -270,7 +279,7 @@ bool HairSimCollisionMesh::BindField(engine::ComputeShader& shader, int kernel) 
     if (!m_collision_asset || !m_signedDistanceField)
         return false;
     setAccumulateSDFConstants(shader);
-    shader.SetFloat("g_CollisionMargin", collisionMargin());
+    setReachConstants(shader);
     shader.SetBuffer(kernel, "g_SignedDistanceField", m_signedDistanceField);
     return true;
 }

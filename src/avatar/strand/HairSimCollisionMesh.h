@@ -78,6 +78,9 @@ public:
 private:
     void calculateAABB(const HairSimData& data, Vec3& min, Vec3& max) const;
     void setAccumulateSDFConstants(engine::ComputeShader& shader) const;
+    /// Sets the margin and the box beyond which the field moves no vertex: that of this frame's skinned mesh, grown
+    /// by the margin and a cell; an empty one for a mesh without vertices.
+    void setReachConstants(engine::ComputeShader& shader) const;
     /// Has the initialising and finalising kernels go over the samples from `low` to `high`.
     void setFieldBox(engine::ComputeShader& shader, const glm::ivec3& low, const glm::ivec3& high) const;
 

@@ -5,9 +5,11 @@
 #include "engine/platform/Application.h"
 
 #include <nlohmann/json.hpp>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 namespace engine::Preferences {
 
@@ -51,13 +53,19 @@ void Save() {
     if (!store.changed)
         return;
     std::filesystem::create_directories(store.path.parent_path());
-    const std::string temporary = store.path.string() + ".tmp";
+    // Written whole under a name of this process's own first, so that no process reads half a file and two that save
+    // at once do not write into one file.
+    const std::string temporary = store.path.string() + "." + std::to_string(::getpid()) + ".tmp";
     std::ofstream file(temporary);
     file << store.values.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
     file.close();
-    if (!file)
-        throw IOError("Cannot write " + temporary);
-    std::filesystem::rename(temporary, store.path);
+    std::error_code error;
+    if (file)
+        std::filesystem::rename(temporary, store.path, error);
+    if (!file || error) {
+        std::filesystem::remove(temporary, error);
+        throw IOError("Cannot write " + store.path.string());
+    }
     store.changed = false;
 }
 

@@ -205,6 +205,35 @@ TEST_F(BlendShapeAnimatorTest, MoreBonesThanTheMeshWeighsUploadOnlyTheMatrixThat
     EXPECT_TRUE(NearPoint(Read(BlendShapeAnimator::TransformedPositions)[3], kRest[3] + Vec3(3, 0, 0)));
 }
 
+TEST_F(BlendShapeAnimatorTest, EachVertexTakesTheWeightedBlendOfItsBonesInAnySlot) {
+    Shapes({"smile"});
+    const Handle<Node> turned = Node::Create("Turned", head);
+    const Handle<Node> raised = Node::Create("Raised", head);
+    bone->setLocalPosition({1, 0, 0});
+    turned->setLocalRotation(glm::angleAxis(glm::radians(90.0f), Vec3(0, 1, 0)));
+    raised->setLocalPosition({0, 0, 2});
+    renderer->setBones({bone, turned, raised});
+    mesh->setBindPoses({engine::Mat4(1), engine::Mat4(1), engine::Mat4(1)});
+    // One bone; two; the weight in the last slots only; an index past the bones, which reads the last.
+    mesh->setBoneWeights({{{0, 0, 0, 0}, {1, 0, 0, 0}},
+                          {{1, 2, 0, 0}, {0.25f, 0.75f, 0, 0}},
+                          {{0, 0, 1, 2}, {0, 0, 0.5f, 0.5f}},
+                          {{7, 0, 0, 0}, {1, 0, 0, 0}}});
+    Frames(2);
+
+    const std::vector<Handle<Node>> bones{bone, turned, raised};
+    const std::vector<engine::BoneWeight>& weights = mesh->boneWeights();
+    const std::vector<Vec3> positions = Read(BlendShapeAnimator::TransformedPositions);
+    const std::vector<Vec3> normals = Read(BlendShapeAnimator::TransformedNormals);
+    for (int v = 0; v < 4; ++v) {
+        glm::mat4 blend(0.0f);
+        for (int slot = 0; slot < 4; ++slot)
+            blend += bones[std::min(weights[v].boneIndex[slot], 2)]->localToWorldMatrix() * weights[v].weight[slot];
+        EXPECT_TRUE(NearPoint(positions[v], Vec3(blend * Vec4(kRest[v], 1)))) << v;
+        EXPECT_TRUE(NearPoint(normals[v], glm::normalize(glm::mat3(blend) * Vec3(0, 0, -1)))) << v;
+    }
+}
+
 TEST_F(BlendShapeAnimatorTest, ClearReleasesTheBuffersThatOthersBorrow) {
     Shapes({"smile"});
     Frame();

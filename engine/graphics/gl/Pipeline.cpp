@@ -298,12 +298,12 @@ void Pipeline::UseKernel(Effect& effect, int kernel, const ShaderState& state, c
 }
 
 void Pipeline::Dispatch(glm::ivec3 groups, GLbitfield barriers) {
-    for (int axis = 0; axis < 3; ++axis) {
-        GLint most = 0;
-        glGetIntegeri_v(GL_MAX_COMPUTE_WORK_GROUP_COUNT, axis, &most);
-        if (groups[axis] < 0 || groups[axis] > most)
-            throw OutOfRangeError("The device cannot run that number of thread groups.");
+    if (m_mostGroups.x < 0) {
+        for (int axis = 0; axis < 3; ++axis)
+            glGetIntegeri_v(GL_MAX_COMPUTE_WORK_GROUP_COUNT, static_cast<GLuint>(axis), &m_mostGroups[axis]);
     }
+    if (glm::any(glm::lessThan(groups, glm::ivec3(0))) || glm::any(glm::greaterThan(groups, m_mostGroups)))
+        throw OutOfRangeError("The device cannot run that number of thread groups.");
     ++Context::counters().dispatches;
     glDispatchCompute(groups.x, groups.y, groups.z);
     glMemoryBarrier(barriers);

@@ -103,6 +103,7 @@ private:
     Buffer m_zeros;
     bool m_zerosBound = false;
     Owned<Mesh> m_triangle;
+    glm::ivec3 m_mostGroups{-1}; ///< The device's limit of thread groups on each axis, read at the first dispatch.
 };
 
 /// The render texture that stands for the screen.

@@ -308,6 +308,10 @@ double Wendland(double distance, double radius) {
 
 constexpr double kReach = 0.04;
 
+/// How far up the forehead the fit follows the side photograph's outline, from the brow's turn, in face heights
+/// (nasion to chin): a forehead is about half of one high.
+constexpr float kForeheadReach = 0.5f;
+
 /// The profile's points whose heights the side photograph gives: the nose's tip and its foot, which stand out of the
 /// face, so that the front sees their heights mixed with their depth. The lips' heights are the front photograph's:
 /// taken from the side as well, they pulled the middle of the lips below the corners that the front holds.
@@ -581,7 +585,22 @@ private:
             if (std::abs(glm::dot(along, seen - m_sideTargets[j])) <= kBand * m_sideScale)
                 across.push_back(v);
         }
-        return {across.empty() ? m_model.profile[j] : FurthestOut(m_sideCamera, m_shape, across, normal), normal};
+        if (!across.empty())
+            return {FurthestOut(m_sideCamera, m_shape, across, normal), normal};
+        // Where the face's vertices lie further apart than the band is wide, as over the brow, the band may hold none.
+        // The named vertex need not lie anywhere near the photograph's point then: the profile's forehead is the
+        // brow's turn, the head's named one high up the forehead, and held to the brow's depth it stood out as a knob.
+        // The middle's vertex that the camera sees nearest the point stands in.
+        int32_t nearest = m_model.profile[j];
+        float best = INFINITY;
+        for (const int32_t v : m_midline) {
+            const float d = glm::distance(Projected(m_sideCamera, m_shape[static_cast<size_t>(v)]), m_sideTargets[j]);
+            if (d < best) {
+                best = d;
+                nearest = v;
+            }
+        }
+        return {nearest, normal};
     }
 
     /// The photograph's outline itself, every few rows, where a few points do not hold the profile in shape: below
@@ -612,10 +631,25 @@ private:
         constexpr double kBridgeWeight = 2;
         if (tip > nasion + 2 * kRowStep)
             m_bridgeLine = line(nasion + kRowStep, tip - kRowStep, static_cast<float>(nasion), kBridgeWeight);
+        // The forehead's point is the brow's furthest turn above the nasion, and nothing holds the forehead over it:
+        // held at that one point, the face shapes and the remainder round it raised a knob above the brow and left
+        // the rest of the forehead wherever they put it. Its line runs from the nasion up to half a face height
+        // above that point, about where the hair begins.
+        const size_t forehead = row(ProfilePoint::Forehead);
+        const float faceHeight = m_sideTargets[static_cast<size_t>(ProfilePoint::ChinBottom)].y -
+                                 m_sideTargets[static_cast<size_t>(ProfilePoint::Nasion)].y;
+        const auto above = static_cast<size_t>(std::max(0.0f, kForeheadReach * faceHeight));
+        const size_t top = forehead > above ? forehead - above : 0;
+        constexpr double kForeheadWeight = 2;
+        if (nasion > top + 2 * kRowStep)
+            m_foreheadLine = line(top, nasion - kRowStep, static_cast<float>(top), kForeheadWeight);
     }
 
     /// The vertex that the side camera sees furthest forward at the height of the line's point `i`, and the line's
-    /// direction outwards there, along which the vertex is held to it.
+    /// direction outwards there, along which the vertex is held to it. None when the face has no vertex near the
+    /// outline at that height: where the face's vertices lie further apart than the band is high, as over the
+    /// forehead, the furthest forward in the band may be one at the back of the head or under the chin, which the
+    /// remainder would then carry across to the face.
     std::pair<int32_t, glm::vec2> OnLine(const OutlineLine& line, size_t i) const {
         const glm::vec2 forward(m_side.facing < 0 ? -1.0f : 1.0f, 0.0f);
         const glm::vec2 normal = OutlineNormal(line.points, i, forward);
@@ -628,7 +662,12 @@ private:
         }
         if (level.empty())
             return {-1, normal};
-        return {FurthestOut(m_sideCamera, m_shape, level, forward), normal};
+        const int32_t front = FurthestOut(m_sideCamera, m_shape, level, forward);
+        constexpr float kNear = 0.03f;
+        if (&line == &m_foreheadLine && std::abs(Projected(m_sideCamera, m_shape[static_cast<size_t>(front)]).x -
+                                                 line.points[i].x) > kNear * m_sideScale)
+            return {-1, normal};
+        return {front, normal};
     }
 
     /// The points of the profile that the fit holds the outline to, with where on it and which way, and the line of
@@ -641,7 +680,7 @@ private:
             const auto [vertex, normal] = OnProfile(j);
             visit(vertex, m_sideTargets[j], normal, 1.0, nullptr);
         }
-        for (const OutlineLine* line : {&m_chinLine, &m_bridgeLine}) {
+        for (const OutlineLine* line : {&m_chinLine, &m_bridgeLine, &m_foreheadLine}) {
             for (size_t i = 0; i < line->points.size(); ++i) {
                 const auto [vertex, normal] = OnLine(*line, i);
                 if (vertex >= 0)
@@ -828,8 +867,23 @@ private:
                 if (row < m_side.outline.size() && m_side.outline[row] >= 0)
                     across = Edge(static_cast<float>(m_side.outline[row]), at.y).x - at.x;
             }
+            const double depth = (m_side.facing < 0 ? -1.0 : 1.0) * across / m_sideScale;
             depthAnchors.push_back(m_rest[v]);
-            values[2].push_back((m_side.facing < 0 ? -1.0 : 1.0) * across / m_sideScale);
+            values[2].push_back(depth);
+            // The forehead is broad: moved along the middle alone, its sides would stand out past the middle and make
+            // the profile in its place. So the move reaches across it, at full depth a hand's breadth either side of
+            // the middle and half that further out, towards the brows' ends, which stay.
+            if (line == &m_foreheadLine) {
+                for (const auto& [side, share] :
+                     {std::pair{-0.015f, 1.0}, {0.015f, 1.0}, {-0.03f, 0.5}, {0.03f, 0.5}}) {
+                    const int32_t beside = FrontmostNear(m_rest[v] + glm::vec3(side, 0, 0));
+                    if (beside >= 0 && std::ranges::find(seen, beside) == seen.end()) {
+                        seen.push_back(beside);
+                        depthAnchors.push_back(m_rest[static_cast<size_t>(beside)]);
+                        values[2].push_back(share * depth);
+                    }
+                }
+            }
         });
         for (const int i : {0, 2, 4, 12, 14, 16, 17, 26, 36, 45}) {
             depthAnchors.push_back(m_rest[static_cast<size_t>(m_model.points[i])]);
@@ -841,6 +895,19 @@ private:
             if (fades[v] != 0)
                 m_shape[v].z += fades[v] * static_cast<float>(deeper.At(m_rest[v]));
         }
+    }
+
+    /// The standard head's vertex furthest forward within a few millimetres of `point` across and up, if any.
+    int32_t FrontmostNear(const glm::vec3& point) const {
+        constexpr float kNearby = 0.004f;
+        int32_t best = -1;
+        for (size_t v = 0; v < m_rest.size(); ++v) {
+            const glm::vec3 p = m_rest[v];
+            if (std::abs(p.x - point.x) < kNearby && std::abs(p.y - point.y) < kNearby &&
+                (best < 0 || p.z > m_rest[static_cast<size_t>(best)].z))
+                best = static_cast<int32_t>(v);
+        }
+        return best;
     }
 
     /// 0 at the neck's seam, rising to 1 a few centimetres above it: the chin's underside lies within that, and a
@@ -915,6 +982,7 @@ private:
     std::array<glm::vec2, static_cast<size_t>(ProfilePoint::Count)> m_sideTargets{};
     OutlineLine m_chinLine;         ///< The side photograph's outline below the lower lip.
     OutlineLine m_bridgeLine;       ///< Its outline along the nose's bridge.
+    OutlineLine m_foreheadLine;     ///< Its outline over the brow and the forehead, down to the nasion.
     std::vector<int32_t> m_midline; ///< The head vertices in the middle of the face, which make its profile.
     float m_sideScale = 1;          ///< Of the side photograph at the face, in pixels per metre.
     Positions m_shape;

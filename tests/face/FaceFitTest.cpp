@@ -427,6 +427,70 @@ TEST_F(FaceFitTest, FollowsTheNosesBridgeBetweenTheNasionAndTheTip) {
     EXPECT_LE(worst, 2);
 }
 
+TEST_F(FaceFitTest, FollowsTheForeheadAboveTheBrow) {
+    // A forehead that slopes back: 4 mm behind the standard head's a few centimetres above the brow, and as it was at
+    // the nasion. Held at its one point, the fit left the forehead over it as the face shapes had it and raised a knob
+    // round that point.
+    const glm::vec3 brow = At(Rest(), s_model.profile[static_cast<size_t>(ProfilePoint::Forehead)]);
+    const glm::vec3 nasion = At(Rest(), s_model.profile[static_cast<size_t>(ProfilePoint::Nasion)]);
+    Positions person = Rest();
+    for (glm::vec3& p : person) {
+        const float across = p.x / 0.04f;
+        const float up = (p.y - brow.y - 0.02f) / 0.025f;
+        const float front = std::clamp((p.z - brow.z + 0.05f) / 0.03f, 0.0f, 1.0f);
+        if (p.y > nasion.y)
+            p.z -= 0.004f * front * std::exp(-0.5f * (across * across + up * up));
+    }
+    const PhotoCamera front = Portrait(s_model.eyes, {0, 0, 1});
+    for (const int facing : {1, -1}) {
+        const PhotoCamera side = Beside(front, s_model.eyes, EyesCentre(Rest()), facing);
+        const tessil::SideResult photo = SideOf(person, side, facing);
+        const tessil::FittedHead fitted = FitHead(s_model, FrontOf(person, front), photo);
+        const std::vector<int32_t> got = SideOf(fitted.head.channels.vertices, side, facing).outline;
+        const std::vector<int32_t> standard = SideOf(Rest(), side, facing).outline;
+        const auto row = [&](const glm::vec3& p) { return static_cast<size_t>(side.Project(p).y); };
+        // From a third of a face height above the brow's point down to the nasion.
+        const size_t first =
+            row(brow) -
+            static_cast<size_t>(0.33f * (side.Project(At(Rest(), s_model.profile.back())).y - side.Project(nasion).y));
+        int worst = 0;
+        int farthest = 0;
+        for (size_t y = first; y < row(nasion); ++y) {
+            worst = std::max(worst, std::abs(got[y] - photo.outline[y]));
+            farthest = std::max(farthest, std::abs(standard[y] - photo.outline[y]));
+        }
+        std::printf("facing %+d: the forehead lies at most %d pixels from the person's, the standard head's %d\n",
+                    facing, worst, farthest);
+        ASSERT_GE(farthest, 8);
+        EXPECT_LE(worst, 2) << facing;
+    }
+}
+
+TEST_F(FaceFitTest, HoldsTheBrowsTurnWhereverThePhotographHasIt) {
+    // The analysis reads the forehead's point where the brow turns furthest forward, which need not be where the
+    // head's named vertex lies, nor anywhere near one of the middle's vertices. Whichever row it is read in, a profile
+    // that is the standard head's own stays as it is: held there, the named vertex, high up the forehead, was brought
+    // to the brow's depth and stood out as a knob.
+    const glm::vec3 nasion = At(Rest(), s_model.profile[static_cast<size_t>(ProfilePoint::Nasion)]);
+    const glm::vec3 named = At(Rest(), s_model.profile[static_cast<size_t>(ProfilePoint::Forehead)]);
+    const PhotoCamera front = Portrait(s_model.eyes, {0, 0, 1});
+    const PhotoCamera side = Beside(front, s_model.eyes, EyesCentre(Rest()), -1);
+    const tessil::SideResult standard = SideOf(Rest(), side, -1);
+    const auto row = [&](const glm::vec3& p) { return static_cast<int>(side.Project(p).y); };
+    int worst = 0;
+    for (int y = row(named) + 4; y < row(nasion) - 4; y += 5) {
+        tessil::SideResult photo = standard;
+        photo.points[static_cast<size_t>(ProfilePoint::Forehead)] = {static_cast<float>(photo.outline[y]),
+                                                                     static_cast<float>(y)};
+        const std::vector<int32_t> got =
+            SideOf(FitHead(s_model, FrontOf(Rest(), front), photo).head.channels.vertices, side, -1).outline;
+        for (int r = row(named) - 20; r < row(nasion); ++r)
+            worst = std::max(worst, std::abs(got[r] - standard.outline[r]));
+    }
+    std::printf("the forehead moved at most %d pixels\n", worst);
+    EXPECT_LE(worst, 2);
+}
+
 /// `rest` with one region's control vertex moved by `delta`, its neighbours within `reach` following, as the module's
 /// shaper bakes it.
 Positions Reshaped(const FaceModel& model, const std::string& region, uint32_t vertex, glm::vec3 delta, float reach) {

@@ -622,8 +622,8 @@ public:
     /// A box blur, twice, along the rows and then the columns, clamped at the edges.
     void Smooth() {
         for (int turn = 0; turn < 2; ++turn) {
-            BlurAlong(1, kCells);
-            BlurAlong(kCells, 1);
+            BlurAlongRows();
+            BlurAlongColumns();
         }
     }
 
@@ -649,21 +649,44 @@ public:
 private:
     static size_t Cell(size_t texel) { return (texel / kSize / kCellTexels) * kCells + texel % kSize / kCellTexels; }
 
-    /// Along lines of kCells cells `step` apart, lines `next` apart.
-    void BlurAlong(size_t step, size_t next) {
-        std::vector<glm::vec4> line(kCells);
+    void BlurAlongRows() {
+        const auto reach = static_cast<size_t>(m_reach);
+        // The row with its end cells repeated beyond either end for as far as the sum reaches, so that the sweep
+        // reads it without clamping.
+        std::vector<glm::vec4> line(kCells + 2 * reach + 1);
         const float perWidth = 1.0f / static_cast<float>(2 * m_reach + 1);
         for (size_t start = 0; start < size_t{kCells}; ++start) {
-            glm::vec4* first = &m_cells[start * next];
-            for (size_t j = 0; j < size_t{kCells}; ++j)
-                line[j] = first[j * step];
-            const auto at = [&](int j) { return line[static_cast<size_t>(std::clamp(j, 0, kCells - 1))]; };
+            glm::vec4* first = &m_cells[start * kCells];
+            for (size_t j = 0; j < line.size(); ++j)
+                line[j] = first[std::min(j < reach ? 0 : j - reach, size_t{kCells - 1})];
             glm::vec4 sum(0.0f);
-            for (int j = -m_reach; j <= m_reach; ++j)
-                sum += at(j);
-            for (int j = 0; j < kCells; ++j) {
-                first[static_cast<size_t>(j) * step] = sum * perWidth;
-                sum += at(j + m_reach + 1) - at(j - m_reach);
+            for (size_t j = 0; j <= 2 * reach; ++j)
+                sum += line[j];
+            for (size_t j = 0; j < size_t{kCells}; ++j) {
+                first[j] = sum * perWidth;
+                sum += line[j + 2 * reach + 1] - line[j];
+            }
+        }
+    }
+
+    /// The same sums down every column at once, a row at a time, so that memory is read in order.
+    void BlurAlongColumns() {
+        const std::vector<glm::vec4> cells = m_cells;
+        const auto row = [&](int y) { return &cells[static_cast<size_t>(std::clamp(y, 0, kCells - 1)) * kCells]; };
+        const float perWidth = 1.0f / static_cast<float>(2 * m_reach + 1);
+        std::vector<glm::vec4> sums(kCells, glm::vec4(0.0f));
+        for (int y = -m_reach; y <= m_reach; ++y) {
+            const glm::vec4* from = row(y);
+            for (size_t x = 0; x < size_t{kCells}; ++x)
+                sums[x] += from[x];
+        }
+        for (int y = 0; y < kCells; ++y) {
+            const glm::vec4* enter = row(y + m_reach + 1);
+            const glm::vec4* leave = row(y - m_reach);
+            glm::vec4* to = &m_cells[static_cast<size_t>(y) * kCells];
+            for (size_t x = 0; x < size_t{kCells}; ++x) {
+                to[x] = sums[x] * perWidth;
+                sums[x] += enter[x] - leave[x];
             }
         }
     }

@@ -11,8 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <future>
 #include <limits>
+#include <utility>
 
 namespace tessil {
 namespace {
@@ -242,12 +242,42 @@ View Look(const RgbImage& photo, const PhotoCamera& camera, const Surface& surfa
     return view;
 }
 
+/// Planes of kTexels floats that a texture's filters have finished with, kept for the next filter on the same thread:
+/// a fresh plane of that size comes in new pages from the system, which took about as long to fault in and clear as
+/// the filter itself took to run. Each thread that makes a texture empties them when it is done (SparePlanes).
+thread_local std::vector<std::vector<float>> t_sparePlanes;
+
+/// A plane of kTexels floats whose values are whatever they were: for a filter that writes every one.
+std::vector<float> Plane() {
+    if (t_sparePlanes.empty())
+        return std::vector<float>(kTexels);
+    std::vector<float> plane = std::move(t_sparePlanes.back());
+    t_sparePlanes.pop_back();
+    return plane;
+}
+
+/// At most a few are kept, which the next filters take again at once: more would only add to the texture's peak.
+void Recycle(std::vector<float>&& plane) {
+    constexpr size_t kMostSpare = 3;
+    if (plane.size() == kTexels && t_sparePlanes.size() < kMostSpare)
+        t_sparePlanes.push_back(std::move(plane));
+    plane = {};
+}
+
+/// Gives the thread's spare planes back when a texture, or its part on that thread, is done.
+struct SparePlanes {
+    SparePlanes() = default;
+    SparePlanes(const SparePlanes&) = delete;
+    SparePlanes& operator=(const SparePlanes&) = delete;
+    ~SparePlanes() { t_sparePlanes.clear(); }
+};
+
 /// A box blur of `radius` texels in both directions, over a square of kSize, clamped at its edges: a running sum
 /// along each row, then one per column, swept a row at a time so that it reads memory in order too.
 std::vector<float> Blur(const std::vector<float>& values, int radius) {
     const auto reach = static_cast<size_t>(radius);
     const auto perWidth = static_cast<float>(1.0 / (2 * radius + 1));
-    std::vector<float> across(values.size());
+    std::vector<float> across = Plane();
     std::vector<float> padded(kSize + 2 * reach + 1);
     for (size_t y = 0; y < size_t{kSize}; ++y) {
         const float* from = &values[y * kSize];
@@ -264,7 +294,7 @@ std::vector<float> Blur(const std::vector<float>& values, int radius) {
         }
     }
     const auto row = [](int y) { return size_t(std::clamp(y, 0, kSize - 1)) * size_t{kSize}; };
-    std::vector<float> result(values.size());
+    std::vector<float> result = Plane();
     std::vector<float> sums(size_t{kSize}, 0.0f);
     for (int y = -radius; y <= radius; ++y)
         for (size_t x = 0; x < size_t{kSize}; ++x)
@@ -278,6 +308,14 @@ std::vector<float> Blur(const std::vector<float>& values, int radius) {
             sums[x] += enter[x] - leave[x];
         }
     }
+    Recycle(std::move(across));
+    return result;
+}
+
+/// The same, for values that nothing needs afterwards.
+std::vector<float> Blur(std::vector<float>&& values, int radius) {
+    std::vector<float> result = Blur(std::as_const(values), radius);
+    Recycle(std::move(values));
     return result;
 }
 
@@ -326,17 +364,24 @@ std::vector<float> Erode(const std::vector<float>& values, int radius) {
     const auto reach = static_cast<size_t>(radius);
     const std::vector<float> none(kSize, std::numeric_limits<float>::infinity());
     std::vector<float> scratch;
-    std::vector<float> across(values.size());
+    std::vector<float> across = Plane();
     std::vector<float> padded(kSize + 2 * reach, none[0]);
     for (size_t y = 0; y < size_t{kSize}; ++y) {
         std::copy_n(&values[y * kSize], kSize, &padded[reach]);
         LeastAlong<1>([&](size_t j) { return &padded[j]; }, &across[y * kSize], kSize, reach, scratch);
     }
     // Down the columns, a whole row at a time.
-    std::vector<float> result(values.size());
+    std::vector<float> result = Plane();
     LeastAlong<kSize>(
         [&](size_t j) { return j >= reach && j - reach < size_t{kSize} ? &across[(j - reach) * kSize] : none.data(); },
         result.data(), kSize, reach, scratch);
+    Recycle(std::move(across));
+    return result;
+}
+
+std::vector<float> Erode(std::vector<float>&& values, int radius) {
+    std::vector<float> result = Erode(std::as_const(values), radius);
+    Recycle(std::move(values));
     return result;
 }
 
@@ -353,7 +398,7 @@ std::vector<float> Share(const FaceTextureBasis& basis, const View& view, const 
     for (size_t i = 0; i < basis.texels.size(); ++i)
         if (view.facing[i] > 0 || !basis.lips[basis.texels[i]])
             mask[basis.texels[i]] = usable[i];
-    const std::vector<float> faded = Blur(Erode(mask, kFade), kFade);
+    const std::vector<float> faded = Blur(Erode(std::move(mask), kFade), kFade);
     std::vector<float> share(basis.texels.size());
     for (size_t i = 0; i < basis.texels.size(); ++i)
         share[i] = faded[basis.texels[i]];
@@ -371,10 +416,11 @@ std::vector<float> Feather(const std::vector<float>& coverage, const std::vector
     for (size_t texel = 0; texel < kTexels; ++texel)
         if (lips[texel])
             edges[texel] = 1;
-    std::vector<float> blend = Blur(Blur(Erode(edges, 2 * kFeather), kFeather), kFeather);
-    const std::vector<float> near = Blur(Erode(coverage, kLipFeather), kLipFeather);
+    std::vector<float> blend = Blur(Blur(Erode(std::move(edges), 2 * kFeather), kFeather), kFeather);
+    std::vector<float> near = Blur(Erode(coverage, kLipFeather), kLipFeather);
     for (size_t texel = 0; texel < kTexels; ++texel)
         blend[texel] = coverage[texel] > 0 ? std::min({blend[texel], near[texel], 1.0f}) : 0.0f;
+    Recycle(std::move(near));
     return blend;
 }
 
@@ -775,7 +821,7 @@ void TakeOutTheShine(View& view, const std::vector<Colour>& photographed, const 
         judged[basis.texels[i]] = 0.0f;
     for (const uint32_t i : all)
         judged[basis.texels[i]] = 1.0f;
-    const std::vector<float> strength = Blur(Erode(judged, kShineFade), kShineFade);
+    const std::vector<float> strength = Blur(Erode(std::move(judged), kShineFade), kShineFade);
     const std::vector<Colour> skinTone = ToneAround(view.colour, basis.texels, skin, all, kToneReach);
     const std::vector<Colour> lipTone = ToneAround(view.colour, basis.texels, lips, lips, kLipToneReach);
     // How much light the evening took each texel to have had, against the mean light: the photographed brightness
@@ -995,30 +1041,30 @@ constexpr float kFillSupport = 0.15f;
 /// in its own tone and not in the face's mean one; far from any photographed texel, `whole`.
 std::vector<Colour> FillGains(const std::vector<Colour>& photographed, const std::vector<float>& blend,
                               const std::vector<Colour>& standard, Colour whole) {
-    const std::vector<float> support = Blur(blend, kFillReach);
-    std::array<std::vector<float>, 3> seen;
-    std::array<std::vector<float>, 3> expected;
+    std::vector<float> support = Blur(blend, kFillReach);
+    std::vector<Colour> gains(kTexels, whole);
+    // A channel at a time, so that only its own sums are held.
     for (int channel = 0; channel < 3; ++channel) {
-        std::vector<float> a(kTexels);
-        std::vector<float> b(kTexels);
+        std::vector<float> a = Plane();
+        std::vector<float> b = Plane();
         for (size_t texel = 0; texel < kTexels; ++texel) {
             a[texel] = blend[texel] * photographed[texel][channel];
             b[texel] = blend[texel] * standard[texel][channel];
         }
-        seen[channel] = Blur(a, kFillReach);
-        expected[channel] = Blur(b, kFillReach);
-    }
-    std::vector<Colour> gains(kTexels, whole);
-    for (size_t texel = 0; texel < kTexels; ++texel) {
-        const float near = SmoothStep(0.0f, kFillSupport, support[texel]);
-        if (near <= 0 || support[texel] >= 1)
-            continue;
-        for (int channel = 0; channel < 3; ++channel) {
-            const float local = seen[channel][texel] / std::max(expected[channel][texel], 1e-3f * 255);
+        std::vector<float> seen = Blur(std::move(a), kFillReach);
+        std::vector<float> expected = Blur(std::move(b), kFillReach);
+        for (size_t texel = 0; texel < kTexels; ++texel) {
+            const float near = SmoothStep(0.0f, kFillSupport, support[texel]);
+            if (near <= 0 || support[texel] >= 1)
+                continue;
+            const float local = seen[texel] / std::max(expected[texel], 1e-3f * 255);
             gains[texel][channel] =
                 (1 - near) * whole[channel] + near * std::clamp(local, 0.5f * whole[channel], 2.0f * whole[channel]);
         }
+        Recycle(std::move(seen));
+        Recycle(std::move(expected));
     }
+    Recycle(std::move(support));
     return gains;
 }
 
@@ -1029,25 +1075,39 @@ const FaceTextureBasis& FaceTextureBasisOnce::Of(const FaceModel& model) const {
     return *m_made->basis;
 }
 
-Pixels MakeFaceTexture(const RgbImage& front, const RgbImage& side, const FaceModel& model, const FittedHead& fit) {
+namespace {
+
+/// What the photographs give the texture: their colour where they show the skin, how fully, and the gain that brings
+/// the standard face to their tone.
+struct Photographed {
+    std::vector<Colour> colour;
+    std::vector<float> coverage;
+    Colour fillGain{1.0f};
+};
+
+/// Everything that it works out on the way, the views of both photographs among them, is let go before the fill is
+/// worked out, which holds planes of its own.
+Photographed TakeFromPhotographs(const RgbImage& front, const RgbImage& side, const FaceModel& model,
+                                 const FittedHead& fit, const FaceTextureBasis& basis) {
     const Mesh& head = model.head;
-    const FaceTextureBasis& basis = model.textureBasis.Of(model);
     const std::vector<glm::vec3>& positions = fit.photographed.size() == head.vertexCount() ? fit.photographed
                                               : fit.head.channels.vertices.size() == head.vertexCount()
                                                   ? fit.head.channels.vertices
                                                   : head.channels.vertices;
-    const Surface surface = SurfaceOf(basis, head, positions, fit);
     static const std::vector<glm::vec3> kNoLashes;
     const std::vector<glm::vec3>& lashes =
         fit.photographedLashes.size() == model.lashes.vertexCount() ? fit.photographedLashes : kNoLashes;
 
-    // The two photographs are read apart from each other, each in a fixed order, so the bytes do not depend on
-    // which finishes first.
-    std::future<Evened> sideLook = std::async(std::launch::async, [&] {
-        return EvenLight(Look(side, fit.side, surface, positions, lashes, basis), surface, basis);
-    });
-    const Evened seenFront = EvenLight(Look(front, fit.front, surface, positions, lashes, basis), surface, basis);
-    const Evened seenSide = sideLook.get();
+    // The two photographs are read one after the other: read side by side, each with its own working planes, they
+    // made the peak of a creation beside an avatar on screen. The surface goes once they are read.
+    const auto [seenFront, seenSide] = [&] {
+        const Surface surface = SurfaceOf(basis, head, positions, fit);
+        Evened onFront = EvenLight(Look(front, fit.front, surface, positions, lashes, basis), surface, basis);
+        Evened onSide = EvenLight(Look(side, fit.side, surface, positions, lashes, basis), surface, basis);
+        return std::pair{std::move(onFront), std::move(onSide)};
+    }();
+    const std::vector<float> frontShare = Share(basis, seenFront.view, seenFront.usable);
+    const std::vector<float> sideShare = Share(basis, seenSide.view, seenSide.usable);
     // Both photographs show the same skin: the side one is brought to the front one's exposure.
     const bool frontSeen = Luma(seenFront.skinTone) > 0;
     const Colour tone = frontSeen ? seenFront.skinTone : seenSide.skinTone;
@@ -1057,10 +1117,9 @@ Pixels MakeFaceTexture(const RgbImage& front, const RgbImage& side, const FaceMo
     const Colour fillGain = Luma(tone) > 0 ? tone / standardTone : Colour(1.0f);
     const std::vector<Colour> sideGains = SideGains(basis, seenFront, seenSide, sideGain, fillGain);
 
-    std::vector<Colour> photographed(kTexels);
-    std::vector<float> coverage(kTexels);
-    const std::vector<float> frontShare = Share(basis, seenFront.view, seenFront.usable);
-    const std::vector<float> sideShare = Share(basis, seenSide.view, seenSide.usable);
+    Photographed result{std::vector<Colour>(kTexels), std::vector<float>(kTexels), fillGain};
+    std::vector<Colour>& photographed = result.colour;
+    std::vector<float>& coverage = result.coverage;
     for (size_t i = 0; i < basis.texels.size(); ++i) {
         const auto weigh = [&](const Evened& seen, const std::vector<float>& share) {
             const float facing = seen.view.facing[i];
@@ -1078,9 +1137,20 @@ Pixels MakeFaceTexture(const RgbImage& front, const RgbImage& side, const FaceMo
             coverage[texel] = std::min(1.0f, total / (kSquare * kSquare));
         }
     }
-    const std::vector<float> blend = Feather(coverage, basis.lips);
+    return result;
+}
 
-    const std::vector<Colour> fill = FillGains(photographed, blend, basis.standard, fillGain);
+} // namespace
+
+Pixels MakeFaceTexture(const RgbImage& front, const RgbImage& side, const FaceModel& model, const FittedHead& fit) {
+    const SparePlanes planes;
+    const FaceTextureBasis& basis = model.textureBasis.Of(model);
+    Photographed taken = TakeFromPhotographs(front, side, model, fit, basis);
+    const std::vector<Colour>& photographed = taken.colour;
+    const std::vector<float> blend = Feather(taken.coverage, basis.lips);
+    Recycle(std::move(taken.coverage));
+
+    const std::vector<Colour> fill = FillGains(photographed, blend, basis.standard, taken.fillGain);
 
     Pixels texture{.shape = {kFaceTextureSize, kFaceTextureSize, PixelFormat::Rgba32, 1}, .bytes = {}};
     texture.bytes.resize(kTexels * 4);

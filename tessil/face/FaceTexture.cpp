@@ -10,6 +10,7 @@
 #include <glm/matrix.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -1068,6 +1069,61 @@ std::vector<Colour> FillGains(const std::vector<Colour>& photographed, const std
     return gains;
 }
 
+/// In texels: how far past the lips' outline, which runs through the head's points, the mouth's corners reach.
+constexpr int kCornerReach = 3;
+
+/// The lips' outline grown by kCornerReach.
+std::vector<uint8_t> AroundLips(const std::vector<uint8_t>& lips) {
+    std::vector<float> outside(kTexels);
+    for (size_t texel = 0; texel < kTexels; ++texel)
+        outside[texel] = lips[texel] ? 0.0f : 1.0f;
+    const std::vector<float> far = Erode(outside, kCornerReach);
+    std::vector<uint8_t> around(kTexels);
+    for (size_t texel = 0; texel < kTexels; ++texel)
+        around[texel] = far[texel] < 1 ? 1 : 0;
+    return around;
+}
+
+/// In texels: the reaches over which the photographed lips are carried into what no photograph shows within their
+/// outline, nearest first.
+constexpr std::array<int, 4> kLipFillReaches{2, 4, 8, 16};
+
+/// What fills what no photograph shows within `lips`, the lips' outline and a little past it: the lips' inner faces,
+/// the layout's opening between them and the mouth's corners. The photographed lips beside it, carried in from the
+/// nearest. The standard face's inner lips are redder than its lips, and its mouth's corners
+/// dark; in the photographed lips' tone they would still meet them in a step along the lip and show the corners as
+/// dark slits. The sums over every reach, each a mean over its square, let the nearest photographed lip count most
+/// and a farther one take over smoothly where none is near. Zero support (`w` = 0) where no photographed lip lies
+/// within the farthest reach.
+std::vector<glm::vec4> LipFill(const std::vector<Colour>& photographed, const std::vector<float>& blend,
+                               const std::vector<uint8_t>& lips) {
+    std::array<std::vector<float>, 4> weighed;
+    for (auto& values : weighed)
+        values.assign(kTexels, 0.0f);
+    for (size_t texel = 0; texel < kTexels; ++texel) {
+        if (!lips[texel])
+            continue;
+        const float w = blend[texel];
+        weighed[0][texel] = w * photographed[texel].r;
+        weighed[1][texel] = w * photographed[texel].g;
+        weighed[2][texel] = w * photographed[texel].b;
+        weighed[3][texel] = w;
+    }
+    std::vector<glm::vec4> sums(kTexels, glm::vec4(0.0f));
+    for (const int reach : kLipFillReaches) {
+        for (glm::length_t channel = 0; channel < 4; ++channel) {
+            const std::vector<float> spread = Blur(weighed[static_cast<size_t>(channel)], reach);
+            for (size_t texel = 0; texel < kTexels; ++texel)
+                if (lips[texel])
+                    sums[texel][channel] += spread[texel];
+        }
+    }
+    for (size_t texel = 0; texel < kTexels; ++texel)
+        if (sums[texel].w > 0)
+            sums[texel] = glm::vec4(glm::vec3(sums[texel]) / sums[texel].w, sums[texel].w);
+    return sums;
+}
+
 } // namespace
 
 const FaceTextureBasis& FaceTextureBasisOnce::Of(const FaceModel& model) const {
@@ -1151,12 +1207,14 @@ Pixels MakeFaceTexture(const RgbImage& front, const RgbImage& side, const FaceMo
     Recycle(std::move(taken.coverage));
 
     const std::vector<Colour> fill = FillGains(photographed, blend, basis.standard, taken.fillGain);
+    const std::vector<glm::vec4> lipFill = LipFill(photographed, blend, AroundLips(basis.lips));
 
     Pixels texture{.shape = {kFaceTextureSize, kFaceTextureSize, PixelFormat::Rgba32, 1}, .bytes = {}};
     texture.bytes.resize(kTexels * 4);
     for (size_t texel = 0; texel < kTexels; ++texel) {
         const float a = blend[texel];
-        const Colour colour = a * photographed[texel] + (1 - a) * basis.standard[texel] * fill[texel];
+        const Colour unseen = lipFill[texel].w > 0 ? Colour(lipFill[texel]) : basis.standard[texel] * fill[texel];
+        const Colour colour = a * photographed[texel] + (1 - a) * unseen;
         uint8_t* out = &texture.bytes[texel * 4];
         out[0] = Level(colour.r);
         out[1] = Level(colour.g);

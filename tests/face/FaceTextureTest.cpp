@@ -599,9 +599,15 @@ Plate PlateWithAMouth(bool withLips) {
 }
 
 /// The mouth's opening is no edge of what the photograph shows: the thin bands of lip beside it keep the photographed
-/// colour, where the skin would stop short of a gap by more than their width.
+/// colour, where the skin would stop short of a gap by more than their width. What no photograph shows within the
+/// outline, here the opening itself, takes the photographed lips' colour too, not the standard lips', so that a texture
+/// read across the opening's edge meets lip on both sides.
 TEST_F(FaceTextureTest, TheLipsBesideTheMouthsOpeningKeepThePhotographsColour) {
     constexpr Colour kLips{190, 90, 95};
+    struct Departures {
+        double bands = 0;
+        double opening = 0;
+    };
     const auto made = [&](bool withLips) {
         const Plate plate = PlateWithAMouth(withLips);
         tessil::FittedHead fit;
@@ -625,11 +631,24 @@ TEST_F(FaceTextureTest, TheLipsBesideTheMouthsOpeningKeepThePhotographsColour) {
                 }
             }
         }
-        return departure / double(texels);
+        double opening = 0;
+        size_t openingTexels = 0;
+        for (float x = -0.04f; x <= 0.04f; x += 0.5f / kFaceTextureSize) {
+            for (float y = -plate.halfHeight + 1.5f / kFaceTextureSize; y < plate.halfHeight - 1.5f / kFaceTextureSize;
+                 y += 1.0f / kFaceTextureSize) {
+                opening += glm::compMax(glm::abs(TexelAt(texture, plate.mouth + glm::vec2(x, y)) - kLips));
+                ++openingTexels;
+            }
+        }
+        return Departures{departure / double(texels), opening / double(openingTexels)};
     };
-    // From the standard lips, the bands are striped some 70 levels away from the photographed colour.
-    EXPECT_GT(made(false), 40);
-    EXPECT_LT(made(true), 15);
+    // From the standard lips, the bands and the opening are striped some 70 levels away from the photographed colour.
+    const Departures unnamed = made(false);
+    const Departures named = made(true);
+    EXPECT_GT(unnamed.bands, 40);
+    EXPECT_GT(unnamed.opening, 40);
+    EXPECT_LT(named.bands, 15);
+    EXPECT_LT(named.opening, 10);
 }
 
 /// Adds white light to the photograph within `radius` pixels of `at`, fading out towards its edge, as a lamp's

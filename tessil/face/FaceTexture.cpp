@@ -273,42 +273,49 @@ struct SparePlanes {
     ~SparePlanes() { t_sparePlanes.clear(); }
 };
 
-/// A box blur of `radius` texels in both directions, over a square of kSize, clamped at its edges: a running sum
-/// along each row, then one per column, swept a row at a time so that it reads memory in order too.
-std::vector<float> Blur(const std::vector<float>& values, int radius) {
+/// A box blur of `radius` texels in both directions over a block of `width` x `height` floats laid out row by row,
+/// clamped at its edges: a running sum along each row into `across`, then one per column into `result`, swept a row
+/// at a time so that it reads memory in order too.
+void BoxBlur(const float* values, size_t width, size_t height, int radius, float* across, float* result) {
     const auto reach = static_cast<size_t>(radius);
     const auto perWidth = static_cast<float>(1.0 / (2 * radius + 1));
-    std::vector<float> across = Plane();
-    std::vector<float> padded(kSize + 2 * reach + 1);
-    for (size_t y = 0; y < size_t{kSize}; ++y) {
-        const float* from = &values[y * kSize];
+    std::vector<float> padded(width + 2 * reach + 1);
+    for (size_t y = 0; y < height; ++y) {
+        const float* from = &values[y * width];
         std::fill_n(padded.begin(), reach, from[0]);
-        std::copy_n(from, kSize, padded.begin() + static_cast<std::ptrdiff_t>(reach));
-        std::fill(padded.begin() + static_cast<std::ptrdiff_t>(reach + kSize), padded.end(), from[kSize - 1]);
+        std::copy_n(from, width, padded.begin() + static_cast<std::ptrdiff_t>(reach));
+        std::fill(padded.begin() + static_cast<std::ptrdiff_t>(reach + width), padded.end(), from[width - 1]);
         double sum = 0;
         for (size_t x = 0; x < 2 * reach + 1; ++x)
             sum += padded[x];
-        float* to = &across[y * kSize];
-        for (size_t x = 0; x < size_t{kSize}; ++x) {
+        float* to = &across[y * width];
+        for (size_t x = 0; x < width; ++x) {
             to[x] = static_cast<float>(sum) * perWidth;
             sum += padded[x + 2 * reach + 1] - padded[x];
         }
     }
-    const auto row = [](int y) { return size_t(std::clamp(y, 0, kSize - 1)) * size_t{kSize}; };
-    std::vector<float> result = Plane();
-    std::vector<float> sums(size_t{kSize}, 0.0f);
+    const int last = static_cast<int>(height) - 1;
+    const auto row = [&](int y) { return size_t(std::clamp(y, 0, last)) * width; };
+    std::vector<float> sums(width, 0.0f);
     for (int y = -radius; y <= radius; ++y)
-        for (size_t x = 0; x < size_t{kSize}; ++x)
+        for (size_t x = 0; x < width; ++x)
             sums[x] += across[row(y) + x];
-    for (int y = 0; y < kSize; ++y) {
+    for (int y = 0; y <= last; ++y) {
         const float* enter = &across[row(y + radius + 1)];
         const float* leave = &across[row(y - radius)];
         float* to = &result[row(y)];
-        for (size_t x = 0; x < size_t{kSize}; ++x) {
+        for (size_t x = 0; x < width; ++x) {
             to[x] = sums[x] * perWidth;
             sums[x] += enter[x] - leave[x];
         }
     }
+}
+
+/// The same over the whole texture.
+std::vector<float> Blur(const std::vector<float>& values, int radius) {
+    std::vector<float> across = Plane();
+    std::vector<float> result = Plane();
+    BoxBlur(values.data(), size_t{kSize}, size_t{kSize}, radius, across.data(), result.data());
     Recycle(std::move(across));
     return result;
 }
@@ -1097,25 +1104,47 @@ constexpr std::array<int, 4> kLipFillReaches{2, 4, 8, 16};
 /// within the farthest reach.
 std::vector<glm::vec4> LipFill(const std::vector<Colour>& photographed, const std::vector<float>& blend,
                                const std::vector<uint8_t>& lips) {
-    std::array<std::vector<float>, 4> weighed;
-    for (auto& values : weighed)
-        values.assign(kTexels, 0.0f);
+    std::vector<glm::vec4> sums(kTexels, glm::vec4(0.0f));
+    // The lips take a small part of the texture, and every value that their sums read lies within the farthest reach
+    // of them: the blurs run over that box alone. Outside the lips every weighed value is zero, so the box's clamped
+    // edges and its running sums give what the whole texture's would.
+    size_t left = kSize, right = 0, top = kSize, bottom = 0;
     for (size_t texel = 0; texel < kTexels; ++texel) {
         if (!lips[texel])
             continue;
-        const float w = blend[texel];
-        weighed[0][texel] = w * photographed[texel].r;
-        weighed[1][texel] = w * photographed[texel].g;
-        weighed[2][texel] = w * photographed[texel].b;
-        weighed[3][texel] = w;
+        left = std::min(left, texel % kSize), right = std::max(right, texel % kSize);
+        top = std::min(top, texel / kSize), bottom = std::max(bottom, texel / kSize);
     }
-    std::vector<glm::vec4> sums(kTexels, glm::vec4(0.0f));
+    if (left > right)
+        return sums;
+    const size_t margin = static_cast<size_t>(kLipFillReaches.back()) + 1;
+    left = left > margin ? left - margin : 0, top = top > margin ? top - margin : 0;
+    right = std::min(right + margin, size_t{kSize} - 1), bottom = std::min(bottom + margin, size_t{kSize} - 1);
+    const size_t width = right - left + 1, height = bottom - top + 1;
+    const auto texelOf = [&](size_t x, size_t y) { return (top + y) * kSize + left + x; };
+
+    std::array<std::vector<float>, 4> weighed;
+    for (auto& values : weighed)
+        values.assign(width * height, 0.0f);
+    for (size_t y = 0; y < height; ++y)
+        for (size_t x = 0; x < width; ++x) {
+            const size_t texel = texelOf(x, y);
+            if (!lips[texel])
+                continue;
+            const float w = blend[texel];
+            weighed[0][y * width + x] = w * photographed[texel].r;
+            weighed[1][y * width + x] = w * photographed[texel].g;
+            weighed[2][y * width + x] = w * photographed[texel].b;
+            weighed[3][y * width + x] = w;
+        }
+    std::vector<float> across(width * height), spread(width * height);
     for (const int reach : kLipFillReaches) {
         for (glm::length_t channel = 0; channel < 4; ++channel) {
-            const std::vector<float> spread = Blur(weighed[static_cast<size_t>(channel)], reach);
-            for (size_t texel = 0; texel < kTexels; ++texel)
-                if (lips[texel])
-                    sums[texel][channel] += spread[texel];
+            BoxBlur(weighed[static_cast<size_t>(channel)].data(), width, height, reach, across.data(), spread.data());
+            for (size_t y = 0; y < height; ++y)
+                for (size_t x = 0; x < width; ++x)
+                    if (lips[texelOf(x, y)])
+                        sums[texelOf(x, y)][channel] += spread[y * width + x];
         }
     }
     for (size_t texel = 0; texel < kTexels; ++texel)

@@ -318,6 +318,18 @@ constexpr float kForeheadReach = 0.5f;
 constexpr std::array kSideHeightPoints{static_cast<size_t>(ProfilePoint::NoseTip),
                                        static_cast<size_t>(ProfilePoint::Subnasale)};
 
+/// The jaw's points round the chin, whose heights the profile's underside gives in their place. The landmark model
+/// puts them a few pixels below the chin's edge, where the front photograph shows the skin under the chin in shade;
+/// the side photograph reads that edge against the backdrop. Across the picture they still give the jaw its shape.
+constexpr int kChinJawFirst = 6;
+constexpr int kChinJawLast = 10;
+/// How much of its pull along the jaw's outline a chin's jaw point keeps up and down, against its pull across.
+constexpr double kChinJawHeight = 0.1;
+
+bool AroundTheChin(int i) {
+    return i >= kChinJawFirst && i <= kChinJawLast;
+}
+
 /// A smooth field through `values` at `anchors`, nothing beyond kReach of them.
 class Remainder {
 public:
@@ -560,6 +572,13 @@ private:
             if (std::abs(m_rest[v].x) < kMiddle)
                 m_midline.push_back(static_cast<int32_t>(v));
         }
+        // Under the chin the profile is the jaw's underside beside the middle, which may lie lower than the middle's:
+        // the chin's width between the jaw's points beside it, clear of the neck's seam.
+        const float chinWidth = std::abs(m_rest[static_cast<size_t>(m_model.points[kChinJawFirst + 1])].x);
+        for (size_t v = 0; v < m_rest.size(); ++v) {
+            if (std::abs(m_rest[v].x) < chinWidth && SeamFade(m_rest[v]) > 0)
+                m_underChin.push_back(static_cast<int32_t>(v));
+        }
     }
 
     /// Outwards from the face, square to the jaw's line in the photograph.
@@ -670,6 +689,59 @@ private:
         return {front, normal};
     }
 
+    /// The vertex that the side camera sees lowest under the chin, and where the side photograph has the chin's
+    /// underside in that vertex's column, which gives the chin its height. The head's chin ends in a few vertices that
+    /// run back to the neck's seam, which stays, so the underside's height is its lowest vertex's. The photograph's
+    /// underside is the last row, from the chin's front down to the profile's chin bottom, that reaches that column:
+    /// further down the column would cross the neck. Behind the chin bottom, or where no row reaches the column, the
+    /// chin bottom's own height stands in.
+    std::pair<int32_t, glm::vec2> UnderChin() const {
+        const glm::vec2 front = m_sideTargets[static_cast<size_t>(ProfilePoint::ChinFront)];
+        const glm::vec2 bottom = m_sideTargets[static_cast<size_t>(ProfilePoint::ChinBottom)];
+        int32_t lowest = m_model.profile[static_cast<size_t>(ProfilePoint::ChinBottom)];
+        float deepest = -INFINITY;
+        for (const int32_t v : m_underChin) {
+            const float row = Projected(m_sideCamera, m_shape[static_cast<size_t>(v)]).y;
+            if (row > deepest) {
+                deepest = row;
+                lowest = v;
+            }
+        }
+        const float forward = m_side.facing < 0 ? -1.0f : 1.0f;
+        const float column = Projected(m_sideCamera, m_shape[static_cast<size_t>(lowest)]).x;
+        glm::vec2 target(column, bottom.y);
+        if ((column - bottom.x) * forward > 0) {
+            const auto first = static_cast<size_t>(std::max(0.0f, std::floor(front.y)));
+            const auto last = static_cast<size_t>(std::max(0.0f, std::floor(bottom.y)));
+            std::optional<size_t> under;
+            for (size_t r = first; r <= last && r < m_side.outline.size(); ++r) {
+                if (m_side.outline[r] >= 0 &&
+                    (Edge(static_cast<float>(m_side.outline[r]), 0).x - column) * forward >= 0)
+                    under = r;
+            }
+            if (under)
+                target.y = static_cast<float>(*under) + 0.5f;
+        }
+        return {lowest, target};
+    }
+
+    /// The vertex of `vertices` nearest the mirror image of `vertex` about the face's middle: a hold beside the middle
+    /// is given to both sides, so that the face stays as even as the photographs show it.
+    int32_t Mirrored(int32_t vertex, std::span<const int32_t> vertices) const {
+        const glm::vec3 p = m_rest[static_cast<size_t>(vertex)];
+        const glm::vec3 mirror(-p.x, p.y, p.z);
+        int32_t best = vertex;
+        float nearest = INFINITY;
+        for (const int32_t v : vertices) {
+            const float d = glm::distance(m_rest[static_cast<size_t>(v)], mirror);
+            if (d < nearest) {
+                nearest = d;
+                best = v;
+            }
+        }
+        return best;
+    }
+
     /// The points of the profile that the fit holds the outline to, with where on it and which way, and the line of
     /// the outline that the point is one of, if any: the chin's points give way to its line when there is one.
     template <class Visit>
@@ -753,7 +825,9 @@ private:
             };
             for (int i = 0; i < kJawPoints; ++i) {
                 const glm::vec2 normal = JawNormal(i);
-                addPoint(m_camera, OnJaw(i, normal), m_targets[i], normal, 1);
+                const double weight =
+                    AroundTheChin(i) ? normal.x * normal.x + kChinJawHeight * normal.y * normal.y : 1.0;
+                addPoint(m_camera, OnJaw(i, normal), m_targets[i], normal, weight);
             }
             for (int i = kJawPoints; i < 68; ++i)
                 addPoint(m_camera, m_model.points[i], m_targets[i], std::nullopt, 1);
@@ -768,6 +842,12 @@ private:
             for (const size_t j : kSideHeightPoints)
                 addPoint(m_sideCamera, m_model.profile[j], m_sideTargets[j], glm::vec2(0, 1),
                          kSideHeights * side * side);
+            // The chin's height is its underside's in the profile, as much as the nose's.
+            const auto [under, underside] = UnderChin();
+            const int32_t opposite = Mirrored(under, m_underChin);
+            for (const int32_t v : {under, opposite})
+                addPoint(m_sideCamera, v, underside, glm::vec2(0, 1),
+                         (opposite == under ? 1.0 : 0.5) * kSideHeights * side * side);
             // Towards no shape at all, as much as towards the photographs' last few pixels.
             for (size_t k = 0; k < n; ++k) {
                 std::fill(row.begin(), row.end(), 0.0);
@@ -797,9 +877,13 @@ private:
     void AddRemainder() {
         const glm::mat3 toCamera(m_camera.view);
         const glm::mat3 toModel = glm::transpose(toCamera);
+        // Across and up have anchors of their own: round the chin the jaw's points give only the way across, and the
+        // profile's underside, at the vertices under the chin, the height.
         std::vector<glm::vec3> anchors;
+        std::vector<glm::vec3> upAnchors;
         std::array<std::vector<double>, 3> values;
         std::vector<int32_t> seen;
+        std::vector<int32_t> seenUp;
         for (int i = 0; i < 68; ++i) {
             std::optional<glm::vec2> normal;
             int32_t vertex = m_model.points[i];
@@ -819,25 +903,34 @@ private:
                 toModel * glm::vec3(residual.x * depth / m_camera.focal, -residual.y * depth / m_camera.focal, 0);
             anchors.push_back(m_rest[static_cast<size_t>(vertex)]);
             values[0].push_back(move.x);
-            values[1].push_back(move.y);
+            if (!AroundTheChin(i)) {
+                seenUp.push_back(vertex);
+                upAnchors.push_back(m_rest[static_cast<size_t>(vertex)]);
+                values[1].push_back(move.y);
+            }
         }
-        // The nose's heights from the profile, in place of the front's where they share a vertex.
-        for (const size_t j : kSideHeightPoints) {
-            const int32_t vertex = m_model.profile[j];
+        // The nose's and the chin's heights from the profile, in place of the front's where they share a vertex.
+        std::vector<std::pair<int32_t, glm::vec2>> heights;
+        for (const size_t j : kSideHeightPoints)
+            heights.emplace_back(m_model.profile[j], m_sideTargets[j]);
+        const auto [under, underside] = UnderChin();
+        heights.emplace_back(under, underside);
+        if (const int32_t opposite = Mirrored(under, m_underChin); opposite != under)
+            heights.emplace_back(opposite, underside);
+        for (const auto& [vertex, target] : heights) {
             const auto v = static_cast<size_t>(vertex);
-            const double up = (Projected(m_sideCamera, m_shape[v]).y - m_sideTargets[j].y) / m_sideScale;
-            const auto found = std::ranges::find(seen, vertex);
-            if (found != seen.end()) {
-                values[1][static_cast<size_t>(found - seen.begin())] = up;
+            const double up = (Projected(m_sideCamera, m_shape[v]).y - target.y) / m_sideScale;
+            const auto found = std::ranges::find(seenUp, vertex);
+            if (found != seenUp.end()) {
+                values[1][static_cast<size_t>(found - seenUp.begin())] = up;
                 continue;
             }
-            seen.push_back(vertex);
-            anchors.push_back(m_rest[v]);
-            values[0].push_back(0);
+            seenUp.push_back(vertex);
+            upAnchors.push_back(m_rest[v]);
             values[1].push_back(up);
         }
         const Remainder across0(anchors, values[0]);
-        const Remainder across1(anchors, values[1]);
+        const Remainder across1(upAnchors, values[1]);
         std::vector<float> fades(m_shape.size());
         for (size_t v = 0; v < m_shape.size(); ++v) {
             const glm::vec3 rest = m_rest[v];
@@ -980,11 +1073,12 @@ private:
     std::array<glm::vec2, 68> m_targets{};
     std::array<std::vector<int32_t>, kJawPoints> m_outline;
     std::array<glm::vec2, static_cast<size_t>(ProfilePoint::Count)> m_sideTargets{};
-    OutlineLine m_chinLine;         ///< The side photograph's outline below the lower lip.
-    OutlineLine m_bridgeLine;       ///< Its outline along the nose's bridge.
-    OutlineLine m_foreheadLine;     ///< Its outline over the brow and the forehead, down to the nasion.
-    std::vector<int32_t> m_midline; ///< The head vertices in the middle of the face, which make its profile.
-    float m_sideScale = 1;          ///< Of the side photograph at the face, in pixels per metre.
+    OutlineLine m_chinLine;           ///< The side photograph's outline below the lower lip.
+    OutlineLine m_bridgeLine;         ///< Its outline along the nose's bridge.
+    OutlineLine m_foreheadLine;       ///< Its outline over the brow and the forehead, down to the nasion.
+    std::vector<int32_t> m_midline;   ///< The head vertices in the middle of the face, which make its profile.
+    std::vector<int32_t> m_underChin; ///< The head vertices that may make the profile under the chin.
+    float m_sideScale = 1;            ///< Of the side photograph at the face, in pixels per metre.
     Positions m_shape;
     PhotoCamera m_camera;
     PhotoCamera m_sideCamera;

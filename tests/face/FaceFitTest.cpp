@@ -352,6 +352,32 @@ TEST_F(FaceFitTest, ReadsTheProfilesDepthsAgainstTheEyesAndNotAgainstTheBrow) {
     }
 }
 
+TEST_F(FaceFitTest, TakesTheChinsHeightFromTheProfileAndNotFromTheJawsLowPoint) {
+    // A chin 4 mm shorter and narrower than the standard head's. The landmark model may put the front's point at
+    // the chin some pixels below its edge, in the shade under it; the profile shows the edge.
+    const glm::vec3 chin = At(Rest(), s_model.profile[static_cast<size_t>(ProfilePoint::ChinBottom)]);
+    Positions person = Rest();
+    for (size_t v = 0; v < person.size(); ++v) {
+        const glm::vec3 d = Rest()[v] - chin;
+        const float near = std::exp(-glm::dot(d, d) / (2 * 0.02f * 0.02f));
+        person[v].y += 0.004f * near;
+        person[v].x -= 0.003f * near * std::clamp(d.x / 0.02f, -1.0f, 1.0f);
+    }
+    const PhotoCamera front = Portrait(s_model.eyes, {0, 0, 1});
+    const PhotoCamera side = Beside(front, s_model.eyes, EyesCentre(Rest()));
+    tessil::FrontResult photographed = FrontOf(person, front);
+    photographed.points[8].y += 8;
+    const tessil::FittedHead fitted = FitHead(s_model, photographed, SideOf(person, side));
+    const Positions& head = fitted.head.channels.vertices;
+    const auto chinBottom = s_model.profile[static_cast<size_t>(ProfilePoint::ChinBottom)];
+    const auto chinFront = s_model.profile[static_cast<size_t>(ProfilePoint::ChinFront)];
+    std::printf("chin bottom %.2f mm above the standard head's, the sitter's %.2f\n",
+                1000 * (At(head, chinBottom).y - chin.y), 1000 * (At(person, chinBottom).y - chin.y));
+    EXPECT_NEAR(At(head, chinBottom).y, At(person, chinBottom).y, 0.0012);
+    // The chin's front keeps its depth.
+    EXPECT_NEAR(At(head, chinFront).z, At(person, chinFront).z, 0.0015);
+}
+
 TEST_F(FaceFitTest, KeepsTheBrowsAsHighAboveTheEyesAsThePhotographShowsThem) {
     // A face whose mouth and chin lie 6 mm lower than the standard head's, its eyes and brows where the standard
     // head has them. Seen from wherever places the standard head's features best on average, the eyes would be

@@ -1044,6 +1044,66 @@ TEST_F(SampleContent, StrandStyleHasEveryKindOfPartWithFourMaterialsEach) {
     EXPECT_EQ(kinds.size(), 5);
 }
 
+/// A mesh vertex's weights by bone: (true, number) for a strand bone, (false, name hash) for a bone of the body.
+std::map<std::pair<bool, std::int32_t>, float> WeightsByBone(ADE::MeshDataEntity& mesh, std::size_t vertex,
+                                                             const std::vector<std::int32_t>* strandBones = nullptr) {
+    const ADE::MeshDataEntity::AvatarBoneWeight weight = mesh.boneWeights()[vertex];
+    std::map<std::pair<bool, std::int32_t>, float> byBone;
+    for (int k = 0; k < 4; ++k) {
+        if (weight.GetWeight(k) <= 0)
+            continue;
+        const auto slot = static_cast<std::size_t>(weight.GetBoneIndex(k));
+        const std::int32_t strandBone = strandBones ? strandBones->at(slot) : -1;
+        byBone[strandBone >= 0 ? std::pair(true, strandBone) : std::pair(false, mesh.boneNames()[slot])] +=
+            weight.GetWeight(k);
+    }
+    return byBone;
+}
+
+TEST_F(SampleContent, StrandStyleLocksGoOnFromTheCapWithItsWeights) {
+    // Every card runs from the crown past the split into a lock: where the lock's cards meet the cap's, each vertex is
+    // weighted as the cap's copy of it is, so the cards do not tear apart there as the skeleton swings.
+    using Type = HairSim::EHairSimHairType;
+    const auto hair = StrandHairOf(ServerContent("hair-strands-base"));
+    ADE::MeshDataEntity* cap = nullptr;
+    for (const auto& part : hair->m_part_assets)
+        if (part->m_type == Type::EHSHT_SkinnedMesh)
+            cap = part->m_mesh_data.get();
+    ASSERT_NE(cap, nullptr);
+    std::map<std::tuple<float, float, float>, std::size_t> capAt;
+    for (std::size_t v = 0; v < cap->vertices().size(); ++v)
+        capAt[{cap->vertices()[v].x, cap->vertices()[v].y, cap->vertices()[v].z}] = v;
+    int locks = 0;
+    for (const auto& part : hair->m_part_assets) {
+        if (part->m_type != Type::EHSHT_StrandWithMesh && part->m_type != Type::EHSHT_StrandMesh)
+            continue;
+        SCOPED_TRACE(part->m_name);
+        ++locks;
+        ADE::MeshDataEntity& lock = Require(part->m_mesh_data, "mesh");
+        const auto& map = Require(part->m_mesh_skinning_data, "mesh skinning").m_boneIndex2StrandBoneIndexs;
+        int shared = 0, onSkeleton = 0;
+        for (std::size_t v = 0; v < lock.vertices().size(); ++v) {
+            const Vec3 p = lock.vertices()[v];
+            const auto weights = WeightsByBone(lock, v, &map);
+            onSkeleton += std::ranges::all_of(weights, [](const auto& weight) { return weight.first.first; });
+            const auto copy = capAt.find({p.x, p.y, p.z});
+            if (copy == capAt.end())
+                continue;
+            ++shared;
+            const auto capWeights = WeightsByBone(*cap, copy->second);
+            ASSERT_EQ(weights.size(), capWeights.size()) << "vertex " << v;
+            for (const auto& [bone, share] : capWeights) {
+                ASSERT_TRUE(weights.contains(bone)) << "vertex " << v;
+                EXPECT_NEAR(weights.at(bone), share, 1e-3f) << "vertex " << v;
+            }
+        }
+        EXPECT_GT(shared, 20);
+        // Below where they meet, the skeleton alone carries the lock (the locks in front are short: a fifth of them).
+        EXPECT_GT(onSkeleton, static_cast<int>(lock.vertices().size()) / 5);
+    }
+    EXPECT_EQ(locks, 2);
+}
+
 TEST_F(SampleContent, StrandsGrowFromTheWholeScalpAndStayOutsideTheBody) {
     using Type = HairSim::EHairSimHairType;
     const auto hair = StrandHairOf(ServerContent("hair-strands-base"));

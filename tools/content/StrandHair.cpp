@@ -12,6 +12,9 @@
 #include "tools/content/art/Strands.h"
 
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include <algorithm>
 
 // The strand arrays are laid out as the simulation reads them (docs/sample-content.md, "Strand hair"): positions in the
 // avatar's bind space, the guides before their followers, one frame per vertex whose +x runs to the next vertex.
@@ -117,14 +120,32 @@ struct StrandArrays {
     }
 };
 
-/// The four materials of a part: its strands, drawn by `strandShader`, then one for each sub-mesh of its mesh, which
-/// show the cards' texture.
+/// The tone of the hair that a picture of cards shows, as a texture for its strands: the mean of its pixels, each as
+/// much as it covers, fully covered. The hair's dye tints cards and strands alike, so strands drawn without it would be
+/// paler than the cards by as much as the cards' texture is darker than white.
+Ref<ADE::TextureDataEntity> StrandTone(const std::string& name, const Picture& cards) {
+    glm::vec3 sum(0);
+    float cover = 0;
+    for (const glm::vec4& pixel : cards.pixels()) {
+        sum += glm::vec3(pixel) * pixel.a;
+        cover += pixel.a;
+    }
+    return ToTexture(name, Picture(glm::ivec2(4), cover > 0 ? glm::vec4(sum / cover, 1) : glm::vec4(1)));
+}
+
+/// The four materials of a part: its strands, drawn by `strandShader` with the texture `tone` where given, then one for
+/// each sub-mesh of its mesh, which show the cards' texture.
 Ref<ADE::MaterialArrayDataEntity> PartMaterials(const std::string& name, const Ref<ADE::TextureDataEntity>& cards,
+                                                const Ref<ADE::TextureDataEntity>& tone,
                                                 const std::string& strandShader = "HairSim/StrandColor") {
     auto group = MakeRef<ADE::MaterialArrayDataEntity>();
     auto strands = NewMaterial(name + "-strands", "");
     strands->shaderName = strandShader;
     strands->colorParams.emplace_back("_MainColor", Color(1));
+    if (tone) {
+        strands->useSharedTextureTable = true;
+        strands->textureParams.emplace_back("_MainTex", group->AddSharedTexture(tone));
+    }
     group->setItem(0, strands);
     const std::int32_t texture = cards ? group->AddSharedTexture(cards) : -1;
     for (int i = 1; i <= 3; ++i) {
@@ -217,7 +238,8 @@ Along NearestAlong(const std::vector<glm::vec3>& spine, glm::vec3 p) {
     return best;
 }
 
-/// A lock of cards bound to a strand skeleton of its own: each vertex hangs from the two nearest skeleton strands.
+/// A lock of cards bound to a strand skeleton of its own: each vertex hangs from the two nearest skeleton strands,
+/// except at its top, where the cards go on into the skinned cap.
 struct SkeletonLock {
     StrandArrays skeleton;
     Ref<ADE::MeshDataEntity> mesh;
@@ -240,7 +262,10 @@ std::vector<std::vector<glm::ivec3>> ByHeight(const Model& model) {
     return parts;
 }
 
-SkeletonLock BindToSkeleton(const std::string& name, Model lock, const Json& recipe, const Rig& rig) {
+/// `seam` is the height of the lowest vertex of the skinned cards that the lock's cards go on from: a vertex above it
+/// keeps the body's weights that the cap's copy of it has, so that the cards stay whole where cap and lock meet, and
+/// below it the skeleton takes over within the recipe's "blend".
+SkeletonLock BindToSkeleton(const std::string& name, Model lock, const Json& recipe, const Rig& rig, float seam) {
     const int strands = recipe.at("strands"), vertices = recipe.at("vertices");
     const std::vector<std::vector<glm::vec3>> spines = SpinesOf(lock, strands, vertices);
     SkeletonLock bound;
@@ -263,7 +288,27 @@ SkeletonLock BindToSkeleton(const std::string& name, Model lock, const Json& rec
         strandBoneOf[engine::NameHash(bone)] = i;
         skinning.m_strandBoneBindPoseInverseMatrixs.push_back(glm::inverse(bones.World(i)));
     }
+    // The body's bones that the top of the lock keeps, placed after the skeleton's as they are in the bind pose.
+    std::map<int, int> bodyBoneOf;
+    const float blend = recipe.at("blend");
     for (Vertex& vertex : lock.vertices) {
+        const float onSkeleton = glm::clamp((seam - vertex.position.y) / blend, 0.0f, 1.0f);
+        Weights body;
+        if (onSkeleton < 1)
+            for (const auto& [bone, share] : vertex.weights) {
+                const auto [slot, isNew] = bodyBoneOf.try_emplace(bone, static_cast<int>(bones.bones.size()));
+                if (isNew) {
+                    const glm::mat4 world = rig.World(bone);
+                    bones.bones.push_back({.name = rig.bones[bone].name,
+                                           .position = glm::vec3(world[3]),
+                                           .rotation = glm::quat_cast(glm::mat3(world))});
+                    strandBoneOf[engine::NameHash(rig.bones[bone].name)] =
+                        -static_cast<std::int32_t>(skinning.m_otherBoneNameHashs.size()) - 1;
+                    skinning.m_otherBoneNameHashs.push_back(engine::NameHash(rig.bones[bone].name));
+                    skinning.m_otherBoneBindPoseInverseMatrixs.push_back(glm::inverse(world));
+                }
+                body[slot->second] = share * (1 - onSkeleton);
+            }
         std::vector<std::pair<Along, int>> nearest;
         for (int s = 0; s < strands; ++s)
             nearest.emplace_back(NearestAlong(spines[s], vertex.position), s);
@@ -275,6 +320,10 @@ SkeletonLock BindToSkeleton(const std::string& name, Model lock, const Json& rec
             weights[s * vertices + along.segment] += share * (1 - along.t);
             weights[s * vertices + along.segment + 1] += share * along.t;
         }
+        weights = Strongest(weights);
+        for (auto& [bone, share] : weights)
+            share *= onSkeleton;
+        weights.merge(body);
         vertex.weights = Strongest(weights);
     }
     bound.mesh = ToMesh(name, lock, bones, ByHeight(lock));
@@ -313,19 +362,28 @@ Ref<ADE::AvatarStrandHairDataEntity> StrandStyle(const Studio& studio, const std
     const Model cap = cards.Where([&](const Vertex& v) { return !below(v); });
     const Model backLock = cards.Where([&](const Vertex& v) { return below(v) && v.position.z < back; });
     const Model frontLocks = cards.Where([&](const Vertex& v) { return below(v) && v.position.z >= back; });
+    // A card that crosses the split is cut between cap and lock along the edges of its triangles, a little below it.
+    float seam = split;
+    for (const Vertex& vertex : cap.vertices)
+        seam = std::min(seam, vertex.position.y);
 
     // Guides whose tips hang in the back lock are constrained to its skeleton; the others move freely.
     const int vertices = settings.at("vertices"), followers = settings.at("followers");
     const float spread = settings.at("spread"), longest = settings.at("longest");
     std::vector<StrandBundle> free, held;
+    const Json& face = settings.at("face");
+    const float halfWidth = face.at("halfWidth"), front = face.at("front"), eyeLevel = face.at("below");
+    const auto overFace = [&](glm::vec3 p) { return std::abs(p.x) < halfWidth && p.z > front; };
     for (const glm::vec3& root : grower.Roots(settings.at("guides"), dice)) {
         auto guide = grower.Grow(root, vertices, longest);
         if (!guide)
             continue;
         const glm::vec3 tip = guide->points.back();
-        // Those that the cards of the fringe lead down over the face would hang over her eyes as a veil.
-        if (std::abs(tip.x) < settings.at("face").at("halfWidth").get<float>() &&
-            tip.z > settings.at("face").at("front").get<float>())
+        // Those that the cards of the fringe lead down over the face would hang over her eyes as a veil, and so would
+        // those that cross in front of her eyes on their way to her temples, pressed round her eye sockets.
+        if (overFace(tip) || std::ranges::any_of(guide->points, [&](glm::vec3 p) {
+                return overFace(p) && studio.head.ToFace(p).y < eyeLevel;
+            }))
             continue;
         (tip.y < split && tip.z < back ? held : free).push_back(grower.Bundle(*guide, followers, spread, dice));
     }
@@ -348,6 +406,7 @@ Ref<ADE::AvatarStrandHairDataEntity> StrandStyle(const Studio& studio, const std
     }
     hair->m_asset_path = "HairSim/" + id;
     const Ref<ADE::TextureDataEntity> cardTexture = ToTexture(id, texture);
+    const Ref<ADE::TextureDataEntity> strandTone = StrandTone(id + "-tone", texture);
     const Json& physics = settings.at("physics");
 
     Json freePhysics = physics;
@@ -355,11 +414,11 @@ Ref<ADE::AvatarStrandHairDataEntity> StrandStyle(const Studio& studio, const std
         freePhysics.merge_patch(settings.at("freePhysics"));
     const auto strandsPart = NewPart("Strands", EHairSimHairType::EHSHT_Strand, freePhysics);
     StrandArrays::Of(free, vertices, followers).AssignToPart(*strandsPart);
-    strandsPart->m_renderConfig.materialArrayData = PartMaterials(id + "-strands", nullptr);
+    strandsPart->m_renderConfig.materialArrayData = PartMaterials(id + "-strands", nullptr, strandTone);
 
     const auto backPart = NewPart("Back", EHairSimHairType::EHSHT_StrandWithMesh, physics);
     StrandArrays::Of(held, vertices, followers).AssignToPart(*backPart);
-    SkeletonLock backBound = BindToSkeleton(id + "-back", backLock, settings.at("skeleton"), rig);
+    SkeletonLock backBound = BindToSkeleton(id + "-back", backLock, settings.at("skeleton"), rig, seam);
     backPart->m_mesh_data = backBound.mesh;
     backBound.skinning.m_constrainedWithStrandBoneUsed = true;
     backPart->m_physicsConfig.constrainedIntensityWithStrandBone = settings.at("held");
@@ -378,21 +437,21 @@ Ref<ADE::AvatarStrandHairDataEntity> StrandStyle(const Studio& studio, const std
         backBound.skinning.m_constrainedBoneStrandIndexs.push_back(nearest);
     }
     backPart->m_mesh_skinning_data = std::move(backBound.skinning);
-    backPart->m_renderConfig.materialArrayData = PartMaterials(id + "-back", cardTexture);
+    backPart->m_renderConfig.materialArrayData = PartMaterials(id + "-back", cardTexture, strandTone);
 
     const auto locksPart = NewPart("Locks", EHairSimHairType::EHSHT_StrandMesh, physics);
-    SkeletonLock locksBound = BindToSkeleton(id + "-locks", frontLocks, settings.at("skeleton"), rig);
+    SkeletonLock locksBound = BindToSkeleton(id + "-locks", frontLocks, settings.at("skeleton"), rig, seam);
     locksPart->m_mesh_data = locksBound.mesh;
     locksPart->m_mesh_skinning_data = std::move(locksBound.skinning);
-    locksPart->m_renderConfig.materialArrayData = PartMaterials(id + "-locks", cardTexture);
+    locksPart->m_renderConfig.materialArrayData = PartMaterials(id + "-locks", cardTexture, strandTone);
 
     const auto capPart = NewPart("Cap", EHairSimHairType::EHSHT_SkinnedMesh, physics);
     capPart->m_mesh_data = ToMesh(id + "-cap", cap, rig, ByHeight(cap));
-    capPart->m_renderConfig.materialArrayData = PartMaterials(id + "-cap", cardTexture);
+    capPart->m_renderConfig.materialArrayData = PartMaterials(id + "-cap", cardTexture, strandTone);
 
     const auto undercoatPart = NewPart("Undercoat", EHairSimHairType::EHSHT_StrandStatic, physics);
     StrandArrays::Of(undercoatStrands, undercoat.at("vertices"), 0).AssignToPart(*undercoatPart);
-    undercoatPart->m_renderConfig.materialArrayData = PartMaterials(id + "-undercoat", nullptr);
+    undercoatPart->m_renderConfig.materialArrayData = PartMaterials(id + "-undercoat", nullptr, strandTone);
 
     hair->m_part_assets = {strandsPart, backPart, locksPart, capPart, undercoatPart};
     return hair;
@@ -522,7 +581,7 @@ Bytes EyebrowFile(const Studio& studio, const Json& recipe) {
     part->m_mesh_data = ToMesh(kHeadMesh, model, studio.rig);
     part->m_renderConfig.fiberRadius = 0.00003f;
     part->m_renderConfig.thinTip = true;
-    auto materials = PartMaterials("fine-eyebrows", nullptr, "HairSim/FineStrandColor");
+    auto materials = PartMaterials("fine-eyebrows", nullptr, nullptr, "HairSim/FineStrandColor");
     materials->Item(0)->colorParams = {{"_MainColor", Color(ToColor(recipe.at("color")), 1)}};
     part->m_renderConfig.materialArrayData = materials;
 

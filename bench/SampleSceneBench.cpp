@@ -45,11 +45,13 @@
 #include "tessil/api/face.h"
 #include "tessil/api/face_motion.h"
 #include "tessil/api/texture.h"
+#include "tessil/api/wardrobe.h"
 #include "tools/avatar-scene/ViewerScene.h"
 #include "tools/scene/SampleScene.h"
 #include "ui/WindowManager.h"
 #include "wardrobe/AvatarClothesSuitInstance.h"
 #include "wardrobe/ECAvatarManager.h"
+#include "wardrobe/ECHelper.h"
 #include "wardrobe/ECWearableEdit.h"
 
 #include <benchmark/benchmark.h>
@@ -745,6 +747,21 @@ void SampleLoadFramesMiss(benchmark::State& state) {
 
 constexpr int kHairPanel = 1;
 
+/// Loads the born suit, which a take-off dresses the freed slots from, as an avatar's creation would.
+void LoadBornSuit(SampleScene& scene) {
+    bool loaded = false;
+    ECHelper::AsyncLoadBornSuitData(
+        std::make_shared<AAsyncRequest::AsyncResultBox>(AAsyncRequest::AsyncResultBox::ErrorActionType::CustomCallback),
+        [&loaded] { loaded = true; });
+    for (int frames = 0; !loaded; ++frames) {
+        if (frames == 600)
+            throw std::runtime_error("The born suit never loaded");
+        scene.Frame();
+    }
+    if (!ECHelper::bornSuitInstanceDataEntity())
+        throw std::runtime_error("The born suit did not load");
+}
+
 /// Opens the hair panel, from which the take-ons put products on.
 void OpenHairPanel(SampleScene& scene) {
     // Entering the state is not answered.
@@ -802,6 +819,8 @@ void TakeOff(SampleScene& scene, const std::string& id) {
 void TakeOns(benchmark::State& state, bool missing, bool takeOff) {
     LoadScene scene;
     OpenHairPanel(scene);
+    if (takeOff)
+        LoadBornSuit(scene);
     const auto takeOns = [&] {
         TakeOnFromHairPanel(scene, "skirt");
         if (takeOff)
@@ -833,8 +852,10 @@ void TakeOns(benchmark::State& state, bool missing, bool takeOff) {
 void TakeOffFrames(benchmark::State& state, bool missing) {
     LoadScene scene;
     OpenHairPanel(scene);
+    LoadBornSuit(scene);
     const auto timedFrame = [&] { return DrawingSeconds([&] { scene.Frame(); }).x; };
     std::vector<double> ratios;
+    std::uint64_t bakedInPlace = 0;
     for ([[maybe_unused]] const auto turn : state) {
         TakeOnFromHairPanel(scene, "skirt");
         std::vector<double> before;
@@ -844,10 +865,16 @@ void TakeOffFrames(benchmark::State& state, bool missing) {
         const double median = before[before.size() / 2];
         if (missing)
             ForgetKept(scene);
+        const std::uint64_t bakedBefore = AModules_SkinMaskTexGenerator_GetMapsBakedInPlace();
+        // Begun in the first frame, as a host's command would be: a take-off that finds everything kept ends there.
         bool done = false;
-        const ResultBoxPtr box = BeginTakeOff("skirt", done);
-        std::vector<double> during;
+        ResultBoxPtr box;
+        std::vector<double> during{DrawingSeconds([&] {
+                                       box = BeginTakeOff("skirt", done);
+                                       scene.Frame();
+                                   }).x};
         UntilTakenOff(box, done, [&] { during.push_back(timedFrame()); });
+        bakedInPlace += AModules_SkinMaskTexGenerator_GetMapsBakedInPlace() - bakedBefore;
         state.SetIterationTime(std::accumulate(during.begin(), during.end(), 0.0));
         state.counters["slowest frame"] = static_cast<double>(std::ranges::max_element(during) - during.begin());
         state.counters["frames"] = static_cast<double>(during.size());
@@ -859,6 +886,7 @@ void TakeOffFrames(benchmark::State& state, bool missing) {
         static_cast<double>(std::ranges::count_if(ratios, [](double ratio) { return ratio > 2; }));
     for (std::size_t slowest = 0; slowest < std::min<std::size_t>(ratios.size(), 3); ++slowest)
         state.counters[fmt::format("slowest {}/median", slowest + 1)] = ratios[slowest];
+    state.counters["maps the builds baked"] = static_cast<double>(bakedInPlace);
 }
 
 /// What each pass of a frame costs, in plain textured draws: the median frame less the median frame without that pass,

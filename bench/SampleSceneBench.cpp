@@ -45,11 +45,14 @@
 #include "tessil/api/face.h"
 #include "tessil/api/face_motion.h"
 #include "tessil/api/texture.h"
+#include "tessil/api/wardrobe.h"
 #include "tools/avatar-scene/ViewerScene.h"
 #include "tools/scene/SampleScene.h"
 #include "ui/WindowManager.h"
 #include "wardrobe/AvatarClothesSuitInstance.h"
 #include "wardrobe/ECAvatarManager.h"
+#include "wardrobe/ECHelper.h"
+#include "wardrobe/ECWearableEdit.h"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -742,25 +745,88 @@ void SampleLoadFramesMiss(benchmark::State& state) {
     LoadFrames(state, true);
 }
 
-/// Two take-ons from the hair panel, the skirt over the jeans and back, each to its answer, against the plain pass of
-/// both. The top covers either, so each rebuild works out what it hides. The take-ons' figures leave out as many frames
-/// of the avatar standing in the jeans, timed after them in the same turn. With `missing`, what the module keeps of
-/// the masks is removed before each turn, so that each rebuild works them out anew.
-void TakeOns(benchmark::State& state, bool missing) {
-    LoadScene scene;
-    constexpr int kHairPanel = 1;
+constexpr int kHairPanel = 1;
+
+/// Loads the born suit, which a take-off dresses the freed slots from, as an avatar's creation would.
+void LoadBornSuit(SampleScene& scene) {
+    bool loaded = false;
+    ECHelper::AsyncLoadBornSuitData(
+        std::make_shared<AAsyncRequest::AsyncResultBox>(AAsyncRequest::AsyncResultBox::ErrorActionType::CustomCallback),
+        [&loaded] { loaded = true; });
+    for (int frames = 0; !loaded; ++frames) {
+        if (frames == 600)
+            throw std::runtime_error("The born suit never loaded");
+        scene.Frame();
+    }
+    if (!ECHelper::bornSuitInstanceDataEntity())
+        throw std::runtime_error("The born suit did not load");
+}
+
+/// Opens the hair panel, from which the take-ons put products on.
+void OpenHairPanel(SampleScene& scene) {
     // Entering the state is not answered.
     scene.Send("CosmetState", "Enter", Json::object());
     scene.Frame();
     if (scene.Ask("CosmetState", "EnterSubState", {{"subState", kHairPanel}}).value("result", -1) != 0)
         throw std::runtime_error("The hair panel did not open");
+}
+
+/// Puts the product on from the hair panel, to its answer.
+void TakeOnFromHairPanel(SampleScene& scene, const char* product) {
+    const Json answer =
+        scene.Ask("CosmetSubState", "TakeOn", {{"subState", kHairPanel}, {"spuId", product}, {"skuId", product}});
+    if (answer.value("result", -1) != 0)
+        throw std::runtime_error(fmt::format("Taking on {} answered {}", product, answer.dump()));
+}
+
+/// Begins taking the item of that id off the main avatar, as a wardrobe editor does, which dresses the freed slots from
+/// the born suit; `done` is set when it has ended. The box tells whether it failed.
+ResultBoxPtr BeginTakeOff(const std::string& id, bool& done) {
+    const auto box =
+        std::make_shared<AAsyncRequest::AsyncResultBox>(AAsyncRequest::AsyncResultBox::ErrorActionType::CustomCallback);
+    ECMeiJiaEdit(0).AsyncTakeOffClosetItem(box, id, [&done] { done = true; });
+    return box;
+}
+
+/// Runs `frame` until the take-off that set `done` has ended; throws when it fails or runs 600 frames.
+void UntilTakenOff(const ResultBoxPtr& box, const bool& done, const Action& frame) {
+    for (int frames = 0; !done; ++frames) {
+        if (frames == 600)
+            throw std::runtime_error("The take-off never ended");
+        frame();
+    }
+    if (box->hasError())
+        throw std::runtime_error("The take-off failed");
+}
+
+/// The take-off, to its end, with frames run meanwhile as SampleScene::Ask runs them.
+void TakeOff(SampleScene& scene, const std::string& id) {
+    bool done = false;
+    const ResultBoxPtr box = BeginTakeOff(id, done);
+    PlatformRenderDriver::instance()->setPauseRender(true);
+    UntilTakenOff(box, done, [&] {
+        scene.Frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    PlatformRenderDriver::instance()->setPauseRender(false);
+}
+
+/// Two take-ons from the hair panel, the skirt over the jeans and back, each to its answer, against the plain pass of
+/// both. The top covers either, so each rebuild works out what it hides. With `takeOff` the second is the skirt's
+/// take-off instead, which dresses the born suit's garments in its place. The figures leave out as many frames of the
+/// avatar standing in what she wears at the end, timed after them in the same turn. With `missing`, what the module
+/// keeps of the masks is removed before each turn, so that each rebuild works them out anew.
+void TakeOns(benchmark::State& state, bool missing, bool takeOff) {
+    LoadScene scene;
+    OpenHairPanel(scene);
+    if (takeOff)
+        LoadBornSuit(scene);
     const auto takeOns = [&] {
-        for (const char* product : {"skirt", "jeans"}) {
-            const Json answer = scene.Ask("CosmetSubState", "TakeOn",
-                                          {{"subState", kHairPanel}, {"spuId", product}, {"skuId", product}});
-            if (answer.value("result", -1) != 0)
-                throw std::runtime_error(fmt::format("Taking on {} answered {}", product, answer.dump()));
-        }
+        TakeOnFromHairPanel(scene, "skirt");
+        if (takeOff)
+            TakeOff(scene, "skirt");
+        else
+            TakeOnFromHairPanel(scene, "jeans");
     };
     takeOns();
     if (missing)
@@ -769,7 +835,7 @@ void TakeOns(benchmark::State& state, bool missing) {
     CountPlainPass(state, plain);
     LessStanding less;
     Compare(
-        state, "two take-ons/plain",
+        state, takeOff ? "take-on and take-off/plain" : "two take-ons/plain",
         [&] {
             if (missing)
                 ForgetKept(scene);
@@ -778,6 +844,49 @@ void TakeOns(benchmark::State& state, bool missing) {
         },
         [&] { return PlainPassSeconds(plain); });
     less.Count(state);
+}
+
+/// The frames of the skirt's take-off, drawn, against the median frame before it, on the clock as SampleLoadFrames
+/// times them; each turn puts the skirt on from the hair panel first. With `missing`, what the module keeps of the
+/// masks is removed before each take-off, so that it works out anew what the born suit's garments hide.
+void TakeOffFrames(benchmark::State& state, bool missing) {
+    LoadScene scene;
+    OpenHairPanel(scene);
+    LoadBornSuit(scene);
+    const auto timedFrame = [&] { return DrawingSeconds([&] { scene.Frame(); }).x; };
+    std::vector<double> ratios;
+    std::uint64_t bakedInPlace = 0;
+    for ([[maybe_unused]] const auto turn : state) {
+        TakeOnFromHairPanel(scene, "skirt");
+        std::vector<double> before;
+        for (int frame = 0; frame < kTurns; ++frame)
+            before.push_back(timedFrame());
+        std::ranges::nth_element(before, before.begin() + before.size() / 2);
+        const double median = before[before.size() / 2];
+        if (missing)
+            ForgetKept(scene);
+        const std::uint64_t bakedBefore = AModules_SkinMaskTexGenerator_GetMapsBakedInPlace();
+        // Begun in the first frame, as a host's command would be: a take-off that finds everything kept ends there.
+        bool done = false;
+        ResultBoxPtr box;
+        std::vector<double> during{DrawingSeconds([&] {
+                                       box = BeginTakeOff("skirt", done);
+                                       scene.Frame();
+                                   }).x};
+        UntilTakenOff(box, done, [&] { during.push_back(timedFrame()); });
+        bakedInPlace += AModules_SkinMaskTexGenerator_GetMapsBakedInPlace() - bakedBefore;
+        state.SetIterationTime(std::accumulate(during.begin(), during.end(), 0.0));
+        state.counters["slowest frame"] = static_cast<double>(std::ranges::max_element(during) - during.begin());
+        state.counters["frames"] = static_cast<double>(during.size());
+        for (const double seconds : during)
+            ratios.push_back(seconds / median);
+    }
+    std::ranges::sort(ratios, std::greater());
+    state.counters["over twice"] =
+        static_cast<double>(std::ranges::count_if(ratios, [](double ratio) { return ratio > 2; }));
+    for (std::size_t slowest = 0; slowest < std::min<std::size_t>(ratios.size(), 3); ++slowest)
+        state.counters[fmt::format("slowest {}/median", slowest + 1)] = ratios[slowest];
+    state.counters["maps the builds baked"] = static_cast<double>(bakedInPlace);
 }
 
 /// What each pass of a frame costs, in plain textured draws: the median frame less the median frame without that pass,
@@ -967,9 +1076,18 @@ BENCHMARK(SampleWarmLoad)->Iterations(kTurns / 2)->UseManualTime()->Unit(benchma
 BENCHMARK(SampleLoadFrames)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleLoadFramesMiss)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 const bool kTakeOnsRegistered = [] {
+    for (const bool takeOff : {false, true}) {
+        for (const bool miss : {false, true}) {
+            const std::string name = std::string(takeOff ? "SampleTakeOnOff" : "SampleTakeOn") + (miss ? "Miss" : "");
+            benchmark::RegisterBenchmark(name.c_str(), TakeOns, miss, takeOff)
+                ->Iterations(kTurns / 2)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
     for (const bool miss : {false, true}) {
-        benchmark::RegisterBenchmark(miss ? "SampleTakeOnMiss" : "SampleTakeOn", TakeOns, miss)
-            ->Iterations(kTurns / 2)
+        benchmark::RegisterBenchmark(miss ? "SampleTakeOffFramesMiss" : "SampleTakeOffFrames", TakeOffFrames, miss)
+            ->Iterations(3)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
     }

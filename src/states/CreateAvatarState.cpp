@@ -2,6 +2,7 @@
 
 #include "avatar/AvatarEx.h"
 #include "avatar/AvatarHelper.h"
+#include "avatar/parts/AvatarClothesPart.h"
 #include "content/ContentManager.h"
 #include "content/assets/AssetManager.h"
 #include "core/FaceRequests.h"
@@ -104,8 +105,14 @@ void DressAvatar(const Creation& creation, const std::shared_ptr<AvatarContent>&
         if (!AvatarGoesOn(*creation.state, creation.main))
             return;
         suit->AsyncBuildRuntimeData(creation.resultBox, [creation] {
-            if (AvatarGoesOn(*creation.state, creation.main))
-                BuildAvatar(creation);
+            if (!AvatarGoesOn(*creation.state, creation.main))
+                return;
+            // What the born suit's garments hide of each other is baked on tessil's threads, and the build takes it a
+            // frame later.
+            AvatarClothesPart::BuildAfterMasksAhead(creation.document, [creation] {
+                if (AvatarGoesOn(*creation.state, creation.main))
+                    BuildAvatar(creation);
+            });
         });
     });
 }

@@ -1,4 +1,5 @@
 #include "avatar/AvatarEx.h"
+#include "avatar/parts/AvatarClothesPart.h"
 #include "content/ContentManager.h"
 #include "content/SkuAdapterContent.h"
 #include "document/AvatarData.h"
@@ -93,7 +94,8 @@ private:
             return End(false);
         if (m_resultBox->shouldHalt())
             return End(true);
-        ECWearableEdit::RebuildAfterMasksAhead(m_avatar, [self = shared_from_this()] { self->Rebuild(); });
+        AvatarClothesPart::BuildAfterMasksAhead(m_avatar->avatarData(),
+                                                [self = shared_from_this()] { self->Rebuild(); });
     }
 
     void Rebuild() {

@@ -5,7 +5,6 @@
 #include "content/ContentManager.h"
 #include "content/SkuAdapterContent.h"
 #include "content/assets/AssetManager.h"
-#include "core/MainThreadWork.h"
 #include "document/AvatarData.h"
 #include "engine/scene/Node.h"
 #include "wardrobe/AvatarClothesSuitInstance.h"
@@ -120,7 +119,8 @@ private:
             ClearPending();
             return Finish(false, m_content);
         }
-        ECWearableEdit::RebuildAfterMasksAhead(m_avatar, [self = shared_from_this()] { self->Rebuild(); });
+        AvatarClothesPart::BuildAfterMasksAhead(m_avatar->avatarData(),
+                                                [self = shared_from_this()] { self->Rebuild(); });
     }
 
     void Rebuild() {
@@ -167,29 +167,7 @@ private:
     ContentPtr m_content;
 };
 
-engine::Task NextFrameThen(Action then) {
-    co_await engine::NextFrame();
-    then();
-}
-
 } // namespace
-
-void ECWearableEdit::RebuildAfterMasksAhead(const Handle<AvatarEx>& avatar, Action rebuild) {
-    const Ref<AvatarData> document = avatar ? avatar->avatarData() : nullptr;
-    bool begun = false;
-    try {
-        if (document) {
-            begun = !AvatarClothesPart::BeginLayerMasksAhead(*document).empty();
-            begun = AvatarClothesPart::BeginBodyMaskAhead(*document) || begun;
-        }
-    } catch (...) {
-        // The rebuild works out and reports what failed to begin here.
-        begun = false;
-    }
-    if (!begun)
-        return rebuild();
-    MainThreadWork::StartRoutine(NextFrameThen(std::move(rebuild)));
-}
 
 ResultBoxPtr& ECWearableEdit::lastTakeOnAsyncRequest() {
     return Global<PendingTakeOn>().resultBox;

@@ -42,11 +42,6 @@ public:
     /// Ends the editor.
     virtual void Destroy() {}
 
-    /// Begins on tessil's threads what the rebuild of `avatar` after a take-on would otherwise work out on the main
-    /// thread, the maps of what its garments hide of each other and the decoding of their masks that the body's
-    /// multiplies in, and runs `rebuild` in the next frame, which takes them finished; at once when nothing was begun.
-    static void RebuildAfterMasksAhead(const Handle<AvatarEx>& avatar, Action rebuild);
-
 protected:
     /// The result box of the take-on that is pending, of whichever editor; none when there is none.
     static ResultBoxPtr& lastTakeOnAsyncRequest();

@@ -1,4 +1,5 @@
 #include "avatar/AvatarEx.h"
+#include "avatar/parts/AvatarClothesPart.h"
 #include "content/SkuAdapterContent.h"
 #include "document/AvatarData.h"
 #include "engine/scene/Node.h"
@@ -40,16 +41,23 @@ void ECWearableEdit::AsyncTakeOffClosetItem(const ResultBoxPtr& resultBox, const
         suit->AsyncBuildRuntimeData(resultBox, [=] {
             if (!avatar)
                 return done();
-            const Vec3 position = avatar->node()->localPosition();
-            const Quat rotation = avatar->node()->localRotation();
-            const auto restore = [=] {
-                if (!avatar)
-                    return;
-                avatar->node()->setLocalPosition(position);
-                avatar->node()->setLocalRotation(rotation);
-                avatar->ForceUpdate();
-            };
-            avatar->AsyncBuild(resultBox, document, AvatarUseCase::Normal, restore, done);
+            // What the remaining garments hide of each other is baked on tessil's threads, and the build takes it a
+            // frame later; the avatar stands in what it wore until then.
+            AvatarClothesPart::BuildAfterMasksAhead(document, [=] {
+                // A load may have given the avatar another document meanwhile, which this suit is not part of.
+                if (!avatar || avatar->avatarData() != document)
+                    return done();
+                const Vec3 position = avatar->node()->localPosition();
+                const Quat rotation = avatar->node()->localRotation();
+                const auto restore = [=] {
+                    if (!avatar)
+                        return;
+                    avatar->node()->setLocalPosition(position);
+                    avatar->node()->setLocalRotation(rotation);
+                    avatar->ForceUpdate();
+                };
+                avatar->AsyncBuild(resultBox, document, AvatarUseCase::Normal, restore, done);
+            });
         });
     });
 }

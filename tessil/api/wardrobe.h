@@ -61,6 +61,9 @@ TESSIL_API void AModules_SkinMaskTexGenerator_ClearClothesMaskGenerator(void);
  * files keep it, and on failure. */
 TESSIL_API bool AModules_SkinMaskTexGenerator_BeginVisibility(uint32_t targetLayer, const uint32_t* upperLayers,
                                                               uint32_t layerCount, const char* keptIn);
+/* How many maps AModules_ClothesSuitInstance_UpdateClothesMaskTexture has baked on its own thread in this process,
+ * finding them neither kept nor begun ahead. Any thread. */
+TESSIL_API uint64_t AModules_SkinMaskTexGenerator_GetMapsBakedInPlace(void);
 
 /* Garment deformation: one object per deformed garment. Main thread only, but for New.
  *

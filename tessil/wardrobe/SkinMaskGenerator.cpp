@@ -95,6 +95,8 @@ struct Generator final : Service {
 };
 
 Generator g_generator;
+/// Maps that a build baked itself, not taking one begun ahead.
+std::atomic<uint64_t> g_bakedInPlace{0};
 
 Digest DigestOf(TessilHandle chunk, std::initializer_list<uint32_t> more = {}) {
     const Storage& bytes = Cast<DataChunk>(chunk).storage();
@@ -273,8 +275,10 @@ bool BeginVisibility(uint32_t targetLayer, std::span<const uint32_t> upperLayers
 Pixels LayerVisibility(uint32_t targetLayer, std::span<const uint32_t> upperLayers, const std::string& keptIn) {
     std::vector<uint32_t> key = VisibilityKey(targetLayer, upperLayers);
     const auto bake = [&] {
-        std::optional<Pixels> begun = TakeBegun(key);
-        return begun ? std::move(*begun) : BakeVisibility(targetLayer, upperLayers);
+        if (std::optional<Pixels> begun = TakeBegun(key))
+            return std::move(*begun);
+        ++g_bakedInPlace;
+        return BakeVisibility(targetLayer, upperLayers);
     };
     if (keptIn.empty())
         return bake();
@@ -339,6 +343,10 @@ bool AModules_SkinMaskTexGenerator_BeginVisibility(uint32_t targetLayer, const u
         return BeginVisibility(targetLayer, std::span(upperLayers, layerCount),
                                keptIn ? std::string(keptIn) + ".visible" : std::string());
     });
+}
+
+uint64_t AModules_SkinMaskTexGenerator_GetMapsBakedInPlace() {
+    return g_bakedInPlace.load();
 }
 
 void AModules_SkinMaskTexGenerator_ClearClothesMaskGenerator() {

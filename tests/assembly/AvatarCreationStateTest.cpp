@@ -83,8 +83,9 @@ TEST_F(AvatarCreationStateTest, AGoodPairAnnouncesTheAvatarOnceOnTheSixthUpdateA
         Frame();
         ++frames;
     }
-    // The frame that started the build updated the stage once already.
-    EXPECT_EQ(frames, 5);
+    // The build starts in the frame's tasks, once the bakes of what the born suit's garments hide have begun on the
+    // workers, after the stage's update in that frame.
+    EXPECT_EQ(frames, 6);
     Frames(30);
     EXPECT_THAT(Outcomes(), ElementsAre(Created()));
 

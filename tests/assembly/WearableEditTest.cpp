@@ -1,5 +1,6 @@
 #include "avatar/parts/AvatarDecorationPart.h"
 #include "avatar/parts/AvatarHairPart.h"
+#include "avatar/parts/MainTexture.h"
 #include "content/SkuAdapterContent.h"
 #include "content/assets/AssetManager.h"
 #include "document/AvatarData.h"
@@ -12,6 +13,7 @@
 #include "io/Utility.h"
 #include "net/schema/ECDef.h"
 #include "states/HairState.h"
+#include "tessil/api/wardrobe.h"
 #include "tests/assembly/HandMadeDecoration.h"
 #include "tests/assembly/ShownAvatarTest.h"
 #include "tests/support/Near.h"
@@ -183,6 +185,57 @@ TEST_F(WearableEditTest, TakingOffDressesTheFreedSlotsFromTheBornSuitWhereTheAva
     EXPECT_EQ(Worn({1030, 1040, 1050}), (Outfit{{1030, kBorn}, {1040, kBorn}}));
     EXPECT_TRUE(test::Near(avatar->node()->localEulerAngles(), Vec3(0, 315, 0), 1e-3f));
     EXPECT_TRUE(suit().clothLayerRuntimeItems[ClothesSuitClothLayerIndex::Pants]->data());
+}
+
+TEST_F(WearableEditTest, ATakeOffBakesOnTheWorkersAndAColdRoundKeepsWhatAWarmOneFindsAndShows) {
+    Stock("outfit");
+    ASSERT_FALSE(HasFatalFailure());
+    ECClothEdit clothes(0);
+    ECMeiJiaEdit edit(0);
+    const fs::path folder = AssetManager::persistDir() + "roles/demo/avatar-1";
+    const auto keptFiles = [&] {
+        std::map<std::string, std::string> kept;
+        for (const fs::directory_entry& file : fs::directory_iterator(folder)) {
+            if (const fs::path extension = file.path().extension(); extension == ".visible" || extension == ".drawn")
+                kept[file.path().filename().string()] = test::ReadFile(file.path());
+        }
+        return kept;
+    };
+    // What the born suit shows once the outfit is off: the jeans cut under the top, and the body under both.
+    const auto masks = [&] {
+        std::vector<std::vector<Color>> shown;
+        for (const char* piece : {"Pants", "BodySkin"}) {
+            const Handle<engine::SkinnedMeshRenderer> renderer = Piece(piece);
+            shown.push_back(renderer ? test::ReadPixels(MainTexture(*renderer)).pixels : std::vector<Color>());
+        }
+        return shown;
+    };
+    // The maps that the take-off's build baked itself.
+    const auto round = [&] {
+        EXPECT_THAT(TakeOn(clothes, "outfit").results, ElementsAre(true));
+        const std::uint64_t before = AModules_SkinMaskTexGenerator_GetMapsBakedInPlace();
+        EXPECT_EQ(TakeOff(edit, "outfit"), 1);
+        EXPECT_EQ(Worn({1030, 1040}), (Outfit{{1030, kBorn}, {1040, kBorn}}));
+        return AModules_SkinMaskTexGenerator_GetMapsBakedInPlace() - before;
+    };
+
+    for (const fs::directory_entry& file : fs::directory_iterator(folder)) {
+        if (const fs::path extension = file.path().extension(); extension == ".visible" || extension == ".drawn")
+            fs::remove(file.path());
+    }
+    // The born suit's jeans under its top, and the layer beneath both: the build masks a layer only under the
+    // garments whose bounds meet it, which the bakes begun ahead do not know, and bakes itself a map that they
+    // guessed with another garment over it. At least the jeans' map comes from the workers.
+    EXPECT_LT(round(), 2u);
+    const std::map<std::string, std::string> cold = keptFiles();
+    const std::vector<std::vector<Color>> coldMasks = masks();
+    EXPECT_TRUE(std::ranges::any_of(cold, [](const auto& file) { return file.first.ends_with(".visible"); }));
+    ASSERT_EQ(coldMasks.size(), 2u);
+    EXPECT_FALSE(coldMasks[0].empty() || coldMasks[1].empty());
+
+    EXPECT_EQ(round(), 0u);
+    EXPECT_EQ(keptFiles(), cold);
+    EXPECT_TRUE(masks() == coldMasks);
 }
 
 TEST_F(WearableEditTest, EveryEditorTakesTheClosetsItemOnById) {

@@ -4,6 +4,7 @@
 #include "avatar/AvatarHelper.h"
 #include "avatar/SkinMaskTexGenerator.h"
 #include "avatar/parts/MainTexture.h"
+#include "core/MainThreadWork.h"
 #include "document/AvatarData.h"
 #include "document/AvatarDataCache.h"
 #include "document/TextureFamily.h"
@@ -152,6 +153,11 @@ std::vector<Ref<ADE::TextureDataEntity>> BodyCovers(std::span<const WornLayer> w
             covers.push_back(cover);
     }
     return covers;
+}
+
+engine::Task NextFrameThen(Action then) {
+    co_await engine::NextFrame();
+    then();
 }
 
 } // namespace
@@ -328,6 +334,22 @@ void AvatarClothesPart::KeepLayerMasksAhead(AvatarData& document, std::span<cons
         // The build decides whether the layer is masked, and takes what is kept.
         suit->RemoveMaskTexture(slot.clothesMaskTextureFieldId());
     }
+}
+
+void AvatarClothesPart::BuildAfterMasksAhead(const Ref<AvatarData>& document, Action build) {
+    bool begun = false;
+    try {
+        if (document) {
+            begun = !BeginLayerMasksAhead(*document).empty();
+            begun = BeginBodyMaskAhead(*document) || begun;
+        }
+    } catch (...) {
+        // The build works out and reports what failed to begin here.
+        begun = false;
+    }
+    if (!begun)
+        return build();
+    MainThreadWork::StartRoutine(NextFrameThen(std::move(build)));
 }
 
 std::vector<AvatarClothesPart::DirtyMaskLayerData>

@@ -39,6 +39,10 @@ public:
     /// Draws the masks of those of `layers` that the build will draw, as it would, and keeps them for it, so that it
     /// takes them from what is kept; the suit is left without them.
     static void KeepLayerMasksAhead(AvatarData& document, std::span<const std::uint32_t> layers);
+    /// Begins on tessil's threads what a build of `document` would otherwise work out on the main thread, the maps of
+    /// what its garments hide of each other and the decoding of their masks that the body's multiplies in, and runs
+    /// `build` in the next frame, which takes them finished; at once when nothing was begun or there is no document.
+    static void BuildAfterMasksAhead(const Ref<AvatarData>& document, Action build);
 
 private:
     /// The body, which has only a renderer and a mask, or a garment above it.

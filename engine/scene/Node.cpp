@@ -5,8 +5,6 @@
 #include "engine/scene/Scene.h"
 
 #include <algorithm>
-#include <cstddef>
-#include <cstring>
 #include <unordered_map>
 
 #if defined(__SSE2__)
@@ -109,15 +107,17 @@ template <int X, int Y, int Z, int W>
 
 namespace {
 
-/// AffineProduct of the parent's matrix and the local one, given by its columns, into `world`; without a parent, the
-/// local one.
-[[gnu::always_inline]] inline void ComposeMatrix(__m128 local0, __m128 local1, __m128 local2, __m128 local3,
-                                                 const float* above, float* world) {
+/// AffineProduct of the parent's matrix and the local one, given by its columns, into `world`, and the product of the
+/// world rotations into `worldRotation`; without a parent, the local ones.
+[[gnu::always_inline]] inline void Compose(__m128 local0, __m128 local1, __m128 local2, __m128 local3, __m128 q,
+                                           const float* above, const Quat* aboveRotation, float* world,
+                                           Quat& worldRotation) {
     if (!above) {
         _mm_storeu_ps(world, local0);
         _mm_storeu_ps(world + 4, local1);
         _mm_storeu_ps(world + 8, local2);
         _mm_storeu_ps(world + 12, local3);
+        _mm_storeu_ps(&worldRotation.x, q);
         return;
     }
     const __m128 p0 = _mm_loadu_ps(above), p1 = _mm_loadu_ps(above + 4), p2 = _mm_loadu_ps(above + 8);
@@ -129,17 +129,7 @@ namespace {
     _mm_storeu_ps(world + 4, column(local1));
     _mm_storeu_ps(world + 8, column(local2));
     _mm_storeu_ps(world + 12, _mm_add_ps(column(local3), _mm_loadu_ps(above + 12)));
-}
 
-/// ComposeMatrix, and the product of the world rotations into `worldRotation`; without a parent, the local ones.
-[[gnu::always_inline]] inline void Compose(__m128 local0, __m128 local1, __m128 local2, __m128 local3, __m128 q,
-                                           const float* above, const Quat* aboveRotation, float* world,
-                                           Quat& worldRotation) {
-    ComposeMatrix(local0, local1, local2, local3, above, world);
-    if (!above) {
-        _mm_storeu_ps(&worldRotation.x, q);
-        return;
-    }
     // p q in the lanes x, y, z, w: ((p.w q + a) + b) - c, where glm writes each lane as that sum.
     const __m128 p = _mm_loadu_ps(&aboveRotation->x);
     const __m128 a = _mm_xor_ps(_mm_mul_ps(Lanes<0, 1, 2, 0>(p), Lanes<3, 3, 3, 0>(q)), Signs(0, 0, 0, 1));
@@ -209,10 +199,9 @@ namespace {
     const __m128 local2 = _mm_and_ps(xyz, _mm_mul_ps(column2, _mm_set1_ps(local.scale.z)));
     const __m128 local3 = _mm_set_ps(1, local.position.z, local.position.y, local.position.x);
     Compose(local0, local1, local2, local3, q, parent ? &parent->localToWorldMatrix()[0][0] : nullptr,
-            parent ? &parent->worldRotation() : nullptr, &m_world[0][0], m_worldRotation);
+            parent ? &parent->m_worldRotation : nullptr, &m_world[0][0], m_worldRotation);
     ++m_worldRevision;
     m_worldStale = false;
-    m_worldRotationStale = false;
 }
 
 [[gnu::always_inline]] inline void Node::Place(const LocalTransform& local, const float* columns, const Node* parent) {
@@ -220,12 +209,11 @@ namespace {
     m_localRotation = local.rotation;
     m_localScale = local.scale;
     const __m128 local3 = _mm_set_ps(1, local.position.z, local.position.y, local.position.x);
-    ComposeMatrix(_mm_loadu_ps(columns), _mm_loadu_ps(columns + 4), _mm_loadu_ps(columns + 8), local3,
-                  parent ? &parent->localToWorldMatrix()[0][0] : nullptr, &m_world[0][0]);
+    Compose(_mm_loadu_ps(columns), _mm_loadu_ps(columns + 4), _mm_loadu_ps(columns + 8), local3,
+            _mm_loadu_ps(&local.rotation.x), parent ? &parent->localToWorldMatrix()[0][0] : nullptr,
+            parent ? &parent->m_worldRotation : nullptr, &m_world[0][0], m_worldRotation);
     ++m_worldRevision;
     m_worldStale = false;
-    // Most of a batch's world rotations are never read: each is worked out, with the same bits, when it is.
-    m_worldRotationStale = true;
 }
 
 #else
@@ -237,10 +225,9 @@ namespace {
     m_localScale = local.scale;
     const Mat4 matrix = TRS(local.position, local.rotation, local.scale);
     m_world = parent ? AffineProduct(parent->localToWorldMatrix(), matrix) : matrix;
-    m_worldRotation = parent ? parent->worldRotation() * local.rotation : local.rotation;
+    m_worldRotation = parent ? parent->m_worldRotation * local.rotation : local.rotation;
     ++m_worldRevision;
     m_worldStale = false;
-    m_worldRotationStale = false;
 }
 
 #endif
@@ -264,9 +251,6 @@ void Node::SetLocalTransforms(std::span<Node* const> nodes, std::span<const Loca
 
 NodeBatch::NodeBatch(std::vector<Node*> nodes, std::span<Node* const> above)
     : m_nodes(std::move(nodes)), m_hierarchyRevision(Node::hierarchyRevision()) {
-    // Zeros are what a rotation and a scale of zeros give, so they need no flag to tell that they were never worked
-    // out.
-    m_rotations.resize((m_nodes.size() + 3) / 4);
     m_watched.reserve(m_nodes.size() + above.size());
     for (Node* node : m_nodes)
         m_watched.push_back({node, node->m_parentLinked, node->m_childrenLinked, true});
@@ -307,43 +291,28 @@ void NodeBatch::Set(std::span<const LocalTransform> transforms) const {
     const std::size_t count = m_nodes.size();
     if (count != transforms.size())
         throw OutOfRangeError("Every node needs a transform.");
+#if defined(__SSE2__)
+    // The local rotations, which need no parent, four nodes at a time first.
+    m_columns.resize(12 * ((count + 3) / 4 * 4));
+    for (std::size_t first = 0; first < count; first += 4) {
+        const LocalTransform* const four[] = {&transforms[first], &transforms[std::min(first + 1, count - 1)],
+                                              &transforms[std::min(first + 2, count - 1)],
+                                              &transforms[std::min(first + 3, count - 1)]};
+        RotationColumns(four, &m_columns[12 * first]);
+    }
+#endif
     int other = 0;
-    const auto place = [&](std::size_t i, [[maybe_unused]] const float* columns) {
+    for (std::size_t i = 0; i < count; ++i) {
         Node& node = *m_nodes[i];
         const int parent = m_parents[i];
 #if defined(__SSE2__)
-        node.Place(transforms[i], columns, parent >= 0 ? m_nodes[parent] : node.m_parent.get());
+        node.Place(transforms[i], &m_columns[12 * i], parent >= 0 ? m_nodes[parent] : node.m_parent.get());
 #else
         node.Place(transforms[i], parent >= 0 ? m_nodes[parent] : node.m_parent.get());
 #endif
         for (const int end = m_othersEnd[i]; other < end; ++other)
             m_others[other]->Invalidate();
-    };
-#if defined(__SSE2__)
-    // Four nodes at a time: their local rotations, which need no parent, unless all four keep the rotations and
-    // scales that they had, then each in turn, parents first.
-    static_assert(offsetof(LocalTransform, scale) == offsetof(LocalTransform, rotation) + sizeof(Quat));
-    constexpr std::size_t kFrom = sizeof(Quat) + sizeof(Vec3);
-    for (std::size_t first = 0; first < count; first += 4) {
-        const LocalTransform* const four[] = {&transforms[first], &transforms[std::min(first + 1, count - 1)],
-                                              &transforms[std::min(first + 2, count - 1)],
-                                              &transforms[std::min(first + 3, count - 1)]};
-        Rotations& kept = m_rotations[first / 4];
-        bool same = true;
-        for (int k = 0; k < 4; ++k)
-            same = same && std::memcmp(&four[k]->rotation, kept.from[k], kFrom) == 0;
-        if (!same) {
-            RotationColumns(four, kept.columns);
-            for (int k = 0; k < 4; ++k)
-                std::memcpy(kept.from[k], &four[k]->rotation, kFrom);
-        }
-        for (std::size_t i = first; i < std::min(first + 4, count); ++i)
-            place(i, &kept.columns[12 * (i - first)]);
     }
-#else
-    for (std::size_t i = 0; i < count; ++i)
-        place(i, nullptr);
-#endif
 }
 
 void Node::setLayer(int layer) {
@@ -434,7 +403,7 @@ Vec3 Node::lossyScale() const {
 std::pair<Vec3, Quat> Node::WorldPoseWith(const Quat& localRotation) const {
     if (!m_parent)
         return {m_localPosition, localRotation};
-    return {AffinePoint(m_parent->localToWorldMatrix(), m_localPosition), m_parent->worldRotation() * localRotation};
+    return {AffinePoint(m_parent->localToWorldMatrix(), m_localPosition), m_parent->m_worldRotation * localRotation};
 }
 
 void Node::setPosition(const Vec3& position) {
@@ -461,19 +430,13 @@ void Node::UpdateWorld() const {
     const Mat4 local = TRS(m_localPosition, m_localRotation, m_localScale);
     if (m_parent) {
         m_world = AffineProduct(m_parent->localToWorldMatrix(), local);
-        m_worldRotation = m_parent->worldRotation() * m_localRotation;
+        m_worldRotation = m_parent->m_worldRotation * m_localRotation;
     } else {
         m_world = local;
         m_worldRotation = m_localRotation;
     }
     ++m_worldRevision;
     m_worldStale = false;
-    m_worldRotationStale = false;
-}
-
-void Node::UpdateWorldRotation() const {
-    m_worldRotation = m_parent ? m_parent->worldRotation() * m_localRotation : m_localRotation;
-    m_worldRotationStale = false;
 }
 
 void Node::Attach(const Handle<Component>& component) {

@@ -95,7 +95,11 @@ public:
 
     Vec3 position() const { return localToWorldMatrix()[3]; }
     /// The parent's rotation times the local one, kept with the world matrix.
-    Quat rotation() const { return worldRotation(); }
+    Quat rotation() const {
+        if (m_worldStale)
+            UpdateWorld();
+        return m_worldRotation;
+    }
     Vec3 eulerAngles() const { return EulerAngles(rotation()); }
     /// The world scale along the node's own axes; only an approximation under a sheared parent.
     Vec3 lossyScale() const;
@@ -193,19 +197,9 @@ private:
     }
     void InvalidateSubtree();
     void UpdateWorld() const;
-    /// The world rotation brought up to date, also where a batch left it to be worked out when it is read.
-    const Quat& worldRotation() const {
-        if (m_worldStale)
-            UpdateWorld();
-        else if (m_worldRotationStale)
-            UpdateWorldRotation();
-        return m_worldRotation;
-    }
-    void UpdateWorldRotation() const;
     /// Takes the local transform and works out the world matrix from `parent`'s, which is this node's parent.
     void Place(const LocalTransform& local, const Node* parent);
-    /// The same, with the scaled rotation columns of the local matrix worked out already: x, y, z, 0 each. The world
-    /// rotation is worked out when it is first read.
+    /// The same, with the scaled rotation columns of the local matrix worked out already: x, y, z, 0 each.
     void Place(const LocalTransform& local, const float* columns, const Node* parent);
 
     Vec3 m_localPosition{0};
@@ -215,8 +209,6 @@ private:
     mutable Quat m_worldRotation = kNoRotation;
     mutable std::uint64_t m_worldRevision = 0;
     mutable bool m_worldStale = true;
-    /// Set where the world matrix is current but the world rotation is yet to be worked out from the parent's.
-    mutable bool m_worldRotationStale = false;
     /// The values of hierarchyRevision when the node last got another parent, and gained or lost a child.
     std::uint64_t m_parentLinked = 0;
     std::uint64_t m_childrenLinked = 0;
@@ -265,15 +257,8 @@ private:
     std::vector<int> m_othersEnd;
     std::vector<Node*> m_others;
     std::vector<Watched> m_watched;
-    /// What the last Set worked out from the local rotations and scales, so that those which keep theirs, as most of a
-    /// skeleton's do, cost nothing to work out again.
-    struct Rotations {
-        /// The scaled rotation columns of the local matrices of four nodes: x, y, z, 0 each, 12 floats a node.
-        float columns[48];
-        /// The rotations x, y, z, w and scales x, y, z, 0 that they come from.
-        float from[4][8];
-    };
-    mutable std::vector<Rotations> m_rotations;
+    /// Room for the scaled rotation columns of the local matrices: 12 floats for each node.
+    mutable std::vector<float> m_columns;
     /// The hierarchy revision at which the watched nodes were last found as they were.
     mutable std::uint64_t m_hierarchyRevision = 0;
 };

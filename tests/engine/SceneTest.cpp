@@ -163,10 +163,6 @@ TEST_F(SceneTest, TransformsSetTogetherGiveTheBitsOfTheSettersOneByOne) {
         together.push_back(Node::Create("t", i % 4 == 0 ? root : Handle<Node>(together.back())).get());
         apart.push_back(Node::Create("a", i % 4 == 0 ? root : Handle<Node>(apart.back())).get());
     }
-    // Below each chain a node that no batch sets, whose world rotation comes from the batch's.
-    const std::array<Handle<Node>, 2> tips = {Node::Create("tip", together.back()), Node::Create("tip", apart.back())};
-    for (const Handle<Node>& tip : tips)
-        tip->setLocalRotation(glm::normalize(MakeQuat(0.5f, 0.1f, -0.7f, 0.2f)));
     const NodeBatch batch(together);
     std::vector<LocalTransform> transforms(together.size());
     for (int round = 0; round < 3; ++round) {
@@ -188,9 +184,6 @@ TEST_F(SceneTest, TransformsSetTogetherGiveTheBitsOfTheSettersOneByOne) {
             Node::SetLocalTransforms(together, transforms);
         else
             batch.Set(transforms);
-        // Read from the bottom up first, through the chain above.
-        const std::array<Quat, 2> below = {tips[0]->rotation(), tips[1]->rotation()};
-        EXPECT_EQ(std::memcmp(&below[0], &below[1], sizeof(Quat)), 0) << round;
         for (std::size_t i = 0; i < together.size(); ++i) {
             const Mat4 world = apart[i]->localToWorldMatrix();
             const std::array<Quat, 2> rotations = {apart[i]->rotation(), together[i]->rotation()};

@@ -62,8 +62,7 @@ struct SkeletonPose::Rest {
     ADE::SharedArray<ADE::SkeletonDataEntity::AvatarBone> bones;
     bool applies = false;
     std::uint64_t hierarchyRevision = 0;
-    /// For every slot, its transform in the rest pose, or anything for the slots that keep their own.
-    std::vector<LocalTransform> transforms;
+    std::vector<std::pair<int, LocalTransform>> transforms;
     /// The slots that keep their own transforms.
     std::vector<int> own;
 };
@@ -119,9 +118,10 @@ void SkeletonPose::Begin(ADE::SkeletonDataEntity* restPose, const Node& rootBone
             m_transforms[slot] = OwnTransform(*m_nodes[slot]);
         return;
     }
-    std::ranges::copy(m_rest->transforms, m_transforms.begin());
     for (const int slot : m_rest->own)
         m_transforms[slot] = OwnTransform(*m_nodes[slot]);
+    for (const auto& [slot, transform] : m_rest->transforms)
+        m_transforms[slot] = transform;
 }
 
 void SkeletonPose::LayRest(ADE::SkeletonDataEntity& restPose, const Node& rootBone) {
@@ -152,10 +152,10 @@ void SkeletonPose::LayRest(ADE::SkeletonDataEntity& restPose, const Node& rootBo
             .applies = applies(),
             .hierarchyRevision = Node::hierarchyRevision()};
     std::vector<bool> covered(m_nodes.size());
-    rest.transforms.resize(m_nodes.size());
     for (const ADE::SkeletonDataEntity::AvatarBone& bone : bones) {
         if (const int slot = SlotOf(bone.boneNameHash); slot >= 0) {
-            rest.transforms[slot] = {bone.position, glm::normalize(bone.rotation), bone.scale};
+            rest.transforms.emplace_back(slot,
+                                         LocalTransform{bone.position, glm::normalize(bone.rotation), bone.scale});
             covered[slot] = true;
         }
     }

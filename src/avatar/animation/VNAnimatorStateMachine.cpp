@@ -4,8 +4,6 @@
 #include "engine/base/NameHash.h"
 #include "engine/scene/Node.h"
 
-#include <limits>
-
 #if defined(__SSE2__)
 #include <immintrin.h>
 #endif
@@ -23,16 +21,12 @@ inline __m128 Dot(__m128 a, __m128 b) {
     return _mm_add_ps(pairs, _mm_shuffle_ps(pairs, pairs, _MM_SHUFFLE(1, 0, 3, 2)));
 }
 
-/// A zero rotation is none. The reciprocal of the length is the processor's estimate with one step of Newton's method,
-/// within a few units of the last place of the scalar form below, without its square root and division.
+/// A zero rotation is none. The same bits as the scalar form below.
 inline __m128 Normalized(__m128 rotation) {
-    const __m128 square = Dot(rotation, rotation);
-    const __m128 estimate = _mm_rsqrt_ps(square);
-    const __m128 inverse = _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(0.5f), estimate),
-                                      _mm_sub_ps(_mm_set1_ps(3), _mm_mul_ps(_mm_mul_ps(square, estimate), estimate)));
-    // Below the smallest normal number the estimate is of no use.
-    const __m128 some = _mm_cmpge_ps(square, _mm_set1_ps(std::numeric_limits<float>::min()));
-    return _mm_or_ps(_mm_and_ps(some, _mm_mul_ps(rotation, inverse)), _mm_andnot_ps(some, _mm_set_ps(1, 0, 0, 0)));
+    const __m128 length = _mm_sqrt_ps(Dot(rotation, rotation));
+    const __m128 scaled = _mm_mul_ps(rotation, _mm_div_ps(_mm_set1_ps(1), length));
+    const __m128 some = _mm_cmpgt_ps(length, _mm_setzero_ps());
+    return _mm_or_ps(_mm_and_ps(some, scaled), _mm_andnot_ps(some, _mm_set_ps(1, 0, 0, 0)));
 }
 
 inline Vec4 Normalized(const Vec4& rotation) {
@@ -43,7 +37,7 @@ inline Vec4 Normalized(const Vec4& rotation) {
 
 /// Fades each of `from` by `t`, clamped to [0, 1], towards the same of `to`, and leaves the result in `to`:
 /// translations linearly, rotations the shorter way round and normalised. Four lanes at a time, each by the operations
-/// of the scalar form below in its order but for the normalisation.
+/// of the scalar form below in its order.
 void BlendFrom(std::span<const PoseSample> from, std::span<PoseSample> to, float t) {
     t = engine::Clamp01(t);
     const __m128 share = _mm_set1_ps(t), rest = _mm_set1_ps(1 - t);
@@ -255,11 +249,9 @@ void VNAnimatorStateMachine::BlendingAnimation(float layerWeight, VNAnimatorLaye
         BlendFrom(m_scratch, m_leading, layerWeight);
     }
 
-    // A blend leaves its rotations normalised; the curves' samples are not.
-    const bool normalised = fadingOut || layerWeight < 1;
     for (std::size_t track = 0; track < slots.size(); ++track) {
         if (const int slot = slots[track]; slot >= 0) {
-            const Vec4 rotation = normalised ? m_leading[track].rotation : Normalized(m_leading[track].rotation);
+            const Vec4 rotation = Normalized(m_leading[track].rotation);
             pose[slot].position = m_leading[track].position;
             pose[slot].rotation = engine::MakeQuat(rotation.x, rotation.y, rotation.z, rotation.w);
         }

@@ -1,7 +1,6 @@
 #include "tests/support/Allocations.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <new>
 
@@ -58,71 +57,6 @@ void ResetLargest() {
 
 } // namespace test::Allocations
 
-#ifdef __GLIBC__
-
-// The C library's allocator under the names that it keeps for those who wrap it. The wrappers below replace malloc
-// and its kin for the whole process, the libraries it loads included, and hand every request to the same heap, so
-// memory taken by one name may be given back by another, as before.
-extern "C" {
-void* __libc_malloc(std::size_t size);
-void* __libc_calloc(std::size_t count, std::size_t size);
-void* __libc_realloc(void* memory, std::size_t size);
-void* __libc_memalign(std::size_t alignment, std::size_t size);
-void __libc_free(void* memory);
-
-void* malloc(std::size_t size) noexcept {
-    Note(size);
-    return __libc_malloc(size);
-}
-
-void* calloc(std::size_t count, std::size_t size) noexcept {
-    Note(count * size);
-    return __libc_calloc(count, size);
-}
-
-void* realloc(void* memory, std::size_t size) noexcept {
-    if (size != 0)
-        Note(size);
-    return __libc_realloc(memory, size);
-}
-
-void free(void* memory) noexcept {
-    __libc_free(memory);
-}
-
-void* memalign(std::size_t alignment, std::size_t size) noexcept {
-    Note(size);
-    return __libc_memalign(alignment, size);
-}
-
-void* aligned_alloc(std::size_t alignment, std::size_t size) noexcept {
-    return memalign(alignment, size);
-}
-
-int posix_memalign(void** memory, std::size_t alignment, std::size_t size) noexcept {
-    if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0)
-        return EINVAL;
-    void* taken = memalign(alignment, size);
-    if (!taken)
-        return ENOMEM;
-    *memory = taken;
-    return 0;
-}
-}
-
-namespace {
-
-void* Take(std::size_t size) {
-    return malloc(size ? size : 1);
-}
-void* TakeAligned(std::size_t size, std::align_val_t alignment) {
-    return memalign(static_cast<std::size_t>(alignment), size ? size : 1);
-}
-
-} // namespace
-
-#else
-
 namespace {
 
 void* Take(std::size_t size) {
@@ -136,8 +70,6 @@ void* TakeAligned(std::size_t size, std::align_val_t alignment) {
 }
 
 } // namespace
-
-#endif
 
 // Every form of new, so that none reaches the standard library's without being counted.
 void* operator new(std::size_t size) {

@@ -158,17 +158,25 @@ PlainLoad::PlainLoad(std::vector<fs::path> files, std::span<const fs::path> deco
             continue;
         // One that does not decode is a chance match inside other data.
         for (const auto& [offset, length] : ImagesIn(bytes)) {
-            if (Decodes({bytes.begin() + offset, bytes.begin() + offset + length}))
-                m_images.push_back({file, offset, length});
+            const std::span<const std::uint8_t> image = std::span(bytes).subspan(offset, length);
+            if (Decodes({image.begin(), image.end()}))
+                m_images.push_back({file, offset, length, ImageDigest::Of(image)});
         }
     }
 }
 
-void PlainLoad::KeepLargestImages(std::size_t count) {
-    if (m_images.size() <= count)
-        return;
-    std::ranges::stable_sort(m_images, std::ranges::greater(), &Image::length);
-    m_images.resize(count);
+std::size_t PlainLoad::KeepImages(std::span<const ImageDigest> decoded) {
+    std::vector<Image> kept;
+    std::size_t missing = 0;
+    for (const ImageDigest& image : decoded) {
+        const auto found = std::ranges::find(m_images, image, &Image::digest);
+        if (found == m_images.end())
+            ++missing;
+        else
+            kept.push_back(*found);
+    }
+    m_images = std::move(kept);
+    return missing;
 }
 
 std::size_t PlainLoad::operator()() const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "bench/ImageWatch.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -36,9 +38,10 @@ public:
     /// Reads and decodes anew; gives the number of images decoded.
     std::size_t operator()() const;
 
-    /// Decodes only the `count` largest images, when there are more: the module leaves some undecoded, such as the
-    /// garments' small masks when it has kept what it worked out from them.
-    void KeepLargestImages(std::size_t count);
+    /// Decodes the images of `decoded` and no others, each as often as it comes there: those that the module decoded,
+    /// which leaves some undecoded, such as the garments' small masks when it has kept what it worked out from them.
+    /// Gives how many of `decoded` lie in none of the files.
+    std::size_t KeepImages(std::span<const ImageDigest> decoded);
 
     std::size_t files() const { return m_files.size(); }
     std::size_t images() const { return m_images.size(); }
@@ -49,6 +52,7 @@ private:
         std::size_t file;
         std::size_t offset;
         std::size_t length;
+        ImageDigest digest;
     };
 
     std::vector<std::filesystem::path> m_files;

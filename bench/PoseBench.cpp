@@ -1,6 +1,7 @@
 // Poses a skeleton through to its world matrices with the animator, and with a plain loop written for speed, many poses
 // a turn each, turn by turn, in processor time of this thread. "ours/plain" should stay at or below 1.3, and
-// "allocations" at 0, as "allocations in frames" of the sample scene, in which nodes come and go. The synthetic rig's
+// "allocations" at 0, as the "allocations in frames" of the sample scene, counted on the animator's own updates inside
+// its frames, in one clip and through a crossfade, while nodes come and go. The synthetic rig's
 // bones all share their key times; `PoseSampleIdle` poses "avatar-1" of the sample in the idle clip that she plays,
 // whose bones have keys of their own or none that move. It needs the target "sample".
 
@@ -12,6 +13,7 @@
 #include "bench/Stopwatch.h"
 #include "document/entities/SkeletonDataEntity.h"
 #include "engine/base/NameHash.h"
+#include "engine/base/Time.h"
 #include "engine/frame/Engine.h"
 #include "engine/scene/Node.h"
 #include "tests/support/Allocations.h"
@@ -303,6 +305,86 @@ std::pair<int, int> OwnTimesAndStill(const VNAnimationClip& clip) {
     return {static_cast<int>(times.size()) - most, still};
 }
 
+/// Runs an animator in the frame's update pass in place of the engine, with the frame's step, and counts what each of
+/// its updates asks of the heap on this thread. Its node is made after the module's, so it updates after them.
+class CountedPosing final : public engine::Component {
+public:
+    Handle<VNAnimator> animator;
+    std::size_t allocations = 0;
+    int updates = 0;
+
+protected:
+    void Update() override {
+        const std::size_t before = test::Allocations::Count();
+        animator->Update(engine::Time::deltaTime());
+        allocations += test::Allocations::Count() - before;
+        ++updates;
+    }
+};
+
+struct InFrameAllocations {
+    std::size_t oneClip = 0;
+    std::size_t crossfade = 0;
+    std::size_t fadeEnd = 0;
+    std::size_t fadeBack = 0;
+    bool faded = false;
+};
+
+/// What posing allocates inside frames of the scene: in one clip, then through a crossfade to another state and the
+/// frames after it, and through a crossfade back and the frames after that, while nodes come and go beside the bones
+/// and elsewhere, as garments and panels do.
+InFrameAllocations CountInFrames(SampleScene& scene, const AvatarEx& avatar, const Handle<VNAnimator>& animator) {
+    const std::shared_ptr<VNAnimatorStateMachine>& machine = animator->GetLayer(0)->stateMachine;
+    const VNAnimatorStateMachine::StatePtr playing = machine->GetCurrState();
+    VNAnimatorStateMachine::StatePtr other;
+    for (const VNAnimatorStateMachine::StatePtr& state : machine->states) {
+        if (state != playing && state->clip)
+            other = state;
+    }
+    // A clip of its own, or the same clip under another name, started elsewhere in it.
+    if (!other && playing && playing->clip) {
+        other = std::make_shared<VNAnimatorState>(VNAnimatorState{playing->clip, "counted-fade"});
+        machine->AddState(other);
+    }
+    InFrameAllocations counted;
+    if (!other)
+        return counted;
+    const Handle<CountedPosing> posing = Node::Create("counted posing")->AddComponent<CountedPosing>();
+    posing->animator = animator;
+    animator->setEnabled(false);
+    const Handle<Node> panel = Node::Create("panel");
+    const auto frames = [&](int count) {
+        const std::size_t before = posing->allocations;
+        for (int frame = 0; frame < count; ++frame) {
+            const Handle<Node> garment = Node::Create("garment", avatar.node());
+            const Handle<Node> beside = Node::Create("beside", animator->rootBone->parent());
+            Node::Create("part", panel);
+            scene.Frame();
+            engine::DestroyImmediate(garment);
+            engine::DestroyImmediate(beside);
+        }
+        return posing->allocations - before;
+    };
+    // The first frames take the new component and the first changes of the hierarchy.
+    frames(2);
+    counted.oneClip = frames(kRealFrames);
+    constexpr float kInFrameFade = 0.6f;
+    const int fadeFrames = static_cast<int>(kInFrameFade / SampleScene::kFrameTime) - 2;
+    animator->Play(other->name, 0, 0.5f, kInFrameFade);
+    counted.crossfade = frames(fadeFrames);
+    counted.faded = machine->GetNextState() == other;
+    counted.fadeEnd = frames(kRealFrames);
+    counted.faded = counted.faded && machine->GetCurrState() == other;
+    // And back, with the same two clips.
+    animator->Play(playing->name, 0, 0, kInFrameFade);
+    counted.fadeBack = frames(fadeFrames + kRealFrames);
+    counted.faded = counted.faded && machine->GetCurrState() == playing;
+    animator->setEnabled(true);
+    engine::DestroyImmediate(posing->node());
+    engine::DestroyImmediate(panel);
+    return counted;
+}
+
 void PoseSampleIdle(benchmark::State& state) {
     if (!std::filesystem::exists(SampleFolder() / "package")) {
         state.SkipWithError("build the target \"sample\" first");
@@ -333,21 +415,11 @@ void PoseSampleIdle(benchmark::State& state) {
     };
     ours();
     plain.Pose();
-    // Real frames of the scene, with nodes coming and going beside the bones and elsewhere, as garments and panels do.
-    std::size_t frameAllocations = 0;
-    const Handle<Node> panel = Node::Create("panel");
-    for (int frame = 0; frame < kRealFrames; ++frame) {
-        const Handle<Node> garment = Node::Create("garment", avatar->node());
-        const Handle<Node> beside = Node::Create("beside", animator->rootBone->parent());
-        Node::Create("part", panel);
-        const std::size_t before = test::Allocations::Count();
-        ours();
-        frameAllocations += test::Allocations::Count() - before;
-        scene.Frame();
-        engine::DestroyImmediate(garment);
-        engine::DestroyImmediate(beside);
+    const InFrameAllocations inFrames = CountInFrames(scene, *avatar, animator);
+    if (!inFrames.faded) {
+        state.SkipWithError("the sample's avatar has no clip to fade to");
+        return;
     }
-    engine::DestroyImmediate(panel);
     double oursSeconds = 0;
     double baseline = 0;
     std::size_t allocations = 0;
@@ -363,7 +435,10 @@ void PoseSampleIdle(benchmark::State& state) {
     state.counters["ours ns/bone"] = oursSeconds / posed * 1e9;
     state.counters["plain ns/bone"] = baseline / posed * 1e9;
     state.counters["allocations"] = static_cast<double>(allocations);
-    state.counters["allocations in frames"] = static_cast<double>(frameAllocations);
+    state.counters["allocations in frames, one clip"] = static_cast<double>(inFrames.oneClip);
+    state.counters["allocations in frames, crossfade"] = static_cast<double>(inFrames.crossfade);
+    state.counters["allocations in frames, end of the crossfade"] = static_cast<double>(inFrames.fadeEnd);
+    state.counters["allocations in frames, crossfade back"] = static_cast<double>(inFrames.fadeBack);
     state.counters["bones"] = static_cast<double>(plain.bones());
     state.counters["clip bones"] = static_cast<double>(clip->nodeCurves.size());
     state.counters["still bones"] = still;

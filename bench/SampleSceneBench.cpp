@@ -7,6 +7,7 @@
 #include "avatar/strand/HairSimEffectiveTransmittanceComputer.h"
 #include "avatar/strand/HairSimManager.h"
 #include "avatar/strand/HairSimObject.h"
+#include "bench/ImageWatch.h"
 #include "bench/PlainCamera.h"
 #include "bench/PlainLoad.h"
 #include "bench/SampleFolder.h"
@@ -116,20 +117,25 @@ double MainThreadSeconds() {
     return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
 }
 
-/// The plain pass of what `step` reads, found while it runs once. The server's files are read, as the server in this
-/// process reads them to answer, but only the module's own are decoded: what it keeps of an avatar's fields and the
-/// package. It decodes at most as many images as the module did in that run, the largest.
+/// The plain pass of what `step` reads, found while it runs once: the files that it reads, as the server in this
+/// process reads them to answer and as the module reads its own, and the very images that the module began to decode
+/// from them while it ran, on any thread, each as often as it did.
 PlainLoad PlainPassOf(benchmark::State& state, const LoadScene& scene, const Action& step) {
     ReadWatch watch(scene.folders());
     const auto decodedSoFar = [] { return RenderSystem_GetImageFilesDecoded() + engine::PngsDecoded(); };
     const std::uint64_t decodedBefore = decodedSoFar();
-    step();
+    std::vector<ImageDigest> seen;
+    {
+        const ImageWatch images;
+        step();
+        seen = images.Seen();
+    }
     const std::uint64_t moduleDecoded = decodedSoFar() - decodedBefore;
-    const std::array<fs::path, 2> decoded{scene.package(), scene.data()};
-    PlainLoad plain(watch.Reads(), decoded);
+    PlainLoad plain(watch.Reads(), scene.folders());
     state.counters["images found"] = static_cast<double>(plain.images());
     state.counters["images the module decoded"] = static_cast<double>(moduleDecoded);
-    plain.KeepLargestImages(moduleDecoded);
+    state.counters["images the module began"] = static_cast<double>(seen.size());
+    state.counters["images not in the files read"] = static_cast<double>(plain.KeepImages(seen));
     return plain;
 }
 
@@ -176,6 +182,34 @@ void Compare(benchmark::State& state, const Rival& first, const std::vector<std:
 
 void Compare(benchmark::State& state, const std::string& name, const Rival& first, const Rival& second) {
     Compare(state, first, {{name, second}});
+}
+
+/// As Compare, for work long and rare enough that a busy machine moves a sum of its turns: the ratios of the medians of
+/// the turns, as the frames give theirs, with those of the minima and of the sums beside them.
+void CompareMedians(benchmark::State& state, const std::string& name, const Rival& first, const Rival& second) {
+    first();
+    second();
+    TurnByTurn processor(1);
+    TurnByTurn clock(1);
+    glm::dvec2 firstTotal(0);
+    glm::dvec2 secondTotal(0);
+    for ([[maybe_unused]] const auto turn : state) {
+        const glm::dvec2 seconds = first();
+        state.SetIterationTime(seconds.x);
+        clock.AddRival(seconds.x);
+        processor.AddRival(seconds.y);
+        firstTotal += seconds;
+        const glm::dvec2 other = second();
+        clock.AddYardstick(0, other.x);
+        processor.AddYardstick(0, other.y);
+        secondTotal += other;
+    }
+    state.counters["ms (processor)"] = 1e3 * processor.RivalMedian();
+    state.counters[name] = clock.MedianRatio(0);
+    state.counters[name + " (processor)"] = processor.MedianRatio(0);
+    state.counters[name + " (processor, minima)"] = processor.MinimumRatio(0);
+    state.counters[name + " (processor, sums)"] = firstTotal.y / secondTotal.y;
+    state.counters[name + " ms (processor)"] = 1e3 * processor.YardstickMedian(0);
 }
 
 /// A plain camera over every layer that the avatar's parts lie on: the hair, which the frame draws in a pass of its
@@ -658,27 +692,30 @@ struct LessStanding {
 /// "avatar-1" standing alone, timed after the unload in the same turn.
 void SampleWarmLoad(benchmark::State& state) {
     LoadScene scene;
-    const auto round = [&] {
-        const Spent load = SpentOn([&] { scene.Load("avatar-2"); });
+    const auto load = [&] { return SpentOn([&] { scene.Load("avatar-2"); }); };
+    const auto rest = [&](const Spent& loaded) {
         scene.Unload("avatar-2");
         for (int frame = 0; frame < 3; ++frame)
             scene.Frame();
-        return std::pair(load, StandingSeconds(scene, load.frames));
+        return std::pair(loaded, StandingSeconds(scene, loaded.frames));
     };
+    const auto round = [&] { return rest(load()); };
     // Fills the cache.
     round();
-    const PlainLoad plain = PlainPassOf(state, scene, [&] { round(); });
+    Spent watched;
+    const PlainLoad plain = PlainPassOf(state, scene, [&] { watched = load(); });
+    rest(watched);
     CountPlainPass(state, plain);
     const std::uint64_t compiled = engine::GraphicsDevice::counters().programsCompiled;
     round();
     state.counters["programs compiled"] =
         static_cast<double>(engine::GraphicsDevice::counters().programsCompiled - compiled);
     LessStanding less;
-    Compare(
+    CompareMedians(
         state, "warm load/plain",
         [&] {
-            const auto [load, standing] = round();
-            return less.Add(load, standing);
+            const auto [loaded, standing] = round();
+            return less.Add(loaded, standing);
         },
         [&] { return PlainPassSeconds(plain); });
     less.Count(state);
@@ -834,7 +871,7 @@ void TakeOns(benchmark::State& state, bool missing, bool takeOff) {
     const PlainLoad plain = PlainPassOf(state, scene, takeOns);
     CountPlainPass(state, plain);
     LessStanding less;
-    Compare(
+    CompareMedians(
         state, takeOff ? "take-on and take-off/plain" : "two take-ons/plain",
         [&] {
             if (missing)

@@ -2,8 +2,10 @@
 
 #include <cstddef>
 
-/// What this thread has asked of operator new, tessil's requests included. Under a sanitizer, which brings its own
-/// allocator, nothing is measured and both figures stay 0.
+/// What this thread has asked of the heap: every form of operator new, aligned and non-throwing ones included, and,
+/// with the GNU C library, malloc, calloc, realloc and the aligned C forms, tessil's requests and those of the
+/// libraries it calls included. Under a sanitizer, which brings its own allocator, nothing is measured and both figures
+/// stay 0.
 namespace test::Allocations {
 
 /// How many requests this thread has made.

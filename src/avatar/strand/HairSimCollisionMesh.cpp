@@ -234,12 +234,11 @@ void HairSimCollisionMesh::AccumulateSDF(float /*dt*/, const HairSimData& data) 
         finishLow = near ? glm::min(low, m_writtenLow) : m_writtenLow;
         finishHigh = near ? glm::max(high, m_writtenHigh) : m_writtenHigh;
     }
-    // So only the first field is started: a dispatch of the field's groups costs the software driver about as much
-    // when every invocation returns at once as when each sets its sample.
-    if (!m_fieldStarted) {
+    if (m_fieldStarted)
+        setFieldBox(shader, glm::ivec3(0), glm::ivec3(-1));
+    else
         setFieldBox(shader, m_writtenLow, m_writtenHigh);
-        shader.Dispatch(m_InitializeSignedDistanceFieldPSO, m_grid.fieldGroups());
-    }
+    shader.Dispatch(m_InitializeSignedDistanceFieldPSO, m_grid.fieldGroups());
     setFieldBox(shader, finishLow, finishHigh);
     m_fieldStarted = true;
     m_writtenLow = low;

@@ -41,29 +41,124 @@ std::string Quoted(const std::string& photo) {
     return "'" + test::SamplePhoto(photo).string() + "'";
 }
 
-/// A portrait pair: the front's landmarks and the profile read from the side picture as the module reads one.
+/// A profile as this test reads it, with nothing of the module's side analysis: nasion, nose tip, subnasale, upper
+/// lip, lips' meeting, lower lip, chin front and chin bottom, in pixels.
+using Profile = std::array<glm::vec2, 8>;
+
+/// How far a pixel must differ in a channel from the backdrop a few columns in front of it to be the head's.
+constexpr int kAgainstBackdrop = 30;
+constexpr int kBackdropLead = 6;
+
+/// The silhouette's front edge, row by row, of a head that looks to the picture's left: the first column that stands
+/// out from the backdrop just before it, which changes far too slowly across those few columns to pass the
+/// threshold; -1 in a row of backdrop alone.
+std::vector<int> FrontEdge(const tessil::RgbImage& picture) {
+    std::vector<int> edge(picture.height, -1);
+    for (size_t y = 0; y < picture.height; ++y) {
+        for (size_t x = kBackdropLead; x < picture.width && edge[y] < 0; ++x) {
+            const uint8_t* here = test::PixelAt(picture, static_cast<double>(x), static_cast<double>(y));
+            const uint8_t* before =
+                test::PixelAt(picture, static_cast<double>(x - kBackdropLead), static_cast<double>(y));
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(here[c] - before[c]) > kAgainstBackdrop)
+                    edge[y] = static_cast<int>(x);
+        }
+    }
+    return edge;
+}
+
+/// The row between `from` and `to` whose edge lies furthest in front of the chord between theirs (`ahead`), or
+/// furthest behind it; the middle one of a run of rows that tie.
+int Furthest(const std::vector<int>& edge, int from, int to, bool ahead) {
+    if (from < 0 || to >= static_cast<int>(edge.size()) || to <= from || edge[from] < 0 || edge[to] < 0)
+        throw std::runtime_error("the profile's outline is broken");
+    double best = -1e9;
+    int first = from, last = from;
+    for (int y = from; y <= to; ++y) {
+        if (edge[y] < 0)
+            continue;
+        const double chord = edge[from] + static_cast<double>(edge[to] - edge[from]) * (y - from) / (to - from);
+        const double out = ahead ? chord - edge[y] : edge[y] - chord;
+        if (out > best)
+            best = out, first = last = y;
+        else if (out == best && last == y - 1)
+            last = y;
+    }
+    return (first + last) / 2;
+}
+
+/// The profile's points from its front edge. The nose's tip is the edge's foremost row; the forehead the furthest in
+/// front of the chord from the head's top to the tip, and the nasion the deepest behind the chord from there to the
+/// tip. The neck is the edge's hindmost column within three nose heights below the tip, and the chin bottom where the
+/// underside crosses the column 0.6 of the way back from the tip to it. The points between lie furthest in front of
+/// or behind the chord over a window, in nasion-to-chin heights H, from the point before: the subnasale behind over
+/// 0.3 H, the upper lip in front over 0.25 H, the lips' meeting behind and the lower lip in front over 0.15 H each;
+/// the chin's front is the foremost row from 0.1 H below the lower lip down to the chin bottom.
+Profile ProfileOf(const std::string& name, const tessil::RgbImage& side) {
+    const std::vector<int> edge = FrontEdge(side);
+    const auto rows = static_cast<int>(edge.size());
+    int top = -1, tip = -1;
+    for (int y = 0; y < rows; ++y) {
+        if (edge[y] < 0)
+            continue;
+        if (top < 0)
+            top = y;
+        if (tip < 0 || edge[y] < edge[tip])
+            tip = y;
+    }
+    if (tip < 0)
+        throw std::runtime_error(name + ": no head against the backdrop");
+    // The middle of the foremost rows.
+    int tipEnd = tip;
+    while (tipEnd + 1 < rows && edge[tipEnd + 1] == edge[tip])
+        ++tipEnd;
+    tip = (tip + tipEnd) / 2;
+    const int forehead = Furthest(edge, top, tip, true);
+    const int nasion = Furthest(edge, forehead, tip, false);
+    const int low = std::min(tip + 3 * (tip - nasion), rows - 1);
+    int neck = edge[tip];
+    for (int y = tip; y <= low; ++y)
+        neck = std::max(neck, edge[y]);
+    const int column = edge[tip] + static_cast<int>(std::lround(0.6 * (neck - edge[tip])));
+    int chin = tip;
+    while (chin + 1 <= low && edge[chin + 1] >= 0 && edge[chin + 1] <= column)
+        ++chin;
+    const double height = chin - nasion;
+    const auto window = [&](int from, double share) { return std::min(from + static_cast<int>(share * height), chin); };
+    const int subnasale = Furthest(edge, tip, window(tip, 0.3), false);
+    const int upperLip = Furthest(edge, subnasale, window(subnasale, 0.25), true);
+    const int lipsMeet = Furthest(edge, upperLip, window(upperLip, 0.15), false);
+    const int lowerLip = Furthest(edge, lipsMeet, window(lipsMeet, 0.15), true);
+    int chinFront = window(lowerLip, 0.1);
+    for (int y = chinFront; y <= chin; ++y)
+        if (edge[y] < edge[chinFront])
+            chinFront = y;
+    const auto at = [&](int y) { return glm::vec2(static_cast<float>(edge[y]), static_cast<float>(y)); };
+    return {at(nasion),   at(tip),      at(subnasale), at(upperLip),
+            at(lipsMeet), at(lowerLip), at(chinFront), {static_cast<float>(column), static_cast<float>(chin)}};
+}
+
+/// A portrait pair: the front's landmarks, and the profile read from the side picture.
 struct Sitting {
     tessil::RgbImage front;
-    /// As the module reads the front: it sets the scale of the profile.
+    /// As the module reads the front.
     tessil::FrontResult analysis;
     /// The landmarks as measured: see Measured.
     tessil::Landmarks points;
-    tessil::SideResult profile;
+    Profile profile;
 };
 
 constexpr std::array kBoxMoves{-2, 0, 2};
 constexpr float kMoves = kBoxMoves.size() * kBoxMoves.size();
 
-/// `scale` is the front whose face height the profile is read with; the sitting's own by default. The measures need
-/// one face with all its landmarks and a profile; a portrait that the module's checks would refuse, say as pitched,
-/// is still measured, and its code is reported.
-Sitting Measured(const std::string& name, const tessil::RgbImage& front, const tessil::RgbImage& side,
-                 const tessil::FrontResult* scale = nullptr) {
+/// The measures need one face with all its landmarks and a profile; a portrait that the module's front check would
+/// refuse, say as pitched, is still measured, and its code is reported.
+Sitting Measured(const std::string& name, const tessil::RgbImage& front, const tessil::RgbImage& side) {
     const tessil::GreyImage grey = tessil::ToGrey(front);
     const tessil::FrontCheck check = tessil::CheckFront(grey);
     if (check.code != DetectionCode::Ok)
         throw std::runtime_error(fmt::format("{}: no face: code {}", name, static_cast<int>(check.code)));
-    Sitting sitting{front, tessil::AnalyseFront(grey, check.box, test::SampleLandmarks()), {}, {}};
+    Sitting sitting{front, tessil::AnalyseFront(grey, check.box, test::SampleLandmarks()), {}, ProfileOf(name, side)};
     if (sitting.analysis.code == DetectionCode::LandmarkNotEnough)
         throw std::runtime_error(name + ": landmarks off the picture");
     // The model's points are whole pixels, and a change of a level here and there can tip one of its decisions and
@@ -80,12 +175,9 @@ Sitting Measured(const std::string& name, const tessil::RgbImage& front, const t
         }
     }
     sitting.points = sum;
-    sitting.profile = tessil::AnalyseSide(side, scale ? *scale : sitting.analysis);
-    if (sitting.profile.code == DetectionCode::SideNotDetected)
-        throw std::runtime_error(name + ": no profile");
-    if (sitting.analysis.code != DetectionCode::Ok || sitting.profile.code != DetectionCode::Ok)
-        std::printf("%s: the module's checks give %d for the front and %d for the side\n", name.c_str(),
-                    static_cast<int>(sitting.analysis.code), static_cast<int>(sitting.profile.code));
+    if (sitting.analysis.code != DetectionCode::Ok)
+        std::printf("%s: the module's check gives %d for the front\n", name.c_str(),
+                    static_cast<int>(sitting.analysis.code));
     return sitting;
 }
 
@@ -131,30 +223,25 @@ double FrontDistance(const tessil::Landmarks& seen, const tessil::Landmarks& pho
     return sum / 68 / EyeDistance(photo);
 }
 
-/// The mean distance of the profile's points from nasion to chin bottom from `photo`'s, in the photograph's
-/// nasion-to-chin heights, after laying `seen`'s nasion on the photograph's and scaling it to the same height. With
-/// `print`, each point's offset is printed, so that a miss can be traced to the points that make it.
-double ProfileDistance(const tessil::SideResult& seen, const tessil::SideResult& photo, bool print = false) {
-    const auto at = [](const tessil::SideResult& r, ProfilePoint p) { return Vec(r.points[static_cast<size_t>(p)]); };
-    const glm::vec2 from = at(seen, ProfilePoint::Nasion);
-    const glm::vec2 to = at(photo, ProfilePoint::Nasion);
-    const float height = at(photo, ProfilePoint::ChinBottom).y - to.y;
-    const float scale = height / (at(seen, ProfilePoint::ChinBottom).y - from.y);
-    const glm::vec2 turn(static_cast<float>(seen.facing * photo.facing), 1);
+/// The mean distance of the profile's points from `photo`'s, in the photograph's nasion-to-chin heights, after laying
+/// `seen`'s nasion on the photograph's and scaling it to the same height. With `print`, each point's offset is
+/// printed, so that a miss can be traced to the points that make it.
+double ProfileDistance(const Profile& seen, const Profile& photo, bool print = false) {
+    const glm::vec2 from = seen.front();
+    const glm::vec2 to = photo.front();
+    const float height = photo.back().y - to.y;
+    const float scale = height / (seen.back().y - from.y);
     double sum = 0;
-    int count = 0;
-    for (auto p = static_cast<int>(ProfilePoint::Nasion); p <= static_cast<int>(ProfilePoint::ChinBottom); ++p) {
-        const auto point = static_cast<ProfilePoint>(p);
-        const glm::vec2 laid = to + turn * scale * (at(seen, point) - from);
-        sum += glm::distance(laid, at(photo, point));
-        ++count;
+    for (size_t p = 0; p < photo.size(); ++p) {
+        const glm::vec2 laid = to + scale * (seen[p] - from);
+        sum += glm::distance(laid, photo[p]);
         if (print) {
-            const glm::vec2 off = (laid - at(photo, point)) / height;
-            std::printf("    point %d: across %+.4f, down %+.4f (photo %.0f,%.0f; seen %.0f,%.0f)\n", p, off.x, off.y,
-                        at(photo, point).x, at(photo, point).y, at(seen, point).x, at(seen, point).y);
+            const glm::vec2 off = (laid - photo[p]) / height;
+            std::printf("    point %zu: across %+.4f, down %+.4f (photo %.0f,%.0f; seen %.0f,%.0f)\n", p, off.x, off.y,
+                        photo[p].x, photo[p].y, seen[p].x, seen[p].y);
         }
     }
-    return sum / count / height;
+    return sum / static_cast<double>(photo.size()) / height;
 }
 
 /// The mean colour of both cheeks: a square on each, a third of the eye distance wide, centred between the jaw,
@@ -249,7 +336,7 @@ std::map<int32_t, std::string> ByteFields(const tessil::schema::AvatarData& data
 struct Creations {
     fs::path root;
     Sitting photoA;     ///< front.png and side.png.
-    Sitting photoSideB; ///< front.png and side-b.png: the profile read with front.png's scale, as creation reads it.
+    Sitting photoSideB; ///< front.png and side-b.png.
     Sitting created;    ///< From front.png and side.png.
     Sitting createdB;   ///< From front.png and side-b.png.
     Sitting standard;   ///< The head with no face shape, in the standard complexion.
@@ -298,7 +385,7 @@ protected:
 
         const tessil::RgbImage front = test::Photo("front.png");
         made.photoA = Measured("front.png and side.png", front, test::Photo("side.png"));
-        made.photoSideB = Measured("side-b.png", front, test::Photo("side-b.png"), &made.photoA.analysis);
+        made.photoSideB = Measured("side-b.png", front, test::Photo("side-b.png"));
         made.created = Measured(made.root / "a");
         made.createdB = Measured(made.root / "a-side-b");
         made.standard = Measured(made.root / "standard");

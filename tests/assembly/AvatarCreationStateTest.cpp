@@ -170,12 +170,36 @@ TEST_F(AvatarCreationStateTest, AMainAvatarGoneWhileTheNewOneIsShownEndsTheCreat
     }
 }
 
-TEST_F(AvatarCreationStateTest, ClosingTheStateWhileItsAnalysesRunStopsThemWithoutAWord) {
+TEST_F(AvatarCreationStateTest, ClosingTheStateWhileTheDetectionIsSetUpStopsTheCreationThereWithoutAWord) {
     SetPhotos("front.png", "side.png");
+    const std::vector<std::string> cachedBefore = CachedFiles();
+    const std::size_t requestsBefore = server->Requests().size();
     Ask("CreateAvatarState", "Enter");
+    std::shared_ptr<CreateAvatarState> state = WindowManager::instance().forgroundMainWindowAs<CreateAvatarState>();
+    ASSERT_TRUE(state);
+    // The landmark model loads on a worker, the first time in the process, and the born suit beside it.
+    ASSERT_EQ(state->curStage(), CreateAvatarState::Stage::Initializing);
+    const std::shared_ptr<FaceTexGenerator> generator = state->faceGenerator();
+    ASSERT_GT(generator.use_count(), 2);
+    const std::weak_ptr<CreateAvatarState> held = state;
+
     LeaveForHome();
-    Frames(60);
+    EXPECT_FALSE(generator->nativeHandle());
+    EXPECT_FALSE(state->tmpAvatarData());
+    // The set-up still reports, and its step, which holds the generator until then, ends the creation there: no
+    // photograph is checked or analysed.
+    ASSERT_TRUE(FramesUntil([&] { return generator.use_count() == 2; }, std::chrono::minutes(5)));
+    EXPECT_EQ(state->curStage(), CreateAvatarState::Stage::Initializing);
+    state = nullptr;
+    Frames(30);
+    EXPECT_TRUE(held.expired());
+    EXPECT_EQ(generator.use_count(), 1);
     EXPECT_THAT(Outcomes(), IsEmpty());
+    EXPECT_THAT(host.BoxContents(), IsEmpty());
+    EXPECT_FALSE(ECAvatarManager::mainAvatar()->node()->activeSelf());
+    EXPECT_FALSE(ECAvatarManager::mainAvatar()->avatarData());
+    EXPECT_EQ(server->Requests().size(), requestsBefore);
+    EXPECT_EQ(CachedFiles(), cachedBefore);
 }
 
 TEST_F(AvatarCreationStateTest, TheCameraIsFittedToTheScreenByTheFirstCreationStateOnly) {

@@ -174,14 +174,15 @@ namespace {
 
 } // namespace
 
+namespace {
+
 // TRS, AffineProduct and the quaternion product worked out four lanes at a time, each lane by the operations that
 // glm's scalar code performs in its order, so that the bits are those of UpdateWorld. Inlined into both passes, where
 // it is most of the work.
-[[gnu::always_inline]] inline void Node::Place(const LocalTransform& local, const Node* parent) {
-    m_localPosition = local.position;
-    m_localRotation = local.rotation;
-    m_localScale = local.scale;
 
+/// Works out the world transform of a node with that local transform below `parent`, or none, into `world`.
+[[gnu::always_inline]] inline void Place(const LocalTransform& local, const WorldTransform* parent,
+                                         WorldTransform& world) {
     static_assert(sizeof(Quat) == 16 && sizeof(Mat4) == 64);
     const __m128 q = _mm_loadu_ps(&local.rotation.x); // x, y, z, w
     const __m128 xyz = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
@@ -198,37 +199,39 @@ namespace {
     const __m128 local1 = _mm_and_ps(xyz, _mm_mul_ps(column1, _mm_set1_ps(local.scale.y)));
     const __m128 local2 = _mm_and_ps(xyz, _mm_mul_ps(column2, _mm_set1_ps(local.scale.z)));
     const __m128 local3 = _mm_set_ps(1, local.position.z, local.position.y, local.position.x);
-    Compose(local0, local1, local2, local3, q, parent ? &parent->localToWorldMatrix()[0][0] : nullptr,
-            parent ? &parent->m_worldRotation : nullptr, &m_world[0][0], m_worldRotation);
-    ++m_worldRevision;
-    m_worldStale = false;
+    Compose(local0, local1, local2, local3, q, parent ? &parent->matrix[0][0] : nullptr,
+            parent ? &parent->rotation : nullptr, &world.matrix[0][0], world.rotation);
+    ++world.revision;
+    world.stale = false;
 }
 
-[[gnu::always_inline]] inline void Node::Place(const LocalTransform& local, const float* columns, const Node* parent) {
-    m_localPosition = local.position;
-    m_localRotation = local.rotation;
-    m_localScale = local.scale;
+/// The same, with the scaled rotation columns of the local matrix worked out already: x, y, z, 0 each.
+[[gnu::always_inline]] inline void Place(const LocalTransform& local, const float* columns,
+                                         const WorldTransform* parent, WorldTransform& world) {
     const __m128 local3 = _mm_set_ps(1, local.position.z, local.position.y, local.position.x);
     Compose(_mm_loadu_ps(columns), _mm_loadu_ps(columns + 4), _mm_loadu_ps(columns + 8), local3,
-            _mm_loadu_ps(&local.rotation.x), parent ? &parent->localToWorldMatrix()[0][0] : nullptr,
-            parent ? &parent->m_worldRotation : nullptr, &m_world[0][0], m_worldRotation);
-    ++m_worldRevision;
-    m_worldStale = false;
+            _mm_loadu_ps(&local.rotation.x), parent ? &parent->matrix[0][0] : nullptr,
+            parent ? &parent->rotation : nullptr, &world.matrix[0][0], world.rotation);
+    ++world.revision;
+    world.stale = false;
 }
+
+} // namespace
 
 #else
 
-// Inlined into both passes, where it is most of the work.
-[[gnu::always_inline]] inline void Node::Place(const LocalTransform& local, const Node* parent) {
-    m_localPosition = local.position;
-    m_localRotation = local.rotation;
-    m_localScale = local.scale;
+namespace {
+
+/// Works out the world transform of a node with that local transform below `parent`, or none, into `world`.
+void Place(const LocalTransform& local, const WorldTransform* parent, WorldTransform& world) {
     const Mat4 matrix = TRS(local.position, local.rotation, local.scale);
-    m_world = parent ? AffineProduct(parent->localToWorldMatrix(), matrix) : matrix;
-    m_worldRotation = parent ? parent->m_worldRotation * local.rotation : local.rotation;
-    ++m_worldRevision;
-    m_worldStale = false;
+    world.matrix = parent ? AffineProduct(parent->matrix, matrix) : matrix;
+    world.rotation = parent ? parent->rotation * local.rotation : local.rotation;
+    ++world.revision;
+    world.stale = false;
 }
+
+} // namespace
 
 #endif
 
@@ -239,7 +242,8 @@ void Node::SetLocalTransforms(std::span<Node* const> nodes, std::span<const Loca
         node->m_awaitingTransform = true;
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         Node& node = *nodes[i];
-        node.Place(transforms[i], node.m_parent.get());
+        *node.m_local = transforms[i];
+        Place(transforms[i], node.m_parent ? &node.m_parent->world() : nullptr, *node.m_world);
         node.m_awaitingTransform = false;
         // Those still to come are worked out anew, so only the others need telling.
         for (const Handle<Node>& child : node.m_children) {
@@ -249,20 +253,37 @@ void Node::SetLocalTransforms(std::span<Node* const> nodes, std::span<const Loca
     }
 }
 
-NodeBatch::NodeBatch(std::vector<Node*> nodes, std::span<Node* const> above)
-    : m_nodes(std::move(nodes)), m_hierarchyRevision(Node::hierarchyRevision()) {
-    m_watched.reserve(m_nodes.size() + above.size());
+NodeBatch::NodeBatch(std::vector<Node*> nodes, std::span<Node* const> above) : m_nodes(std::move(nodes)) {
+    const std::size_t count = m_nodes.size();
+    m_locals.resize(count);
+    m_worlds.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        Node& node = *m_nodes[i];
+        m_locals[i] = *node.m_local;
+        m_worlds[i] = *node.m_world;
+        if (node.m_local != &node.m_ownLocal) {
+            // The batch that had it no longer poses it.
+            node.m_parentLinked = ++Global<Scene>().hierarchyRevision;
+        }
+        node.m_local = &m_locals[i];
+        node.m_world = &m_worlds[i];
+    }
+    m_hierarchyRevision = Node::hierarchyRevision();
+    m_watched.reserve(count + above.size());
     for (Node* node : m_nodes)
         m_watched.push_back({node, node->m_parentLinked, node->m_childrenLinked, true});
     for (Node* node : above)
         m_watched.push_back({node, node->m_parentLinked, 0, false});
     std::unordered_map<const Node*, int> indexOf;
-    for (int i = 0; i < static_cast<int>(m_nodes.size()); ++i)
+    for (int i = 0; i < static_cast<int>(count); ++i)
         indexOf.emplace(m_nodes[i], i);
-    for (int i = 0; i < static_cast<int>(m_nodes.size()); ++i) {
+    m_outsideParents.resize(count);
+    for (int i = 0; i < static_cast<int>(count); ++i) {
         const Node& node = *m_nodes[i];
         const auto parent = indexOf.find(node.m_parent.get());
         m_parents.push_back(parent != indexOf.end() && parent->second < i ? parent->second : -1);
+        if (m_parents.back() < 0)
+            m_outsideParents[i] = node.m_parent;
         // As in SetLocalTransforms: those still to come are worked out anew.
         for (const Handle<Node>& child : node.m_children) {
             const auto below = indexOf.find(child.get());
@@ -271,6 +292,29 @@ NodeBatch::NodeBatch(std::vector<Node*> nodes, std::span<Node* const> above)
         }
         m_othersEnd.push_back(static_cast<int>(m_others.size()));
     }
+    m_columns.resize(12 * ((count + 3) / 4 * 4));
+}
+
+NodeBatch::~NodeBatch() {
+    for (std::size_t i = 0; i < m_nodes.size(); ++i) {
+        // A destroyed node has let go of the batch already.
+        if (Node* node = m_watched[i].node.get(); node && node->m_local == &m_locals[i])
+            node->Unbind();
+    }
+}
+
+void NodeBatch::Swap(NodeBatch& other) noexcept {
+    // The arrays keep their storage, so the nodes keep reading the same entries.
+    std::swap(m_nodes, other.m_nodes);
+    std::swap(m_locals, other.m_locals);
+    std::swap(m_worlds, other.m_worlds);
+    std::swap(m_parents, other.m_parents);
+    std::swap(m_outsideParents, other.m_outsideParents);
+    std::swap(m_othersEnd, other.m_othersEnd);
+    std::swap(m_others, other.m_others);
+    std::swap(m_watched, other.m_watched);
+    std::swap(m_columns, other.m_columns);
+    std::swap(m_hierarchyRevision, other.m_hierarchyRevision);
 }
 
 bool NodeBatch::current() const {
@@ -287,13 +331,13 @@ bool NodeBatch::current() const {
     return true;
 }
 
-void NodeBatch::Set(std::span<const LocalTransform> transforms) const {
+void NodeBatch::Set(std::span<const LocalTransform> transforms) {
     const std::size_t count = m_nodes.size();
     if (count != transforms.size())
         throw OutOfRangeError("Every node needs a transform.");
+    std::ranges::copy(transforms, m_locals.begin());
 #if defined(__SSE2__)
     // The local rotations, which need no parent, four nodes at a time first.
-    m_columns.resize(12 * ((count + 3) / 4 * 4));
     for (std::size_t first = 0; first < count; first += 4) {
         const LocalTransform* const four[] = {&transforms[first], &transforms[std::min(first + 1, count - 1)],
                                               &transforms[std::min(first + 2, count - 1)],
@@ -303,12 +347,13 @@ void NodeBatch::Set(std::span<const LocalTransform> transforms) const {
 #endif
     int other = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        Node& node = *m_nodes[i];
         const int parent = m_parents[i];
+        const Node* outside = parent >= 0 ? nullptr : m_outsideParents[i].get();
+        const WorldTransform* above = parent >= 0 ? &m_worlds[parent] : outside ? &outside->world() : nullptr;
 #if defined(__SSE2__)
-        node.Place(transforms[i], &m_columns[12 * i], parent >= 0 ? m_nodes[parent] : node.m_parent.get());
+        Place(transforms[i], &m_columns[12 * i], above, m_worlds[i]);
 #else
-        node.Place(transforms[i], parent >= 0 ? m_nodes[parent] : node.m_parent.get());
+        Place(transforms[i], above, m_worlds[i]);
 #endif
         for (const int end = m_othersEnd[i]; other < end; ++other)
             m_others[other]->Invalidate();
@@ -357,10 +402,10 @@ void Node::SetParent(Handle<Node> parent, bool worldPositionStays) {
 
     if (worldPositionStays) {
         const Mat4 local = parent ? parent->worldToLocalMatrix() * world : world;
-        m_localPosition = local[3];
+        m_local->position = local[3];
         setRotation(worldRotation);
-        const Mat3 scale = glm::mat3_cast(glm::conjugate(m_localRotation)) * Mat3(local);
-        m_localScale = {scale[0].x, scale[1].y, scale[2].z};
+        const Mat3 scale = glm::mat3_cast(glm::conjugate(m_local->rotation)) * Mat3(local);
+        m_local->scale = {scale[0].x, scale[1].y, scale[2].z};
     }
     UpdateActivity();
 }
@@ -402,8 +447,9 @@ Vec3 Node::lossyScale() const {
 
 std::pair<Vec3, Quat> Node::WorldPoseWith(const Quat& localRotation) const {
     if (!m_parent)
-        return {m_localPosition, localRotation};
-    return {AffinePoint(m_parent->localToWorldMatrix(), m_localPosition), m_parent->m_worldRotation * localRotation};
+        return {m_local->position, localRotation};
+    const WorldTransform& above = m_parent->world();
+    return {AffinePoint(above.matrix, m_local->position), above.rotation * localRotation};
 }
 
 void Node::setPosition(const Vec3& position) {
@@ -421,22 +467,31 @@ void Node::LookAt(const Vec3& target, const Vec3& worldUp) {
 }
 
 void Node::InvalidateSubtree() {
-    m_worldStale = true;
+    m_world->stale = true;
     for (const Handle<Node>& child : m_children)
         child->Invalidate();
 }
 
 void Node::UpdateWorld() const {
-    const Mat4 local = TRS(m_localPosition, m_localRotation, m_localScale);
+    const Mat4 local = TRS(m_local->position, m_local->rotation, m_local->scale);
+    WorldTransform& world = *m_world;
     if (m_parent) {
-        m_world = AffineProduct(m_parent->localToWorldMatrix(), local);
-        m_worldRotation = m_parent->m_worldRotation * m_localRotation;
+        const WorldTransform& above = m_parent->world();
+        world.matrix = AffineProduct(above.matrix, local);
+        world.rotation = above.rotation * m_local->rotation;
     } else {
-        m_world = local;
-        m_worldRotation = m_localRotation;
+        world.matrix = local;
+        world.rotation = m_local->rotation;
     }
-    ++m_worldRevision;
-    m_worldStale = false;
+    ++world.revision;
+    world.stale = false;
+}
+
+void Node::Unbind() {
+    m_ownLocal = *m_local;
+    m_ownWorld = *m_world;
+    m_local = &m_ownLocal;
+    m_world = &m_ownWorld;
 }
 
 void Node::Attach(const Handle<Component>& component) {
@@ -472,6 +527,7 @@ void Node::Release() {
         }
     }
     Unlink();
+    Unbind();
 }
 
 } // namespace engine

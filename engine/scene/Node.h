@@ -22,6 +22,17 @@ struct LocalTransform {
     Vec3 scale{1};
 };
 
+/// A node's world matrix and rotation, worked out from its parent's and its local transform when read after a change.
+struct WorldTransform {
+    Mat4 matrix{1};
+    /// The parent's rotation times the local one.
+    Quat rotation = kNoRotation;
+    /// Changes whenever the matrix is worked out anew.
+    std::uint64_t revision = 0;
+    /// The node or one above it has changed since; then so are all below it.
+    bool stale = true;
+};
+
 class NodeBatch;
 
 /// A scene object with its transform, children and components. Destroying it destroys those too.
@@ -72,34 +83,31 @@ public:
 
     // Transform
 
-    const Vec3& localPosition() const { return m_localPosition; }
-    const Quat& localRotation() const { return m_localRotation; }
-    const Vec3& localScale() const { return m_localScale; }
-    Vec3 localEulerAngles() const { return EulerAngles(m_localRotation); }
+    const Vec3& localPosition() const { return m_local->position; }
+    const Quat& localRotation() const { return m_local->rotation; }
+    const Vec3& localScale() const { return m_local->scale; }
+    Vec3 localEulerAngles() const { return EulerAngles(m_local->rotation); }
     void setLocalPosition(const Vec3& position) {
-        m_localPosition = position;
+        m_local->position = position;
         Invalidate();
     }
     /// A rotation that is of unit length up to rounding is kept as it is, so that a placement read and set again
     /// stays the same to the bit.
     void setLocalRotation(const Quat& rotation) {
         constexpr float kRounding = 8 * std::numeric_limits<float>::epsilon();
-        m_localRotation = std::abs(glm::dot(rotation, rotation) - 1) <= kRounding ? rotation : glm::normalize(rotation);
+        m_local->rotation =
+            std::abs(glm::dot(rotation, rotation) - 1) <= kRounding ? rotation : glm::normalize(rotation);
         Invalidate();
     }
     void setLocalScale(const Vec3& scale) {
-        m_localScale = scale;
+        m_local->scale = scale;
         Invalidate();
     }
     void setLocalEulerAngles(const Vec3& degrees) { setLocalRotation(Euler(degrees)); }
 
     Vec3 position() const { return localToWorldMatrix()[3]; }
     /// The parent's rotation times the local one, kept with the world matrix.
-    Quat rotation() const {
-        if (m_worldStale)
-            UpdateWorld();
-        return m_worldRotation;
-    }
+    Quat rotation() const { return world().rotation; }
     Vec3 eulerAngles() const { return EulerAngles(rotation()); }
     /// The world scale along the node's own axes; only an approximation under a sheared parent.
     Vec3 lossyScale() const;
@@ -116,18 +124,10 @@ public:
     Vec3 forward() const { return rotation() * kForward; }
     void LookAt(const Vec3& target, const Vec3& worldUp = kUp);
 
-    const Mat4& localToWorldMatrix() const {
-        if (m_worldStale)
-            UpdateWorld();
-        return m_world;
-    }
+    const Mat4& localToWorldMatrix() const { return world().matrix; }
     /// Changes whenever the world matrix is worked out anew, so that whoever keeps what follows from it knows when to
     /// look again.
-    std::uint64_t worldRevision() const {
-        if (m_worldStale)
-            UpdateWorld();
-        return m_worldRevision;
-    }
+    std::uint64_t worldRevision() const { return world().revision; }
     Mat4 worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
     Vec3 TransformPoint(const Vec3& point) const { return engine::TransformPoint(localToWorldMatrix(), point); }
     Vec3 InverseTransformPoint(const Vec3& point) const { return engine::TransformPoint(worldToLocalMatrix(), point); }
@@ -192,24 +192,26 @@ private:
 
     /// A stale node's descendants are stale too, which ends the walk early.
     void Invalidate() {
-        if (!m_worldStale)
+        if (!m_world->stale)
             InvalidateSubtree();
     }
     void InvalidateSubtree();
+    const WorldTransform& world() const {
+        if (m_world->stale)
+            UpdateWorld();
+        return *m_world;
+    }
     void UpdateWorld() const;
-    /// Takes the local transform and works out the world matrix from `parent`'s, which is this node's parent.
-    void Place(const LocalTransform& local, const Node* parent);
-    /// The same, with the scaled rotation columns of the local matrix worked out already: x, y, z, 0 each.
-    void Place(const LocalTransform& local, const float* columns, const Node* parent);
+    /// Keeps the transform in the node itself again, as it stands in the batch's arrays.
+    void Unbind();
 
-    Vec3 m_localPosition{0};
-    Quat m_localRotation = kNoRotation;
-    Vec3 m_localScale{1};
-    mutable Mat4 m_world{1};
-    mutable Quat m_worldRotation = kNoRotation;
-    mutable std::uint64_t m_worldRevision = 0;
-    mutable bool m_worldStale = true;
-    /// The values of hierarchyRevision when the node last got another parent, and gained or lost a child.
+    LocalTransform m_ownLocal;
+    WorldTransform m_ownWorld;
+    /// The node's own transform, or its entries in the arrays of the batch that poses it.
+    LocalTransform* m_local = &m_ownLocal;
+    WorldTransform* m_world = &m_ownWorld;
+    /// The values of hierarchyRevision when the node last got another parent or was taken by another batch, and when
+    /// it last gained or lost a child.
     std::uint64_t m_parentLinked = 0;
     std::uint64_t m_childrenLinked = 0;
     /// Only while SetLocalTransforms runs: whether it has yet to reach this node.
@@ -224,25 +226,38 @@ private:
     std::vector<Handle<Component>> m_components;
 };
 
-/// Nodes that are given their local transforms together frame after frame, with the links that SetLocalTransforms
-/// looks up for each of them worked out once: the parent among them, and the children that are not among them and so
-/// are told to work their world matrices out anew.
+/// Nodes that are given their local transforms together frame after frame. The batch keeps their local and world
+/// transforms in arrays of its own, which the nodes read and their setters write for as long as the batch lives, and
+/// works out the links that SetLocalTransforms looks up for each of them once: the parent among them, and the children
+/// that are not among them and so are told to work their world matrices out anew.
 class NodeBatch {
 public:
     NodeBatch() = default;
     /// In the order that SetLocalTransforms takes. `above` are other nodes whose parents decided that order, such as
-    /// the ancestors of the first nodes.
+    /// the ancestors of the first nodes. Takes the nodes from any batch that had them, which is then no longer current.
     explicit NodeBatch(std::vector<Node*> nodes, std::span<Node* const> above = {});
+    NodeBatch(NodeBatch&& other) noexcept { Swap(other); }
+    NodeBatch& operator=(NodeBatch other) noexcept {
+        Swap(other);
+        return *this;
+    }
+    /// The nodes that it still holds keep their transforms as they stand.
+    ~NodeBatch();
 
     std::span<Node* const> nodes() const { return m_nodes; }
     /// Whether, since the batch was made, none of its nodes has been destroyed, given another parent, or gained or lost
     /// a child, and none of `above` has been destroyed or given another parent. Nodes made, destroyed or moved
     /// elsewhere leave it current. Allocates nothing.
     bool current() const;
-    /// The same as SetLocalTransforms over the nodes, to the bit, while the batch is current.
-    void Set(std::span<const LocalTransform> transforms) const;
+    /// The same as SetLocalTransforms over the nodes, to the bit, while the batch is current. Writes only the batch's
+    /// own arrays and the children that it tells.
+    void Set(std::span<const LocalTransform> transforms);
+    /// The nodes' local transforms, in their order, while the batch is current.
+    std::span<const LocalTransform> locals() const { return m_locals; }
 
 private:
+    void Swap(NodeBatch& other) noexcept;
+
     struct Watched {
         Handle<Node> node;
         std::uint64_t parentLinked = 0;
@@ -251,14 +266,18 @@ private:
     };
 
     std::vector<Node*> m_nodes;
-    /// The index of each node's parent among them, if it comes before the node; else -1.
+    std::vector<LocalTransform> m_locals;
+    std::vector<WorldTransform> m_worlds;
+    /// The index of each node's parent among them, if it comes before the node; else -1, and the parent is in
+    /// m_outsideParents at the node's index, if it has one.
     std::vector<int> m_parents;
+    std::vector<Handle<Node>> m_outsideParents;
     /// The children to invalidate after each node: those of node i end at m_othersEnd[i].
     std::vector<int> m_othersEnd;
     std::vector<Node*> m_others;
     std::vector<Watched> m_watched;
-    /// Room for the scaled rotation columns of the local matrices: 12 floats for each node.
-    mutable std::vector<float> m_columns;
+    /// Room for the scaled rotation columns of the local matrices: 12 floats for each node, four nodes at a time.
+    std::vector<float> m_columns;
     /// The hierarchy revision at which the watched nodes were last found as they were.
     mutable std::uint64_t m_hierarchyRevision = 0;
 };

@@ -330,16 +330,31 @@ TEST_F(PoseTest, BonesFollowTheCurvesOfAClipAndOfACrossfadeAndAllBelowThemFollow
         ExpectPose(*walk, 0.07f * static_cast<float>(frame));
     }
 
+    // The first crossfade of the two clips, from its first frame, and the frame that ends it: none allocates.
     animator->Play("wave", 0, 0, 0.4f);
+    std::size_t allocations = 0;
+    const auto update = [&](float step) {
+        const std::size_t before = test::Allocations::Count();
+        animator->Update(step);
+        allocations += test::Allocations::Count() - before;
+    };
     for (int frame = 1; frame <= 3; ++frame) {
         TurnArm(30 + 10.0f * static_cast<float>(frame));
-        animator->Update(0.1f);
+        update(0.1f);
         const float faded = 0.1f * static_cast<float>(frame);
         ExpectPose(*walk, 0.42f + faded, wave.get(), faded, faded / 0.4f);
     }
-    const std::size_t before = test::Allocations::Count();
-    animator->Update(0.02f);
-    EXPECT_EQ(test::Allocations::Count() - before, 0u);
+    update(0.02f);
+    update(0.1f);
+    EXPECT_EQ(allocations, 0u);
+    ExpectPose(*wave, 0.42f);
+
+    // A setter on a posed bone and on the node above the skeleton: all below read right until the next pose.
+    for (const BoneMap* bones : {&animated, &reference}) {
+        bones->at(NameHash("Spine"))->setLocalEulerAngles({0, 20, 0});
+        bones->at(NameHash("Root"))->parent()->setLocalPosition({0, 1, 0});
+    }
+    ExpectSame(*animated.at(NameHash("Root")), *reference.at(NameHash("Root")));
 }
 
 TEST_F(PoseTest, NodesThatComeAndGoBesideTheBonesCostThePoseNothing) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 #include <functional>
+#include <memory>
 
 namespace engine {
 namespace {
@@ -133,7 +134,7 @@ TEST_F(SceneTest, TransformsSetTogetherPlaceTheNodesBelowAndBetweenThem) {
 
     // A batch of the same nodes, frame after frame, with the nodes in between and below read in each: they follow,
     // with the same bits as transforms set together give.
-    const NodeBatch batch({nodes.begin(), nodes.end()});
+    NodeBatch batch({nodes.begin(), nodes.end()});
     for (const float height : {3.0f, 4.0f}) {
         const std::array<LocalTransform, 2> moved = {LocalTransform{{0, 0, height}, Euler(0, 90, 0), Vec3(2)},
                                                      transforms[1]};
@@ -163,7 +164,7 @@ TEST_F(SceneTest, TransformsSetTogetherGiveTheBitsOfTheSettersOneByOne) {
         together.push_back(Node::Create("t", i % 4 == 0 ? root : Handle<Node>(together.back())).get());
         apart.push_back(Node::Create("a", i % 4 == 0 ? root : Handle<Node>(apart.back())).get());
     }
-    const NodeBatch batch(together);
+    NodeBatch batch(together);
     std::vector<LocalTransform> transforms(together.size());
     for (int round = 0; round < 3; ++round) {
         for (std::size_t i = 0; i < transforms.size(); ++i) {
@@ -191,6 +192,78 @@ TEST_F(SceneTest, TransformsSetTogetherGiveTheBitsOfTheSettersOneByOne) {
             EXPECT_EQ(std::memcmp(&rotations[0], &rotations[1], sizeof(Quat)), 0) << round << " " << i;
         }
     }
+}
+
+TEST_F(SceneTest, BatchedNodesReadRightAfterEverySetterAndKeepTheirTransformsWhenTheBatchGoes) {
+    // The same chain twice: top, then a and b that a batch poses, then c below b. The second is set node by node.
+    const auto chain = [] {
+        std::vector<Handle<Node>> nodes{Node::Create("top")};
+        for (const char* name : {"a", "b", "c"})
+            nodes.push_back(Node::Create(name, nodes.back()));
+        nodes[3]->setLocalPosition({0, 0, 1});
+        return nodes;
+    };
+    const std::vector<Handle<Node>> posed = chain(), apart = chain();
+    const auto expectSame = [&](const char* step) {
+        for (std::size_t i = 0; i < posed.size(); ++i) {
+            const Mat4 world = apart[i]->localToWorldMatrix();
+            EXPECT_EQ(std::memcmp(&world, &posed[i]->localToWorldMatrix(), sizeof world), 0) << step << " " << i;
+            EXPECT_EQ(posed[i]->rotation(), apart[i]->rotation()) << step << " " << i;
+            EXPECT_EQ(posed[i]->localPosition(), apart[i]->localPosition()) << step << " " << i;
+        }
+    };
+    const auto set = [&](NodeBatch& batch, float turn) {
+        const std::array<LocalTransform, 2> transforms = {
+            LocalTransform{{turn, 1, 0}, Euler(0, turn, 0), Vec3(2)},
+            LocalTransform{{0, 2, 0}, Euler(turn, 0, 10), Vec3(1, 0.5f, 1)},
+        };
+        batch.Set(transforms);
+        for (int i = 0; i < 2; ++i) {
+            apart[i + 1]->setLocalPosition(transforms[i].position);
+            apart[i + 1]->setLocalRotation(transforms[i].rotation);
+            apart[i + 1]->setLocalScale(transforms[i].scale);
+        }
+    };
+
+    auto batch = std::make_unique<NodeBatch>(std::vector<Node*>{posed[1].get(), posed[2].get()});
+    set(*batch, 30);
+    expectSame("set");
+    const std::uint64_t revision = posed[3]->worldRevision();
+    for (std::size_t i : {2, 0}) {
+        // A setter on a batched node, then on the parent above the batch.
+        for (const std::vector<Handle<Node>>* nodes : {&posed, &apart})
+            (*nodes)[i]->setLocalEulerAngles({0, 0, 20.0f + static_cast<float>(i)});
+        expectSame(i == 2 ? "a setter on a batched node" : "a setter above the batch");
+    }
+    EXPECT_NE(posed[3]->worldRevision(), revision);
+    set(*batch, 50);
+    expectSame("set again");
+
+    // Another batch takes the nodes over; the first is no longer current and the nodes follow the second.
+    NodeBatch other(std::vector<Node*>{posed[1].get(), posed[2].get()});
+    EXPECT_FALSE(batch->current());
+    EXPECT_TRUE(other.current());
+    set(other, 70);
+    expectSame("taken over");
+    batch.reset();
+    expectSame("the first batch gone");
+    other = NodeBatch();
+    expectSame("the second batch gone");
+    posed[2]->setLocalPosition({1, 1, 1});
+    apart[2]->setLocalPosition({1, 1, 1});
+    expectSame("a setter without a batch");
+
+    // A node destroyed while a batch holds it, and the batch after it.
+    batch = std::make_unique<NodeBatch>(std::vector<Node*>{posed[1].get(), posed[2].get()});
+    DestroyImmediate(posed[3]);
+    DestroyImmediate(apart[3]);
+    DestroyImmediate(posed[2]);
+    EXPECT_FALSE(batch->current());
+    batch.reset();
+    posed[1]->setLocalPosition({0, 3, 0});
+    apart[1]->setLocalPosition({0, 3, 0});
+    const Mat4 world = apart[1]->localToWorldMatrix();
+    EXPECT_EQ(std::memcmp(&world, &posed[1]->localToWorldMatrix(), sizeof world), 0);
 }
 
 TEST_F(SceneTest, BatchStaysCurrentUntilItsOwnNodesOrTheParentsAboveThemChange) {

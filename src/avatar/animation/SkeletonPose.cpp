@@ -49,10 +49,6 @@ std::vector<Node*> NodesInOrder(const BoneMap& bones) {
     return nodes;
 }
 
-LocalTransform OwnTransform(const Node& node) {
-    return {node.localPosition(), node.localRotation(), node.localScale()};
-}
-
 } // namespace
 
 /// The rest pose as it was last laid over the slots.
@@ -113,13 +109,14 @@ void SkeletonPose::Begin(ADE::SkeletonDataEntity* restPose, const Node& rootBone
         LayRest(*restPose, rootBone);
     else
         *m_rest = {};
+    // Bind has left the batch current, and the bones' own transforms are those that it holds.
+    const std::span<const LocalTransform> own = m_batch.locals();
     if (!m_rest->applies) {
-        for (int slot = 0; slot < size(); ++slot)
-            m_transforms[slot] = OwnTransform(*m_nodes[slot]);
+        std::ranges::copy(own, m_transforms.begin());
         return;
     }
     for (const int slot : m_rest->own)
-        m_transforms[slot] = OwnTransform(*m_nodes[slot]);
+        m_transforms[slot] = own[slot];
     for (const auto& [slot, transform] : m_rest->transforms)
         m_transforms[slot] = transform;
 }

@@ -67,6 +67,8 @@ class ClipBinding {
 public:
     /// -1 for a track whose bone the pose lacks.
     std::span<const int> SlotsOf(const ClipTracks& tracks, const SkeletonPose& pose);
+    /// Room for that many tracks, so that SlotsOf allocates nothing for them.
+    void Reserve(std::size_t tracks) { m_slots.reserve(tracks); }
 
 private:
     std::uint64_t m_tracks = 0;

@@ -4,6 +4,8 @@
 #include "engine/base/NameHash.h"
 #include "engine/scene/Node.h"
 
+#include <algorithm>
+
 #if defined(__SSE2__)
 #include <immintrin.h>
 #endif
@@ -130,11 +132,26 @@ VNAnimatorStateMachine::StatePtr VNAnimatorStateMachine::ChangeState(std::int32_
     const bool hasSeam = clip.frameCount > 1 && clip.length > 0 && clip.frameRate > 0;
     m_next.Start(state, normalizedTime, hasSeam ? 1 + clip.frameTime() / clip.length : 1, clip.length * normalizedTime);
     _TransitionTime = transitionTime;
+    ReserveFor(*state->clip);
     if (m_current.state)
         _CurrTransitionTime = 0;
     else
         PromoteNextState();
     return state;
+}
+
+void VNAnimatorStateMachine::ReserveFor(VNAnimationClip& next) {
+    const std::size_t tracks = next.tracks().size();
+    std::size_t most = tracks;
+    if (VNAnimationClip* playing = m_current.clip()) {
+        most = std::max(most, playing->tracks().size());
+        m_current.binding.Reserve(playing->tracks().size());
+    }
+    m_next.binding.Reserve(tracks);
+    // Either clip may lead, and a seam swaps the buffers of the samples.
+    for (std::vector<PoseSample>* samples : {&m_leading, &m_fadingOut, &m_scratch})
+        samples->reserve(most);
+    m_pairing.pairs.reserve(most);
 }
 
 void VNAnimatorStateMachine::PromoteNextState() {
@@ -222,6 +239,8 @@ void VNAnimatorStateMachine::BlendingAnimation(float layerWeight, VNAnimatorLaye
     if (!leading.clip())
         return;
     const ClipTracks& tracks = leading.clip()->tracks();
+    // Sized while one clip plays, so that the first crossfade finds the room.
+    m_pairing.bySlot.reserve(pose.size());
     Sample(leading, tracks, m_leading);
     const std::span<const int> slots = leading.binding.SlotsOf(tracks, pose);
 

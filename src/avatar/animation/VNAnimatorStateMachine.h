@@ -79,6 +79,8 @@ public:
 
 private:
     void PromoteNextState();
+    /// Makes room for a crossfade between the current clip and `next`, so that posing it allocates nothing.
+    void ReserveFor(VNAnimationClip& next);
     /// Poses the bones with the current state, faded by `fade` towards the next.
     void BlendingAnimation(float layerWeight, VNAnimatorLayerBlendingMode layerBlendingMode, float fade,
                            SkeletonPose& pose);

@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <optional>
 #include <stdexcept>
 
 namespace tessil {
@@ -410,28 +412,88 @@ std::vector<Positions> ControlVertexMoves(const FaceModel& model) {
     return moves;
 }
 
-/// The middle between the bones that the eyeballs turn on, where the bind poses have them: in the frame of the heads,
-/// which are bound to the same skeleton.
-glm::vec3 EyeballCentres(const Mesh& eyeballs) {
-    std::vector<bool> used(eyeballs.bindPoses.size(), false);
-    for (const BoneWeight& weight : eyeballs.boneWeights) {
-        for (int k = 0; k < 4; ++k) {
-            const auto bone = static_cast<size_t>(weight.bones[k]);
-            if (weight.weights[k] > 0 && bone < used.size())
-                used[bone] = true;
+struct Eyeball {
+    glm::vec3 centre{0.0f};
+    std::vector<glm::vec3> vertices; ///< From the centre.
+};
+
+/// The eyeballs, each about the bone that it turns on, where the bind poses have it: in the frame of the heads, which
+/// are bound to the same skeleton. A vertex belongs to the bone that weighs most in it.
+std::vector<Eyeball> Eyeballs(const Mesh& eyeballs) {
+    std::vector<std::optional<Eyeball>> byBone(eyeballs.bindPoses.size());
+    const Positions& positions = eyeballs.channels.vertices;
+    for (size_t v = 0; v < eyeballs.boneWeights.size() && v < positions.size(); ++v) {
+        const BoneWeight& weight = eyeballs.boneWeights[v];
+        int strongest = 0;
+        for (int k = 1; k < 4; ++k)
+            if (weight.weights[k] > weight.weights[strongest])
+                strongest = k;
+        const auto bone = static_cast<size_t>(weight.bones[strongest]);
+        if (!(weight.weights[strongest] > 0) || bone >= byBone.size())
+            continue;
+        std::optional<Eyeball>& eyeball = byBone[bone];
+        if (!eyeball)
+            eyeball = Eyeball{glm::vec3(glm::inverse(eyeballs.bindPoses[bone])[3]), {}};
+        eyeball->vertices.push_back(positions[v] - eyeball->centre);
+    }
+    std::vector<Eyeball> found;
+    for (const std::optional<Eyeball>& eyeball : byBone)
+        if (eyeball)
+            found.push_back(*eyeball);
+    if (found.size() != 2)
+        throw std::runtime_error(fmt::format("the eyeballs turn on {} bones, not two", found.size()));
+    return found;
+}
+
+/// The vertices within `reach` of `near` on an edge of the head's layout: edges of one triangle only. The lids' lining
+/// runs on from their edge into the socket, laid out apart from the face, so the lid opening is such an edge.
+std::vector<int32_t> LayoutEdgeNear(const Mesh& head, const glm::vec3& near, float reach) {
+    const Positions& positions = head.channels.vertices;
+    std::map<std::pair<int32_t, int32_t>, int> edges;
+    for (const std::vector<int32_t>& triangles : head.subMeshes)
+        for (size_t t = 0; t + 2 < triangles.size(); t += 3)
+            for (size_t k = 0; k < 3; ++k)
+                ++edges[std::minmax(triangles[t + k], triangles[t + (k + 1) % 3])];
+    std::vector<int32_t> edge;
+    for (const auto& [ends, count] : edges) {
+        if (count != 1)
+            continue;
+        for (const int32_t v : {ends.first, ends.second})
+            if (glm::distance(positions[static_cast<size_t>(v)], near) < reach)
+                edge.push_back(v);
+    }
+    std::ranges::sort(edge);
+    edge.erase(std::unique(edge.begin(), edge.end()), edge.end());
+    return edge;
+}
+
+/// Each vertex's neighbours across the head's triangles.
+std::vector<std::vector<int32_t>> Neighbours(const Mesh& head) {
+    std::vector<std::vector<int32_t>> neighbours(head.vertexCount());
+    for (const std::vector<int32_t>& triangles : head.subMeshes) {
+        for (size_t t = 0; t + 2 < triangles.size(); t += 3) {
+            for (size_t k = 0; k < 3; ++k) {
+                const int32_t a = triangles[t + k];
+                const int32_t b = triangles[t + (k + 1) % 3];
+                neighbours[static_cast<size_t>(a)].push_back(b);
+                neighbours[static_cast<size_t>(b)].push_back(a);
+            }
         }
     }
-    glm::vec3 sum(0.0f);
-    int count = 0;
-    for (size_t bone = 0; bone < used.size(); ++bone) {
-        if (used[bone]) {
-            sum += glm::vec3(glm::inverse(eyeballs.bindPoses[bone])[3]);
-            ++count;
-        }
-    }
-    if (count != 2)
-        throw std::runtime_error(fmt::format("the eyeballs turn on {} bones, not two", count));
-    return sum / 2.0f;
+    return neighbours;
+}
+
+/// The vertices next to the lid opening's edge `opening`, on both of its sides: the lids' inner faces and the
+/// socket's lining, which the layout keeps apart along it.
+std::vector<int32_t> Beside(const std::vector<std::vector<int32_t>>& neighbours, std::span<const int32_t> opening) {
+    std::vector<int32_t> beside;
+    for (const int32_t v : opening)
+        for (const int32_t n : neighbours[static_cast<size_t>(v)])
+            if (std::ranges::find(opening, n) == opening.end())
+                beside.push_back(n);
+    std::ranges::sort(beside);
+    beside.erase(std::unique(beside.begin(), beside.end()), beside.end());
+    return beside;
 }
 
 std::array<int32_t, 6> EyeOf(const FaceModel& model, int first) {
@@ -1038,6 +1100,48 @@ private:
         }
     }
 
+    /// The middle of a lid opening's extent across and up.
+    static glm::vec3 OpeningMiddle(const EyeSocket& socket, const Positions& positions) {
+        glm::vec3 low(INFINITY);
+        glm::vec3 high(-INFINITY);
+        for (const int32_t v : socket.opening) {
+            low = glm::min(low, positions[static_cast<size_t>(v)]);
+            high = glm::max(high, positions[static_cast<size_t>(v)]);
+        }
+        return 0.5f * (low + high);
+    }
+
+    /// How far out from its eyeball's centre a vertex round the opening lies, against how far the eyeball reaches that
+    /// way at scale 1: beyond 1 it lies outside the eyeball.
+    static float OutOfTheEyeball(const EyeSocket& socket, const glm::vec3& position) {
+        const glm::vec3 out = position - socket.centre;
+        const float distance = glm::length(out);
+        return distance > 0 ? distance / socket.Reach(out / distance) : 0.0f;
+    }
+
+    /// The eyeballs' scale that covers the fitted lid openings as the standard eyeballs cover the standard head's.
+    /// The lids' inner faces run back to the opening's edge and the socket's lining on from it: wherever the eyeball
+    /// falls short of them, they show between the lid and the eyeball as a dark crescent. So whatever of the edge and
+    /// of what lies next to it the standard eyeball reaches, out to as far as the edge lies from it, the scaled one
+    /// reaches too where the fit has moved it. Scaled by the eye's width, the eyeball shrank with a narrower eye while
+    /// the socket kept its size, and left that crescent in the corners.
+    float EyeballScale() const {
+        float reached = 0;
+        for (const EyeSocket& socket : m_model.sockets)
+            for (const int32_t v : socket.opening)
+                reached = std::max(reached, OutOfTheEyeball(socket, m_rest[static_cast<size_t>(v)]));
+        float needed = 0;
+        for (const EyeSocket& socket : m_model.sockets) {
+            for (const std::vector<int32_t>* vertices : {&socket.opening, &socket.beside}) {
+                for (const int32_t v : *vertices) {
+                    if (OutOfTheEyeball(socket, m_rest[static_cast<size_t>(v)]) <= reached)
+                        needed = std::max(needed, OutOfTheEyeball(socket, m_shape[static_cast<size_t>(v)]));
+                }
+            }
+        }
+        return needed / reached;
+    }
+
     FittedHead Result() const {
         const Surface surface(m_model.head);
         MeshChannels channels = surface.Moved(surface.rest(), m_shape);
@@ -1049,14 +1153,10 @@ private:
             lashes.colors.clear();
             fitted.lashes = {m_model.lashes.code, std::move(lashes)};
         }
-        fitted.pupilDistance = EyeDistance(m_shape);
-        const auto width = [&](const Positions& positions) {
-            return glm::distance(positions[static_cast<size_t>(m_model.points[36])],
-                                 positions[static_cast<size_t>(m_model.points[39])]) +
-                   glm::distance(positions[static_cast<size_t>(m_model.points[42])],
-                                 positions[static_cast<size_t>(m_model.points[45])]);
-        };
-        fitted.eyeballScale = std::clamp(width(m_shape) / width(m_rest), 0.9f, 1.1f);
+        fitted.pupilDistance =
+            std::abs(OpeningMiddle(m_model.sockets[0], m_shape).x - OpeningMiddle(m_model.sockets[1], m_shape).x);
+        // Within a tenth of the standard eyeball's size, whatever a fit has made of the lids.
+        fitted.eyeballScale = std::clamp(EyeballScale(), 0.9f, 1.1f);
         fitted.front = m_camera;
         fitted.side = m_sideCamera;
         return fitted;
@@ -1113,8 +1213,34 @@ FaceModel FaceModel::Load() {
     }
     std::ranges::sort(model.seam);
     model.seam.erase(std::unique(model.seam.begin(), model.seam.end()), model.seam.end());
-    model.eyes = EyeballCentres(LoadStandardMesh(kEyeballs));
+    model.eyeballs = LoadStandardMesh(kEyeballs);
+    const std::vector<Eyeball> eyeballs = Eyeballs(model.eyeballs);
+    model.eyes = 0.5f * (eyeballs[0].centre + eyeballs[1].centre);
+    const std::vector<std::vector<int32_t>> neighbours = Neighbours(model.head);
+    for (size_t k = 0; k < model.sockets.size(); ++k) {
+        EyeSocket& socket = model.sockets[k];
+        const glm::vec3 lids = Mean(head, EyeOf(model, 36 + 6 * static_cast<int>(k)));
+        const auto nearest = std::ranges::min_element(
+            eyeballs, {}, [&](const Eyeball& eyeball) { return glm::distance(eyeball.centre, lids); });
+        socket.centre = nearest->centre;
+        socket.eyeball = nearest->vertices;
+        // The opening is some 3 cm wide about the eye's middle; the nostrils and the mouth lie further off.
+        constexpr float kOpeningReach = 0.022f;
+        socket.opening = LayoutEdgeNear(model.head, lids, kOpeningReach);
+        if (socket.opening.empty())
+            throw std::runtime_error("the head has no lid opening round an eye");
+        socket.beside = Beside(neighbours, socket.opening);
+    }
+    if (model.sockets[0].centre == model.sockets[1].centre)
+        throw std::runtime_error("both eyes' lids lie nearest the same eyeball");
     return model;
+}
+
+float EyeSocket::Reach(const glm::vec3& direction) const {
+    float furthest = 0;
+    for (const glm::vec3& v : eyeball)
+        furthest = std::max(furthest, glm::dot(v, direction));
+    return furthest;
 }
 
 FittedHead FitHead(const FaceModel& model, const FrontResult& front, const SideResult& side) {

@@ -11,11 +11,27 @@
 
 namespace tessil {
 
+/// An eye as the build has it: the eyeball, which the build keeps where the standard head has it, and the head's lid
+/// opening round it.
+struct EyeSocket {
+    glm::vec3 centre{0.0f};         ///< The eyeball's centre, where its bone's bind pose has it, which it scales about.
+    std::vector<glm::vec3> eyeball; ///< The eyeball's vertices, from the centre, at scale 1.
+    std::vector<int32_t> opening;   ///< The head vertices on the edge of the lid opening.
+    /// The head vertices next to the opening's edge: the lids' inner faces and the socket's lining, which the
+    /// eyeball hides.
+    std::vector<int32_t> beside;
+
+    /// How far the eyeball reaches from its centre along the unit `direction` at scale 1: the furthest of its
+    /// vertices along it. The eyeball is round, so that is about where its surface lies that way.
+    float Reach(const glm::vec3& direction) const;
+};
+
 /// What a head is fitted to photographs with: the standard head in the layout that generation writes, and what
 /// follows it. Read from the added archives, on any thread.
 struct FaceModel {
     Mesh head;                    ///< The standard head; uvs[0] is the face texture's layout.
     Mesh lashes;                  ///< The standard eyelashes on that head.
+    Mesh eyeballs;                ///< The standard eyeballs, bound to the bones that the build places them by.
     Pixels standardFace;          ///< The standard face's colour in uvs[0]'s layout, one Rgba32 level.
     MeshBlendShapeSet shapes;     ///< The face shapes that a fit mixes into the head.
     ControlVertexRegions regions; ///< The regions whose control vertices a fit moves, as the shaper bakes them.
@@ -28,6 +44,8 @@ struct FaceModel {
     /// The middle between the eyeballs' centres, which the build keeps where they are whatever the face: the point
     /// that a sitter turns about between the two photographs.
     glm::vec3 eyes{0.0f};
+    /// The eye of landmarks 36 to 41, on the head's right, then that of 42 to 47.
+    std::array<EyeSocket, 2> sockets;
     FaceTextureBasisOnce textureBasis;
 
     /// Throws when an archive lacks any of it.

@@ -810,4 +810,87 @@ TEST_F(FaceFitOnPhotographsTest, TheFittedHeadLooksLikeTheStandInPhotographs) {
     EXPECT_LT(toB, 0.65 * toA);
 }
 
+/// How far along the ray from `from` through `towards` it first meets the mesh's triangles at `positions`; infinity
+/// when it misses them.
+float FirstHit(const tessil::Mesh& mesh, const Positions& positions, const glm::vec3& from, const glm::vec3& towards) {
+    const glm::vec3 direction = glm::normalize(towards - from);
+    float nearest = INFINITY;
+    for (const std::vector<int32_t>& triangles : mesh.subMeshes) {
+        for (size_t t = 0; t + 2 < triangles.size(); t += 3) {
+            const glm::vec3 a = positions[static_cast<size_t>(triangles[t])];
+            const glm::vec3 ab = positions[static_cast<size_t>(triangles[t + 1])] - a;
+            const glm::vec3 ac = positions[static_cast<size_t>(triangles[t + 2])] - a;
+            const glm::vec3 p = glm::cross(direction, ac);
+            const float determinant = glm::dot(ab, p);
+            if (std::abs(determinant) < 1e-12f)
+                continue;
+            const glm::vec3 offset = from - a;
+            const float u = glm::dot(offset, p) / determinant;
+            const glm::vec3 q = glm::cross(offset, ab);
+            const float v = glm::dot(direction, q) / determinant;
+            const float along = glm::dot(ac, q) / determinant;
+            if (u >= 0 && v >= 0 && u + v <= 1 && along > 0)
+                nearest = std::min(nearest, along);
+        }
+    }
+    return nearest;
+}
+
+/// The standard eyeballs, each scaled by `scale` about its socket's centre, as the build scales them.
+Positions ScaledEyeballs(const FaceModel& model, float scale) {
+    Positions scaled;
+    for (const glm::vec3& v : model.eyeballs.channels.vertices) {
+        const auto& socket = *std::ranges::min_element(
+            model.sockets, {}, [&](const tessil::EyeSocket& s) { return glm::distance(s.centre, v); });
+        scaled.push_back(socket.centre + scale * (v - socket.centre));
+    }
+    return scaled;
+}
+
+TEST_F(FaceFitOnPhotographsTest, TheEyeballsFillTheFittedLidOpeningsOfEveryPair) {
+    // Whatever of the lids' inner faces, the opening's edge and the socket's lining the standard eyeballs hide from a
+    // camera in front, the fitted head's eyeballs hide too: what they leave in view there shows as a dark crescent
+    // between the lid and the eyeball. What lies within a sliver of the eyeball's surface counts as hidden.
+    constexpr float kFlush = 0.0001f;
+    // Less than a pixel at the photographs' distance.
+    constexpr float kSliver = 0.00025f;
+    // Of `vertices`, those that the eyeballs at `scale` hide, and of those, the ones that the head itself also hides.
+    const auto hidden = [&](const Positions& head, const PhotoCamera& camera, float scale,
+                            const std::vector<int32_t>& vertices) {
+        const glm::vec3 eye = glm::inverse(camera.view)[3];
+        const Positions eyeballs = ScaledEyeballs(s_model, scale);
+        std::vector<int32_t> byEyeballs;
+        std::vector<int32_t> byLids;
+        for (const int32_t v : vertices) {
+            const float distance = glm::distance(eye, At(head, v));
+            if (FirstHit(s_model.head, head, eye, At(head, v)) < distance - 2 * kFlush)
+                byLids.push_back(v);
+            else if (FirstHit(s_model.eyeballs, eyeballs, eye, At(head, v)) < distance + kSliver)
+                byEyeballs.push_back(v);
+        }
+        return std::pair{byEyeballs, byLids};
+    };
+    std::vector<int32_t> nearTheEyes;
+    for (size_t v = 0; v < Rest().size(); ++v)
+        if (std::ranges::any_of(s_model.sockets, [&](const tessil::EyeSocket& socket) {
+                return glm::distance(Rest()[v], socket.centre) < 0.02f;
+            }))
+            nearTheEyes.push_back(static_cast<int32_t>(v));
+    for (const auto& [front, side] :
+         {std::pair{"front.png", "side.png"}, {"front.png", "side-b.png"}, {"front-b.png", "side-b.png"}}) {
+        const Photographed p = Fit(front, side, std::string("eyes-") + side);
+        const Positions& fitted = p.fitted.head.channels.vertices;
+        const std::vector<int32_t> behind = hidden(Rest(), p.fitted.front, 1, nearTheEyes).first;
+        const auto [byEyeballs, byLids] = hidden(fitted, p.fitted.front, p.fitted.eyeballScale, behind);
+        const size_t shown = behind.size() - byEyeballs.size() - byLids.size();
+        std::printf("%s and %s: eyeball scale %.3f, pupils %.1f mm apart; of the %zu vertices that the standard "
+                    "eyeballs hide, %zu in view\n",
+                    front, side, p.fitted.eyeballScale, 1000 * p.fitted.pupilDistance, behind.size(), shown);
+        EXPECT_EQ(shown, 0u) << front << " and " << side;
+        // The pupils sit in the middles of the openings, which the build keeps round the standard eyeballs.
+        EXPECT_NEAR(p.fitted.pupilDistance, glm::distance(s_model.sockets[0].centre, s_model.sockets[1].centre),
+                    0.003f);
+    }
+}
+
 } // namespace

@@ -123,6 +123,8 @@ struct FaceTextureBasis {
     /// Every texel: how far inside that outline it lies, from 0 at the outline to 1 a few texels within. The outline
     /// is drawn through the head's points, not along the lips as photographed.
     std::vector<float> withinLips;
+    /// Every texel within the outline grown by a little, as far as the mouth's corners reach past it.
+    std::vector<uint8_t> aroundLips;
 };
 
 namespace {
@@ -378,16 +380,12 @@ struct Shading {
         return light;
     }
 
-    /// The colour with this light divided out and the mean light put back, which keeps the skin's mean tone.
-    Colour Even(Colour colour, glm::vec3 n) const {
-        const Colour light = glm::max(glm::clamp(At(n), least, most), 0.5f * mean);
-        return colour * mean / light;
-    }
-
-    /// Even for each colour where `facing` is above 0, with the normals of the same texels, to the bit: the same
-    /// steps in the same order, for a batch of texels side by side, one channel at a time.
-    void EvenAll(std::vector<Colour>& colours, const std::vector<glm::vec3>& normals,
-                 const std::vector<float>& facing) const {
+    /// Each of `count` colours, `colourAt(k)` with the normal `normalAt(k)`, with this light divided out and the mean
+    /// light put back, which keeps the skin's mean tone, given to `put(k, evened)`. The light there is At, kept to the
+    /// range that it was fitted over and to at least half the mean. A batch of texels is worked out side by side, a
+    /// channel at a time, each in the same steps, so that each colour is the same as when it is worked out alone.
+    template <class ColourAt, class NormalAt, class Put>
+    void EvenMany(size_t count, const ColourAt& colourAt, const NormalAt& normalAt, const Put& put) const {
         constexpr size_t kBatch = 64;
         std::array<std::array<float, 9>, 3> c;
         for (size_t h = 0; h < 9; ++h)
@@ -395,16 +393,16 @@ struct Shading {
                 c[static_cast<size_t>(channel)][h] = coefficients[h][channel];
         const Colour leastLight = 0.5f * mean;
         std::array<float, kBatch> x, y, z, light;
-        std::array<Colour, kBatch> evened;
-        for (size_t start = 0; start < colours.size(); start += kBatch) {
-            const size_t count = std::min(kBatch, colours.size() - start);
-            for (size_t k = 0; k < count; ++k) {
-                x[k] = normals[start + k].x;
-                y[k] = normals[start + k].y;
-                z[k] = normals[start + k].z;
+        std::array<Colour, kBatch> colours;
+        for (size_t start = 0; start < count; start += kBatch) {
+            const size_t inBatch = std::min(kBatch, count - start);
+            for (size_t k = 0; k < inBatch; ++k) {
+                const glm::vec3 n = normalAt(start + k);
+                x[k] = n.x, y[k] = n.y, z[k] = n.z;
+                colours[k] = colourAt(start + k);
             }
             // A last batch that is not full sweeps a plain normal through the rest.
-            for (size_t k = count; k < kBatch; ++k)
+            for (size_t k = inBatch; k < kBatch; ++k)
                 x[k] = 0, y[k] = 0, z[k] = 1;
             for (glm::length_t channel = 0; channel < 3; ++channel) {
                 const std::array<float, 9>& b = c[static_cast<size_t>(channel)];
@@ -423,12 +421,11 @@ struct Shading {
                     sum += b[8] * (3.0f * z[k] * z[k] - 1.0f);
                     light[k] = std::max(std::min(std::max(sum, low), high), lowest);
                 }
-                for (size_t k = 0; k < count; ++k)
-                    evened[k][channel] = colours[start + k][channel] * mean[channel] / light[k];
+                for (size_t k = 0; k < inBatch; ++k)
+                    colours[k][channel] = colours[k][channel] * mean[channel] / light[k];
             }
-            for (size_t k = 0; k < count; ++k)
-                if (facing[start + k] > 0)
-                    colours[start + k] = evened[k];
+            for (size_t k = 0; k < inBatch; ++k)
+                put(start + k, colours[k]);
         }
     }
 };
@@ -589,6 +586,8 @@ std::vector<uint8_t> LipsOf(const FaceModel& model) {
     return lips;
 }
 
+std::vector<uint8_t> AroundLips(const std::vector<uint8_t>& lips);
+
 FaceTextureBasis BasisOf(const FaceModel& model) {
     const Mesh& head = model.head;
     FaceTextureBasis basis;
@@ -612,6 +611,7 @@ FaceTextureBasis BasisOf(const FaceModel& model) {
     basis.lips = LipsOf(model);
     basis.withinLips =
         Blur(Erode(std::vector<float>(basis.lips.begin(), basis.lips.end()), kLipReach / 2), kLipReach / 2);
+    basis.aroundLips = AroundLips(basis.lips);
     basis.standard = StandardColours(model.standardFace);
     const std::vector<Colour> smooth = Smoothed(basis.standard);
     const std::vector<uint8_t> features = FeaturesOf(basis.standard, smooth);
@@ -1006,8 +1006,9 @@ Evened EvenLight(View view, const Surface& surface, const FaceTextureBasis& basi
     for (int round = 0; round < 2; ++round) {
         // Each chosen texel's evened colour, worked out once for its mean and its judgement.
         evened.resize(skin.size());
-        for (size_t k = 0; k < skin.size(); ++k)
-            evened[k] = shading.Even(view.colour[skin[k]], surface.normal[skin[k]]);
+        shading.EvenMany(
+            skin.size(), [&](size_t k) { return view.colour[skin[k]]; },
+            [&](size_t k) { return surface.normal[skin[k]]; }, [&](size_t k, Colour colour) { evened[k] = colour; });
         glm::dvec3 sum(0.0);
         for (const Colour& colour : evened)
             sum += glm::dvec3(colour);
@@ -1025,7 +1026,12 @@ Evened EvenLight(View view, const Surface& surface, const FaceTextureBasis& basi
     std::vector<float> photographed(count);
     for (size_t i = 0; i < count; ++i)
         photographed[i] = Luma(view.colour[i]);
-    shading.EvenAll(view.colour, surface.normal, view.facing);
+    shading.EvenMany(
+        count, [&](size_t i) { return view.colour[i]; }, [&](size_t i) { return surface.normal[i]; },
+        [&](size_t i, Colour colour) {
+            if (view.facing[i] > 0)
+                view.colour[i] = colour;
+        });
     result.skinTone = Mean(
         skin, [&](uint32_t i) { return view.colour[i]; }, Colour(0.0f));
     result.standardTone = Mean(skin, smoothAt, Colour(1.0f));
@@ -1364,7 +1370,7 @@ Pixels MakeFaceTexture(const RgbImage& front, const RgbImage& side, const FaceMo
     Recycle(std::move(taken.coverage));
 
     const std::vector<Colour> fill = FillGains(photographed, blend, basis.standard, taken.fillGain);
-    const LipFillSums lipFill = LipFill(photographed, blend, AroundLips(basis.lips));
+    const LipFillSums lipFill = LipFill(photographed, blend, basis.aroundLips);
 
     Pixels texture{.shape = {kFaceTextureSize, kFaceTextureSize, PixelFormat::Rgba32, 1}, .bytes = {}};
     texture.bytes.resize(kTexels * 4);

@@ -216,10 +216,10 @@ void Erode(const float* values, size_t width, size_t height, int radius, float* 
     std::vector<float> a(padded);
     std::vector<float> b(padded);
     for (size_t y = 0; y < height; ++y) {
-        float* values = &result[y * width];
+        float* row = &result[y * width];
         // The runs before overwrote the ends.
         std::fill_n(a.begin(), reach, kNone);
-        std::copy_n(values, width, &a[reach]);
+        std::copy_n(row, width, &a[reach]);
         std::fill(a.begin() + static_cast<std::ptrdiff_t>(reach + width), a.end(), kNone);
         float* least = a.data();
         float* spare = b.data();
@@ -228,7 +228,7 @@ void Erode(const float* values, size_t width, size_t height, int radius, float* 
             LeastOf(spare, least, least + span, padded - 2 * span + 1);
             std::swap(least, spare);
         }
-        LeastOf(values, least, least + run - span, width);
+        LeastOf(row, least, least + run - span, width);
     }
 }
 

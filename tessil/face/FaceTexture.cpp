@@ -1,6 +1,7 @@
 #include "tessil/face/FaceTexture.h"
 
 #include "tessil/api/document.h"
+#include "tessil/face/TextureFilters.h"
 #include "tessil/gl/Texture.h"
 
 #include <glm/exponential.hpp>
@@ -122,6 +123,8 @@ struct FaceTextureBasis {
     /// Every texel: how far inside that outline it lies, from 0 at the outline to 1 a few texels within. The outline
     /// is drawn through the head's points, not along the lips as photographed.
     std::vector<float> withinLips;
+    /// Every texel within the outline grown by a little, as far as the mouth's corners reach past it.
+    std::vector<uint8_t> aroundLips;
 };
 
 namespace {
@@ -247,6 +250,8 @@ View Look(const RgbImage& photo, const PhotoCamera& camera, const Surface& surfa
 /// a fresh plane of that size comes in new pages from the system, which took about as long to fault in and clear as
 /// the filter itself took to run. Each thread that makes a texture empties them when it is done (SparePlanes).
 thread_local std::vector<std::vector<float>> t_sparePlanes;
+/// The same for the cells of sums that change slowly across the layout (CellSums).
+thread_local std::vector<std::vector<glm::vec4>> t_spareCells;
 
 /// A plane of kTexels floats whose values are whatever they were: for a filter that writes every one.
 std::vector<float> Plane() {
@@ -270,53 +275,16 @@ struct SparePlanes {
     SparePlanes() = default;
     SparePlanes(const SparePlanes&) = delete;
     SparePlanes& operator=(const SparePlanes&) = delete;
-    ~SparePlanes() { t_sparePlanes.clear(); }
+    ~SparePlanes() {
+        t_sparePlanes.clear();
+        t_spareCells.clear();
+    }
 };
 
-/// A box blur of `radius` texels in both directions over a block of `width` x `height` floats laid out row by row,
-/// clamped at its edges: a running sum along each row into `across`, then one per column into `result`, swept a row
-/// at a time so that it reads memory in order too.
-void BoxBlur(const float* values, size_t width, size_t height, int radius, float* across, float* result) {
-    const auto reach = static_cast<size_t>(radius);
-    const auto perWidth = static_cast<float>(1.0 / (2 * radius + 1));
-    std::vector<float> padded(width + 2 * reach + 1);
-    for (size_t y = 0; y < height; ++y) {
-        const float* from = &values[y * width];
-        std::fill_n(padded.begin(), reach, from[0]);
-        std::copy_n(from, width, padded.begin() + static_cast<std::ptrdiff_t>(reach));
-        std::fill(padded.begin() + static_cast<std::ptrdiff_t>(reach + width), padded.end(), from[width - 1]);
-        double sum = 0;
-        for (size_t x = 0; x < 2 * reach + 1; ++x)
-            sum += padded[x];
-        float* to = &across[y * width];
-        for (size_t x = 0; x < width; ++x) {
-            to[x] = static_cast<float>(sum) * perWidth;
-            sum += padded[x + 2 * reach + 1] - padded[x];
-        }
-    }
-    const int last = static_cast<int>(height) - 1;
-    const auto row = [&](int y) { return size_t(std::clamp(y, 0, last)) * width; };
-    std::vector<float> sums(width, 0.0f);
-    for (int y = -radius; y <= radius; ++y)
-        for (size_t x = 0; x < width; ++x)
-            sums[x] += across[row(y) + x];
-    for (int y = 0; y <= last; ++y) {
-        const float* enter = &across[row(y + radius + 1)];
-        const float* leave = &across[row(y - radius)];
-        float* to = &result[row(y)];
-        for (size_t x = 0; x < width; ++x) {
-            to[x] = sums[x] * perWidth;
-            sums[x] += enter[x] - leave[x];
-        }
-    }
-}
-
-/// The same over the whole texture.
+/// A box blur of `radius` texels in both directions over the whole texture, clamped at its edges.
 std::vector<float> Blur(const std::vector<float>& values, int radius) {
-    std::vector<float> across = Plane();
     std::vector<float> result = Plane();
-    BoxBlur(values.data(), size_t{kSize}, size_t{kSize}, radius, across.data(), result.data());
-    Recycle(std::move(across));
+    BoxBlur(values.data(), size_t{kSize}, size_t{kSize}, radius, result.data());
     return result;
 }
 
@@ -327,63 +295,10 @@ std::vector<float> Blur(std::vector<float>&& values, int radius) {
     return result;
 }
 
-/// The least of each run of 2 `radius` + 1 elements along a line, centred on each and cut short at the ends, where
-/// an element is `width` floats side by side, so that a whole row can be one. `line(j)` is the line's j-th element
-/// after `radius` of +infinity. Running least values from the end of a block of the run's length and from the start of
-/// the next give any run from two of them, whatever the radius; two blocks at a time stay in the cache.
-template <size_t width, class Line>
-void LeastAlong(const Line& line, float* least, size_t count, size_t radius, std::vector<float>& scratch) {
-    const size_t run = 2 * radius + 1;
-    const size_t length = count + 2 * radius;
-    scratch.resize(2 * run * width);
-    float* toEnd = scratch.data();
-    float* fromStart = scratch.data() + run * width;
-    for (size_t start = 0; start < count; start += run) {
-        const size_t end = std::min(start + run, length);
-        std::copy_n(line(end - 1), width, &toEnd[(end - 1 - start) * width]);
-        for (size_t j = end - 1; j-- > start;) {
-            const float* value = line(j);
-            float* to = &toEnd[(j - start) * width];
-            for (size_t x = 0; x < width; ++x)
-                to[x] = std::min(to[x + width], value[x]);
-        }
-        const size_t next = start + run;
-        const size_t nextEnd = std::min(next + run, length);
-        if (next < length) {
-            std::copy_n(line(next), width, fromStart);
-            for (size_t j = next + 1; j < nextEnd; ++j) {
-                const float* value = line(j);
-                float* to = &fromStart[(j - next) * width];
-                for (size_t x = 0; x < width; ++x)
-                    to[x] = std::min(to[x - width], value[x]);
-            }
-        }
-        // The run from a block's start is that block alone; any later one ends in the next block.
-        std::copy_n(toEnd, width, &least[start * width]);
-        for (size_t i = start + 1; i < std::min(start + run, count); ++i)
-            for (size_t x = 0; x < width; ++x)
-                least[i * width + x] =
-                    std::min(toEnd[(i - start) * width + x], fromStart[(i + 2 * radius - next) * width + x]);
-    }
-}
-
 /// The least value within `radius` texels in both directions.
 std::vector<float> Erode(const std::vector<float>& values, int radius) {
-    const auto reach = static_cast<size_t>(radius);
-    const std::vector<float> none(kSize, std::numeric_limits<float>::infinity());
-    std::vector<float> scratch;
-    std::vector<float> across = Plane();
-    std::vector<float> padded(kSize + 2 * reach, none[0]);
-    for (size_t y = 0; y < size_t{kSize}; ++y) {
-        std::copy_n(&values[y * kSize], kSize, &padded[reach]);
-        LeastAlong<1>([&](size_t j) { return &padded[j]; }, &across[y * kSize], kSize, reach, scratch);
-    }
-    // Down the columns, a whole row at a time.
     std::vector<float> result = Plane();
-    LeastAlong<kSize>(
-        [&](size_t j) { return j >= reach && j - reach < size_t{kSize} ? &across[(j - reach) * kSize] : none.data(); },
-        result.data(), kSize, reach, scratch);
-    Recycle(std::move(across));
+    tessil::Erode(values.data(), size_t{kSize}, size_t{kSize}, radius, result.data());
     return result;
 }
 
@@ -402,14 +317,16 @@ uint8_t Level(float value) {
 /// and a ragged edge of lone texels is left out. The mouth's inside, what the photograph does not show within the
 /// lips' outline, is no such edge: the lips turn away from the camera into it, and fade out by that alone.
 std::vector<float> Share(const FaceTextureBasis& basis, const View& view, const std::vector<uint8_t>& usable) {
-    std::vector<float> mask(basis.lips.begin(), basis.lips.end());
+    std::vector<float> mask = Plane();
+    std::copy(basis.lips.begin(), basis.lips.end(), mask.begin());
     for (size_t i = 0; i < basis.texels.size(); ++i)
         if (view.facing[i] > 0 || !basis.lips[basis.texels[i]])
             mask[basis.texels[i]] = usable[i];
-    const std::vector<float> faded = Blur(Erode(std::move(mask), kFade), kFade);
+    std::vector<float> faded = Blur(Erode(std::move(mask), kFade), kFade);
     std::vector<float> share(basis.texels.size());
     for (size_t i = 0; i < basis.texels.size(); ++i)
         share[i] = faded[basis.texels[i]];
+    Recycle(std::move(faded));
     return share;
 }
 
@@ -420,14 +337,20 @@ std::vector<float> Share(const FaceTextureBasis& basis, const View& view, const 
 /// band that the skin stops short by, so what no photograph shows there ends them after a short blend only, and only
 /// gaps outside the outline reach into them by the whole band.
 std::vector<float> Feather(const std::vector<float>& coverage, const std::vector<uint8_t>& lips) {
-    std::vector<float> edges = coverage;
+    std::vector<float> edges = Plane();
+    std::copy(coverage.begin(), coverage.end(), edges.begin());
     for (size_t texel = 0; texel < kTexels; ++texel)
         if (lips[texel])
             edges[texel] = 1;
     std::vector<float> blend = Blur(Blur(Erode(std::move(edges), 2 * kFeather), kFeather), kFeather);
     std::vector<float> near = Blur(Erode(coverage, kLipFeather), kLipFeather);
-    for (size_t texel = 0; texel < kTexels; ++texel)
-        blend[texel] = coverage[texel] > 0 ? std::min({blend[texel], near[texel], 1.0f}) : 0.0f;
+    const auto limit = [](float* __restrict to, const float* __restrict covered, const float* __restrict nearby) {
+        for (size_t texel = 0; texel < kTexels; ++texel) {
+            const float least = std::min(std::min(to[texel], nearby[texel]), 1.0f);
+            to[texel] = covered[texel] > 0 ? least : 0.0f;
+        }
+    };
+    limit(blend.data(), coverage.data(), near.data());
     Recycle(std::move(near));
     return blend;
 }
@@ -457,10 +380,53 @@ struct Shading {
         return light;
     }
 
-    /// The colour with this light divided out and the mean light put back, which keeps the skin's mean tone.
-    Colour Even(Colour colour, glm::vec3 n) const {
-        const Colour light = glm::max(glm::clamp(At(n), least, most), 0.5f * mean);
-        return colour * mean / light;
+    /// Each of `count` colours, `colourAt(k)` with the normal `normalAt(k)`, with this light divided out and the mean
+    /// light put back, which keeps the skin's mean tone, given to `put(k, evened)`. The light there is At, kept to the
+    /// range that it was fitted over and to at least half the mean. A batch of texels is worked out side by side, a
+    /// channel at a time, each in the same steps, so that each colour is the same as when it is worked out alone.
+    template <class ColourAt, class NormalAt, class Put>
+    void EvenMany(size_t count, const ColourAt& colourAt, const NormalAt& normalAt, const Put& put) const {
+        constexpr size_t kBatch = 64;
+        std::array<std::array<float, 9>, 3> c;
+        for (size_t h = 0; h < 9; ++h)
+            for (glm::length_t channel = 0; channel < 3; ++channel)
+                c[static_cast<size_t>(channel)][h] = coefficients[h][channel];
+        const Colour leastLight = 0.5f * mean;
+        std::array<float, kBatch> x, y, z, light;
+        std::array<Colour, kBatch> colours;
+        for (size_t start = 0; start < count; start += kBatch) {
+            const size_t inBatch = std::min(kBatch, count - start);
+            for (size_t k = 0; k < inBatch; ++k) {
+                const glm::vec3 n = normalAt(start + k);
+                x[k] = n.x, y[k] = n.y, z[k] = n.z;
+                colours[k] = colourAt(start + k);
+            }
+            // A last batch that is not full sweeps a plain normal through the rest.
+            for (size_t k = inBatch; k < kBatch; ++k)
+                x[k] = 0, y[k] = 0, z[k] = 1;
+            for (glm::length_t channel = 0; channel < 3; ++channel) {
+                const std::array<float, 9>& b = c[static_cast<size_t>(channel)];
+                const float low = least[channel], high = most[channel], lowest = leastLight[channel];
+                for (size_t k = 0; k < kBatch; ++k) {
+                    // Harmonics and At, spelt out.
+                    float sum = 0.0f;
+                    sum += b[0] * 1.0f;
+                    sum += b[1] * x[k];
+                    sum += b[2] * y[k];
+                    sum += b[3] * z[k];
+                    sum += b[4] * (x[k] * y[k]);
+                    sum += b[5] * (y[k] * z[k]);
+                    sum += b[6] * (x[k] * z[k]);
+                    sum += b[7] * (x[k] * x[k] - y[k] * y[k]);
+                    sum += b[8] * (3.0f * z[k] * z[k] - 1.0f);
+                    light[k] = std::max(std::min(std::max(sum, low), high), lowest);
+                }
+                for (size_t k = 0; k < inBatch; ++k)
+                    colours[k][channel] = colours[k][channel] * mean[channel] / light[k];
+            }
+            for (size_t k = 0; k < inBatch; ++k)
+                put(start + k, colours[k]);
+        }
     }
 };
 
@@ -620,6 +586,8 @@ std::vector<uint8_t> LipsOf(const FaceModel& model) {
     return lips;
 }
 
+std::vector<uint8_t> AroundLips(const std::vector<uint8_t>& lips);
+
 FaceTextureBasis BasisOf(const FaceModel& model) {
     const Mesh& head = model.head;
     FaceTextureBasis basis;
@@ -643,6 +611,7 @@ FaceTextureBasis BasisOf(const FaceModel& model) {
     basis.lips = LipsOf(model);
     basis.withinLips =
         Blur(Erode(std::vector<float>(basis.lips.begin(), basis.lips.end()), kLipReach / 2), kLipReach / 2);
+    basis.aroundLips = AroundLips(basis.lips);
     basis.standard = StandardColours(model.standardFace);
     const std::vector<Colour> smooth = Smoothed(basis.standard);
     const std::vector<uint8_t> features = FeaturesOf(basis.standard, smooth);
@@ -666,7 +635,12 @@ constexpr int kCells = kSize / kCellTexels;
 class CellSums {
 public:
     /// `reach` in cells.
-    explicit CellSums(int reach) : m_reach(reach), m_cells(size_t{kCells} * kCells, glm::vec4(0.0f)) {}
+    explicit CellSums(int reach) : m_reach(reach), m_cells(SpareCells()) {}
+    CellSums(const CellSums&) = delete;
+    CellSums& operator=(const CellSums&) = delete;
+    CellSums(CellSums&&) = default;
+    CellSums& operator=(CellSums&&) = default;
+    ~CellSums() { RecycleCells(std::move(m_cells)); }
 
     void Add(size_t texel, glm::vec4 value) {
         constexpr float kPerCell = 1.0f / (kCellTexels * kCellTexels);
@@ -687,13 +661,8 @@ public:
     /// The sums of the four nearest cells, weighed by how near their middles are, so that what is read from them
     /// shows no step at the cells' edges.
     glm::vec4 Between(size_t texel) const {
-        const auto place = [](size_t along) {
-            const float cell = (static_cast<float>(along) + 0.5f) / kCellTexels - 0.5f;
-            const float low = std::clamp(std::floor(cell), 0.0f, static_cast<float>(kCells - 1));
-            return std::pair{static_cast<size_t>(low), std::clamp(cell - low, 0.0f, 1.0f)};
-        };
-        const auto [x, tx] = place(texel % kSize);
-        const auto [y, ty] = place(texel / kSize);
+        const auto [x, tx] = Places()[texel % kSize];
+        const auto [y, ty] = Places()[texel / kSize];
         const size_t x1 = std::min(x + 1, size_t{kCells - 1});
         const size_t y1 = std::min(y + 1, size_t{kCells - 1});
         const auto at = [&](size_t cx, size_t cy) { return m_cells[cy * kCells + cx]; };
@@ -703,30 +672,75 @@ public:
 private:
     static size_t Cell(size_t texel) { return (texel / kSize / kCellTexels) * kCells + texel % kSize / kCellTexels; }
 
+    /// For each texel along a row or a column, the nearest cell whose middle lies before it, or the first, and how
+    /// far it lies from that middle towards the next, in cells.
+    using Place = std::pair<size_t, float>;
+    static const std::array<Place, kSize>& Places() {
+        static const std::array<Place, kSize> places = [] {
+            std::array<Place, kSize> made{};
+            for (size_t along = 0; along < size_t{kSize}; ++along) {
+                const float cell = (static_cast<float>(along) + 0.5f) / kCellTexels - 0.5f;
+                const float low = std::clamp(std::floor(cell), 0.0f, static_cast<float>(kCells - 1));
+                made[along] = {static_cast<size_t>(low), std::clamp(cell - low, 0.0f, 1.0f)};
+            }
+            return made;
+        }();
+        return places;
+    }
+
     void BlurAlongRows() {
         const auto reach = static_cast<size_t>(m_reach);
-        // The row with its end cells repeated beyond either end for as far as the sum reaches, so that the sweep
-        // reads it without clamping.
-        std::vector<glm::vec4> line(kCells + 2 * reach + 1);
+        // Each row with its end cells repeated beyond either end for as far as the sum reaches, so that the sweep
+        // reads it without clamping. Four rows are swept side by side: each row's sum waits on its step before, and
+        // the four chains of sums overlap.
+        const size_t length = kCells + 2 * reach + 1;
+        std::vector<glm::vec4> lines(4 * length);
         const float perWidth = 1.0f / static_cast<float>(2 * m_reach + 1);
-        for (size_t start = 0; start < size_t{kCells}; ++start) {
-            glm::vec4* first = &m_cells[start * kCells];
-            for (size_t j = 0; j < line.size(); ++j)
-                line[j] = first[std::min(j < reach ? 0 : j - reach, size_t{kCells - 1})];
-            glm::vec4 sum(0.0f);
-            for (size_t j = 0; j <= 2 * reach; ++j)
-                sum += line[j];
+        static_assert(kCells % 4 == 0);
+        for (size_t start = 0; start < size_t{kCells}; start += 4) {
+            glm::vec4 sums[4];
+            for (size_t r = 0; r < 4; ++r) {
+                const glm::vec4* first = &m_cells[(start + r) * kCells];
+                glm::vec4* line = &lines[r * length];
+                for (size_t j = 0; j < length; ++j)
+                    line[j] = first[std::min(j < reach ? 0 : j - reach, size_t{kCells - 1})];
+                sums[r] = glm::vec4(0.0f);
+                for (size_t j = 0; j <= 2 * reach; ++j)
+                    sums[r] += line[j];
+            }
+            glm::vec4 a = sums[0], b = sums[1], c = sums[2], d = sums[3];
+            const glm::vec4* la = &lines[0];
+            const glm::vec4* lb = &lines[length];
+            const glm::vec4* lc = &lines[2 * length];
+            const glm::vec4* ld = &lines[3 * length];
+            glm::vec4* ra = &m_cells[start * kCells];
+            glm::vec4* rb = ra + kCells;
+            glm::vec4* rc = rb + kCells;
+            glm::vec4* rd = rc + kCells;
             for (size_t j = 0; j < size_t{kCells}; ++j) {
-                first[j] = sum * perWidth;
-                sum += line[j + 2 * reach + 1] - line[j];
+                const size_t enter = j + 2 * reach + 1;
+                ra[j] = a * perWidth;
+                rb[j] = b * perWidth;
+                rc[j] = c * perWidth;
+                rd[j] = d * perWidth;
+                a += la[enter] - la[j];
+                b += lb[enter] - lb[j];
+                c += lc[enter] - lc[j];
+                d += ld[enter] - ld[j];
             }
         }
     }
 
-    /// The same sums down every column at once, a row at a time, so that memory is read in order.
+    /// The same sums down every column at once, a row at a time, so that memory is read in order. The sums are
+    /// written over the cells they are taken from: each row is kept aside before it is written over, for as long as
+    /// the sums still take it out again.
     void BlurAlongColumns() {
-        const std::vector<glm::vec4> cells = m_cells;
-        const auto row = [&](int y) { return &cells[static_cast<size_t>(std::clamp(y, 0, kCells - 1)) * kCells]; };
+        const auto reach = static_cast<size_t>(m_reach);
+        const auto last = static_cast<size_t>(kCells - 1);
+        const auto row = [&](int y) { return &m_cells[static_cast<size_t>(std::clamp(y, 0, kCells - 1)) * kCells]; };
+        const size_t keptRows = reach + 1;
+        std::vector<glm::vec4> kept(keptRows * kCells);
+        const auto keptRow = [&](size_t y) { return &kept[y % keptRows * kCells]; };
         const float perWidth = 1.0f / static_cast<float>(2 * m_reach + 1);
         std::vector<glm::vec4> sums(kCells, glm::vec4(0.0f));
         for (int y = -m_reach; y <= m_reach; ++y) {
@@ -734,15 +748,35 @@ private:
             for (size_t x = 0; x < size_t{kCells}; ++x)
                 sums[x] += from[x];
         }
-        for (int y = 0; y < kCells; ++y) {
-            const glm::vec4* enter = row(y + m_reach + 1);
-            const glm::vec4* leave = row(y - m_reach);
-            glm::vec4* to = &m_cells[static_cast<size_t>(y) * kCells];
+        for (size_t y = 0; y <= last; ++y) {
+            glm::vec4* to = &m_cells[y * kCells];
+            std::copy_n(to, kCells, keptRow(y));
+            // The row that enters lies below this one, as yet unchanged, except at the bottom, where it is this one.
+            const size_t entering = std::min(y + reach + 1, last);
+            const glm::vec4* enter = entering > y ? &m_cells[entering * kCells] : keptRow(y);
+            const glm::vec4* leave = keptRow(y > reach ? y - reach : 0);
             for (size_t x = 0; x < size_t{kCells}; ++x) {
                 to[x] = sums[x] * perWidth;
                 sums[x] += enter[x] - leave[x];
             }
         }
+    }
+
+    /// Planes of cells that sums have finished with, kept for the next sums on the same thread, as the texture's
+    /// planes are, and given back with them (SparePlanes).
+    static std::vector<glm::vec4> SpareCells() {
+        if (t_spareCells.empty())
+            return std::vector<glm::vec4>(size_t{kCells} * kCells, glm::vec4(0.0f));
+        std::vector<glm::vec4> cells = std::move(t_spareCells.back());
+        t_spareCells.pop_back();
+        std::fill(cells.begin(), cells.end(), glm::vec4(0.0f));
+        return cells;
+    }
+
+    static void RecycleCells(std::vector<glm::vec4>&& cells) {
+        constexpr size_t kMostSpare = 4;
+        if (cells.size() == size_t{kCells} * kCells && t_spareCells.size() < kMostSpare)
+            t_spareCells.push_back(std::move(cells));
     }
 
     int m_reach;
@@ -761,29 +795,27 @@ constexpr float kBrighter = 0.06f;
 /// the photograph does not show, so that the corrected skin meets the texels left as they were without a step.
 constexpr int kShineFade = 2;
 
-/// The tone of the chosen texels around each of the texels `at`: their mean, found again twice without those that
-/// are brighter than it by more than kBrighter, so that a highlight does not lift the tone it is judged by.
-std::vector<Colour> ToneAround(const std::vector<Colour>& colours, const std::vector<uint32_t>& texels,
-                               const std::vector<uint32_t>& chosen, const std::vector<uint32_t>& at, int reach) {
+/// The mean colour that colour sums with a count in `w` hold around the texel.
+Colour ToneAt(const CellSums& sums, size_t texel) {
+    const glm::vec4 sum = sums.Between(texel);
+    return sum.w > 0 ? Colour(sum) / sum.w : Colour(0.0f);
+}
+
+/// The sums that give the tone of the chosen texels around any texel (ToneAt): their mean, found again twice without
+/// those that are brighter than it by more than kBrighter, so that a highlight does not lift the tone it is judged by.
+CellSums ToneAround(const std::vector<Colour>& colours, const std::vector<uint32_t>& texels,
+                    const std::vector<uint32_t>& chosen, int reach) {
     std::vector<uint8_t> counted(chosen.size(), 1);
-    const auto toneAt = [&](const CellSums& sums, uint32_t i) {
-        const glm::vec4 sum = sums.Between(texels[i]);
-        return sum.w > 0 ? Colour(sum) / sum.w : Colour(0.0f);
-    };
     for (int round = 0;; ++round) {
         CellSums sums(reach);
         for (size_t k = 0; k < chosen.size(); ++k)
             if (counted[k])
                 sums.Add(texels[chosen[k]], glm::vec4(colours[chosen[k]], 1.0f));
         sums.Smooth();
-        if (round == 2) {
-            std::vector<Colour> tone(at.size());
-            for (size_t k = 0; k < at.size(); ++k)
-                tone[k] = toneAt(sums, at[k]);
-            return tone;
-        }
+        if (round == 2)
+            return sums;
         for (size_t k = 0; k < chosen.size(); ++k)
-            counted[k] = Luma(colours[chosen[k]]) <= (1 + kBrighter) * Luma(toneAt(sums, chosen[k]));
+            counted[k] = Luma(colours[chosen[k]]) <= (1 + kBrighter) * Luma(ToneAt(sums, texels[chosen[k]]));
     }
 }
 
@@ -798,12 +830,12 @@ float Redness(Colour c) {
 /// itself shows above its own tone there is light to take out: where the evening alone lifts the skin, as in the
 /// hollows beside the nasion, whose normals the fit over them takes for less lit than they were, the renderer darkens
 /// the same normals again, and taking the lift out would leave the hollow darker than photographed and the ridge
-/// beside it standing out as a pale band. `photographed` holds the view's colours before the evening: their ratio to
-/// the evened ones is the light divided out, which the light around, its mean over the tone's reach, is set against.
-/// The lips are judged by the lips' own tone, and what the lips' outline holds of skin by the skin's, passing from the
-/// one to the other with the redness around each texel. The correction fades out over some 2 kShineFade texels towards
-/// every texel that is not judged.
-void TakeOutTheShine(View& view, const std::vector<Colour>& photographed, const std::vector<uint8_t>& usable,
+/// beside it standing out as a pale band. `photographed` holds the brightness of the view's colours before the
+/// evening: its ratio to the evened ones' is the light divided out, which the light around, its mean over the tone's
+/// reach, is set against. The lips are judged by the lips' own tone, and what the lips' outline holds of skin by the
+/// skin's, passing from the one to the other with the redness around each texel. The correction fades out over some 2
+/// kShineFade texels towards every texel that is not judged.
+void TakeOutTheShine(View& view, const std::vector<float>& photographed, const std::vector<uint8_t>& usable,
                      const FaceTextureBasis& basis) {
     std::vector<uint32_t> lips;
     std::vector<uint32_t> skin;
@@ -824,19 +856,20 @@ void TakeOutTheShine(View& view, const std::vector<Colour>& photographed, const 
     std::vector<uint32_t> all = skin;
     all.insert(all.end(), lips.begin(), lips.end());
     // The layout's gaps are no texels that the correction passes over into, so they stand aside.
-    std::vector<float> judged(kTexels, 1.0f);
+    std::vector<float> judged = Plane();
+    std::fill(judged.begin(), judged.end(), 1.0f);
     for (size_t i = 0; i < basis.texels.size(); ++i)
         judged[basis.texels[i]] = 0.0f;
     for (const uint32_t i : all)
         judged[basis.texels[i]] = 1.0f;
-    const std::vector<float> strength = Blur(Erode(std::move(judged), kShineFade), kShineFade);
-    const std::vector<Colour> skinTone = ToneAround(view.colour, basis.texels, skin, all, kToneReach);
-    const std::vector<Colour> lipTone = ToneAround(view.colour, basis.texels, lips, lips, kLipToneReach);
+    std::vector<float> strength = Blur(Erode(std::move(judged), kShineFade), kShineFade);
+    const CellSums skinTone = ToneAround(view.colour, basis.texels, skin, kToneReach);
+    const CellSums lipTone = ToneAround(view.colour, basis.texels, lips, kLipToneReach);
     // How much light the evening took each texel to have had, against the mean light: the photographed brightness
     // over the evened one. The light changes slowly, so its mean around a texel needs no rounds without highlights.
     const auto lightOf = [&](uint32_t i) {
         const float evened = Luma(view.colour[i]);
-        return evened > 0 ? Luma(photographed[i]) / evened : 1.0f;
+        return evened > 0 ? photographed[i] / evened : 1.0f;
     };
     const auto lightAround = [&](const std::vector<uint32_t>& chosen, int reach) {
         CellSums sums(reach);
@@ -870,11 +903,11 @@ void TakeOutTheShine(View& view, const std::vector<Colour>& photographed, const 
     };
     for (size_t k = 0; k < all.size(); ++k) {
         const size_t texel = basis.texels[all[k]];
-        Colour tone = skinTone[k];
+        Colour tone = ToneAt(skinTone, texel);
         const glm::vec4 skinLightSum = skinLight.Between(texel);
         float light = skinLightSum.w > 0 ? skinLightSum.x / skinLightSum.w : 1.0f;
         if (k >= skin.size()) {
-            const Colour lip = lipTone[k - skin.size()];
+            const Colour lip = ToneAt(lipTone, texel);
             const float red = rednessAround(texel);
             const float skinRed = Redness(tone);
             const float lipRed = Redness(lip);
@@ -896,6 +929,7 @@ void TakeOutTheShine(View& view, const std::vector<Colour>& photographed, const 
         if (around > 0 && excess > allowed)
             colour = tone + (colour - tone) * glm::mix(1.0f, allowed / excess, strength[texel]);
     }
+    Recycle(std::move(strength));
 }
 
 /// Whether a colour could be skin of the expected tone, and not hair, a shadow or the backdrop.
@@ -905,6 +939,47 @@ bool LooksLikeSkin(Colour colour, Colour expected) {
     const Colour expectedChroma = expected / std::max(expected.r + expected.g + expected.b, 1.0f);
     const Colour difference = glm::abs(chroma - expectedChroma);
     return ratio > 0.6f && ratio < 1.6f && std::max({difference.r, difference.g, difference.b}) < 0.06f;
+}
+
+/// Whether each colour `of` names looks like skin (LooksLikeSkin) against `tone` * `smooth` / `standard` at the same
+/// texel, into `looks`, to the bit: the same steps in the same order, for a batch of texels side by side.
+void LookLikeSkin(const std::vector<Colour>& colours, const std::vector<Colour>& smooth, Colour tone, Colour standard,
+                  const std::vector<uint32_t>& of, std::vector<uint8_t>& looks) {
+    constexpr size_t kBatch = 64;
+    std::array<float, kBatch> r{}, g{}, b{}, er{}, eg{}, eb{};
+    std::array<float, kBatch> luma, expectedLuma, sum, expectedSum, ratio, dr, dg, db, skin;
+    for (size_t start = 0; start < of.size(); start += kBatch) {
+        const size_t count = std::min(kBatch, of.size() - start);
+        for (size_t k = 0; k < count; ++k) {
+            const Colour& colour = colours[of[start + k]];
+            const Colour& expected = smooth[of[start + k]];
+            r[k] = colour.r, g[k] = colour.g, b[k] = colour.b;
+            er[k] = expected.r, eg[k] = expected.g, eb[k] = expected.b;
+        }
+        for (size_t k = 0; k < kBatch; ++k) {
+            er[k] = tone.r * er[k] / standard.r;
+            eg[k] = tone.g * eg[k] / standard.g;
+            eb[k] = tone.b * eb[k] / standard.b;
+        }
+        // In steps whose choices are apart from their divisions, which lets the vectoriser take each whole.
+        for (size_t k = 0; k < kBatch; ++k) {
+            luma[k] = 0.299f * r[k] + 0.587f * g[k] + 0.114f * b[k];
+            expectedLuma[k] = std::max(0.299f * er[k] + 0.587f * eg[k] + 0.114f * eb[k], 1.0f);
+            sum[k] = std::max(r[k] + g[k] + b[k], 1.0f);
+            expectedSum[k] = std::max(er[k] + eg[k] + eb[k], 1.0f);
+        }
+        for (size_t k = 0; k < kBatch; ++k) {
+            ratio[k] = luma[k] / expectedLuma[k];
+            dr[k] = std::abs(r[k] / sum[k] - er[k] / expectedSum[k]);
+            dg[k] = std::abs(g[k] / sum[k] - eg[k] / expectedSum[k]);
+            db[k] = std::abs(b[k] / sum[k] - eb[k] / expectedSum[k]);
+        }
+        for (size_t k = 0; k < kBatch; ++k)
+            skin[k] =
+                ratio[k] > 0.6f && ratio[k] < 1.6f && std::max(std::max(dr[k], dg[k]), db[k]) < 0.06f ? 1.0f : 0.0f;
+        for (size_t k = 0; k < count; ++k)
+            looks[of[start + k]] = skin[k] > 0 ? 1 : 0;
+    }
 }
 
 /// One photograph's view with its light evened out, and where it shows what the texture may take from it.
@@ -927,27 +1002,47 @@ Evened EvenLight(View view, const Surface& surface, const FaceTextureBasis& basi
             skin.push_back(static_cast<uint32_t>(i));
     const auto smoothAt = [&](uint32_t i) { return smooth[i]; };
     Shading shading = FitShading(view, surface, skin);
+    std::vector<Colour> evened;
     for (int round = 0; round < 2; ++round) {
-        const auto evened = [&](uint32_t i) { return shading.Even(view.colour[i], surface.normal[i]); };
-        const Colour tone = Mean(skin, evened, Colour(0.0f));
+        // Each chosen texel's evened colour, worked out once for its mean and its judgement.
+        evened.resize(skin.size());
+        shading.EvenMany(
+            skin.size(), [&](size_t k) { return view.colour[skin[k]]; },
+            [&](size_t k) { return surface.normal[skin[k]]; }, [&](size_t k, Colour colour) { evened[k] = colour; });
+        glm::dvec3 sum(0.0);
+        for (const Colour& colour : evened)
+            sum += glm::dvec3(colour);
+        const Colour tone = skin.empty() ? Colour(0.0f) : Colour(sum / static_cast<double>(skin.size()));
         const Colour smoothTone = Mean(skin, smoothAt, Colour(1.0f));
-        std::erase_if(skin, [&](uint32_t i) { return !LooksLikeSkin(evened(i), tone * smooth[i] / smoothTone); });
+        size_t kept = 0;
+        for (size_t k = 0; k < skin.size(); ++k)
+            if (LooksLikeSkin(evened[k], tone * smooth[skin[k]] / smoothTone))
+                skin[kept++] = skin[k];
+        skin.resize(kept);
         shading = FitShading(view, surface, skin);
     }
 
     result.usable.assign(count, 0);
-    const std::vector<Colour> photographed = view.colour;
+    std::vector<float> photographed(count);
     for (size_t i = 0; i < count; ++i)
-        if (view.facing[i] > 0)
-            view.colour[i] = shading.Even(view.colour[i], surface.normal[i]);
+        photographed[i] = Luma(view.colour[i]);
+    shading.EvenMany(
+        count, [&](size_t i) { return view.colour[i]; }, [&](size_t i) { return surface.normal[i]; },
+        [&](size_t i, Colour colour) {
+            if (view.facing[i] > 0)
+                view.colour[i] = colour;
+        });
     result.skinTone = Mean(
         skin, [&](uint32_t i) { return view.colour[i]; }, Colour(0.0f));
     result.standardTone = Mean(skin, smoothAt, Colour(1.0f));
+    std::vector<uint32_t> judged;
     for (size_t i = 0; i < count; ++i) {
-        result.usable[i] =
-            view.facing[i] > 0 &&
-            (basis.features[i] || LooksLikeSkin(view.colour[i], result.skinTone * smooth[i] / result.standardTone));
+        if (view.facing[i] > 0 && basis.features[i])
+            result.usable[i] = 1;
+        else if (view.facing[i] > 0)
+            judged.push_back(static_cast<uint32_t>(i));
     }
+    LookLikeSkin(view.colour, smooth, result.skinTone, result.standardTone, judged, result.usable);
     TakeOutTheShine(view, photographed, result.usable, basis);
     result.view = std::move(view);
     return result;
@@ -1044,35 +1139,60 @@ constexpr int kFillReach = 16;
 /// The share of a texel's surroundings that must be photographed before their tone counts fully.
 constexpr float kFillSupport = 0.15f;
 
+/// `weighed[texel] = weights[texel] * colours[texel][channel]` over the texture, many texels at a time.
+template <glm::length_t channel>
+void Weigh(float* __restrict weighed, const float* __restrict weights, const Colour* __restrict colours) {
+    for (size_t texel = 0; texel < kTexels; ++texel)
+        weighed[texel] = weights[texel] * colours[texel][channel];
+}
+
+void Weigh(std::vector<float>& weighed, const std::vector<float>& weights, const std::vector<Colour>& colours,
+           int channel) {
+    constexpr decltype(&Weigh<0>) kChannels[] = {Weigh<0>, Weigh<1>, Weigh<2>};
+    kChannels[channel](weighed.data(), weights.data(), colours.data());
+}
+
 /// What the standard face is multiplied by where it fills in: the ratio of the photographed skin to the standard
 /// face around it, so that a small gap, such as the lids that the lashes hide, meets the photographed skin around it
 /// in its own tone and not in the face's mean one; far from any photographed texel, `whole`.
 std::vector<Colour> FillGains(const std::vector<Colour>& photographed, const std::vector<float>& blend,
                               const std::vector<Colour>& standard, Colour whole) {
-    std::vector<float> support = Blur(blend, kFillReach);
+    // How near each texel lies to photographed skin, worked out once for all channels; -1 where the fill's gain is
+    // `whole` alone, or the photographs cover it fully.
+    std::vector<float> nearness = Blur(blend, kFillReach);
+    for (float& support : nearness) {
+        const float near = SmoothStep(0.0f, kFillSupport, support);
+        support = near <= 0 || support >= 1 ? -1.0f : near;
+    }
     std::vector<Colour> gains(kTexels, whole);
     // A channel at a time, so that only its own sums are held.
     for (int channel = 0; channel < 3; ++channel) {
         std::vector<float> a = Plane();
         std::vector<float> b = Plane();
-        for (size_t texel = 0; texel < kTexels; ++texel) {
-            a[texel] = blend[texel] * photographed[texel][channel];
-            b[texel] = blend[texel] * standard[texel][channel];
-        }
+        Weigh(a, blend, photographed, channel);
+        Weigh(b, blend, standard, channel);
         std::vector<float> seen = Blur(std::move(a), kFillReach);
         std::vector<float> expected = Blur(std::move(b), kFillReach);
+        // The local ratios everywhere, many texels at a time, and then where they are wanted.
+        const auto ratios = [](float* __restrict local, float* __restrict against) {
+            for (size_t texel = 0; texel < kTexels; ++texel)
+                against[texel] = std::max(against[texel], 1e-3f * 255);
+            for (size_t texel = 0; texel < kTexels; ++texel)
+                local[texel] /= against[texel];
+        };
+        ratios(seen.data(), expected.data());
         for (size_t texel = 0; texel < kTexels; ++texel) {
-            const float near = SmoothStep(0.0f, kFillSupport, support[texel]);
-            if (near <= 0 || support[texel] >= 1)
+            const float near = nearness[texel];
+            if (near < 0)
                 continue;
-            const float local = seen[texel] / std::max(expected[texel], 1e-3f * 255);
+            const float local = seen[texel];
             gains[texel][channel] =
                 (1 - near) * whole[channel] + near * std::clamp(local, 0.5f * whole[channel], 2.0f * whole[channel]);
         }
         Recycle(std::move(seen));
         Recycle(std::move(expected));
     }
-    Recycle(std::move(support));
+    Recycle(std::move(nearness));
     return gains;
 }
 
@@ -1081,13 +1201,14 @@ constexpr int kCornerReach = 3;
 
 /// The lips' outline grown by kCornerReach.
 std::vector<uint8_t> AroundLips(const std::vector<uint8_t>& lips) {
-    std::vector<float> outside(kTexels);
+    std::vector<float> outside = Plane();
     for (size_t texel = 0; texel < kTexels; ++texel)
         outside[texel] = lips[texel] ? 0.0f : 1.0f;
-    const std::vector<float> far = Erode(outside, kCornerReach);
+    std::vector<float> far = Erode(std::move(outside), kCornerReach);
     std::vector<uint8_t> around(kTexels);
     for (size_t texel = 0; texel < kTexels; ++texel)
         around[texel] = far[texel] < 1 ? 1 : 0;
+    Recycle(std::move(far));
     return around;
 }
 
@@ -1102,9 +1223,20 @@ constexpr std::array<int, 4> kLipFillReaches{2, 4, 8, 16};
 /// dark slits. The sums over every reach, each a mean over its square, let the nearest photographed lip count most
 /// and a farther one take over smoothly where none is near. Zero support (`w` = 0) where no photographed lip lies
 /// within the farthest reach.
-std::vector<glm::vec4> LipFill(const std::vector<Colour>& photographed, const std::vector<float>& blend,
-                               const std::vector<uint8_t>& lips) {
-    std::vector<glm::vec4> sums(kTexels, glm::vec4(0.0f));
+struct LipFillSums {
+    /// The box of the texture that they cover, row by row; outside it they are zero.
+    size_t left = 0, top = 0, width = 0, height = 0;
+    std::vector<glm::vec4> sums;
+
+    glm::vec4 At(size_t texel) const {
+        const size_t x = texel % kSize - left, y = texel / kSize - top;
+        return x < width && y < height ? sums[y * width + x] : glm::vec4(0.0f);
+    }
+};
+
+LipFillSums LipFill(const std::vector<Colour>& photographed, const std::vector<float>& blend,
+                    const std::vector<uint8_t>& lips) {
+    LipFillSums result;
     // The lips take a small part of the texture, and every value that their sums read lies within the farthest reach
     // of them: the blurs run over that box alone. Outside the lips every weighed value is zero, so the box's clamped
     // edges and its running sums give what the whole texture's would.
@@ -1116,12 +1248,14 @@ std::vector<glm::vec4> LipFill(const std::vector<Colour>& photographed, const st
         top = std::min(top, texel / kSize), bottom = std::max(bottom, texel / kSize);
     }
     if (left > right)
-        return sums;
+        return result;
     const size_t margin = static_cast<size_t>(kLipFillReaches.back()) + 1;
     left = left > margin ? left - margin : 0, top = top > margin ? top - margin : 0;
     right = std::min(right + margin, size_t{kSize} - 1), bottom = std::min(bottom + margin, size_t{kSize} - 1);
     const size_t width = right - left + 1, height = bottom - top + 1;
     const auto texelOf = [&](size_t x, size_t y) { return (top + y) * kSize + left + x; };
+    result = {left, top, width, height, std::vector<glm::vec4>(width * height, glm::vec4(0.0f))};
+    std::vector<glm::vec4>& sums = result.sums;
 
     std::array<std::vector<float>, 4> weighed;
     for (auto& values : weighed)
@@ -1137,20 +1271,20 @@ std::vector<glm::vec4> LipFill(const std::vector<Colour>& photographed, const st
             weighed[2][y * width + x] = w * photographed[texel].b;
             weighed[3][y * width + x] = w;
         }
-    std::vector<float> across(width * height), spread(width * height);
+    std::vector<float> spread(width * height);
     for (const int reach : kLipFillReaches) {
         for (glm::length_t channel = 0; channel < 4; ++channel) {
-            BoxBlur(weighed[static_cast<size_t>(channel)].data(), width, height, reach, across.data(), spread.data());
+            BoxBlur(weighed[static_cast<size_t>(channel)].data(), width, height, reach, spread.data());
             for (size_t y = 0; y < height; ++y)
                 for (size_t x = 0; x < width; ++x)
                     if (lips[texelOf(x, y)])
-                        sums[texelOf(x, y)][channel] += spread[y * width + x];
+                        sums[y * width + x][channel] += spread[y * width + x];
         }
     }
-    for (size_t texel = 0; texel < kTexels; ++texel)
-        if (sums[texel].w > 0)
-            sums[texel] = glm::vec4(glm::vec3(sums[texel]) / sums[texel].w, sums[texel].w);
-    return sums;
+    for (glm::vec4& sum : sums)
+        if (sum.w > 0)
+            sum = glm::vec4(glm::vec3(sum) / sum.w, sum.w);
+    return result;
 }
 
 } // namespace
@@ -1236,13 +1370,14 @@ Pixels MakeFaceTexture(const RgbImage& front, const RgbImage& side, const FaceMo
     Recycle(std::move(taken.coverage));
 
     const std::vector<Colour> fill = FillGains(photographed, blend, basis.standard, taken.fillGain);
-    const std::vector<glm::vec4> lipFill = LipFill(photographed, blend, AroundLips(basis.lips));
+    const LipFillSums lipFill = LipFill(photographed, blend, basis.aroundLips);
 
     Pixels texture{.shape = {kFaceTextureSize, kFaceTextureSize, PixelFormat::Rgba32, 1}, .bytes = {}};
     texture.bytes.resize(kTexels * 4);
     for (size_t texel = 0; texel < kTexels; ++texel) {
         const float a = blend[texel];
-        const Colour unseen = lipFill[texel].w > 0 ? Colour(lipFill[texel]) : basis.standard[texel] * fill[texel];
+        const glm::vec4 lip = lipFill.At(texel);
+        const Colour unseen = lip.w > 0 ? Colour(lip) : basis.standard[texel] * fill[texel];
         const Colour colour = a * photographed[texel] + (1 - a) * unseen;
         uint8_t* out = &texture.bytes[texel * 4];
         out[0] = Level(colour.r);

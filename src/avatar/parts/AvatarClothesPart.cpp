@@ -231,9 +231,13 @@ std::vector<Ref<ADE::TextureDataEntity>> BodyCovers(std::span<const WornLayer> w
     return covers;
 }
 
-engine::Task NextFrameThen(Action then) {
-    co_await engine::NextFrame();
-    then();
+/// Runs `build` in a later frame, once what was begun for it on tessil's threads has finished, so that the frames go on
+/// meanwhile where the build would hold the main thread to wait for it.
+engine::Task BuildOnceBegunFinished(Action build) {
+    do
+        co_await engine::NextFrame();
+    while (!MaskGenerator::BegunFinished() || !AvatarClothesSuitInstance::BodyMaskCoversDecoded());
+    build();
 }
 
 } // namespace
@@ -423,7 +427,7 @@ void AvatarClothesPart::BuildAfterMasksAhead(const Ref<AvatarData>& document, Ac
     }
     if (!begun)
         return build();
-    MainThreadWork::StartRoutine(NextFrameThen(std::move(build)));
+    MainThreadWork::StartRoutine(BuildOnceBegunFinished(std::move(build)));
 }
 
 std::vector<AvatarClothesPart::DirtyMaskLayerData>

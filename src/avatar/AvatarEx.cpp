@@ -215,17 +215,21 @@ void AvatarEx::Rebuild(AvatarUseCase useCase) {
 }
 
 void AvatarEx::SetSkeleton(const Ref<ADE::SkeletonDataEntity>& skeleton) {
-    using namespace BoneHashNameHelper;
     RemoveAvatarParts();
     ResetHolder();
     setSkeletonData(skeleton);
-    _RootBone = skeleton->CreateTransformSkeleton(_HolderTransform, nullptr, _MainBoneMap);
+    _RootBone = CreateBones(_HolderTransform, *skeleton, _MainBoneMap);
+}
 
-    const auto hips = _MainBoneMap.find(boneHashNameTable()[Hips]);
-    if (hips == _MainBoneMap.end())
+Handle<Node> AvatarEx::CreateBones(const Handle<Node>& holder, ADE::SkeletonDataEntity& skeleton, BoneMap& bones) {
+    using namespace BoneHashNameHelper;
+    const Handle<Node> root = skeleton.CreateTransformSkeleton(holder, nullptr, bones);
+    const auto hips = bones.find(boneHashNameTable()[Hips]);
+    if (hips == bones.end())
         throw engine::KeyNotFoundError("The avatar's skeleton has no bone \"Hips\".");
-    AvatarHelper::CheckAddBoneNode(Handle<Node>(hips->second), _MainBoneMap, boneHashNameTable()[ClothDown],
+    AvatarHelper::CheckAddBoneNode(Handle<Node>(hips->second), bones, boneHashNameTable()[ClothDown],
                                    kBoneNames[ClothDown]);
+    return root;
 }
 
 // The holder is emptied rather than replaced, because the animation manager keeps the animator that sits on it.

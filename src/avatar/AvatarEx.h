@@ -89,6 +89,8 @@ public:
     void MarkSkeletonChanged() { _IsSkeletonChanged = true; }
     const Ref<ADE::SkeletonDataEntity>& skeletonData() const override { return _SkeletonData; }
     void setSkeletonData(Ref<ADE::SkeletonDataEntity> skeleton) { _SkeletonData = std::move(skeleton); }
+    /// Makes the bones of `skeleton` at rest under `holder`, as a rebuild makes the avatar's, and maps them. The root.
+    static Handle<Node> CreateBones(const Handle<Node>& holder, ADE::SkeletonDataEntity& skeleton, BoneMap& bones);
 
     /// Counts one more user of the extra bone with that node's name. AttachedSkeleton makes both calls.
     void AddNoneMainBone(const Handle<Node>& bone);

@@ -29,4 +29,8 @@ bool BeginVisibility(std::uint32_t targetLayer, std::span<const std::uint32_t> u
                                                          keptIn.empty() ? nullptr : keptIn.c_str());
 }
 
+bool BegunFinished() {
+    return AModules_SkinMaskTexGenerator_IsBegunFinished();
+}
+
 } // namespace AModules::SkinMaskTexGenerator

@@ -22,5 +22,8 @@ void ClearClothesMaskGenerator();
 /// garments and skeleton, finds hidden, unless `keptIn` keeps it. A reset to the same skeleton keeps the layers that
 /// are added again unchanged. False when `keptIn` keeps it.
 bool BeginVisibility(std::uint32_t targetLayer, std::span<const std::uint32_t> upperLayers, const std::string& keptIn);
+/// Whether every bake begun by BeginVisibility and not yet taken has finished, so that the mask that takes it does not
+/// wait for it.
+bool BegunFinished();
 
 } // namespace AModules::SkinMaskTexGenerator

@@ -81,6 +81,9 @@ public:
     /// and `kept` multiplies in, unless `kept` keeps the mask that it would draw. Whether it began any.
     static bool BeginBodyMaskCovers(std::span<const Ref<ADE::TextureDataEntity>> upperLayerMaskTextureDataEntities,
                                     const KeptMask& kept);
+    /// Whether every decode begun by BeginBodyMaskCovers and not yet taken has finished, so that the body mask that
+    /// takes them does not wait for them.
+    static bool BodyMaskCoversDecoded();
     /// `srcAlphaTex` may be none; only a mask without it is kept.
     Handle<engine::Texture> UpdateBodyMaskTextureWithColorAndAlpha(const Handle<engine::Texture>& srcColorApha,
                                                                    const Handle<engine::Texture>& srcAlphaTex,

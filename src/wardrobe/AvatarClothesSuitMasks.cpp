@@ -67,6 +67,10 @@ bool AvatarClothesSuitInstance::BeginBodyMaskCovers(
                                                             KeptPath(kept));
 }
 
+bool AvatarClothesSuitInstance::BodyMaskCoversDecoded() {
+    return AModules_ClothesSuitInstance_AreBodyMaskCoversDecoded();
+}
+
 Handle<Texture> AvatarClothesSuitInstance::UpdateBodyMaskTextureWithColorAndAlpha(const Handle<Texture>& srcColorApha,
                                                                                   const Handle<Texture>& srcAlphaTex,
                                                                                   const KeptMask& kept) {

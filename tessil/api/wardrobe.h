@@ -29,6 +29,9 @@ TESSIL_API bool AModules_ClothesSuitInstance_UpdateBodyMaskTexture(TessilHandle 
 TESSIL_API bool AModules_ClothesSuitInstance_BeginBodyMaskCovers(uint32_t size, const TessilHandle* masks,
                                                                  uint32_t maskCount, uint32_t colorDigest,
                                                                  const char* keptIn);
+/* Whether every decode begun by the function above that no drawing has taken yet has finished, so that the drawing
+ * that takes them does not wait for them. Main thread only. */
+TESSIL_API bool AModules_ClothesSuitInstance_AreBodyMaskCoversDecoded(void);
 /* The alpha is that of `alphaTexture`; without one (0) nothing is hidden, and the mask is kept like the one above. */
 TESSIL_API bool AModules_ClothesSuitInstance_UpdateMaskTextureWithColorAndAlpha(TessilHandle suit, uint32_t key,
                                                                                 uint32_t colorTexture,
@@ -61,6 +64,9 @@ TESSIL_API void AModules_SkinMaskTexGenerator_ClearClothesMaskGenerator(void);
  * files keep it, and on failure. */
 TESSIL_API bool AModules_SkinMaskTexGenerator_BeginVisibility(uint32_t targetLayer, const uint32_t* upperLayers,
                                                               uint32_t layerCount, const char* keptIn);
+/* Whether every bake begun by the function above that no call has taken yet has finished, so that the call that takes
+ * it does not wait for it. Main thread only. */
+TESSIL_API bool AModules_SkinMaskTexGenerator_IsBegunFinished(void);
 /* How many maps AModules_ClothesSuitInstance_UpdateClothesMaskTexture has baked on its own thread in this process,
  * finding them neither kept nor begun ahead. Any thread. */
 TESSIL_API uint64_t AModules_SkinMaskTexGenerator_GetMapsBakedInPlace(void);

@@ -8,7 +8,9 @@
 #include "tessil/texture/TextureFamily.h"
 #include "tessil/wardrobe/SkinMaskGenerator.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <future>
 
 namespace tessil {
@@ -84,6 +86,7 @@ struct BegunDecode {
             made.set_value(std::nullopt);
         }
     }
+    bool Finished() const { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }
     bool Decodes(const TextureEntity& other) const {
         return entity.buffer && entity.buffer == other.buffer && entity.shape == other.shape;
     }
@@ -212,6 +215,10 @@ bool AModules_ClothesSuitInstance_BeginBodyMaskCovers(uint32_t size, const Tessi
         }
         return begun;
     });
+}
+
+bool AModules_ClothesSuitInstance_AreBodyMaskCoversDecoded() {
+    return std::ranges::all_of(g_decodes.begun, &BegunDecode::Finished);
 }
 
 bool AModules_ClothesSuitInstance_UpdateMaskTextureWithColorAndAlpha(TessilHandle suit, uint32_t key,

@@ -13,8 +13,10 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <future>
 
 namespace tessil {
@@ -64,6 +66,7 @@ struct BegunBake {
         }
         bake = nullptr;
     }
+    bool Finished() const { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }
 };
 
 /// Bakes begun ahead that no build has taken yet, the oldest going first.
@@ -343,6 +346,10 @@ bool AModules_SkinMaskTexGenerator_BeginVisibility(uint32_t targetLayer, const u
         return BeginVisibility(targetLayer, std::span(upperLayers, layerCount),
                                keptIn ? std::string(keptIn) + ".visible" : std::string());
     });
+}
+
+bool AModules_SkinMaskTexGenerator_IsBegunFinished() {
+    return std::ranges::all_of(g_generator.begun, [](const auto& bake) { return bake->Finished(); });
 }
 
 uint64_t AModules_SkinMaskTexGenerator_GetMapsBakedInPlace() {

@@ -10,6 +10,7 @@
 #include "states/CreateAvatarShowStage.h"
 #include "states/CreateAvatarState.h"
 #include "tessil/api/face.h"
+#include "tessil/api/wardrobe.h"
 #include "tests/assembly/AvatarCreationTest.h"
 #include "wardrobe/ECAvatarManager.h"
 
@@ -61,11 +62,14 @@ TEST_F(AvatarCreationStateTest, AFrontPhotographWithoutAFaceFailsBeforeTheSideIs
 
 TEST_F(AvatarCreationStateTest, AGoodPairPassesBothChecksAndTheFrontLandmarksAreRead) {
     SetPhotos("front.png", "side.png");
+    const std::uint64_t bakedBefore = AModules_SkinMaskTexGenerator_GetMapsBakedInPlace();
     Ask("CreateAvatarState", "Enter");
     const auto state = WindowManager::instance().forgroundMainWindowAs<CreateAvatarState>();
     ASSERT_TRUE(state);
     ASSERT_TRUE(FramesUntilOutcome());
     Frames(10);
+    // What the born suit's garments hide of each other is baked on the workers, each map as the build chooses it.
+    EXPECT_EQ(AModules_SkinMaskTexGenerator_GetMapsBakedInPlace(), bakedBefore);
 
     const std::vector<Json> outcomes = Outcomes();
     ASSERT_EQ(outcomes.size(), 1u);

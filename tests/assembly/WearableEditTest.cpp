@@ -223,10 +223,9 @@ TEST_F(WearableEditTest, ATakeOffBakesOnTheWorkersAndAColdRoundKeepsWhatAWarmOne
         if (const fs::path extension = file.path().extension(); extension == ".visible" || extension == ".drawn")
             fs::remove(file.path());
     }
-    // The born suit's jeans under its top, and the layer beneath both: the build masks a layer only under the
-    // garments whose bounds meet it, which the bakes begun ahead do not know, and bakes itself a map that they
-    // guessed with another garment over it. At least the jeans' map comes from the workers.
-    EXPECT_LT(round(), 2u);
+    // The born suit's jeans under its top, and the layer beneath them, which the build masks only under the garments
+    // whose boxes meet it: the bakes begun ahead choose the same, so that the build bakes neither map itself.
+    EXPECT_EQ(round(), 0u);
     const std::map<std::string, std::string> cold = keptFiles();
     const std::vector<std::vector<Color>> coldMasks = masks();
     EXPECT_TRUE(std::ranges::any_of(cold, [](const auto& file) { return file.first.ends_with(".visible"); }));

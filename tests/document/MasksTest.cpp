@@ -274,21 +274,48 @@ TEST_F(Masks, AMapBegunAheadGivesTheBuildTheSameMaskAndFilesAsOneBakedInIt) {
     const struct {
         const char* what;
         Sheet begunUnder;
-    } cases[] = {{"the same garments", close}, {"other garments, whose map the build does not take", far}};
+        std::uint64_t bakedInBuild;
+    } cases[] = {{"the same garments", close, 0}, {"other garments, whose map the build does not take", far, 1}};
     for (const auto& c : cases) {
         const test::TempFolder folder;
         const std::string stem = (folder.path() / "layer").string();
         Lend(c.begunUnder);
-        Generator::BeginVisibility(1, std::array{2U}, stem);
+        EXPECT_TRUE(Generator::BeginVisibility(1, std::array{2U}, stem)) << c.what;
+        const std::uint64_t before = AModules_SkinMaskTexGenerator_GetMapsBakedInPlace();
         EXPECT_TRUE(ReadPixels(MaskUnder(close, 2, {}, {7, stem})).pixels == drawn) << c.what;
+        EXPECT_EQ(AModules_SkinMaskTexGenerator_GetMapsBakedInPlace() - before, c.bakedInBuild) << c.what;
         EXPECT_EQ(files(folder), files(baked)) << c.what;
     }
 
-    // Begun for a layout that cannot hold the map, it fails in the build as a bake there does.
+    // Begun for a layout that cannot hold the map, it fails in the build as a bake there does, and the build reports
+    // the bake's own failure rather than baking again.
     Lend(close, {.layout = std::nullopt});
     Generator::BeginVisibility(1, std::array{2U}, "");
+    const std::uint64_t before = AModules_SkinMaskTexGenerator_GetMapsBakedInPlace();
     EXPECT_EQ(MaskUnder(close, 2, {.layout = std::nullopt}), colour);
+    EXPECT_EQ(AModules_SkinMaskTexGenerator_GetMapsBakedInPlace(), before);
     EXPECT_TRUE(Logged("layer 1 cannot be masked: the mesh has no texture coordinates"));
+}
+
+TEST_F(Masks, ABakeBegunAheadIsFinishedOnceItsWorkerHasRunItAndTakingItLeavesNothingToWaitFor) {
+    Lend({.z = 0.005f});
+    ASSERT_TRUE(Generator::BeginVisibility(1, std::array{2U}, ""));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!Generator::BegunFinished() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(Generator::BegunFinished());
+    const std::uint64_t before = AModules_SkinMaskTexGenerator_GetMapsBakedInPlace();
+    suit->UpdateClothesMaskTexture(AvatarClothesSuitSlotTraits::traits()[1], 1, colour, std::array{2U}, {});
+    EXPECT_EQ(AModules_SkinMaskTexGenerator_GetMapsBakedInPlace(), before) << "taken from the worker";
+    Generator::ClearClothesMaskGenerator();
+
+    // Begun under other garments and never taken, it still finishes, so that nobody waits for it.
+    Lend({.z = 0.06f});
+    ASSERT_TRUE(Generator::BeginVisibility(1, std::array{2U}, ""));
+    while (!Generator::BegunFinished() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(Generator::BegunFinished());
+    Generator::ClearClothesMaskGenerator();
 }
 
 TEST_F(Masks, AFailureRaisesTheBoxAndLeavesTheSourceInUse) {

@@ -11,6 +11,7 @@
 #include "document/entities/AvatarClothesDataEntity.h"
 #include "document/entities/MaterialData.h"
 #include "document/entities/MeshDataEntity.h"
+#include "engine/graphics/Mesh.h"
 #include "engine/graphics/SkinnedMeshRenderer.h"
 #include "engine/scene/Node.h"
 #include "io/Utility.h"
@@ -93,24 +94,99 @@ std::vector<WornLayer> WornLayers(const AvatarClothesSuitInstance& suit) {
     return worn;
 }
 
+/// Of the layers above `target`, below `layerCount`, those that the build masks it under: the garments that hide what
+/// they cover, the shoes excepted, whose boxes meet the target's. The build chooses with it, and so does the guess
+/// ahead of it, so that what is begun ahead is what the build takes.
+template <class Covers, class BoxOf>
+std::vector<std::uint32_t> UpperLayers(std::uint32_t target, std::uint32_t layerCount, const Covers& covers,
+                                       BoxOf&& boxOf) {
+    std::vector<std::uint32_t> upperLayers;
+    std::optional<engine::Bounds> targetBox;
+    for (std::uint32_t above = target + 1; above < layerCount; ++above) {
+        if (!covers(above))
+            continue;
+        if (!targetBox)
+            targetBox = boxOf(target);
+        if (Intersect(boxOf(above), *targetBox))
+            upperLayers.push_back(above);
+    }
+    return upperLayers;
+}
+
+/// The boxes that a build's renderers of `worn` have, numbered as in BuildMesh: each garment skinned to bones at rest,
+/// which a rebuild makes anew where the avatar stands, at the origin. Each is worked out when first asked for.
+class RestBoxes {
+public:
+    explicit RestBoxes(std::span<const WornLayer> worn) : m_worn(worn), m_boxes(worn.size() + 1) {}
+    RestBoxes(const RestBoxes&) = delete;
+    RestBoxes& operator=(const RestBoxes&) = delete;
+    ~RestBoxes() {
+        if (m_holder)
+            engine::DestroyImmediate(m_holder);
+    }
+
+    const engine::Bounds& operator()(std::uint32_t layer) {
+        std::optional<engine::Bounds>& box = m_boxes.at(layer);
+        if (!box)
+            box = BoxOf(*m_worn[layer - 1].garment->meshData());
+        return *box;
+    }
+
+private:
+    /// As MeshDataEntity::SetToEngineMesh fills and binds a build's renderer, with only what its box depends on.
+    engine::Bounds BoxOf(ADE::MeshDataEntity& data) {
+        if (!m_holder) {
+            m_holder = Node::Create("__MaskBoxes");
+            AvatarEx::CreateBones(m_holder, *AvatarHelper::GetStandardSkeletonData(AvatarHelper::HeelGrade::H100),
+                                  m_bones);
+        }
+        const Handle<Node> node = Node::Create("__MaskBox", m_holder);
+        const auto renderer = node->AddComponent<engine::SkinnedMeshRenderer>();
+        const Owned<engine::Mesh> mesh = engine::Create<engine::Mesh>();
+        mesh->setVertices(data.vertices().vector());
+        if (data.subtractInfo.boneNameCount > 0) {
+            std::vector<Handle<Node>> bones;
+            for (const std::int32_t nameHash : data.boneNames()) {
+                const auto bone = m_bones.find(nameHash);
+                bones.push_back(bone != m_bones.end() ? bone->second : node);
+            }
+            renderer->setBones(std::move(bones));
+            mesh->setBoneWeights(ADE::MeshDataEntity::AvatarBoneWeight::Convert(data.boneWeights()));
+            mesh->setBindPoses(data.bindPoses().vector());
+        }
+        renderer->setSharedMesh(mesh);
+        const engine::Bounds box = renderer->bounds();
+        engine::DestroyImmediate(node);
+        return box;
+    }
+
+    std::span<const WornLayer> m_worn;
+    std::vector<std::optional<engine::Bounds>> m_boxes;
+    Handle<Node> m_holder;
+    BoneMap m_bones;
+};
+
 /// A layer that BuildMesh masks under others, and those over it.
 struct LayerUnder {
     std::uint32_t layer;
     std::vector<std::uint32_t> upperLayers;
 };
 
-/// Those of `worn`, numbered as in BuildMesh, where layer 0 is the body, without its test of their bounds: a garment
-/// over the target that the build finds apart from it only costs work that nobody takes.
+/// Those of `worn` whose masks are not made, numbered as in BuildMesh, where layer 0 is the body, under the layers
+/// that the build will choose.
 std::vector<LayerUnder> LayersUnderOthers(const AvatarClothesSuitInstance& suit, std::span<const WornLayer> worn) {
+    const auto layerCount = static_cast<std::uint32_t>(worn.size() + 1);
+    const auto covers = [&](std::uint32_t layer) {
+        const WornLayer& upper = worn[layer - 1];
+        return upper.runtimeItem->data() && upper.garment->skinOverlayMask() != 0 &&
+               upper.runtimeItem != suit.shoeRuntimeItem;
+    };
+    RestBoxes boxes(worn);
     std::vector<LayerUnder> layers;
-    for (std::uint32_t i = 1; i + 1 < worn.size() + 1; ++i) {
-        LayerUnder under{i, {}};
-        for (std::uint32_t above = i + 1; above < worn.size() + 1; ++above) {
-            const WornLayer& upper = worn[above - 1];
-            if (upper.runtimeItem->data() && upper.garment->skinOverlayMask() != 0 &&
-                upper.runtimeItem != suit.shoeRuntimeItem)
-                under.upperLayers.push_back(above);
-        }
+    for (std::uint32_t i = 1; i + 1 < layerCount; ++i) {
+        if (worn[i - 1].runtimeItem->skinMaskTexture())
+            continue;
+        LayerUnder under{i, UpperLayers(i, layerCount, covers, boxes)};
         if (!under.upperLayers.empty())
             layers.push_back(std::move(under));
     }
@@ -155,9 +231,13 @@ std::vector<Ref<ADE::TextureDataEntity>> BodyCovers(std::span<const WornLayer> w
     return covers;
 }
 
-engine::Task NextFrameThen(Action then) {
-    co_await engine::NextFrame();
-    then();
+/// Runs `build` in a later frame, once what was begun for it on tessil's threads has finished, so that the frames go on
+/// meanwhile where the build would hold the main thread to wait for it.
+engine::Task BuildOnceBegunFinished(Action build) {
+    do
+        co_await engine::NextFrame();
+    while (!MaskGenerator::BegunFinished() || !AvatarClothesSuitInstance::BodyMaskCoversDecoded());
+    build();
 }
 
 } // namespace
@@ -294,8 +374,6 @@ std::vector<std::uint32_t> AvatarClothesPart::BeginLayerMasksAhead(AvatarData& d
     std::optional<MaskPass> pass;
     for (const LayerUnder& under : LayersUnderOthers(*suit, worn)) {
         const WornLayer& target = worn[under.layer - 1];
-        if (target.runtimeItem->skinMaskTexture())
-            continue;
         LendAhead(pass, under, worn);
         if (MaskGenerator::BeginVisibility(
                 under.layer, under.upperLayers,
@@ -314,7 +392,7 @@ void AvatarClothesPart::KeepLayerMasksAhead(AvatarData& document, std::span<cons
     std::optional<MaskPass> pass;
     for (const LayerUnder& under : LayersUnderOthers(*suit, worn)) {
         const WornLayer& target = worn[under.layer - 1];
-        if (std::ranges::find(layers, under.layer) == layers.end() || target.runtimeItem->skinMaskTexture())
+        if (std::ranges::find(layers, under.layer) == layers.end())
             continue;
         // The texture that the build gives the garment's renderer. Should the build's be another, its key differs
         // and it draws its own.
@@ -349,25 +427,24 @@ void AvatarClothesPart::BuildAfterMasksAhead(const Ref<AvatarData>& document, Ac
     }
     if (!begun)
         return build();
-    MainThreadWork::StartRoutine(NextFrameThen(std::move(build)));
+    MainThreadWork::StartRoutine(BuildOnceBegunFinished(std::move(build)));
 }
 
 std::vector<AvatarClothesPart::DirtyMaskLayerData>
 AvatarClothesPart::CheckAndCollectClothesMaskDirtyLayers(const AvatarClothesSuitInstance& suit) const {
+    const auto layerCount = static_cast<std::uint32_t>(_ClothesLayers.size());
+    const auto covers = [&](std::uint32_t layer) {
+        const ClothesLayer& upper = _ClothesLayers[layer];
+        return upper.runtimeItem->data() && upper.skinOverlayMask != 0 && upper.runtimeItem != suit.shoeRuntimeItem;
+    };
+    const auto boxOf = [&](std::uint32_t layer) { return _ClothesLayers[layer].renderer->bounds(); };
     std::vector<DirtyMaskLayerData> dirtyLayers;
     // The shoes, being last, are never a target.
-    for (std::uint32_t i = 1; i + 1 < _ClothesLayers.size(); ++i) {
+    for (std::uint32_t i = 1; i + 1 < layerCount; ++i) {
         const ClothesLayer& target = _ClothesLayers[i];
         if (target.maskTex || !MainTexture(*target.renderer))
             continue;
-        const engine::Bounds bounds = target.renderer->bounds();
-        DirtyMaskLayerData dirty{i, {}};
-        for (std::uint32_t above = i + 1; above < _ClothesLayers.size(); ++above) {
-            const ClothesLayer& upper = _ClothesLayers[above];
-            if (upper.runtimeItem->data() && upper.skinOverlayMask != 0 && upper.runtimeItem != suit.shoeRuntimeItem &&
-                Intersect(upper.renderer->bounds(), bounds))
-                dirty.upperLayers.push_back(above);
-        }
+        DirtyMaskLayerData dirty{i, UpperLayers(i, layerCount, covers, boxOf)};
         if (!dirty.upperLayers.empty())
             dirtyLayers.push_back(std::move(dirty));
     }

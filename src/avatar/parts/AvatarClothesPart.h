@@ -41,7 +41,8 @@ public:
     static void KeepLayerMasksAhead(AvatarData& document, std::span<const std::uint32_t> layers);
     /// Begins on tessil's threads what a build of `document` would otherwise work out on the main thread, the maps of
     /// what its garments hide of each other and the decoding of their masks that the body's multiplies in, and runs
-    /// `build` in the next frame, which takes them finished; at once when nothing was begun or there is no document.
+    /// `build` in the first frame after they have finished, which takes them; at once when nothing was begun or there
+    /// is no document.
     static void BuildAfterMasksAhead(const Ref<AvatarData>& document, Action build);
 
 private:

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <limits>
 
 namespace Sample {
@@ -80,6 +81,8 @@ namespace {
 constexpr float kSkinReach = 0.03f;
 /// How far a strand may lie off the surface of the cards that it follows.
 constexpr float kLeeway = 0.004f;
+/// How much closer a strand's points lie near its root than near its tip.
+constexpr float kGather = 1.5f;
 
 std::vector<glm::vec3> PositionsOf(const Model& model) {
     std::vector<glm::vec3> positions;
@@ -188,13 +191,13 @@ float LengthOf(const std::vector<glm::vec3>& line) {
     return length;
 }
 
-std::vector<glm::vec3> Resampled(const std::vector<glm::vec3>& line, int count) {
+std::vector<glm::vec3> Resampled(const std::vector<glm::vec3>& line, int count, float gather) {
     const float total = LengthOf(line);
     std::vector<glm::vec3> points{line.front()};
     size_t segment = 1;
     float walked = 0;
     for (int i = 1; i + 1 < count; ++i) {
-        const float wanted = total * static_cast<float>(i) / static_cast<float>(count - 1);
+        const float wanted = total * std::pow(static_cast<float>(i) / static_cast<float>(count - 1), gather);
         while (segment + 1 < line.size() && walked + glm::distance(line[segment - 1], line[segment]) < wanted) {
             walked += glm::distance(line[segment - 1], line[segment]);
             ++segment;
@@ -352,7 +355,9 @@ std::optional<Strand> StrandGrower::Grow(glm::vec3 root, int count, float longes
         const float lowered = 1 - glm::smoothstep(0.0f, m_rise, walked);
         line.push_back(m_skin.Outside(path[i] - gap * lowered, m_margin));
     }
-    strand.points = Resampled(line, count);
+    // Closer over the scalp, where the strand curves round the head, than down its length, where it hangs: at even
+    // steps the segments over the crown's side were chords that stood off the head, bent sharply where they met.
+    strand.points = Resampled(line, count, kGather);
     std::vector<glm::vec3>& points = strand.points;
     for (size_t i = 1; i < points.size(); ++i)
         points[i] = m_skin.Outside(points[i], m_margin);

@@ -96,8 +96,9 @@ private:
     std::map<std::tuple<int, int, int>, std::vector<int>> m_cells;
 };
 
-/// Points at even steps of length along a line, its ends included.
-std::vector<glm::vec3> Resampled(const std::vector<glm::vec3>& line, int count);
+/// Points along a line, its ends included: point i of n lies at the share (i / (n - 1))^`gather` of its length, so that
+/// a `gather` above 1 sets them closer near the start.
+std::vector<glm::vec3> Resampled(const std::vector<glm::vec3>& line, int count, float gather = 1);
 
 /// The length of a line of points.
 float LengthOf(const std::vector<glm::vec3>& line);

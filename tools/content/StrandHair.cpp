@@ -471,11 +471,6 @@ Bytes CollisionFile(const Studio& studio, const Json& recipe) {
     Enclose(body, skin, recipe.at("reach"));
     if (const float off = FarthestDistance(skin, body); off > recipe.at("tolerance").get<float>())
         throw std::runtime_error("the collision mesh lies " + std::to_string(off * 1000) + " mm off the skin");
-    // Hair that lies on her back and shoulders lies on her top, not on her skin: kept off the skin alone, the ends of
-    // the locks lay flat in the cloth over her shoulder blades.
-    for (const Json& pattern : recipe.at("over"))
-        Enclose(body, studio.tailor.Heeled(pattern).Where([&](const Vertex& v) { return v.position.y > lowest; }),
-                recipe.at("reach"));
     // The field tells inside from outside by the normals at the nearest point of the mesh, so they are this mesh's
     // own. The skin's normals at the vertices that the simplification kept can lean far off its coarser surface:
     // behind her right ear, where her head meets her neck, they called samples a centimetre inside her head outside,

@@ -298,10 +298,8 @@ void Enclose(Model& coarse, const Model& fine, float reach) {
     const SkinDepth surface(coarse);
     std::vector<float> outward(coarse.vertices.size(), 0);
     for (const Vertex& point : fine.vertices) {
-        // A point farther out than `reach` is farther than that from every vertex too (and one far from every
-        // triangle reads as a fixed depth that says nothing of how far).
         const float outside = -surface.Depth(point.position);
-        if (outside <= 0 || outside >= reach)
+        if (outside <= 0)
             continue;
         for (std::size_t i = 0; i < coarse.vertices.size(); ++i)
             if (glm::distance(point.position, coarse.vertices[i].position) < reach)

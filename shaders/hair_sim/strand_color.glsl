@@ -12,6 +12,8 @@
 #define SURFACE_AVATAR
 #define SURFACE_ROUGH
 #define SURFACE_RESPONSE
+// Their shadow is the see-through one of the screen shadow, which the strands' own pass writes.
+#define SURFACE_TRANSPARENT
 // The strands are drawn outside the cameras' lists, so the bounced light's pre-pass holds nothing of them.
 #define SURFACE_OWN_BOUNCED_LIGHT
 #define SURFACE_FIELDS vec3 strand; float transmittance;

@@ -3,6 +3,11 @@
 // draws a copy of every strand moved across its root plane, of which a share g_COELODInstanceVisibleRatios[i] shows.
 // A ribbon is at least g_ExpandPixels wide (more near the camera), and its coverage of the pixels it spans is how
 // much of that width the fibre, thinned by the thickness curve, fills.
+// The narrowest ribbon, in pixels of the target; a pass may ask for more.
+#ifndef RIBBON_MIN_PIXELS
+#define RIBBON_MIN_PIXELS 1.0
+#endif
+
 #define MESH_VERTEX_PROCEDURAL
 #include "lighting/mesh_vertex.glsl"
 
@@ -106,7 +111,7 @@ MeshVertex meshVertex() {
   float extra = mix(g_COEExtraExpandPixelValue0, g_COEExtraExpandPixelValue1,
                     clamp((distance - g_COEExtraExpandPixelNearDistance) / max(g_COEExtraExpandPixelRange, 1e-4), 0.0, 1.0));
   float fibrePixels = 2.0 * g_FiberRadius * max(thickness, 0.0) / perPixel;
-  float pixels = max(fibrePixels, max(g_ExpandPixels + extra, 1.0));
+  float pixels = max(fibrePixels, max(g_ExpandPixels + extra, RIBBON_MIN_PIXELS));
 
   vec3 view = u_CameraParams.z > 0.0 ? u_InverseView[2].xyz : normalize(u_CameraPosition - position);
   vec3 across = cross(tangent, view);

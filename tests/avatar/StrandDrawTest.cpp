@@ -177,6 +177,21 @@ TEST_F(StrandDrawTest, RibbonsAreAsWideAsTheirPixelsAndWriteTheirDepth) {
     EXPECT_EQ(depths.at(24, 32).r, 0);
 }
 
+TEST_F(StrandDrawTest, InTheShadowMapARibbonIsTwoPixelsWideAtTheLeast) {
+    asset->m_renderConfig.expandPixels = 1;
+    asset->m_renderConfig.fiberRadius = 0.1f * kPixel;
+    asset->m_renderConfig.colorMaterial = test::MakeMaterial("HairSim/StrandShadowMap");
+    DrawFirstLayer();
+    const test::Picture picture = test::ReadPixels(color);
+    std::vector<int> covered;
+    for (int x = 0; x < 64; ++x) {
+        if (picture.at(x, 32).r > 0)
+            covered.push_back(x);
+    }
+    // Around x = 0, on the edge of pixel 32: from 31 to 33.
+    EXPECT_THAT(covered, ElementsAreArray({15, 16, 31, 32, 47, 48}));
+}
+
 TEST_F(StrandDrawTest, TheSecondLayerSumsOnlyTheStrandsBehindTheNearest) {
     // The third strand moves behind the second.
     for (int i = 0; i < kVertices; ++i)

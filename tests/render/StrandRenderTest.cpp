@@ -87,6 +87,25 @@ protected:
         object->m_parts.push_back(part);
     }
 
+    /// Hair over a floor, seen from above and in front, with a light straight above that casts shadow.
+    void HairOverAFloorLitFromAbove() {
+        LookFrom({0, 3, -1.5f}, Vec3(0, -0.6f, 0));
+        ShowFloor(Lit())->setLocalPosition({0, -0.6f, 0});
+        Add<CustomLightShadowMapGenerator>([](auto& generator) {
+            generator.m_resolution = ESMR_512_512;
+            generator.m_camera_orthographic_size = 1.5f;
+            generator.m_camera_target_offset = Vec3(0);
+            generator.m_camera_distance = 3;
+        });
+        Add<CustomLightScreenShadowGenerator>();
+        AddLight<CustomLightDirectional>({0.01f, 3, 0}, [](auto& light) {
+            light.m_shadow_opened = true;
+            light.m_shadow_strength = 1;
+            light.m_shadow_range = 8;
+        });
+        Wear(Hairdo(1500, 24), Color(0.3f, 0.18f, 0.1f, 1));
+    }
+
     Handle<HairSimManager> manager;
     Handle<HairSimObject> object;
 };
@@ -161,21 +180,7 @@ TEST_F(StrandRenderTest, HairThatTheTablesSayIsBehindMuchHairIsDarker) {
 TEST_F(StrandRenderTest, StrandsShadowTheFloorBelowThemOnlyWithTheStrandSwitchOn) {
     manager->_ShadowDepthMat = test::MakeMaterial("HairSim/StrandShadowMap");
     manager->_ScreenShadowMat = test::MakeMaterial("HairSim/StrandScreenShadow");
-    LookFrom({0, 3, -1.5f}, Vec3(0, -0.6f, 0));
-    ShowFloor(Lit())->setLocalPosition({0, -0.6f, 0});
-    Add<CustomLightShadowMapGenerator>([](auto& generator) {
-        generator.m_resolution = ESMR_512_512;
-        generator.m_camera_orthographic_size = 1.5f;
-        generator.m_camera_target_offset = Vec3(0);
-        generator.m_camera_distance = 3;
-    });
-    Add<CustomLightScreenShadowGenerator>();
-    AddLight<CustomLightDirectional>({0.01f, 3, 0}, [](auto& light) {
-        light.m_shadow_opened = true;
-        light.m_shadow_strength = 1;
-        light.m_shadow_range = 8;
-    });
-    Wear(Hairdo(1500, 24), Color(0.3f, 0.18f, 0.1f, 1));
+    HairOverAFloorLitFromAbove();
     const auto shadowUnder = [&] {
         Frame();
         const test::Picture shadow = test::ReadPixels(globals().GetTexture("_CustomScreenShadow"));
@@ -188,6 +193,28 @@ TEST_F(StrandRenderTest, StrandsShadowTheFloorBelowThemOnlyWithTheStrandSwitchOn
         << "far from the hair";
     manager->m_strand_opened = false;
     EXPECT_EQ(shadowUnder(), 0);
+}
+
+/// A strand covers a small share of the pixels it is drawn in, so in the screen shadow it writes the see-through
+/// surface's share alone and leaves that of the floor seen through it as the floor's own.
+TEST_F(StrandRenderTest, StrandsLeaveTheScreenShadowOfWhatIsBehindThem) {
+    manager->_ShadowDepthMat = test::MakeMaterial("HairSim/StrandShadowMap");
+    HairOverAFloorLitFromAbove();
+    const auto screenShadow = [&] {
+        Frame();
+        return test::ReadPixels(globals().GetTexture("_CustomScreenShadow"));
+    };
+    const test::Picture floorOnly = screenShadow();
+    manager->_ScreenShadowMat = test::MakeMaterial("HairSim/StrandScreenShadow");
+    const test::Picture withStrands = screenShadow();
+    ASSERT_EQ(withStrands.pixels.size(), floorOnly.pixels.size());
+    int changedRed = 0, changedGreen = 0;
+    for (std::size_t i = 0; i < withStrands.pixels.size(); ++i) {
+        changedRed += std::abs(withStrands.pixels[i].r - floorOnly.pixels[i].r) > 0.01f;
+        changedGreen += std::abs(withStrands.pixels[i].g - floorOnly.pixels[i].g) > 0.01f;
+    }
+    EXPECT_EQ(changedRed, 0);
+    EXPECT_GT(changedGreen, 100) << "the strands' own shadow";
 }
 
 /// A back light that casts shadow: the ball keeps it from the hair in front, but the light that the thin hair at the

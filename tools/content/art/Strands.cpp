@@ -80,6 +80,8 @@ namespace {
 constexpr float kSkinReach = 0.03f;
 /// How far a strand may lie off the surface of the cards that it follows.
 constexpr float kLeeway = 0.004f;
+/// How many of a strand's first segments are shorter than the rest.
+constexpr int kShorterSteps = 1;
 
 std::vector<glm::vec3> PositionsOf(const Model& model) {
     std::vector<glm::vec3> positions;
@@ -188,13 +190,19 @@ float LengthOf(const std::vector<glm::vec3>& line) {
     return length;
 }
 
-std::vector<glm::vec3> Resampled(const std::vector<glm::vec3>& line, int count) {
+std::vector<glm::vec3> Resampled(const std::vector<glm::vec3>& line, int count, int shorter) {
+    const auto share = [&](int step) { return std::min(1.0f, static_cast<float>(step + 1) / (shorter + 1.0f)); };
+    float steps = 0;
+    for (int i = 0; i + 1 < count; ++i)
+        steps += share(i);
     const float total = LengthOf(line);
     std::vector<glm::vec3> points{line.front()};
     size_t segment = 1;
     float walked = 0;
+    float reached = 0;
     for (int i = 1; i + 1 < count; ++i) {
-        const float wanted = total * static_cast<float>(i) / static_cast<float>(count - 1);
+        reached += share(i - 1);
+        const float wanted = total * reached / steps;
         while (segment + 1 < line.size() && walked + glm::distance(line[segment - 1], line[segment]) < wanted) {
             walked += glm::distance(line[segment - 1], line[segment]);
             ++segment;
@@ -352,7 +360,10 @@ std::optional<Strand> StrandGrower::Grow(glm::vec3 root, int count, float longes
         const float lowered = 1 - glm::smoothstep(0.0f, m_rise, walked);
         line.push_back(m_skin.Outside(path[i] - gap * lowered, m_margin));
     }
-    strand.points = Resampled(line, count);
+    // The first segment, which leaves the scalp where the strand curves round the head, is half as long as the
+    // others: at even steps it stood off the crown's side as a straight chord, bent sharply where the next went on.
+    // Further down the segments stay about as long as even steps make them, which the collision is tuned for.
+    strand.points = Resampled(line, count, kShorterSteps);
     std::vector<glm::vec3>& points = strand.points;
     for (size_t i = 1; i < points.size(); ++i)
         points[i] = m_skin.Outside(points[i], m_margin);

@@ -96,8 +96,9 @@ private:
     std::map<std::tuple<int, int, int>, std::vector<int>> m_cells;
 };
 
-/// Points at even steps of length along a line, its ends included.
-std::vector<glm::vec3> Resampled(const std::vector<glm::vec3>& line, int count);
+/// Points along a line, its ends included, at even steps of length, except that the first `shorter` steps grow evenly
+/// up to the others: from a step's share of 1 / (`shorter` + 1) of the others up to a full step.
+std::vector<glm::vec3> Resampled(const std::vector<glm::vec3>& line, int count, int shorter = 0);
 
 /// The length of a line of points.
 float LengthOf(const std::vector<glm::vec3>& line);

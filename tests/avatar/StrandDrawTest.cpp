@@ -230,6 +230,28 @@ TEST_F(StrandDrawTest, APartWithoutTriangleIndicesOrColourMaterialDrawsNothing) 
     }
 }
 
+TEST_F(StrandDrawTest, APartWithAMeshLackingItsMeshRecordsIsNeitherUpdatedNorDrawn) {
+    // The same strands as a plain strand part and as a part with a mesh whose mesh, mesh skinning and strand skeleton
+    // the file left out.
+    HairSimObjectPartHairStrand strands;
+    HairSimObjectPartHairSWM withMesh;
+    for (HairSimObjectPartStrand* p : std::initializer_list<HairSimObjectPartStrand*>{&strands, &withMesh}) {
+        p->initializeObjectPart(data, asset, nullptr);
+        engine::Graphics::TargetScope scope(engine::RenderTarget({color, depth}, color));
+        const engine::GraphicsCounters counted = Count([&] {
+            p->updatePart(1.0f / 60, {}, true);
+            p->renderPartMesh();
+            p->renderPartStrand(0);
+            p->renderPartShadowMapStrand(material);
+            p->renderEffectiveTransmittanceDepthMapStrand(material);
+        });
+        const bool shown = p == &strands;
+        EXPECT_EQ(counted.dispatches > 0, shown);
+        EXPECT_EQ(counted.draws > 0, shown);
+        p->uninitializeObjectPart();
+    }
+}
+
 /// A mesh material under the hair meshes' keyword takes its vertices from the buffers or the textures bound under
 /// the vertex names, whichever is there.
 TEST_F(StrandDrawTest, AHairMeshReadsItsVerticesFromBuffersOrTextures) {

@@ -193,21 +193,24 @@ void HairSimObjectPartHairSWM::onCameraRenderNotify(const CameraRenderNotice& no
 void HairSimObjectPartHairSWM::updatePart(float dt, const HairSimCollisionMeshes& collision_meshs,
                                           bool collision_response_SDF) {
     calculateValues();
-    if (!isPartVisible() || !m_runtime_data_strand_mesh || !m_runtime_data_strand)
+    // A part whose mesh records are missing was logged by its runtime data and is neither updated nor drawn.
+    if (!isPartVisible() || !hasMesh() || !m_runtime_data_strand)
         return;
-    // The strands are pulled towards the skeleton simulated just before them; without a mesh they move alone.
-    if (!m_runtime_data_strand_mesh->isUsable()) {
-        m_runtime_data_strand->updateRuntimeData(dt);
-        m_simulation_strand->physicalTimeStep = ManagerPhysicalTimeStep();
-        m_simulation_strand->DoUpdate(dt, collision_meshs, collision_response_SDF);
-        return;
-    }
+    // The strands are pulled towards the skeleton simulated just before them.
     m_simulation_strand_mesh->physicalTimeStep = m_simulation_strand->physicalTimeStep = ManagerPhysicalTimeStep();
     m_runtime_data_strand_mesh->updateRuntimeData(dt);
     m_simulation_strand_mesh->DoUpdate(dt, collision_meshs, collision_response_SDF);
     m_runtime_data_strand->updateRuntimeData(dt);
     m_simulation_strand->DoUpdateForStrandWithMesh(dt, collision_meshs, collision_response_SDF,
                                                    *m_runtime_data_strand_mesh);
+}
+
+bool HairSimObjectPartHairSWM::hasMesh() const {
+    return m_runtime_data_strand_mesh && m_runtime_data_strand_mesh->isUsable();
+}
+
+HairSimStrandDrawBuffers HairSimObjectPartHairSWM::drawBuffers() const {
+    return hasMesh() ? HairSimObjectPartStrand::drawBuffers() : HairSimStrandDrawBuffers{};
 }
 
 void HairSimObjectPartHairSWM::renderPartMesh() {

@@ -58,6 +58,7 @@ public:
     void reSimulationObject() override;
 
     const std::shared_ptr<HairSimRuntimeDataStrandMesh>& runtimeData() const { return m_runtime_data_strand_mesh; }
+    const std::shared_ptr<HairSimSimulationStrandMesh>& simulation() const { return m_simulation_strand_mesh; }
 
 protected:
     HairSimMeshDrawing meshDrawing() const override;
@@ -109,8 +110,13 @@ public:
     void renderPartStrand(int step) override { RenderColor(step); }
 
     const std::shared_ptr<HairSimRuntimeDataStrandMesh>& meshRuntimeData() const { return m_runtime_data_strand_mesh; }
+    /// False for a part whose mesh, mesh skinning or strand skeleton is missing: its strands are not drawn either.
+    bool hasMesh() const;
 
 protected:
+    /// None without the mesh.
+    HairSimStrandDrawBuffers drawBuffers() const override;
+
     std::shared_ptr<HairSimRuntimeDataStrandMesh> m_runtime_data_strand_mesh;
     std::shared_ptr<HairSimSimulationStrandMesh> m_simulation_strand_mesh;
 };

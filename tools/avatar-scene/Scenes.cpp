@@ -645,6 +645,20 @@ Json Skin(const Handle<AvatarEx>& avatar) {
     return {{"vertices", std::move(vertices)}, {"triangles", std::move(triangles)}};
 }
 
+/// The wind vectors of the last step of the object's first part that the wind moves: strands, fur, the strands of a
+/// part with a mesh, or a strand skeleton; none without such a part.
+const Vec4* FirstSimulatedWind(const HairSim::HairSimObject& object) {
+    for (const std::shared_ptr<HairSim::HairSimObjectPart>& part : object.m_parts) {
+        if (const auto* strands = dynamic_cast<const HairSim::HairSimObjectPartStrand*>(part.get());
+            strands && strands->simulation())
+            return strands->simulation()->windForces();
+        if (const auto* mesh = dynamic_cast<const HairSim::HairSimObjectPartStrandMesh*>(part.get());
+            mesh && mesh->simulation())
+            return mesh->simulation()->windForces();
+    }
+    return nullptr;
+}
+
 Json Wind(const Handle<AvatarEx>& avatar) {
     Json winds = Json::array();
     for (const Handle<HairSim::HairSimObject>& object : HairObjects(avatar)) {
@@ -652,16 +666,9 @@ Json Wind(const Handle<AvatarEx>& avatar) {
         Json entry{{"state", wind ? Json(int(wind->state())) : Json(nullptr)},
                    {"strength", wind ? Json(wind->curWindStrength()) : Json(nullptr)},
                    {"vectors", Json::array()}};
-        for (const std::shared_ptr<HairSim::HairSimObjectPart>& part : object->m_parts) {
-            const auto* strands = dynamic_cast<const HairSim::HairSimObjectPartStrand*>(part.get());
-            if (!strands || !strands->simulation())
-                continue;
-            for (int k = 0; k < 4; ++k) {
-                const Vec4& v = strands->simulation()->windForces()[k];
-                entry["vectors"].push_back({v.x, v.y, v.z, v.w});
-            }
-            break;
-        }
+        if (const Vec4* forces = FirstSimulatedWind(*object))
+            for (int k = 0; k < 4; ++k)
+                entry["vectors"].push_back({forces[k].x, forces[k].y, forces[k].z, forces[k].w});
         winds.push_back(std::move(entry));
     }
     return winds;

@@ -158,6 +158,7 @@ public:
     /// The strand skeleton's.
     HairSimStrandCounts counts() const;
     bool needInitializeDatas() const { return m_need_initialize_datas; }
+    const Vec4* windForces() const { return m_windForces; }
 
     float physicalTimeStep = 0;
 

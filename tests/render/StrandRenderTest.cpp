@@ -87,10 +87,8 @@ protected:
         object->m_parts.push_back(part);
     }
 
-    /// Hair over a floor, seen from above and in front, with a light straight above that casts shadow.
-    void HairOverAFloorLitFromAbove() {
-        LookFrom({0, 3, -1.5f}, Vec3(0, -0.6f, 0));
-        ShowFloor(Lit())->setLocalPosition({0, -0.6f, 0});
+    /// The shadow map and the screen shadow, cast by a full-strength light at `lightAt`.
+    void CastShadowFrom(const Vec3& lightAt) {
         Add<CustomLightShadowMapGenerator>([](auto& generator) {
             generator.m_resolution = ESMR_512_512;
             generator.m_camera_orthographic_size = 1.5f;
@@ -98,11 +96,18 @@ protected:
             generator.m_camera_distance = 3;
         });
         Add<CustomLightScreenShadowGenerator>();
-        AddLight<CustomLightDirectional>({0.01f, 3, 0}, [](auto& light) {
+        AddLight<CustomLightDirectional>(lightAt, [](auto& light) {
             light.m_shadow_opened = true;
             light.m_shadow_strength = 1;
             light.m_shadow_range = 8;
         });
+    }
+
+    /// Hair over a floor, seen from above and in front, with a light straight above that casts shadow.
+    void HairOverAFloorLitFromAbove() {
+        LookFrom({0, 3, -1.5f}, Vec3(0, -0.6f, 0));
+        ShowFloor(Lit())->setLocalPosition({0, -0.6f, 0});
+        CastShadowFrom({0.01f, 3, 0});
         Wear(Hairdo(1500, 24), Color(0.3f, 0.18f, 0.1f, 1));
     }
 
@@ -223,18 +228,7 @@ TEST_F(StrandRenderTest, ThinHairGlowsAgainstABackLight) {
     manager->_ShadowDepthMat = test::MakeMaterial("HairSim/StrandShadowMap");
     manager->_ScreenShadowMat = test::MakeMaterial("HairSim/StrandScreenShadow");
     test::Show(test::MakeSphere(), Lit(Color(0.8f, 0.6f, 0.5f, 1)), Vec3(0), Vec3(0.98f));
-    Add<CustomLightShadowMapGenerator>([](auto& generator) {
-        generator.m_resolution = ESMR_512_512;
-        generator.m_camera_orthographic_size = 1.5f;
-        generator.m_camera_target_offset = Vec3(0);
-        generator.m_camera_distance = 3;
-    });
-    Add<CustomLightScreenShadowGenerator>();
-    AddLight<CustomLightDirectional>({0.3f, 0.8f, 3}, [](auto& light) {
-        light.m_shadow_opened = true;
-        light.m_shadow_strength = 1;
-        light.m_shadow_range = 8;
-    });
+    CastShadowFrom({0.3f, 0.8f, 3});
     AddLight<CustomLightDirectional>({0.5f, 1.5f, -2}, [](auto& light) { light.m_intensity = 0.3f; });
     Wear(Hairdo(1500, 24), Color(0.3f, 0.18f, 0.1f, 1));
     const glm::ivec2 crown = camera->WorldToScreenPoint(Vec3(0, 0.52f, 0));

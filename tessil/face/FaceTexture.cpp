@@ -138,11 +138,12 @@ struct Surface {
 Surface SurfaceOf(const FaceTextureBasis& basis, const Mesh& head, const std::vector<glm::vec3>& positions,
                   const FittedHead& fit) {
     const size_t count = head.vertexCount();
-    const std::vector<glm::vec3> normals =
+    std::vector<glm::vec3> made;
+    const std::vector<glm::vec3>& normals =
         fit.head.channels.normals.size() == count ? fit.head.channels.normals
         : &positions == &head.channels.vertices && head.channels.normals.size() == count
             ? head.channels.normals
-            : VertexNormals(positions, basis.triangles);
+            : (made = VertexNormals(positions, basis.triangles));
     Surface surface{std::vector<glm::vec3>(basis.texels.size()), std::vector<glm::vec3>(basis.texels.size())};
     for (size_t i = 0; i < basis.texels.size(); ++i) {
         const glm::ivec3 t = basis.triangles[basis.triangle[i]];
@@ -154,12 +155,53 @@ Surface SurfaceOf(const FaceTextureBasis& basis, const Mesh& head, const std::ve
     return surface;
 }
 
+/// A row's pixels are drawn this many side by side.
+constexpr int kDepthBatch = 4;
+
 /// The distance to the nearest surface along each pixel's ray, as the camera sees the head.
 struct DepthView {
     int width = 0;
     int height = 0;
+    /// Row by row, with kDepthBatch more past the last row, over which its last batch may sweep. What the plane
+    /// holds beyond those is never read.
     std::vector<float> depth;
 };
+
+/// Draws the nearer of each pixel's distance to the triangle and the one it holds, for each pixel centre inside the
+/// triangle whose corners `a`, `b`, `c` are in pixels, with the reciprocal distances `inverse` at them: the pixels
+/// and the sums of Rasterise. Each pixel's weights are worked out whole from its centre, for a batch of a row's
+/// pixels side by side; a weight stepped along the row would round differently at every step.
+void DrawTriangleDepth(DepthView& view, glm::vec2 a, glm::vec2 b, glm::vec2 c, glm::vec3 inverse) {
+    const float area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+    if (!(std::abs(area) > 1e-12f))
+        return;
+    const float perArea = 1 / area;
+    const int x0 = std::max(0, static_cast<int>(std::floor(std::min({a.x, b.x, c.x}) - 0.5f)));
+    const int x1 = std::min(view.width - 1, static_cast<int>(std::ceil(std::max({a.x, b.x, c.x}) - 0.5f)));
+    const int y0 = std::max(0, static_cast<int>(std::floor(std::min({a.y, b.y, c.y}) - 0.5f)));
+    const int y1 = std::min(view.height - 1, static_cast<int>(std::ceil(std::max({a.y, b.y, c.y}) - 0.5f)));
+    for (int y = y0; y <= y1; ++y) {
+        const float py = static_cast<float>(y) + 0.5f;
+        const float ay = a.y - py, by = b.y - py, cy = c.y - py;
+        float* row = &view.depth[static_cast<size_t>(y) * static_cast<size_t>(view.width)];
+        // The batches start at a multiple of four pixels, so that the next triangle's batches over the same pixels
+        // read what these wrote in the same blocks.
+        for (int start = x0 - x0 % 4; start <= x1; start += kDepthBatch) {
+            float* __restrict at = row + start;
+            // A pixel before the triangle's first or past its last keeps what it held, whatever its weights.
+            for (int k = 0; k < kDepthBatch; ++k) {
+                const int x = start + k;
+                const float px = static_cast<float>(x) + 0.5f;
+                const float wa = ((b.x - px) * cy - by * (c.x - px)) * perArea;
+                const float wb = ((c.x - px) * ay - cy * (a.x - px)) * perArea;
+                const float wc = 1 - wa - wb;
+                const float depth = 1 / ((wa * inverse.x + wb * inverse.y) + wc * inverse.z);
+                const bool inside = (x >= x0) & (x <= x1) & (wa >= 0) & (wb >= 0) & (wc >= 0);
+                at[k] = inside ? std::min(at[k], depth) : at[k];
+            }
+        }
+    }
+}
 
 /// Draws the nearer of each pixel's distances to the triangles into `view`.
 void DrawDepth(DepthView& view, const PhotoCamera& camera, const std::vector<glm::vec3>& positions,
@@ -177,21 +219,19 @@ void DrawDepth(DepthView& view, const PhotoCamera& camera, const std::vector<glm
             continue;
         // The reciprocal of the distance is what varies linearly across the picture.
         const glm::vec3 inverse{1 / distance[t.x], 1 / distance[t.y], 1 / distance[t.z]};
-        Rasterise(screen[t.x], screen[t.y], screen[t.z], view.width, view.height, [&](size_t pixel, glm::vec3 w) {
-            view.depth[pixel] = std::min(view.depth[pixel], 1 / glm::dot(w, inverse));
-        });
+        DrawTriangleDepth(view, screen[t.x], screen[t.y], screen[t.z], inverse);
     }
 }
 
-/// What the camera sees first: the head, and the lashes before its lids.
-DepthView DepthOf(const PhotoCamera& camera, const std::vector<glm::vec3>& positions,
-                  const std::vector<glm::vec3>& lashes, const FaceTextureBasis& basis, int width, int height) {
-    DepthView view{width, height,
-                   std::vector<float>(size_t(width) * size_t(height), std::numeric_limits<float>::infinity())};
+/// What the camera sees first: the head, and the lashes before its lids. Drawn into the plane that `view` holds.
+void DepthOf(DepthView& view, const PhotoCamera& camera, const std::vector<glm::vec3>& positions,
+             const std::vector<glm::vec3>& lashes, const FaceTextureBasis& basis, int width, int height) {
+    view.width = width;
+    view.height = height;
+    view.depth.assign(size_t(width) * size_t(height) + kDepthBatch, std::numeric_limits<float>::infinity());
     DrawDepth(view, camera, positions, basis.triangles);
     if (!lashes.empty())
         DrawDepth(view, camera, lashes, basis.lashTriangles);
-    return view;
 }
 
 Colour Sample(const RgbImage& image, float x, float y) {
@@ -217,15 +257,15 @@ struct View {
     std::vector<float> facing;
 };
 
+/// `depth` holds the plane that the photograph's depth is drawn into, kept from one photograph to the next.
 View Look(const RgbImage& photo, const PhotoCamera& camera, const Surface& surface,
-          const std::vector<glm::vec3>& positions, const std::vector<glm::vec3>& lashes,
-          const FaceTextureBasis& basis) {
+          const std::vector<glm::vec3>& positions, const std::vector<glm::vec3>& lashes, const FaceTextureBasis& basis,
+          DepthView& depth) {
     const size_t count = surface.position.size();
     View view{std::vector<Colour>(count), std::vector<float>(count)};
     if (photo.width == 0 || photo.height == 0 || camera.focal <= 0)
         return view;
-    const DepthView depth =
-        DepthOf(camera, positions, lashes, basis, static_cast<int>(photo.width), static_cast<int>(photo.height));
+    DepthOf(depth, camera, positions, lashes, basis, static_cast<int>(photo.width), static_cast<int>(photo.height));
     const glm::vec3 eye = glm::inverse(camera.view) * glm::vec4(0, 0, 0, 1);
     for (size_t i = 0; i < count; ++i) {
         const glm::vec3& p = surface.position[i];
@@ -1321,8 +1361,9 @@ Photographed TakeFromPhotographs(const RgbImage& front, const RgbImage& side, co
     // made the peak of a creation beside an avatar on screen. The surface goes once they are read.
     const auto [seenFront, seenSide] = [&] {
         const Surface surface = SurfaceOf(basis, head, positions, fit);
-        Evened onFront = EvenLight(Look(front, fit.front, surface, positions, lashes, basis), surface, basis);
-        Evened onSide = EvenLight(Look(side, fit.side, surface, positions, lashes, basis), surface, basis);
+        DepthView depth;
+        Evened onFront = EvenLight(Look(front, fit.front, surface, positions, lashes, basis, depth), surface, basis);
+        Evened onSide = EvenLight(Look(side, fit.side, surface, positions, lashes, basis, depth), surface, basis);
         return std::pair{std::move(onFront), std::move(onSide)};
     }();
     const std::vector<float> frontShare = Share(basis, seenFront.view, seenFront.usable);

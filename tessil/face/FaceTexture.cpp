@@ -184,9 +184,9 @@ void DrawTriangleDepth(DepthView& view, glm::vec2 a, glm::vec2 b, glm::vec2 c, g
         const float py = static_cast<float>(y) + 0.5f;
         const float ay = a.y - py, by = b.y - py, cy = c.y - py;
         float* row = &view.depth[static_cast<size_t>(y) * static_cast<size_t>(view.width)];
-        // The batches start at a multiple of four pixels, so that the next triangle's batches over the same pixels
+        // The batches start at a multiple of the batch, so that the next triangle's batches over the same pixels
         // read what these wrote in the same blocks.
-        for (int start = x0 - x0 % 4; start <= x1; start += kDepthBatch) {
+        for (int start = x0 - x0 % kDepthBatch; start <= x1; start += kDepthBatch) {
             float* __restrict at = row + start;
             // A pixel before the triangle's first or past its last keeps what it held, whatever its weights.
             for (int k = 0; k < kDepthBatch; ++k) {

@@ -5,6 +5,8 @@
 #include "engine/scene/Scene.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <type_traits>
 #include <unordered_map>
 
 #if defined(__SSE2__)
@@ -76,6 +78,29 @@ std::uint64_t Node::hierarchyRevision() {
     return Global<Scene>().hierarchyRevision;
 }
 
+namespace {
+
+/// Works out the world transform of a node with that local transform below `parent`, or none, into `world`: TRS and
+/// the affine product of glm, the last row of either left out.
+void WorkOut(const LocalTransform& local, const WorldTransform* parent, WorldTransform& world) {
+    const Mat4 matrix = TRS(local.position, local.rotation, local.scale);
+    if (parent) {
+        const Vec3(&p)[4] = parent->columns;
+        for (int c = 0; c < 4; ++c)
+            world.columns[c] = p[0] * matrix[c].x + p[1] * matrix[c].y + p[2] * matrix[c].z;
+        world.columns[3] += p[3];
+        world.rotation = parent->rotation * local.rotation;
+    } else {
+        for (int c = 0; c < 4; ++c)
+            world.columns[c] = matrix[c];
+        world.rotation = local.rotation;
+    }
+    ++world.revision;
+    world.stale = false;
+}
+
+} // namespace
+
 #if defined(__SSE2__)
 
 namespace {
@@ -84,6 +109,12 @@ namespace {
 template <int X, int Y, int Z, int W>
 [[gnu::always_inline]] inline __m128 Lanes(__m128 v) {
     return _mm_shuffle_ps(v, v, _MM_SHUFFLE(W, Z, Y, X));
+}
+
+/// Lane `L` of `v` in every lane.
+template <int L>
+[[gnu::always_inline]] inline __m128 Lane(__m128 v) {
+    return Lanes<L, L, L, L>(v);
 }
 
 /// A mask that flips the sign of the lanes given as 1.
@@ -103,89 +134,53 @@ template <int X, int Y, int Z, int W>
     return Select(diagonal, _mm_sub_ps(_mm_set1_ps(1), twice), twice);
 }
 
-} // namespace
+// TRS, the affine product and the quaternion product worked out in vector registers, each lane by the operations that
+// glm's scalar code performs in its order, so that the bits are those of UpdateWorld.
 
-namespace {
+/// The parent's columns, loaded from its world transform; lane w of each is the next float, which no result keeps.
+struct Columns {
+    explicit Columns(const WorldTransform& world)
+        : c{_mm_loadu_ps(&world.columns[0].x), _mm_loadu_ps(&world.columns[1].x), _mm_loadu_ps(&world.columns[2].x),
+            _mm_loadu_ps(&world.columns[3].x)} {}
 
-/// AffineProduct of the parent's matrix and the local one, given by its columns, into `world`, and the product of the
-/// world rotations into `worldRotation`; without a parent, the local ones.
-[[gnu::always_inline]] inline void Compose(__m128 local0, __m128 local1, __m128 local2, __m128 local3, __m128 q,
-                                           const float* above, const Quat* aboveRotation, float* world,
-                                           Quat& worldRotation) {
-    if (!above) {
-        _mm_storeu_ps(world, local0);
-        _mm_storeu_ps(world + 4, local1);
-        _mm_storeu_ps(world + 8, local2);
-        _mm_storeu_ps(world + 12, local3);
-        _mm_storeu_ps(&worldRotation.x, q);
-        return;
+    /// The first three columns weighted by the entries of a local column, each given in all lanes.
+    [[gnu::always_inline]] __m128 Weighted(__m128 x, __m128 y, __m128 z) const {
+        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(c[0], x), _mm_mul_ps(c[1], y)), _mm_mul_ps(c[2], z));
     }
-    const __m128 p0 = _mm_loadu_ps(above), p1 = _mm_loadu_ps(above + 4), p2 = _mm_loadu_ps(above + 8);
-    const auto column = [&](__m128 c) {
-        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(p0, Lanes<0, 0, 0, 0>(c)), _mm_mul_ps(p1, Lanes<1, 1, 1, 1>(c))),
-                          _mm_mul_ps(p2, Lanes<2, 2, 2, 2>(c)));
-    };
-    _mm_storeu_ps(world, column(local0));
-    _mm_storeu_ps(world + 4, column(local1));
-    _mm_storeu_ps(world + 8, column(local2));
-    _mm_storeu_ps(world + 12, _mm_add_ps(column(local3), _mm_loadu_ps(above + 12)));
+    /// The translation of the product with a local translation.
+    [[gnu::always_inline]] __m128 Translated(const Vec3& position) const {
+        return _mm_add_ps(Weighted(_mm_set1_ps(position.x), _mm_set1_ps(position.y), _mm_set1_ps(position.z)), c[3]);
+    }
 
-    // p q in the lanes x, y, z, w: ((p.w q + a) + b) - c, where glm writes each lane as that sum.
-    const __m128 p = _mm_loadu_ps(&aboveRotation->x);
+    __m128 c[4];
+};
+
+/// p q in the lanes x, y, z, w: ((p.w q + a) + b) - c, where glm writes each lane as that sum.
+[[gnu::always_inline]] inline __m128 RotationProduct(__m128 p, __m128 q) {
     const __m128 a = _mm_xor_ps(_mm_mul_ps(Lanes<0, 1, 2, 0>(p), Lanes<3, 3, 3, 0>(q)), Signs(0, 0, 0, 1));
     const __m128 b = _mm_xor_ps(_mm_mul_ps(Lanes<1, 2, 0, 1>(p), Lanes<2, 0, 1, 1>(q)), Signs(0, 0, 0, 1));
     const __m128 c = _mm_mul_ps(Lanes<2, 0, 1, 2>(p), Lanes<1, 2, 0, 2>(q));
-    const __m128 product = _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(Lanes<3, 3, 3, 3>(p), q), a), b), c);
-    _mm_storeu_ps(&worldRotation.x, product);
+    return _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(Lane<3>(p), q), a), b), c);
 }
 
-/// The scaled rotation columns of TRS for four transforms, a lane each, by glm's operations in its order: for each
-/// transform its three columns x, y, z, 0 into `columns`.
-[[gnu::always_inline]] inline void RotationColumns(const LocalTransform* const (&transforms)[4], float* columns) {
-    __m128 x = _mm_loadu_ps(&transforms[0]->rotation.x), y = _mm_loadu_ps(&transforms[1]->rotation.x);
-    __m128 z = _mm_loadu_ps(&transforms[2]->rotation.x), w = _mm_loadu_ps(&transforms[3]->rotation.x);
-    _MM_TRANSPOSE4_PS(x, y, z, w);
-    const __m128 xx = _mm_mul_ps(x, x), yy = _mm_mul_ps(y, y), zz = _mm_mul_ps(z, z);
-    const __m128 xz = _mm_mul_ps(x, z), xy = _mm_mul_ps(x, y), yz = _mm_mul_ps(y, z);
-    const __m128 wx = _mm_mul_ps(w, x), wy = _mm_mul_ps(w, y), wz = _mm_mul_ps(w, z);
-    const __m128 one = _mm_set1_ps(1), two = _mm_set1_ps(2);
-    const auto scales = [&](int axis) {
-        return _mm_set_ps((&transforms[3]->scale.x)[axis], (&transforms[2]->scale.x)[axis],
-                          (&transforms[1]->scale.x)[axis], (&transforms[0]->scale.x)[axis]);
-    };
-    const auto store = [&](int column, __m128 r0, __m128 r1, __m128 r2, __m128 scale) {
-        r0 = _mm_mul_ps(r0, scale);
-        r1 = _mm_mul_ps(r1, scale);
-        r2 = _mm_mul_ps(r2, scale);
-        __m128 r3 = _mm_setzero_ps();
-        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-        _mm_storeu_ps(columns + 4 * column, r0);
-        _mm_storeu_ps(columns + 12 + 4 * column, r1);
-        _mm_storeu_ps(columns + 24 + 4 * column, r2);
-        _mm_storeu_ps(columns + 36 + 4 * column, r3);
-    };
-    store(0, _mm_sub_ps(one, _mm_mul_ps(two, _mm_add_ps(yy, zz))), _mm_mul_ps(two, _mm_add_ps(xy, wz)),
-          _mm_mul_ps(two, _mm_sub_ps(xz, wy)), scales(0));
-    store(1, _mm_mul_ps(two, _mm_sub_ps(xy, wz)), _mm_sub_ps(one, _mm_mul_ps(two, _mm_add_ps(xx, zz))),
-          _mm_mul_ps(two, _mm_add_ps(yz, wx)), scales(1));
-    store(2, _mm_mul_ps(two, _mm_add_ps(xz, wy)), _mm_mul_ps(two, _mm_sub_ps(yz, wx)),
-          _mm_sub_ps(one, _mm_mul_ps(two, _mm_add_ps(xx, yy))), scales(2));
+/// Stores the columns x, y, z of a world matrix and its rotation, and marks the transform new.
+[[gnu::always_inline]] inline void Store(__m128 column0, __m128 column1, __m128 column2, __m128 translation,
+                                         __m128 rotation, WorldTransform& world) {
+    static_assert(offsetof(WorldTransform, rotation) == sizeof WorldTransform::columns && sizeof(Quat) == 16);
+    // Each store's lane w falls on the float after the column, which the next store writes.
+    _mm_storeu_ps(&world.columns[0].x, column0);
+    _mm_storeu_ps(&world.columns[1].x, column1);
+    _mm_storeu_ps(&world.columns[2].x, column2);
+    _mm_storeu_ps(&world.columns[3].x, translation);
+    _mm_storeu_ps(&world.rotation.x, rotation);
+    ++world.revision;
+    world.stale = false;
 }
-
-} // namespace
-
-namespace {
-
-// TRS, AffineProduct and the quaternion product worked out four lanes at a time, each lane by the operations that
-// glm's scalar code performs in its order, so that the bits are those of UpdateWorld. Inlined into both passes, where
-// it is most of the work.
 
 /// Works out the world transform of a node with that local transform below `parent`, or none, into `world`.
 [[gnu::always_inline]] inline void Place(const LocalTransform& local, const WorldTransform* parent,
                                          WorldTransform& world) {
-    static_assert(sizeof(Quat) == 16 && sizeof(Mat4) == 64);
     const __m128 q = _mm_loadu_ps(&local.rotation.x); // x, y, z, w
-    const __m128 xyz = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
     const __m128 column0 = RotationColumn(_mm_mul_ps(Lanes<1, 0, 0, 0>(q), Lanes<1, 1, 2, 0>(q)),
                                           _mm_mul_ps(Lanes<2, 3, 3, 0>(q), Lanes<2, 2, 1, 0>(q)), Signs(0, 0, 1, 0),
                                           _mm_castsi128_ps(_mm_set_epi32(0, 0, 0, -1)));
@@ -195,26 +190,69 @@ namespace {
     const __m128 column2 = RotationColumn(_mm_mul_ps(Lanes<0, 1, 0, 0>(q), Lanes<2, 2, 0, 0>(q)),
                                           _mm_mul_ps(Lanes<3, 3, 1, 0>(q), Lanes<1, 0, 1, 0>(q)), Signs(0, 1, 0, 0),
                                           _mm_castsi128_ps(_mm_set_epi32(0, -1, 0, 0)));
-    const __m128 local0 = _mm_and_ps(xyz, _mm_mul_ps(column0, _mm_set1_ps(local.scale.x)));
-    const __m128 local1 = _mm_and_ps(xyz, _mm_mul_ps(column1, _mm_set1_ps(local.scale.y)));
-    const __m128 local2 = _mm_and_ps(xyz, _mm_mul_ps(column2, _mm_set1_ps(local.scale.z)));
-    const __m128 local3 = _mm_set_ps(1, local.position.z, local.position.y, local.position.x);
-    Compose(local0, local1, local2, local3, q, parent ? &parent->matrix[0][0] : nullptr,
-            parent ? &parent->rotation : nullptr, &world.matrix[0][0], world.rotation);
-    ++world.revision;
-    world.stale = false;
+    const __m128 local0 = _mm_mul_ps(column0, _mm_set1_ps(local.scale.x));
+    const __m128 local1 = _mm_mul_ps(column1, _mm_set1_ps(local.scale.y));
+    const __m128 local2 = _mm_mul_ps(column2, _mm_set1_ps(local.scale.z));
+    if (!parent) {
+        Store(local0, local1, local2, _mm_loadu_ps(&local.position.x), q, world);
+        return;
+    }
+    const Columns above(*parent);
+    const auto column = [&](__m128 c) { return above.Weighted(Lane<0>(c), Lane<1>(c), Lane<2>(c)); };
+    Store(column(local0), column(local1), column(local2), above.Translated(local.position),
+          RotationProduct(_mm_loadu_ps(&parent->rotation.x), q), world);
 }
 
-/// The same, with the scaled rotation columns of the local matrix worked out already: x, y, z, 0 each.
-[[gnu::always_inline]] inline void Place(const LocalTransform& local, const float* columns,
-                                         const WorldTransform* parent, WorldTransform& world) {
-    const __m128 local3 = _mm_set_ps(1, local.position.z, local.position.y, local.position.x);
-    Compose(_mm_loadu_ps(columns), _mm_loadu_ps(columns + 4), _mm_loadu_ps(columns + 8), local3,
-            _mm_loadu_ps(&local.rotation.x), parent ? &parent->matrix[0][0] : nullptr,
-            parent ? &parent->rotation : nullptr, &world.matrix[0][0], world.rotation);
-    ++world.revision;
-    world.stale = false;
-}
+/// The scaled rotation columns of the local matrices of four transforms, each entry a vector of one lane a transform:
+/// `entries[c][r]` is row r of column c.
+struct FourRotations {
+    explicit FourRotations(const LocalTransform* const (&transforms)[4]) {
+        __m128 x = _mm_loadu_ps(&transforms[0]->rotation.x), y = _mm_loadu_ps(&transforms[1]->rotation.x);
+        __m128 z = _mm_loadu_ps(&transforms[2]->rotation.x), w = _mm_loadu_ps(&transforms[3]->rotation.x);
+        _MM_TRANSPOSE4_PS(x, y, z, w);
+        const __m128 xx = _mm_mul_ps(x, x), yy = _mm_mul_ps(y, y), zz = _mm_mul_ps(z, z);
+        const __m128 xz = _mm_mul_ps(x, z), xy = _mm_mul_ps(x, y), yz = _mm_mul_ps(y, z);
+        const __m128 wx = _mm_mul_ps(w, x), wy = _mm_mul_ps(w, y), wz = _mm_mul_ps(w, z);
+        const __m128 one = _mm_set1_ps(1), two = _mm_set1_ps(2);
+        const auto column = [&](int c, __m128 r0, __m128 r1, __m128 r2) {
+            const __m128 scale = _mm_set_ps((&transforms[3]->scale.x)[c], (&transforms[2]->scale.x)[c],
+                                            (&transforms[1]->scale.x)[c], (&transforms[0]->scale.x)[c]);
+            entries[c][0] = _mm_mul_ps(r0, scale);
+            entries[c][1] = _mm_mul_ps(r1, scale);
+            entries[c][2] = _mm_mul_ps(r2, scale);
+        };
+        column(0, _mm_sub_ps(one, _mm_mul_ps(two, _mm_add_ps(yy, zz))), _mm_mul_ps(two, _mm_add_ps(xy, wz)),
+               _mm_mul_ps(two, _mm_sub_ps(xz, wy)));
+        column(1, _mm_mul_ps(two, _mm_sub_ps(xy, wz)), _mm_sub_ps(one, _mm_mul_ps(two, _mm_add_ps(xx, zz))),
+               _mm_mul_ps(two, _mm_add_ps(yz, wx)));
+        column(2, _mm_mul_ps(two, _mm_add_ps(xz, wy)), _mm_mul_ps(two, _mm_sub_ps(yz, wx)),
+               _mm_sub_ps(one, _mm_mul_ps(two, _mm_add_ps(xx, yy))));
+    }
+
+    /// Places the transform of lane `L`, as Place does, with its rotation columns from here.
+    template <int L>
+    [[gnu::always_inline]] void Place(const LocalTransform& local, const WorldTransform* parent,
+                                      WorldTransform& world) const {
+        const __m128 q = _mm_loadu_ps(&local.rotation.x);
+        if (!parent) {
+            // Only a root of the scene has none: the columns come out of their lanes one float at a time.
+            const auto column = [&](int c) {
+                return _mm_set_ps(0, _mm_cvtss_f32(Lane<L>(entries[c][2])), _mm_cvtss_f32(Lane<L>(entries[c][1])),
+                                  _mm_cvtss_f32(Lane<L>(entries[c][0])));
+            };
+            Store(column(0), column(1), column(2), _mm_loadu_ps(&local.position.x), q, world);
+            return;
+        }
+        const Columns above(*parent);
+        const auto column = [&](int c) {
+            return above.Weighted(Lane<L>(entries[c][0]), Lane<L>(entries[c][1]), Lane<L>(entries[c][2]));
+        };
+        Store(column(0), column(1), column(2), above.Translated(local.position),
+              RotationProduct(_mm_loadu_ps(&parent->rotation.x), q), world);
+    }
+
+    __m128 entries[3][3];
+};
 
 } // namespace
 
@@ -222,13 +260,8 @@ namespace {
 
 namespace {
 
-/// Works out the world transform of a node with that local transform below `parent`, or none, into `world`.
 void Place(const LocalTransform& local, const WorldTransform* parent, WorldTransform& world) {
-    const Mat4 matrix = TRS(local.position, local.rotation, local.scale);
-    world.matrix = parent ? AffineProduct(parent->matrix, matrix) : matrix;
-    world.rotation = parent ? parent->rotation * local.rotation : local.rotation;
-    ++world.revision;
-    world.stale = false;
+    WorkOut(local, parent, world);
 }
 
 } // namespace
@@ -292,7 +325,6 @@ NodeBatch::NodeBatch(std::vector<Node*> nodes, std::span<Node* const> above) : m
         }
         m_othersEnd.push_back(static_cast<int>(m_others.size()));
     }
-    m_columns.resize(12 * ((count + 3) / 4 * 4));
 }
 
 NodeBatch::~NodeBatch() {
@@ -313,7 +345,6 @@ void NodeBatch::Swap(NodeBatch& other) noexcept {
     std::swap(m_othersEnd, other.m_othersEnd);
     std::swap(m_others, other.m_others);
     std::swap(m_watched, other.m_watched);
-    std::swap(m_columns, other.m_columns);
     std::swap(m_hierarchyRevision, other.m_hierarchyRevision);
 }
 
@@ -336,28 +367,36 @@ void NodeBatch::Set(std::span<const LocalTransform> transforms) {
     if (count != transforms.size())
         throw OutOfRangeError("Every node needs a transform.");
     std::ranges::copy(transforms, m_locals.begin());
-#if defined(__SSE2__)
-    // The local rotations, which need no parent, four nodes at a time first.
-    for (std::size_t first = 0; first < count; first += 4) {
-        const LocalTransform* const four[] = {&transforms[first], &transforms[std::min(first + 1, count - 1)],
-                                              &transforms[std::min(first + 2, count - 1)],
-                                              &transforms[std::min(first + 3, count - 1)]};
-        RotationColumns(four, &m_columns[12 * first]);
-    }
-#endif
     int other = 0;
-    for (std::size_t i = 0; i < count; ++i) {
+    const auto place = [&](std::size_t i, const auto& placeBelow) {
         const int parent = m_parents[i];
         const Node* outside = parent >= 0 ? nullptr : m_outsideParents[i].get();
-        const WorldTransform* above = parent >= 0 ? &m_worlds[parent] : outside ? &outside->world() : nullptr;
-#if defined(__SSE2__)
-        Place(transforms[i], &m_columns[12 * i], above, m_worlds[i]);
-#else
-        Place(transforms[i], above, m_worlds[i]);
-#endif
+        placeBelow(parent >= 0 ? &m_worlds[parent] : outside ? &outside->world() : nullptr);
         for (const int end = m_othersEnd[i]; other < end; ++other)
             m_others[other]->Invalidate();
+    };
+#if defined(__SSE2__)
+    // The local rotations of four nodes at a time, which need no parent, then those nodes in their order.
+    for (std::size_t first = 0; first < count; first += 4) {
+        const std::size_t last = count - 1;
+        const LocalTransform* const four[] = {&transforms[first], &transforms[std::min(first + 1, last)],
+                                              &transforms[std::min(first + 2, last)],
+                                              &transforms[std::min(first + 3, last)]};
+        const FourRotations rotations(four);
+        const auto lane = [&]<int L>(std::integral_constant<int, L>) {
+            const std::size_t i = first + L;
+            if (i < count)
+                place(i, [&](const WorldTransform* above) { rotations.Place<L>(transforms[i], above, m_worlds[i]); });
+        };
+        lane(std::integral_constant<int, 0>());
+        lane(std::integral_constant<int, 1>());
+        lane(std::integral_constant<int, 2>());
+        lane(std::integral_constant<int, 3>());
     }
+#else
+    for (std::size_t i = 0; i < count; ++i)
+        place(i, [&](const WorldTransform* above) { Place(transforms[i], above, m_worlds[i]); });
+#endif
 }
 
 void Node::setLayer(int layer) {
@@ -449,7 +488,7 @@ std::pair<Vec3, Quat> Node::WorldPoseWith(const Quat& localRotation) const {
     if (!m_parent)
         return {m_local->position, localRotation};
     const WorldTransform& above = m_parent->world();
-    return {AffinePoint(above.matrix, m_local->position), above.rotation * localRotation};
+    return {AffinePoint(above.matrix(), m_local->position), above.rotation * localRotation};
 }
 
 void Node::setPosition(const Vec3& position) {
@@ -473,18 +512,7 @@ void Node::InvalidateSubtree() {
 }
 
 void Node::UpdateWorld() const {
-    const Mat4 local = TRS(m_local->position, m_local->rotation, m_local->scale);
-    WorldTransform& world = *m_world;
-    if (m_parent) {
-        const WorldTransform& above = m_parent->world();
-        world.matrix = AffineProduct(above.matrix, local);
-        world.rotation = above.rotation * m_local->rotation;
-    } else {
-        world.matrix = local;
-        world.rotation = m_local->rotation;
-    }
-    ++world.revision;
-    world.stale = false;
+    WorkOut(*m_local, m_parent ? &m_parent->world() : nullptr, *m_world);
 }
 
 void Node::Unbind() {

@@ -24,13 +24,17 @@ struct LocalTransform {
 
 /// A node's world matrix and rotation, worked out from its parent's and its local transform when read after a change.
 struct WorldTransform {
-    Mat4 matrix{1};
+    /// The matrix by its columns, less its last row, which is (0, 0, 0, 1): three of rotation and scale, then the
+    /// translation.
+    Vec3 columns[4] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}};
     /// The parent's rotation times the local one.
     Quat rotation = kNoRotation;
     /// Changes whenever the matrix is worked out anew.
     std::uint64_t revision = 0;
     /// The node or one above it has changed since; then so are all below it.
     bool stale = true;
+
+    Mat4 matrix() const { return {Vec4(columns[0], 0), Vec4(columns[1], 0), Vec4(columns[2], 0), Vec4(columns[3], 1)}; }
 };
 
 class NodeBatch;
@@ -105,7 +109,7 @@ public:
     }
     void setLocalEulerAngles(const Vec3& degrees) { setLocalRotation(Euler(degrees)); }
 
-    Vec3 position() const { return localToWorldMatrix()[3]; }
+    Vec3 position() const { return world().columns[3]; }
     /// The parent's rotation times the local one, kept with the world matrix.
     Quat rotation() const { return world().rotation; }
     Vec3 eulerAngles() const { return EulerAngles(rotation()); }
@@ -124,7 +128,7 @@ public:
     Vec3 forward() const { return rotation() * kForward; }
     void LookAt(const Vec3& target, const Vec3& worldUp = kUp);
 
-    const Mat4& localToWorldMatrix() const { return world().matrix; }
+    Mat4 localToWorldMatrix() const { return world().matrix(); }
     /// Changes whenever the world matrix is worked out anew, so that whoever keeps what follows from it knows when to
     /// look again.
     std::uint64_t worldRevision() const { return world().revision; }
@@ -276,8 +280,6 @@ private:
     std::vector<int> m_othersEnd;
     std::vector<Node*> m_others;
     std::vector<Watched> m_watched;
-    /// Room for the scaled rotation columns of the local matrices: 12 floats for each node, four nodes at a time.
-    std::vector<float> m_columns;
     /// The hierarchy revision at which the watched nodes were last found as they were.
     mutable std::uint64_t m_hierarchyRevision = 0;
 };

@@ -13,6 +13,10 @@ namespace {
 
 using test::Near;
 
+bool SameBits(const Mat4& a, const Mat4& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
 class SceneTest : public test::EngineTest {
 protected:
     std::string trace;
@@ -154,15 +158,19 @@ TEST_F(SceneTest, TransformsSetTogetherPlaceTheNodesBelowAndBetweenThem) {
 
 TEST_F(SceneTest, TransformsSetTogetherGiveTheBitsOfTheSettersOneByOne) {
     // Two chains under a turned root that neither sets: one placed together, one through the setters and read, which
-    // works each node out on its own. Negative zeros, sign flips of a component and scales other than 1 all show.
+    // works each node out on its own. Negative zeros, sign flips of a component and scales other than 1 all show. The
+    // last node of each is a root of its own, in a group of four nodes short of three.
     const Handle<Node> root = Node::Create("root");
     root->setLocalPosition({0.25f, -3, 7});
     root->setLocalRotation(glm::normalize(MakeQuat(0.3f, -0.2f, 0.9f, 0.1f)));
     root->setLocalScale({1, 0.5f, 2});
     std::vector<Node*> together, apart;
-    for (int i = 0; i < 12; ++i) {
-        together.push_back(Node::Create("t", i % 4 == 0 ? root : Handle<Node>(together.back())).get());
-        apart.push_back(Node::Create("a", i % 4 == 0 ? root : Handle<Node>(apart.back())).get());
+    for (int i = 0; i < 13; ++i) {
+        const auto parent = [&](const std::vector<Node*>& chain) {
+            return i == 12 ? Handle<Node>() : i % 4 == 0 ? root : Handle<Node>(chain.back());
+        };
+        together.push_back(Node::Create("t", parent(together)).get());
+        apart.push_back(Node::Create("a", parent(apart)).get());
     }
     NodeBatch batch(together);
     std::vector<LocalTransform> transforms(together.size());
@@ -186,9 +194,9 @@ TEST_F(SceneTest, TransformsSetTogetherGiveTheBitsOfTheSettersOneByOne) {
         else
             batch.Set(transforms);
         for (std::size_t i = 0; i < together.size(); ++i) {
-            const Mat4 world = apart[i]->localToWorldMatrix();
             const std::array<Quat, 2> rotations = {apart[i]->rotation(), together[i]->rotation()};
-            EXPECT_EQ(std::memcmp(&world, &together[i]->localToWorldMatrix(), sizeof world), 0) << round << " " << i;
+            EXPECT_TRUE(SameBits(apart[i]->localToWorldMatrix(), together[i]->localToWorldMatrix()))
+                << round << " " << i;
             EXPECT_EQ(std::memcmp(&rotations[0], &rotations[1], sizeof(Quat)), 0) << round << " " << i;
         }
     }
@@ -206,8 +214,7 @@ TEST_F(SceneTest, BatchedNodesReadRightAfterEverySetterAndKeepTheirTransformsWhe
     const std::vector<Handle<Node>> posed = chain(), apart = chain();
     const auto expectSame = [&](const char* step) {
         for (std::size_t i = 0; i < posed.size(); ++i) {
-            const Mat4 world = apart[i]->localToWorldMatrix();
-            EXPECT_EQ(std::memcmp(&world, &posed[i]->localToWorldMatrix(), sizeof world), 0) << step << " " << i;
+            EXPECT_TRUE(SameBits(apart[i]->localToWorldMatrix(), posed[i]->localToWorldMatrix())) << step << " " << i;
             EXPECT_EQ(posed[i]->rotation(), apart[i]->rotation()) << step << " " << i;
             EXPECT_EQ(posed[i]->localPosition(), apart[i]->localPosition()) << step << " " << i;
         }
@@ -262,8 +269,7 @@ TEST_F(SceneTest, BatchedNodesReadRightAfterEverySetterAndKeepTheirTransformsWhe
     batch.reset();
     posed[1]->setLocalPosition({0, 3, 0});
     apart[1]->setLocalPosition({0, 3, 0});
-    const Mat4 world = apart[1]->localToWorldMatrix();
-    EXPECT_EQ(std::memcmp(&world, &posed[1]->localToWorldMatrix(), sizeof world), 0);
+    EXPECT_TRUE(SameBits(apart[1]->localToWorldMatrix(), posed[1]->localToWorldMatrix()));
 }
 
 TEST_F(SceneTest, BatchStaysCurrentUntilItsOwnNodesOrTheParentsAboveThemChange) {

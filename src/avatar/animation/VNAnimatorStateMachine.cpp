@@ -31,15 +31,41 @@ inline __m128 Normalized(__m128 rotation) {
     return _mm_or_ps(_mm_and_ps(some, scaled), _mm_andnot_ps(some, _mm_set_ps(1, 0, 0, 0)));
 }
 
-inline Vec4 Normalized(const Vec4& rotation) {
-    Vec4 normalized;
-    _mm_storeu_ps(&normalized.x, Normalized(_mm_loadu_ps(&rotation.x)));
-    return normalized;
+/// Normalized for four rotations at once, a lane each, so that they share one square root and one division: each lane
+/// by the same operations in the same order, so the bits are the same.
+inline void Normalize(__m128 (&rotations)[4]) {
+    __m128 x = rotations[0], y = rotations[1], z = rotations[2], w = rotations[3];
+    _MM_TRANSPOSE4_PS(x, y, z, w);
+    const __m128 length = _mm_sqrt_ps(
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_add_ps(_mm_mul_ps(z, z), _mm_mul_ps(w, w))));
+    const __m128 scale = _mm_div_ps(_mm_set1_ps(1), length);
+    const __m128 some = _mm_cmpgt_ps(length, _mm_setzero_ps());
+    x = _mm_and_ps(some, _mm_mul_ps(x, scale));
+    y = _mm_and_ps(some, _mm_mul_ps(y, scale));
+    z = _mm_and_ps(some, _mm_mul_ps(z, scale));
+    w = _mm_or_ps(_mm_and_ps(some, _mm_mul_ps(w, scale)), _mm_andnot_ps(some, _mm_set1_ps(1)));
+    _MM_TRANSPOSE4_PS(x, y, z, w);
+    rotations[0] = x, rotations[1] = y, rotations[2] = z, rotations[3] = w;
+}
+
+/// Normalizes the rotation of each sample, a zero rotation to none.
+void NormalizeRotations(std::span<PoseSample> samples) {
+    std::size_t i = 0;
+    for (; i + 4 <= samples.size(); i += 4) {
+        __m128 rotations[4];
+        for (int lane = 0; lane < 4; ++lane)
+            rotations[lane] = _mm_loadu_ps(&samples[i + lane].rotation.x);
+        Normalize(rotations);
+        for (int lane = 0; lane < 4; ++lane)
+            _mm_storeu_ps(&samples[i + lane].rotation.x, rotations[lane]);
+    }
+    for (; i < samples.size(); ++i)
+        _mm_storeu_ps(&samples[i].rotation.x, Normalized(_mm_loadu_ps(&samples[i].rotation.x)));
 }
 
 /// Fades each of `from` by `t`, clamped to [0, 1], towards the same of `to`, and leaves the result in `to`:
-/// translations linearly, rotations the shorter way round and normalised. Four lanes at a time, each by the operations
-/// of the scalar form below in its order.
+/// translations linearly, rotations the shorter way round and normalised. By the operations of the scalar form below
+/// in its order.
 void BlendFrom(std::span<const PoseSample> from, std::span<PoseSample> to, float t) {
     t = engine::Clamp01(t);
     const __m128 share = _mm_set1_ps(t), rest = _mm_set1_ps(1 - t);
@@ -53,10 +79,11 @@ void BlendFrom(std::span<const PoseSample> from, std::span<PoseSample> to, float
         // The other way round where the dot product is below 0: -t instead of t.
         const __m128 flip = _mm_and_ps(_mm_cmplt_ps(Dot(fromRotation, toRotation), _mm_setzero_ps()), sign);
         const __m128 rotation =
-            Normalized(_mm_add_ps(_mm_mul_ps(fromRotation, rest), _mm_mul_ps(toRotation, _mm_xor_ps(share, flip))));
+            _mm_add_ps(_mm_mul_ps(fromRotation, rest), _mm_mul_ps(toRotation, _mm_xor_ps(share, flip)));
         _mm_storeu_ps(&to[i].position.x, position);
         _mm_storeu_ps(&to[i].rotation.x, rotation);
     }
+    NormalizeRotations(to);
 }
 
 #else
@@ -65,6 +92,11 @@ void BlendFrom(std::span<const PoseSample> from, std::span<PoseSample> to, float
 inline Vec4 Normalized(const Vec4& rotation) {
     const float length = std::sqrt(glm::dot(rotation, rotation));
     return length > 0 ? rotation * (1 / length) : Vec4(0, 0, 0, 1);
+}
+
+void NormalizeRotations(std::span<PoseSample> samples) {
+    for (PoseSample& sample : samples)
+        sample.rotation = Normalized(sample.rotation);
 }
 
 /// Fades each of `from` by `t`, clamped to [0, 1], towards the same of `to`, and leaves the result in `to`:
@@ -268,9 +300,10 @@ void VNAnimatorStateMachine::BlendingAnimation(float layerWeight, VNAnimatorLaye
         BlendFrom(m_scratch, m_leading, layerWeight);
     }
 
+    NormalizeRotations(m_leading);
     for (std::size_t track = 0; track < slots.size(); ++track) {
         if (const int slot = slots[track]; slot >= 0) {
-            const Vec4 rotation = Normalized(m_leading[track].rotation);
+            const Vec4& rotation = m_leading[track].rotation;
             pose[slot].position = m_leading[track].position;
             pose[slot].rotation = engine::MakeQuat(rotation.x, rotation.y, rotation.z, rotation.w);
         }

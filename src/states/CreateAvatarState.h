@@ -80,6 +80,10 @@ public:
     const Ref<AvatarData>& tmpAvatarData() const { return _TmpAvatarData; }
     const ResultBoxPtr& bornSuitLoadResultBox() const { return _BornSuitItemDataLoadResultBox; }
     void setBornSuitLoadResultBox(ResultBoxPtr box) { _BornSuitItemDataLoadResultBox = std::move(box); }
+    /// The host has been told, and the creation goes on without the suit.
+    bool bornSuitLoadFailed() const {
+        return _BornSuitItemDataLoadResultBox && _BornSuitItemDataLoadResultBox->hasError();
+    }
 
 private:
     static constexpr std::size_t kStageSlots = 4;

@@ -21,7 +21,8 @@ struct TakenAvatar {
 /// The creation's last stage: it announces the new avatar on its sixth update, without waiting for the avatar's build,
 /// and the host hears one outcome. Whichever of the announcement and the build's end comes second checks the build's
 /// result box: a build that has failed by the announcement raises its box and is reported in place of the avatar, and
-/// one that fails after it raises its box only.
+/// one that fails after it raises its box only. After the born suit's failure, which the host has heard of, it
+/// announces nothing.
 class SubStage_ShowAvatar final : public CreateAvatarState::SubStage {
 public:
     using SubStage::SubStage;

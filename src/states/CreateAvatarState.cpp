@@ -291,9 +291,11 @@ void SubStage_ShowAvatar::OnUpdate() {
     _Invoked = true;
     ScreenShieldController::ForceStop();
     // A build still under way is checked when it ends.
-    if (_BuildFinished && !_BuildResultBox->CheckAndProcessError())
-        return CreateAvatarState::ShowError(FailReason::Unknown);
-    if (!_Main.isStillOurs() || _Main.avatar->avatarData() != _Document)
+    const bool built = !_BuildFinished || _BuildResultBox->CheckAndProcessError();
+    // The born suit's failure has been reported already; the avatar is shown in an empty suit all the same.
+    if (const std::shared_ptr<CreateAvatarState> state = owner(); state && state->bornSuitLoadFailed())
+        return;
+    if (!built || !_Main.isStillOurs() || _Main.avatar->avatarData() != _Document)
         return CreateAvatarState::ShowError(FailReason::Unknown);
     SdkInvokes::CallHost<SdkInvokes::CreateAvatarState_OnAvatarCreated>();
 }

@@ -71,7 +71,7 @@ public:
 
     /// Uploads the main avatar's document as a new avatar of the current role, and calls back once: OK with the new
     /// id, MemoryError when the head texture or the request cannot be made, NetError when the server refuses or another
-    /// upload runs, or there is no main avatar with a document. Needs no open creation state.
+    /// upload runs, or the main avatar shows no document made on the device. Needs no open creation state.
     static void ServerCreateAvatar(CreateCallback callback, std::string createAvatarSeverCallBackUrl,
                                    std::string extParam);
 
@@ -80,6 +80,10 @@ public:
     const Ref<AvatarData>& tmpAvatarData() const { return _TmpAvatarData; }
     const ResultBoxPtr& bornSuitLoadResultBox() const { return _BornSuitItemDataLoadResultBox; }
     void setBornSuitLoadResultBox(ResultBoxPtr box) { _BornSuitItemDataLoadResultBox = std::move(box); }
+    /// The host has been told, and the creation goes on without the suit.
+    bool bornSuitLoadFailed() const {
+        return _BornSuitItemDataLoadResultBox && _BornSuitItemDataLoadResultBox->hasError();
+    }
 
 private:
     static constexpr std::size_t kStageSlots = 4;

@@ -84,7 +84,9 @@ void CreateAvatarState::ServerCreateAvatar(CreateCallback callback, std::string 
     const Handle<AvatarEx> mainAvatar = ECAvatarManager::mainAvatar();
     Ref<AvatarData> document = mainAvatar ? mainAvatar->avatarData() : nullptr;
     AvatarDataDirtyMember& changes = AvatarData::dirtyMembers();
-    if (changes.isUploading() || !document)
+    // Only an avatar made on the device is created: one that the server holds would come back as a copy, and one
+    // shown while a creation has yet to make its own would be stored in place of it.
+    if (changes.isUploading() || !document || !document->isLocalTemporary())
         return callback(ErrorCode::NetError, {});
 
     changes.setIsUploading(true);

@@ -1,4 +1,5 @@
 #include "core/FaceRequests.h"
+#include "core/HostBoxes.h"
 #include "document/AvatarData.h"
 #include "document/AvatarDataDirtyMember.h"
 #include "document/entities/MeshDataEntity.h"
@@ -8,6 +9,8 @@
 #include "shaping/FaceTexGenerator.h"
 #include "states/CreateAvatarShowStage.h"
 #include "tests/assembly/AvatarCreationTest.h"
+#include "wardrobe/AvatarClothesSuitInstance.h"
+#include "wardrobe/AvatarClothesSuitSlotTraits.h"
 #include "wardrobe/ECUser.h"
 
 namespace {
@@ -33,21 +36,23 @@ protected:
                state.curStage() == stage;
     }
 
-    /// The package's streaming assets as the sample has them, but for the landmark model.
-    void WithoutTheLandmarkModel() {
-        const fs::path sample = SampleFolder() / "package" / "streaming";
+    /// The package's streaming assets as the sample has them, but for the file or folder `left` within them.
+    void StreamingAssetsWithout(const fs::path& left) {
         const fs::path streaming = package.path() / "streaming";
         fs::remove(streaming);
-        fs::create_directories(streaming / "corvanta");
-        for (const auto& entry : fs::directory_iterator(sample)) {
-            if (entry.path().filename() != "corvanta")
-                fs::create_symlink(entry.path(), streaming / entry.path().filename());
-        }
-        for (const auto& entry : fs::directory_iterator(sample / "corvanta")) {
-            if (entry.path().filename() != "fd")
-                fs::create_symlink(entry.path(), streaming / "corvanta" / entry.path().filename());
+        fs::path sample = SampleFolder() / "package" / "streaming";
+        fs::path folder = streaming;
+        for (const fs::path& step : left) {
+            fs::create_directories(folder);
+            for (const auto& entry : fs::directory_iterator(sample)) {
+                if (entry.path().filename() != step)
+                    fs::create_symlink(entry.path(), folder / entry.path().filename());
+            }
+            sample /= step;
+            folder /= step;
         }
     }
+    void WithoutTheLandmarkModel() { StreamingAssetsWithout("corvanta/fd"); }
 
     /// The main avatar that a creation would have built is hidden and shows nothing.
     static void ExpectNoAvatarBuilt() {
@@ -131,6 +136,39 @@ TEST_F(AvatarCreationFailuresTest, AFailedFinalGenerationIsReportedAndNothingIsB
     EXPECT_EQ(state->curStage(), Stage::GenAvatar);
     EXPECT_FALSE(state->tmpAvatarData()->headMeshData());
     ExpectNoAvatarBuilt();
+}
+
+TEST_F(AvatarCreationFailuresTest, ABornSuitThatFailsToLoadIsReportedOnceAndTheAvatarIsShownInAnEmptySuit) {
+    const fs::path streaming = SampleFolder() / "package" / "streaming";
+    std::optional<fs::path> bornSuit;
+    for (const auto& entry : fs::recursive_directory_iterator(streaming)) {
+        if (entry.path().filename().string().starts_with("default_suit_instance_data_entity"))
+            bornSuit = fs::relative(entry.path(), streaming);
+    }
+    ASSERT_TRUE(bornSuit);
+    StreamingAssetsWithout(*bornSuit);
+    SetPhotos("front.png", "side.png");
+    const auto state = Enter();
+    ASSERT_TRUE(state);
+    ASSERT_TRUE(FramesUntilOutcome());
+    EXPECT_THAT(Outcomes(), ElementsAre(Failed(0)));
+    EXPECT_THAT(host.BoxContents(), ElementsAre("NetGeneralError"));
+    EXPECT_EQ(host.SentOfType("CriticalErrorBox").back()["body"]["actionType"],
+              static_cast<int>(TipCriticalErrorWindow::ActionType::QuitApp));
+
+    // The creation goes on without the suit, and the failure stays the one word the host hears of it.
+    ASSERT_TRUE(FramesUntil([&] { return state->curStage() == Stage::ShowAvatar; }, std::chrono::minutes(5)));
+    Frames(30);
+    EXPECT_THAT(Outcomes(), ElementsAre(Failed(0)));
+    const Handle<AvatarEx> shown = ECAvatarManager::mainAvatar();
+    EXPECT_TRUE(shown->node()->activeSelf());
+    ASSERT_EQ(shown->avatarData(), state->tmpAvatarData());
+    const Ref<AvatarClothesSuitInstance> suit = shown->avatarData()->clothesSuitInstance();
+    ASSERT_TRUE(suit && suit->dataEntity());
+    for (const auto& item : AvatarClothesSuitSlotTraits::GetClothesItems(*suit->dataEntity()))
+        EXPECT_FALSE(item && item->isValid()) << (item ? item->id : "");
+    EXPECT_THAT(host.BoxContents(), ElementsAre("NetGeneralError"));
+    host.sent.clear();
 }
 
 TEST_F(AvatarCreationFailuresTest, ABuildThatFailsIsReportedInPlaceOfTheCreatedAvatarAndRaisesItsBox) {
@@ -245,8 +283,29 @@ TEST_F(AvatarCreationFailuresTest, AMainLoadTakesTheAvatarFromACreationWhenItSta
 }
 
 TEST_F(AvatarCreationFailuresTest, ClosingTheStateWhileTheFrontAnalysisRunsEndsItWithoutAWordOrAnAvatar) {
-    InterruptTheFrontAnalysis([&] { LeaveForHome(); });
-    ExpectNoAvatarBuilt();
+    constexpr int kAgain = 77;
+    const struct {
+        const char* name;
+        std::function<void()> close;
+    } closes[] = {
+        {"leaving for home", [&] { LeaveForHome(); }},
+        // A second creation state closes the first one, and then finds what detection needs gone with it.
+        {"entering the creation again",
+         [&] {
+             host.Queue("CreateAvatarState", "Enter", kAgain);
+             EXPECT_THROW(Frame(), engine::InvalidProgramError);
+         }},
+    };
+    bool first = true;
+    for (const auto& [name, close] : closes) {
+        SCOPED_TRACE(name);
+        // One creation per start of the framework.
+        if (!std::exchange(first, false))
+            RestartModuleAndServer();
+        InterruptTheFrontAnalysis(close);
+        ExpectNoAvatarBuilt();
+        EXPECT_TRUE(std::ranges::none_of(host.sent, [](const Json& sent) { return sent["instanceId"] == kAgain; }));
+    }
 }
 
 TEST_F(AvatarCreationFailuresTest, AShutdownWhileTheFrontAnalysisRunsEndsItWithoutAWord) {

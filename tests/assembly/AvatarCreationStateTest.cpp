@@ -1,10 +1,12 @@
 #include "app/GameInit.h"
 #include "avatar/AvatarHelper.h"
+#include "core/HostBoxes.h"
 #include "document/AvatarData.h"
 #include "document/entities/MeshDataEntity.h"
 #include "document/entities/MeshDiffDataEntity.h"
 #include "engine/graphics/Camera.h"
 #include "engine/graphics/Screen.h"
+#include "engine/input/Input.h"
 #include "render/PlatformRenderDriver.h"
 #include "shaping/FaceTexGenerator.h"
 #include "states/CreateAvatarShowStage.h"
@@ -204,6 +206,56 @@ TEST_F(AvatarCreationStateTest, ClosingTheStateWhileTheDetectionIsSetUpStopsTheC
     EXPECT_FALSE(ECAvatarManager::mainAvatar()->avatarData());
     EXPECT_EQ(server->Requests().size(), requestsBefore);
     EXPECT_EQ(CachedFiles(), cachedBefore);
+}
+
+TEST_F(AvatarCreationStateTest, TheBackKeyOffersToQuitAtEachStageAndTheCreationGoesOn) {
+    SetPhotos("front.png", "side.png");
+    Ask("CreateAvatarState", "Enter");
+    const auto state = WindowManager::instance().forgroundMainWindowAs<CreateAvatarState>();
+    ASSERT_TRUE(state);
+    const std::shared_ptr<FaceTexGenerator> generator = state->faceGenerator();
+    const Ref<AvatarData> document = state->tmpAvatarData();
+    const struct {
+        const char* moment;
+        std::function<bool()> reached;
+    } moments[] = {
+        {"before the photographs are checked", [] { return true; }},
+        {"while the photographs are analysed",
+         [&] { return state->curStage() == CreateAvatarState::Stage::GenAvatar; }},
+        {"once the avatar is announced", [&] { return !Outcomes().empty(); }},
+    };
+    std::size_t boxes = 0;
+    for (const auto& [moment, reached] : moments) {
+        SCOPED_TRACE(moment);
+        ASSERT_TRUE(FramesUntil(reached, std::chrono::minutes(5)));
+        const std::size_t outcomes = Outcomes().size();
+        // The state lets the key through again at once.
+        for (int press = 0; press < 2; ++press) {
+            engine::Input::PushBackKey();
+            Frame();
+        }
+        const std::vector<Json> offers = host.SentOfType("CriticalErrorBox");
+        ASSERT_EQ(offers.size(), boxes + 2);
+        for (std::size_t offer = boxes; offer < offers.size(); ++offer) {
+            EXPECT_EQ(offers[offer]["body"]["content"], "GeneralError");
+            EXPECT_EQ(offers[offer]["body"]["actionType"],
+                      static_cast<int>(TipCriticalErrorWindow::ActionType::QuitApp));
+        }
+        boxes = offers.size();
+        // Nothing is let go and nothing is reported: the creation goes on until the host quits.
+        EXPECT_EQ(WindowManager::instance().forgroundMainWindowAs<CreateAvatarState>(), state);
+        EXPECT_TRUE(generator->nativeHandle());
+        EXPECT_EQ(state->tmpAvatarData(), document);
+        EXPECT_EQ(Outcomes().size(), outcomes);
+    }
+    Frames(10);
+    EXPECT_THAT(Outcomes(), ElementsAre(Created()));
+    EXPECT_TRUE(ECAvatarManager::mainAvatar()->node()->activeSelf());
+
+    host.Confirm(host.SentOfType("CriticalErrorBox").back());
+    Frame();
+    EXPECT_THAT(host.notifications, testing::Contains("onQuitRequested"));
+    host.sent.clear();
 }
 
 TEST_F(AvatarCreationStateTest, TheCameraIsFittedToTheScreenByTheFirstCreationStateOnly) {

@@ -29,6 +29,9 @@ inline void SetPhotos(const std::string& front, const std::string& side) {
 /// The creation state over the sample, for a user whose avatar is still to be made.
 class AvatarCreationTest : public ShownAvatarTest {
 protected:
+    /// With `copyServerData` the creation may be uploaded.
+    explicit AvatarCreationTest(bool copyServerData = false) : ShownAvatarTest(copyServerData) {}
+
     void SetUp() override {
         ShownAvatarTest::SetUp();
         ECAvatarManager::RemoveAvatar("");

@@ -1,12 +1,22 @@
 #include "content/assets/AssetManager.h"
 #include "core/AppConfig.h"
 #include "document/AvatarDataDirtyMember.h"
+#include "document/TextureSaver.h"
+#include "document/entities/AvatarPrimaryDataEntity.h"
+#include "document/entities/DetectedFaceShapeDataEntity.h"
+#include "document/entities/MeshDiffDataEntity.h"
+#include "io/Utility.h"
 #include "net/schema/ECDef.h"
 #include "net/schema/ErrorCode.h"
 #include "states/MedicalBeautyState.h"
-#include "tests/assembly/ShownAvatarTest.h"
+#include "states/StoredFields.h"
+#include "tests/assembly/AvatarCreationTest.h"
+#include "wardrobe/AvatarClothesSuitInstance.h"
 #include "wardrobe/ECAvatarManager.h"
 #include "wardrobe/ECUser.h"
+
+#include <bit>
+#include <map>
 
 namespace {
 
@@ -15,6 +25,73 @@ namespace qn = com::corvantad::qn;
 using qn::ErrorCode;
 using testing::ElementsAre;
 using testing::IsEmpty;
+
+/// The create bodies that `server` has had.
+std::vector<qn::RequireCreateAvatar> CreatesOn(const test::TestServer& server) {
+    std::vector<qn::RequireCreateAvatar> bodies;
+    for (const server::Request& request : server.Requests("avatar/main")) {
+        if (request.Header("x-message-id") == "20000")
+            bodies.push_back(
+                qn::RequireCreateAvatar::ParsePartialFrom(Bytes(request.body.begin(), request.body.end())));
+    }
+    return bodies;
+}
+
+/// The byte fields of an avatar record, by server field id.
+std::map<int, Bytes> ByteFields(const qn::AvatarData& record) {
+    std::map<int, Bytes> fields;
+    for (int i = 0; i < record.BPairCount(); ++i) {
+        const auto value = record.GetBPair(i).Value();
+        fields[record.GetBPair(i).Key()] = Bytes(value.begin(), value.end());
+    }
+    return fields;
+}
+
+/// Every file that the upload of `made` kept under the new id `id`, and nothing else, holds what `made` holds of that
+/// field, as the create body `sent` carried it under the field's server id; the suit has no field of its own there.
+void ExpectKeptAsMade(AvatarData& made, const std::string& id, const qn::RequireCreateAvatar& sent) {
+    const struct {
+        const char* file;
+        int field;
+        Ref<AIO::DataChunk> bytes;
+    } fields[] = {
+        {"primaryData.obj", 0,
+         SdkApp::PortableBytes(made.primaryData(), "CreateAvatarState.CreateServerAvatar.primaryData")},
+        {"headMeshData.obj", 3, made.headMeshData() ? SdkApp::PortableBytes(made.headMeshData()) : nullptr},
+        {"eyelashMeshData.obj", 158, made.eyelashMeshData() ? SdkApp::PortableBytes(made.eyelashMeshData()) : nullptr},
+        {"detectedFaceShape.obj", 205,
+         made.detectedShapeDataEntity() ? SdkApp::PortableBytes(made.detectedShapeDataEntity()) : nullptr},
+        {"headTexOriginal.jpg", 5,
+         AModules::TextureSaver::SyncSaveToDataChunk(made.GetTexture(AvatarData::TextureIndex::HeadOriginalTex), false,
+                                                     AIO::ResourcePlatform::Any)},
+        {"clothesSuit.obj", -1,
+         ABase::Utility::WriteToDataChunk(*made.clothesSuitInstance()->dataEntity(), AssetManager::resourcePlatform(),
+                                          ABase::Utility::EncryptMethod::None,
+                                          std::endian::native == std::endian::little)},
+    };
+    const fs::path cache = AssetManager::persistDir() + "roles/demo/" + id;
+    std::vector<std::string> expected, kept;
+    for (const auto& entry : fs::directory_iterator(cache))
+        kept.push_back(entry.path().filename().string());
+    const std::map<int, Bytes> carried = ByteFields(sent.AvatarData());
+    for (const auto& [file, field, bytes] : fields) {
+        if (!bytes)
+            continue;
+        SCOPED_TRACE(file);
+        expected.emplace_back(file);
+        const std::string onDisk = test::ReadFile(cache / file);
+        const Bytes made = bytes->ToBytes();
+        ASSERT_FALSE(made.empty());
+        EXPECT_TRUE(Bytes(onDisk.begin(), onDisk.end()) == made) << onDisk.size() << " bytes kept of " << made.size();
+        if (field >= 0) {
+            ASSERT_TRUE(carried.contains(field));
+            EXPECT_TRUE(carried.at(field) == made) << carried.at(field).size() << " bytes sent of " << made.size();
+        }
+    }
+    std::ranges::sort(expected);
+    std::ranges::sort(kept);
+    EXPECT_EQ(kept, expected);
+}
 
 /// The main avatar uploaded as a new one, over a copy of the sample's server data. The avatar loaded from the sample
 /// stands in for a created one: the upload takes whatever document the main avatar shows.
@@ -31,16 +108,7 @@ protected:
         document().setIsLocalTemporary(true);
     }
 
-    /// The create bodies that the server has had.
-    std::vector<qn::RequireCreateAvatar> Creates() const {
-        std::vector<qn::RequireCreateAvatar> bodies;
-        for (const server::Request& request : server->Requests("avatar/main")) {
-            if (request.Header("x-message-id") == "20000")
-                bodies.push_back(
-                    qn::RequireCreateAvatar::ParsePartialFrom(Bytes(request.body.begin(), request.body.end())));
-        }
-        return bodies;
-    }
+    std::vector<qn::RequireCreateAvatar> Creates() const { return CreatesOn(*server); }
 
     /// The avatars of the role's field cache. The create request makes a "tmp" folder beside them, which it never uses.
     static std::vector<std::string> CachedAvatars() {
@@ -85,9 +153,7 @@ TEST_F(AvatarCreationUploadTest, TheNewAvatarIsStoredCachedAndBecomesTheLoginsAn
     EXPECT_EQ(creates[0].ExtParam(), "campaign-7");
     EXPECT_TRUE(fs::exists(serverData() / "avatars" / (id + ".pb")));
 
-    const fs::path cache = AssetManager::persistDir() + "roles/demo/" + id;
-    for (const char* file : {"primaryData.obj", "headTexOriginal.jpg", "clothesSuit.obj"})
-        EXPECT_TRUE(fs::exists(cache / file)) << file;
+    ExpectKeptAsMade(document(), id, creates[0]);
     std::vector<std::string> cachedAfter = cachedBefore;
     cachedAfter.push_back(id);
     std::ranges::sort(cachedAfter);
@@ -140,16 +206,44 @@ TEST_F(AvatarCreationUploadTest, AnUploadWhoseAvatarIsUnloadedMeanwhileStillEnds
     EXPECT_TRUE(fs::exists(AssetManager::persistDir() + "roles/demo/" + id + "/primaryData.obj"));
 }
 
-TEST_F(AvatarCreationUploadTest, AnUnreadableAnswerFailsAndTheAvatarStaysLocal) {
+TEST_F(AvatarCreationUploadTest, AFailedUploadLeavesTheAvatarLocalAndTheNextOneKeepsItAll) {
     const std::vector<std::string> cachedBefore = CachedAvatars();
-    server->Fail(server::Fault::Garble(), 1, "avatar/main");
+    const auto answerNaming = [](const std::string& avatarId) {
+        const Bytes answer = qn::ResponseCreateAvatar::CreateBuilder()
+                                 .SetRoleId("demo")
+                                 .SetAvatarId(avatarId)
+                                 .SetAvatarData(qn::AvatarData{})
+                                 .Build()
+                                 .ToByteArray();
+        return server::Fault::Reply({.errorCode = 0, .body = std::string(answer.begin(), answer.end())});
+    };
+    const struct {
+        const char* name;
+        server::Fault fault;
+    } failures[] = {
+        {"an unreadable answer", server::Fault::Garble()},
+        {"a refusal", server::Fault::ErrorCode(3)},
+        {"an id that cannot name a folder", answerNaming("../x")},
+    };
+    for (const auto& [name, fault] : failures) {
+        SCOPED_TRACE(name);
+        server->Fail(fault, 1, "avatar/main");
+        EXPECT_EQ(Ask("CreateAvatarState", "ServerCreateAvatar"), Answer(9, ""));
+        EXPECT_EQ(CachedAvatars(), cachedBefore);
+        EXPECT_FALSE(fs::exists(AssetManager::persistDir() + "roles/x"));
+        EXPECT_EQ(ECUser::lastLoginData().lastAvatarId, "avatar-1");
+        EXPECT_EQ(avatar->avatarId(), "avatar-1");
+        EXPECT_TRUE(document().isLocalTemporary());
+        EXPECT_FALSE(AvatarData::dirtyMembers().isUploading());
+    }
 
-    EXPECT_EQ(Ask("CreateAvatarState", "ServerCreateAvatar"), Answer(9, ""));
-    EXPECT_EQ(CachedAvatars(), cachedBefore);
-    EXPECT_EQ(ECUser::lastLoginData().lastAvatarId, "avatar-1");
-    EXPECT_EQ(avatar->avatarId(), "avatar-1");
-    EXPECT_TRUE(document().isLocalTemporary());
-    EXPECT_FALSE(AvatarData::dirtyMembers().isUploading());
+    // The failures have let go of what they packed, and the avatar is packed afresh.
+    const Json reply = Ask("CreateAvatarState", "ServerCreateAvatar");
+    ASSERT_EQ(reply["errorCode"], 0);
+    const std::vector<qn::RequireCreateAvatar> creates = Creates();
+    ASSERT_EQ(creates.size(), std::size(failures) + 1);
+    ExpectKeptAsMade(document(), reply["avatarId"], creates.back());
+    EXPECT_EQ(ECUser::lastLoginData().lastAvatarId, reply["avatarId"]);
 }
 
 TEST_F(AvatarCreationUploadTest, WithoutAMainAvatarDocumentNothingIsSent) {
@@ -174,6 +268,50 @@ TEST_F(AvatarCreationUploadTest, SavingAFaceThatIsStillLocalCreatesTheAvatarInst
     EXPECT_EQ(creates[0].ExtParam(), "x");
     EXPECT_NE(ECUser::lastLoginData().lastAvatarId, "avatar-1");
     EXPECT_FALSE(document().isLocalTemporary());
+}
+
+/// An avatar made from the stand-in photographs, over a copy of the sample's server data.
+class CreatedAvatarUploadTest : public AvatarCreationTest {
+protected:
+    CreatedAvatarUploadTest() : AvatarCreationTest(true) {}
+    ~CreatedAvatarUploadTest() override { AvatarData::dirtyMembers().Reset(); }
+};
+
+TEST_F(CreatedAvatarUploadTest, OnlyTheMadeAvatarIsCreatedOnceWithEverythingItWasMadeWith) {
+    // The creation starts over "avatar-1", whose document the hidden main avatar shows until the new one is built.
+    ASSERT_EQ(Ask("AvatarManager", "LoadAndBuildMainAvatar")["resultCode"], 0);
+    SetPhotos("front.png", "side.png");
+    Ask("CreateAvatarState", "Enter");
+    const Json refused = {{"errorCode", 9}, {"avatarId", ""}};
+    EXPECT_EQ(Ask("CreateAvatarState", "ServerCreateAvatar"), refused);
+    ASSERT_TRUE(FramesUntilOutcome());
+    ASSERT_THAT(Outcomes(), ElementsAre(Created()));
+    EXPECT_THAT(CreatesOn(*server), IsEmpty());
+    EXPECT_EQ(ECUser::lastLoginData().lastAvatarId, "avatar-1");
+
+    const Ref<AvatarData> made = ECAvatarManager::mainAvatar()->avatarData();
+    ASSERT_TRUE(made && made->isLocalTemporary());
+    ASSERT_TRUE(made->headMeshData() && made->eyelashMeshData() && made->detectedShapeDataEntity());
+    const Json reply = Ask("CreateAvatarState", "ServerCreateAvatar");
+    ASSERT_EQ(reply["errorCode"], 0);
+    const std::string id = reply["avatarId"];
+    std::vector<qn::RequireCreateAvatar> creates = CreatesOn(*server);
+    ASSERT_EQ(creates.size(), 1u);
+    ExpectKeptAsMade(*made, id, creates[0]);
+    // The server stores what it was sent, but for the fields without bytes.
+    const std::string stored = test::ReadFile(serverData() / "avatars" / (id + ".pb"));
+    const std::map<int, Bytes> storedFields =
+        ByteFields(qn::AvatarData::ParseFrom(Bytes(stored.begin(), stored.end())));
+    for (const auto& [field, bytes] : ByteFields(creates[0].AvatarData())) {
+        if (!bytes.empty()) {
+            EXPECT_TRUE(storedFields.contains(field) && storedFields.at(field) == bytes) << field;
+        }
+    }
+
+    // Created once: the avatar is the server's now.
+    EXPECT_EQ(Ask("CreateAvatarState", "ServerCreateAvatar"), refused);
+    EXPECT_EQ(CreatesOn(*server).size(), 1u);
+    EXPECT_EQ(ECAvatarManager::mainAvatar()->avatarId(), id);
 }
 
 } // namespace

@@ -10,14 +10,15 @@ namespace {
 
 std::atomic<bool> g_watching = false;
 std::mutex g_mutex;
-std::vector<ImageDigest> g_seen;
+std::vector<SeenImage> g_seen;
 
 void See(const void* bytes, std::size_t length) {
     if (!g_watching.load(std::memory_order_acquire) || !bytes)
         return;
-    const ImageDigest image = ImageDigest::Of({static_cast<const std::uint8_t*>(bytes), length});
+    const std::span file(static_cast<const std::uint8_t*>(bytes), length);
+    SeenImage image{ImageDigest::Of(file), {file.begin(), file.end()}};
     const std::scoped_lock lock(g_mutex);
-    g_seen.push_back(image);
+    g_seen.push_back(std::move(image));
 }
 
 template <class Function>
@@ -73,7 +74,7 @@ ImageWatch::~ImageWatch() {
     g_watching.store(false, std::memory_order_release);
 }
 
-std::vector<ImageDigest> ImageWatch::Seen() const {
+std::vector<SeenImage> ImageWatch::Seen() const {
     const std::scoped_lock lock(g_mutex);
     return g_seen;
 }

@@ -14,6 +14,12 @@ struct ImageDigest {
     bool operator==(const ImageDigest&) const = default;
 };
 
+/// One of the files that an ImageWatch saw, with a copy of its bytes.
+struct SeenImage {
+    ImageDigest digest;
+    std::vector<std::uint8_t> bytes;
+};
+
 /// The PNG and JPEG files that any thread of this process begins to decode, from memory, with the PNG or the JPEG
 /// library, while it watches: the calls that the engine and tessil make are seen on their way to the libraries. One
 /// watch at a time.
@@ -25,5 +31,5 @@ public:
     ~ImageWatch();
 
     /// Those seen so far, each as often as it was decoded, in no set order.
-    std::vector<ImageDigest> Seen() const;
+    std::vector<SeenImage> Seen() const;
 };

@@ -165,18 +165,18 @@ PlainLoad::PlainLoad(std::vector<fs::path> files, std::span<const fs::path> deco
     }
 }
 
-std::size_t PlainLoad::KeepImages(std::span<const ImageDigest> decoded) {
+std::size_t PlainLoad::KeepImages(std::span<const SeenImage> decoded) {
     std::vector<Image> kept;
-    std::size_t missing = 0;
-    for (const ImageDigest& image : decoded) {
-        const auto found = std::ranges::find(m_images, image, &Image::digest);
+    m_held.clear();
+    for (const SeenImage& image : decoded) {
+        const auto found = std::ranges::find(m_images, image.digest, &Image::digest);
         if (found == m_images.end())
-            ++missing;
+            m_held.push_back(image.bytes);
         else
             kept.push_back(*found);
     }
     m_images = std::move(kept);
-    return missing;
+    return m_held.size();
 }
 
 std::size_t PlainLoad::operator()() const {
@@ -185,12 +185,13 @@ std::size_t PlainLoad::operator()() const {
     for (const fs::path& file : m_files)
         contents.push_back(ReadFile(file));
     std::atomic<std::size_t> decoded = 0;
-    for (const Image& image : m_images) {
-        engine::ThreadPool::Post(
-            [&decoded, bytes = std::span(contents[image.file]).subspan(image.offset, image.length)] {
-                decoded += Decodes({bytes.begin(), bytes.end()}) ? 1 : 0;
-            });
-    }
+    const auto decode = [&decoded](std::span<const std::uint8_t> bytes) {
+        engine::ThreadPool::Post([&decoded, bytes] { decoded += Decodes({bytes.begin(), bytes.end()}) ? 1 : 0; });
+    };
+    for (const Image& image : m_images)
+        decode(std::span(contents[image.file]).subspan(image.offset, image.length));
+    for (const std::vector<std::uint8_t>& image : m_held)
+        decode(image);
     engine::ThreadPool::WaitIdle();
     return decoded;
 }

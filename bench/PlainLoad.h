@@ -40,11 +40,12 @@ public:
 
     /// Decodes the images of `decoded` and no others, each as often as it comes there: those that the module decoded,
     /// which leaves some undecoded, such as the garments' small masks when it has kept what it worked out from them.
-    /// Gives how many of `decoded` lie in none of the files.
-    std::size_t KeepImages(std::span<const ImageDigest> decoded);
+    /// Those that lie in none of the files, which the module decoded from bytes that it held, it decodes from its copy
+    /// of them in memory. Gives how many of `decoded` lie in none of the files.
+    std::size_t KeepImages(std::span<const SeenImage> decoded);
 
     std::size_t files() const { return m_files.size(); }
-    std::size_t images() const { return m_images.size(); }
+    std::size_t images() const { return m_images.size() + m_held.size(); }
     std::uint64_t bytes() const { return m_bytes; }
 
 private:
@@ -57,5 +58,7 @@ private:
 
     std::vector<std::filesystem::path> m_files;
     std::vector<Image> m_images;
+    /// The images that lie in none of the files.
+    std::vector<std::vector<std::uint8_t>> m_held;
     std::uint64_t m_bytes = 0;
 };

@@ -124,7 +124,7 @@ PlainLoad PlainPassOf(benchmark::State& state, const LoadScene& scene, const Act
     ReadWatch watch(scene.folders());
     const auto decodedSoFar = [] { return RenderSystem_GetImageFilesDecoded() + engine::PngsDecoded(); };
     const std::uint64_t decodedBefore = decodedSoFar();
-    std::vector<ImageDigest> seen;
+    std::vector<SeenImage> seen;
     {
         const ImageWatch images;
         step();

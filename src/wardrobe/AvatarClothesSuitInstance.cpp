@@ -227,7 +227,27 @@ void AvatarClothesSuitInstance::ClearSkinMask(bool clearBodySKin, bool clearClot
     }
 }
 
+void AvatarClothesSuitInstance::KeepGarment(const Trait& trait) {
+    const RuntimeItemPtr item = trait.GetRuntimeItem(*this);
+    if (const Ref<AvatarClothesData> garment = item ? item->clothesData() : nullptr)
+        _KeptGarments.insert_or_assign(&trait, RuntimeRef<AvatarAccessoryDataBase>(garment));
+}
+
+bool AvatarClothesSuitInstance::TakeKeptGarment(RuntimeClothesItem& item, const ADE::MeshDataEntity* mesh,
+                                                const ADE::MaterialArrayDataEntity* materials) {
+    const auto kept = _KeptGarments.find(&item.trait());
+    if (kept == _KeptGarments.end() || item.data())
+        return false;
+    const Ref<AvatarClothesData> garment = kept->second.ref().As<AvatarClothesData>();
+    const ADE::AvatarClothesDataEntity* entity = garment ? garment->dataEntity().get() : nullptr;
+    if (!entity || entity->meshData().get() != mesh || entity->materialArrayData().get() != materials)
+        return false;
+    item.setData(garment);
+    return true;
+}
+
 void AvatarClothesSuitInstance::ClearRuntimeData() {
+    _KeptGarments.clear();
     DestroyRuntimeItems();
     RuntimeDataOf::ClearRuntimeData();
     if (const Ref<AModules::TextureFamily> family = _NativeTextureFamily)
@@ -240,6 +260,7 @@ void AvatarClothesSuitInstance::DestroyRuntimeItems() {
 }
 
 void AvatarClothesSuitInstance::OnDestroy() {
+    _KeptGarments.clear();
     RuntimeDataOf::OnDestroy();
     DestroyRuntimeItems();
     _NativeTextureFamily = nullptr;

@@ -6,7 +6,13 @@
 #include "wardrobe/RuntimeClothesItem.h"
 
 #include <array>
+#include <map>
 #include <optional>
+
+namespace ADE {
+class MaterialArrayDataEntity;
+class MeshDataEntity;
+} // namespace ADE
 
 /// Where a mask may be kept (see AModules_ClothesSuitInstance_UpdateBodyMaskTexture): the digest of the pixels of the
 /// colours that it is drawn from, and the start of the paths of the files that keep it. Either empty keeps nothing.
@@ -106,7 +112,16 @@ public:
     /// Removes masks along with their stored bytes, so that they are drawn anew.
     void ClearSkinMask(bool clearBodySKin, bool clearClothesSkin);
 
-    /// Also destroys every runtime item.
+    /// Keeps the garment that the trait's slot holds, built and with its textures, while the suit is referenced, so
+    /// that TakeKeptGarment can give it to the slot again rather than its being built and its textures decoded anew.
+    /// One for each slot.
+    void KeepGarment(const AvatarClothesSuitSlotTrait& trait);
+    /// Gives the runtime item, if it holds no data, the garment kept for its slot, if that shows `mesh` in `materials`.
+    /// Whether it did.
+    bool TakeKeptGarment(RuntimeClothesItem& item, const ADE::MeshDataEntity* mesh,
+                         const ADE::MaterialArrayDataEntity* materials);
+
+    /// Also destroys every runtime item, and lets the kept garments go.
     void ClearRuntimeData() override;
 
     std::array<RuntimeItemPtr, ClothesSuitClothLayerIndex::Num> clothLayerRuntimeItems;
@@ -129,4 +144,5 @@ private:
     Ref<AModules::TextureFamily> _NativeTextureFamily;
     /// The next runtime item's key among the dependencies; never reused.
     std::int32_t _ClothesDataKeyStart = 1000;
+    std::map<const AvatarClothesSuitSlotTrait*, RuntimeRef<AvatarAccessoryDataBase>> _KeptGarments;
 };

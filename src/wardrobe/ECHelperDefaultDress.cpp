@@ -61,8 +61,16 @@ void FillFreeSlots(const ResultBoxPtr& resultBox, AvatarClothesSuitInstance& sui
             if (!model)
                 continue;
             suit.RecreateClothesItem(model->category, sub, kBornSuitClosetItemId, 0, itemBytes);
+            // A garment that the suit wore before comes back with the textures that it decoded then.
+            const bool garment = category == AvatarModelCategory::SortedCloth;
+            if (const auto slot = garment ? suit.RequestClothesRuntimeItem(kBornSuitClosetItemId, model->category, sub)
+                                          : std::nullopt)
+                suit.TakeKeptGarment(*slot->runtimeItem, model->meshData.get(), model->materialDatas.get());
             born.SetModelDataToClothesSuitInstanceRuntimeData(kBornSuitClosetItemId, itemBytes, *model, suit, false,
                                                               resultBox, waitCounter);
+            if (const AvatarClothesSuitSlotTrait* slot =
+                    garment ? AvatarClothesSuitSlotTraits::GetTraitByCategory(category, sub) : nullptr)
+                suit.KeepGarment(*slot);
         }
     }
 }

@@ -70,6 +70,8 @@ TESSIL_API bool AModules_SkinMaskTexGenerator_IsBegunFinished(void);
 /* How many maps AModules_ClothesSuitInstance_UpdateClothesMaskTexture has baked on its own thread in this process,
  * finding them neither kept nor begun ahead. Any thread. */
 TESSIL_API uint64_t AModules_SkinMaskTexGenerator_GetMapsBakedInPlace(void);
+/* How many files of kept maps the generator has read and checked in this process. Any thread. */
+TESSIL_API uint64_t AModules_SkinMaskTexGenerator_GetKeptFilesRead(void);
 
 /* Garment deformation: one object per deformed garment. Main thread only, but for New.
  *

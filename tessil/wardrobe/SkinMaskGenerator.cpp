@@ -17,6 +17,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <future>
 
 namespace tessil {
@@ -72,35 +73,6 @@ struct BegunBake {
 /// Bakes begun ahead that no build has taken yet, the oldest going first.
 constexpr size_t kBegunBakes = 4;
 
-struct Generator final : Service {
-    void Shutdown(bool /*clearEverything*/) override {
-        Clear();
-        begun.clear();
-    }
-    void Clear() {
-        skeleton = {};
-        layers.clear();
-        previous.clear();
-    }
-    Layer& At(uint32_t id) {
-        const auto layer = layers.find(id);
-        Require(layer != layers.end(), "The mask generator has no such layer.");
-        return layer->second;
-    }
-
-    Skeleton skeleton;
-    Digest skeletonDigest{};
-    std::map<uint32_t, Layer> layers;
-    /// The layers before the last reset to the same skeleton, which a layer added again with the same input takes
-    /// instead of reading and posing its mesh anew.
-    std::map<uint32_t, Layer> previous;
-    std::vector<std::shared_ptr<BegunBake>> begun;
-};
-
-Generator g_generator;
-/// Maps that a build baked itself, not taking one begun ahead.
-std::atomic<uint64_t> g_bakedInPlace{0};
-
 Digest DigestOf(TessilHandle chunk, std::initializer_list<uint32_t> more = {}) {
     const Storage& bytes = Cast<DataChunk>(chunk).storage();
     uint32_t crc = 0;
@@ -152,8 +124,12 @@ public:
     std::vector<Map> maps;
 };
 
+/// Files of kept maps read and checked in this process.
+std::atomic<uint64_t> g_keptFilesRead{0};
+
 /// The file's maps; none when it is missing or damaged.
 KeptMaps ReadKeptMaps(const std::string& path) {
+    ++g_keptFilesRead;
     KeptMaps kept;
     const std::shared_ptr<Storage> file = Storage::OpenFile(path);
     // Load checks the frame's CRC.
@@ -161,6 +137,64 @@ KeptMaps ReadKeptMaps(const std::string& path) {
         kept.maps.clear();
     return kept;
 }
+
+/// What tells a file's contents apart from those it had before, short of reading it: none when it is missing.
+struct FileStamp {
+    std::filesystem::file_time_type written{};
+    uintmax_t size = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+std::optional<FileStamp> StampOf(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::file_time_type written = std::filesystem::last_write_time(path, error);
+    if (error)
+        return std::nullopt;
+    const uintmax_t size = std::filesystem::file_size(path, error);
+    if (error)
+        return std::nullopt;
+    return FileStamp{written, size};
+}
+
+/// The maps of a file as BeginVisibility read it, handed on to the build that follows, which takes them unless the
+/// file has been written since.
+struct KeptRead {
+    std::string path;
+    std::optional<FileStamp> stamp;
+    std::vector<KeptMaps::Map> maps;
+};
+
+struct Generator final : Service {
+    void Shutdown(bool /*clearEverything*/) override {
+        Clear();
+        begun.clear();
+        read.clear();
+    }
+    void Clear() {
+        skeleton = {};
+        layers.clear();
+        previous.clear();
+    }
+    Layer& At(uint32_t id) {
+        const auto layer = layers.find(id);
+        Require(layer != layers.end(), "The mask generator has no such layer.");
+        return layer->second;
+    }
+
+    Skeleton skeleton;
+    Digest skeletonDigest{};
+    std::map<uint32_t, Layer> layers;
+    /// The layers before the last reset to the same skeleton, which a layer added again with the same input takes
+    /// instead of reading and posing its mesh anew.
+    std::map<uint32_t, Layer> previous;
+    std::vector<std::shared_ptr<BegunBake>> begun;
+    /// The files that BeginVisibility read and no build has taken yet, the oldest going first, until the pass ends.
+    std::vector<KeptRead> read;
+};
+
+Generator g_generator;
+/// Maps that a build baked itself, not taking one begun ahead.
+std::atomic<uint64_t> g_bakedInPlace{0};
 
 std::optional<Pixels> FromGrey(const KeptMaps::Map& map) {
     TextureShape shape{map.size, map.size};
@@ -225,11 +259,30 @@ std::optional<Pixels> TakeBegun(const std::vector<uint32_t>& key) {
     return bake->result.get();
 }
 
-bool IsKept(const std::vector<uint32_t>& key, const std::string& keptIn) {
-    if (keptIn.empty())
-        return false;
-    const KeptMaps kept = ReadKeptMaps(keptIn);
-    return std::ranges::find(kept.maps, key, &KeptMaps::Map::key) != kept.maps.end();
+/// Reads the file for BeginVisibility and holds what it read for the build that follows.
+const std::vector<KeptMaps::Map>& ReadAhead(const std::string& keptIn) {
+    std::vector<KeptRead>& read = g_generator.read;
+    std::erase_if(read, [&](const KeptRead& earlier) { return earlier.path == keptIn; });
+    const std::optional<FileStamp> stamp = StampOf(keptIn);
+    read.push_back({keptIn, stamp, stamp ? ReadKeptMaps(keptIn).maps : std::vector<KeptMaps::Map>()});
+    if (read.size() > kBegunBakes)
+        read.erase(read.begin());
+    return read.back().maps;
+}
+
+/// The file's maps, as BeginVisibility read them if the file is as it was then, which leaves them to no other build.
+KeptMaps TakeKept(const std::string& keptIn) {
+    std::vector<KeptRead>& read = g_generator.read;
+    const auto found = std::ranges::find(read, keptIn, &KeptRead::path);
+    if (found == read.end())
+        return ReadKeptMaps(keptIn);
+    KeptRead taken = std::move(*found);
+    read.erase(found);
+    if (taken.stamp != StampOf(keptIn))
+        return ReadKeptMaps(keptIn);
+    KeptMaps kept;
+    kept.maps = std::move(taken.maps);
+    return kept;
 }
 
 } // namespace
@@ -248,8 +301,11 @@ bool BeginVisibility(uint32_t targetLayer, std::span<const uint32_t> upperLayers
     std::vector<uint32_t> key = VisibilityKey(targetLayer, upperLayers);
     if (std::ranges::find(g_generator.begun, key, &BegunBake::key) != g_generator.begun.end())
         return true;
-    if (IsKept(key, keptIn))
-        return false;
+    if (!keptIn.empty()) {
+        const std::vector<KeptMaps::Map>& kept = ReadAhead(keptIn);
+        if (std::ranges::find(kept, key, &KeptMaps::Map::key) != kept.end())
+            return false;
+    }
     std::vector<std::pair<std::shared_ptr<const Mesh>, float>> uppers;
     for (const uint32_t id : upperLayers) {
         const Layer& layer = g_generator.At(id);
@@ -286,7 +342,7 @@ Pixels LayerVisibility(uint32_t targetLayer, std::span<const uint32_t> upperLaye
     if (keptIn.empty())
         return bake();
 
-    KeptMaps kept = ReadKeptMaps(keptIn);
+    KeptMaps kept = TakeKept(keptIn);
     const auto found = std::ranges::find(kept.maps, key, &KeptMaps::Map::key);
     if (found != kept.maps.end()) {
         if (std::optional<Pixels> pixels = FromGrey(*found))
@@ -356,6 +412,12 @@ uint64_t AModules_SkinMaskTexGenerator_GetMapsBakedInPlace() {
     return g_bakedInPlace.load();
 }
 
+uint64_t AModules_SkinMaskTexGenerator_GetKeptFilesRead() {
+    return g_keptFilesRead.load();
+}
+
 void AModules_SkinMaskTexGenerator_ClearClothesMaskGenerator() {
     g_generator.Clear();
+    // The pass is over: a build that comes later reads the files.
+    g_generator.read.clear();
 }

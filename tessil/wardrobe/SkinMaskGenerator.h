@@ -20,8 +20,9 @@ Pixels LayerVisibility(uint32_t targetLayer, std::span<const uint32_t> upperLaye
 
 /// Begins on the library's threads the map that LayerVisibility would bake for the same layers, unless `keptIn` keeps
 /// it, so that LayerVisibility with the same garments and skeleton, also after the generator has been reset and given
-/// them again, takes it when it is not kept by then. The few last begun and not taken are held. False when `keptIn`
-/// keeps it. Main thread only.
+/// them again, takes it when it is not kept by then. The few last begun and not taken are held, and so is what it read
+/// of `keptIn`, which LayerVisibility takes instead of reading the file again, unless the file has been written since.
+/// False when `keptIn` keeps it. Main thread only.
 bool BeginVisibility(uint32_t targetLayer, std::span<const uint32_t> upperLayers, const std::string& keptIn);
 
 } // namespace tessil

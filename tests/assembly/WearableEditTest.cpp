@@ -13,6 +13,7 @@
 #include "io/Utility.h"
 #include "net/schema/ECDef.h"
 #include "states/HairState.h"
+#include "tessil/api/texture.h"
 #include "tessil/api/wardrobe.h"
 #include "tests/assembly/HandMadeDecoration.h"
 #include "tests/assembly/ShownAvatarTest.h"
@@ -235,6 +236,31 @@ TEST_F(WearableEditTest, ATakeOffBakesOnTheWorkersAndAColdRoundKeepsWhatAWarmOne
     EXPECT_EQ(round(), 0u);
     EXPECT_EQ(keptFiles(), cold);
     EXPECT_TRUE(masks() == coldMasks);
+}
+
+TEST_F(WearableEditTest, ATakeOffDressesTheBornSuitAgainWithTheTexturesThatItsFirstDecoded) {
+    Stock("outfit");
+    ASSERT_FALSE(HasFatalFailure());
+    ECClothEdit clothes(0);
+    ECMeiJiaEdit edit(0);
+    // The images that the take-off decodes, and what its jeans show.
+    const auto round = [&] {
+        EXPECT_THAT(TakeOn(clothes, "outfit").results, ElementsAre(true));
+        const std::uint64_t before = RenderSystem_GetImageFilesDecoded();
+        EXPECT_EQ(TakeOff(edit, "outfit"), 1);
+        EXPECT_EQ(Worn({1030, 1040}), (Outfit{{1030, kBorn}, {1040, kBorn}}));
+        const Handle<engine::SkinnedMeshRenderer> jeans = Piece("Pants");
+        return std::pair(RenderSystem_GetImageFilesDecoded() - before,
+                         jeans ? test::ReadPixels(MainTexture(*jeans)).pixels : std::vector<Color>());
+    };
+    const auto [firstDecoded, firstShown] = round();
+    EXPECT_GT(firstDecoded, 0u);
+    ASSERT_FALSE(firstShown.empty());
+    for (int again = 0; again < 2; ++again) {
+        const auto [decoded, shown] = round();
+        EXPECT_EQ(decoded, 0u) << again;
+        EXPECT_TRUE(shown == firstShown) << again;
+    }
 }
 
 TEST_F(WearableEditTest, EveryEditorTakesTheClosetsItemOnById) {

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -295,6 +296,41 @@ TEST_F(Masks, AMapBegunAheadGivesTheBuildTheSameMaskAndFilesAsOneBakedInIt) {
     EXPECT_EQ(MaskUnder(close, 2, {.layout = std::nullopt}), colour);
     EXPECT_EQ(AModules_SkinMaskTexGenerator_GetMapsBakedInPlace(), before);
     EXPECT_TRUE(Logged("layer 1 cannot be masked: the mesh has no texture coordinates"));
+}
+
+TEST_F(Masks, TheBuildTakesTheKeptMapsThatTheBeginningReadUnlessTheFileHasChangedSince) {
+    const Sheet close{.z = 0.005f};
+    const test::TempFolder baked;
+    const auto drawn = ReadPixels(MaskUnder(close, 2, {}, {0, (baked.path() / "layer").string()})).pixels;
+    const std::string full = test::ReadFile(baked.path() / "layer.visible");
+    const auto reads = [] { return AModules_SkinMaskTexGenerator_GetKeptFilesRead(); };
+
+    const struct {
+        const char* what;
+        bool kept;
+        /// Done to the file between the beginning and the build.
+        std::function<void(const std::filesystem::path&)> meanwhile;
+        std::uint64_t reads;
+    } cases[] = {
+        {"kept", true, {}, 1},
+        {"missing, and begun", false, {}, 0},
+        {"damaged since", true, [&full](const auto& file) { std::filesystem::resize_file(file, full.size() / 2); }, 2},
+    };
+    for (const auto& c : cases) {
+        const test::TempFolder folder;
+        const std::string stem = (folder.path() / "layer").string();
+        const std::filesystem::path file = stem + ".visible";
+        if (c.kept)
+            std::filesystem::copy_file(baked.path() / "layer.visible", file);
+        const std::uint64_t before = reads();
+        Lend(close);
+        EXPECT_EQ(Generator::BeginVisibility(1, std::array{2U}, stem), !c.kept) << c.what;
+        if (c.meanwhile)
+            c.meanwhile(file);
+        EXPECT_TRUE(ReadPixels(MaskUnder(close, 2, {}, {0, stem})).pixels == drawn) << c.what;
+        EXPECT_EQ(reads() - before, c.reads) << c.what;
+        EXPECT_TRUE(test::ReadFile(file) == full) << c.what;
+    }
 }
 
 TEST_F(Masks, ABakeBegunAheadIsFinishedOnceItsWorkerHasRunItAndTakingItLeavesNothingToWaitFor) {

@@ -1074,12 +1074,13 @@ Evened EvenLight(View view, const Surface& surface, const FaceTextureBasis& basi
     return result;
 }
 
-/// The colours that `seen` shows evened by its patterned light in place of its light.
-std::vector<Colour> EvenedByPattern(const Evened& seen, const Surface& surface) {
-    std::vector<Colour> colours = seen.view.colour;
+/// The colours that `front` shows evened by its patterned light in place of its light, where it and `side` both see
+/// the surface squarely, which is all that the side gains measure; elsewhere as evened.
+std::vector<Colour> EvenedByPattern(const Evened& front, const Evened& side, const Surface& surface) {
+    std::vector<Colour> colours = front.view.colour;
     for (size_t i = 0; i < colours.size(); ++i)
-        if (seen.view.facing[i] > 0)
-            colours[i] *= seen.patterned.Evening(surface.normal[i]) / seen.light.Evening(surface.normal[i]);
+        if (front.view.facing[i] > kSquare && side.view.facing[i] > kSquare)
+            colours[i] *= front.patterned.Evening(surface.normal[i]) / front.light.Evening(surface.normal[i]);
     return colours;
 }
 
@@ -1378,8 +1379,8 @@ Photographed TakeFromPhotographs(const RgbImage& front, const RgbImage& side, co
     const auto [seenFront, frontByPattern, seenSide] = [&] {
         const Surface surface = SurfaceOf(basis, head, positions, fit);
         Evened onFront = EvenLight(Look(front, fit.front, surface, positions, lashes, basis), surface, basis);
-        std::vector<Colour> byPattern = EvenedByPattern(onFront, surface);
         Evened onSide = EvenLight(Look(side, fit.side, surface, positions, lashes, basis), surface, basis);
+        std::vector<Colour> byPattern = EvenedByPattern(onFront, onSide, surface);
         return std::tuple{std::move(onFront), std::move(byPattern), std::move(onSide)};
     }();
     const std::vector<float> frontShare = Share(basis, seenFront.view, seenFront.usable);

@@ -14,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <tuple>
 #include <utility>
 
 namespace tessil {
@@ -420,6 +421,9 @@ struct Shading {
         return light;
     }
 
+    /// What a colour with the normal `n` is multiplied by to even it (EvenMany).
+    Colour Evening(glm::vec3 n) const { return mean / glm::max(glm::clamp(At(n), least, most), 0.5f * mean); }
+
     /// Each of `count` colours, `colourAt(k)` with the normal `normalAt(k)`, with this light divided out and the mean
     /// light put back, which keeps the skin's mean tone, given to `put(k, evened)`. The light there is At, kept to the
     /// range that it was fitted over and to at least half the mean. A batch of texels is worked out side by side, a
@@ -504,19 +508,32 @@ bool Sparse(uint32_t texel) {
     return texel % 2 == 0 && texel / kSize % 2 == 0;
 }
 
-/// Fits the shading to the colours of the chosen texels, which should show skin of one tone.
-Shading FitShading(const View& view, const Surface& surface, const std::vector<uint32_t>& chosen) {
+/// Fits the shading to the colours of the chosen texels, which should show skin of one tone; or, given the skin's
+/// `pattern`, of that pattern's slow changes of tone, which each colour is divided by (against its mean over the
+/// chosen) before the light is fitted to it.
+Shading FitShading(const View& view, const Surface& surface, const std::vector<uint32_t>& chosen,
+                   const std::vector<Colour>* pattern = nullptr) {
     std::array<std::array<double, 9>, 9> a{};
     std::array<std::array<double, 9>, 3> b{};
+    glm::dvec3 patternTone(1.0);
+    if (pattern && !chosen.empty()) {
+        glm::dvec3 sum(0.0);
+        for (const uint32_t i : chosen)
+            sum += glm::dvec3((*pattern)[i]);
+        patternTone = sum / static_cast<double>(chosen.size());
+    }
     double samples = 0;
     for (const uint32_t i : chosen) {
         const auto harmonics = Harmonics<double>(surface.normal[i]);
+        const glm::dvec3 colour =
+            pattern ? glm::dvec3(view.colour[i]) * patternTone / glm::max(glm::dvec3((*pattern)[i]), glm::dvec3(1.0))
+                    : glm::dvec3(view.colour[i]);
         // The normal matrix is symmetric: its lower half is copied from the upper one after the sums.
         for (size_t j = 0; j < 9; ++j) {
             for (size_t k = j; k < 9; ++k)
                 a[j][k] += harmonics[j] * harmonics[k];
             for (int channel = 0; channel < 3; ++channel)
-                b[channel][j] += harmonics[j] * view.colour[i][channel];
+                b[channel][j] += harmonics[j] * colour[channel];
         }
         ++samples;
     }
@@ -1026,6 +1043,13 @@ void LookLikeSkin(const std::vector<Colour>& colours, const std::vector<Colour>&
 struct Evened {
     View view;
     std::vector<uint8_t> usable;
+    /// The light evened out, fitted as if the skin were one tone, and the one fitted to the standard face's slow
+    /// changes of tone, which show the skin lighter in the middle of the face than towards its sides. The first takes
+    /// that change of tone for light that falls off towards the sides, so that what it evens comes out a few per cent
+    /// light where the surface is seen at a slant; the texture keeps it, as the landmarks of the created face were
+    /// found on it, and what measures one photograph against the other evens by the second (EvenedByPattern).
+    Shading light;
+    Shading patterned;
     Colour skinTone{0.0f};
     Colour standardTone{0.0f};
 };
@@ -1062,6 +1086,8 @@ Evened EvenLight(View view, const Surface& surface, const FaceTextureBasis& basi
         shading = FitShading(view, surface, skin);
     }
 
+    result.light = shading;
+    result.patterned = FitShading(view, surface, skin, &smooth);
     result.usable.assign(count, 0);
     std::vector<float> photographed(count);
     for (size_t i = 0; i < count; ++i)
@@ -1088,6 +1114,16 @@ Evened EvenLight(View view, const Surface& surface, const FaceTextureBasis& basi
     return result;
 }
 
+/// The colours that `front` shows evened by its patterned light in place of its light, where it and `side` both see
+/// the surface squarely, which is all that the side gains measure; elsewhere as evened.
+std::vector<Colour> EvenedByPattern(const Evened& front, const Evened& side, const Surface& surface) {
+    std::vector<Colour> colours = front.view.colour;
+    for (size_t i = 0; i < colours.size(); ++i)
+        if (front.view.facing[i] > kSquare && side.view.facing[i] > kSquare)
+            colours[i] *= front.patterned.Evening(surface.normal[i]) / front.light.Evening(surface.normal[i]);
+    return colours;
+}
+
 /// From this cosine of its angle on, the front photograph alone gives the surface its colour.
 constexpr float kFrontAlone = 0.8f;
 /// In cells: how far the gain is smoothed, some 20 texels, about a centimetre on the cheek.
@@ -1101,6 +1137,9 @@ constexpr float kGainSupport = 0.01f;
 /// The same, before the gain found nearby counts as much as the one carried out from further away, which is already
 /// near it: the one passes over into the other across the whole band where the photographs part.
 constexpr float kNearGainSupport = 0.2f;
+/// Up to this cosine of its angle the front photograph sees the surface too faintly for the gain found where both see
+/// the skin to carry on as it is.
+constexpr float kFrontFaint = 0.3f;
 /// In stops: how far the side photograph's skin may stray from the standard face's slow changes of colour, in the
 /// front photograph's tone, where the front one does not show it. Skin strays by less; a light left in, more.
 constexpr float kOwnStray = 0.12f;
@@ -1134,14 +1173,19 @@ private:
 /// photograph's light is evened out by a fit over the normals, which leaves some of it in where the fit cannot follow
 /// it, and not in the same places for the two; so one gain for the whole face, the ratio `whole` of their mean tones,
 /// leaves the side photograph's light on the cheek where it takes over. Where both show skin squarely, the gain is the
-/// ratio of the two, smoothed. Where only the side one does, the skin may stray from the standard face's slow changes
-/// of colour in the front's tone (`fill`) by as much as skin does, and what it strays by beyond that is taken for
-/// light.
-std::vector<Colour> SideGains(const FaceTextureBasis& basis, const Evened& front, const Evened& side, Colour whole,
+/// ratio of the two, smoothed, the front's colours as `frontByPattern` evens them: the front's own evening leaves
+/// what it sees at a slant, which is all that the two share, a few per cent light. Where only the side one does, the
+/// skin may stray from the standard face's slow changes of colour in the front's tone (`fill`) by as much as skin
+/// does, and what it strays by beyond that is taken for light.
+std::vector<Colour> SideGains(const FaceTextureBasis& basis, const Evened& front,
+                              const std::vector<Colour>& frontByPattern, const Evened& side, Colour whole,
                               Colour fill) {
     GainCells matched;
-    GainCells spread(kGainSpread);
     GainCells expected;
+    // The first two carried further out, and how far the front photograph departs from the standard face.
+    GainCells spread(kGainSpread);
+    GainCells expectedSpread(kGainSpread);
+    GainCells departure(kGainSpread);
     for (size_t i = 0; i < basis.texels.size(); ++i) {
         if (side.view.facing[i] <= kSquare || !side.usable[i] || basis.features[i])
             continue;
@@ -1149,14 +1193,20 @@ std::vector<Colour> SideGains(const FaceTextureBasis& basis, const Evened& front
         const float sideSeen = SmoothStep(kSquare, 0.7f, side.view.facing[i]);
         const float frontSeen = front.usable[i] ? SmoothStep(kSquare, 0.7f, front.view.facing[i]) : 0.0f;
         if (sideSeen * frontSeen > 0) {
-            matched.Add(texel, front.view.colour[i], side.view.colour[i], sideSeen * frontSeen);
-            spread.Add(texel, front.view.colour[i], side.view.colour[i], sideSeen * frontSeen);
+            const Colour& wanted = frontByPattern[i];
+            const Colour& seen = side.view.colour[i];
+            matched.Add(texel, wanted, seen, sideSeen * frontSeen);
+            spread.Add(texel, wanted, seen, sideSeen * frontSeen);
+            departure.Add(texel, wanted, basis.smooth[i] * fill, sideSeen * frontSeen);
         }
         expected.Add(texel, basis.smooth[i] * fill, side.view.colour[i], sideSeen);
+        expectedSpread.Add(texel, basis.smooth[i] * fill, side.view.colour[i], sideSeen);
     }
     matched.Smooth();
     spread.Smooth();
+    departure.Smooth();
     expected.Smooth();
+    expectedSpread.Smooth();
     const glm::vec3 wholeStops = glm::log2(glm::max(whole, Colour(1e-3f)));
     std::vector<Colour> gains(basis.texels.size(), whole);
     for (size_t i = 0; i < basis.texels.size(); ++i) {
@@ -1165,8 +1215,15 @@ std::vector<Colour> SideGains(const FaceTextureBasis& basis, const Evened& front
             continue;
         const size_t texel = basis.texels[i];
         // Beyond where both show the skin, the gain found there carries on, changing slowly, rather than giving way
-        // to the whole face's within a few texels, which would draw a line down the cheek.
-        const glm::vec3 match = matched.At(texel, spread.At(texel, wholeStops), kNearGainSupport);
+        // to the whole face's within a few texels, which would draw a line down the cheek. Further out, where the
+        // front photograph hardly sees the surface, what carries on is how the side one departs from the standard
+        // face's slow changes of colour, over the same reach, and how far the front one departs from them where both
+        // show the skin: the skin's own change of tone over the flank stays in.
+        const glm::vec3 carriedNear = spread.At(texel, wholeStops);
+        const glm::vec3 carriedFar = expectedSpread.At(texel, wholeStops) + departure.At(texel, glm::vec3(0.0f));
+        const glm::vec3 carried =
+            glm::mix(carriedNear, carriedFar, 1 - SmoothStep(0.0f, kFrontFaint, front.view.facing[i]));
+        const glm::vec3 match = matched.At(texel, carried, kNearGainSupport);
         const glm::vec3 stray = expected.At(texel, wholeStops) - match;
         const glm::vec3 light = glm::sign(stray) * glm::max(glm::abs(stray) - kOwnStray, 0.0f);
         gains[i] = glm::exp2(match + light);
@@ -1359,12 +1416,13 @@ Photographed TakeFromPhotographs(const RgbImage& front, const RgbImage& side, co
 
     // The two photographs are read one after the other: read side by side, each with its own working planes, they
     // made the peak of a creation beside an avatar on screen. The surface goes once they are read.
-    const auto [seenFront, seenSide] = [&] {
+    const auto [seenFront, frontByPattern, seenSide] = [&] {
         const Surface surface = SurfaceOf(basis, head, positions, fit);
         DepthView depth;
         Evened onFront = EvenLight(Look(front, fit.front, surface, positions, lashes, basis, depth), surface, basis);
         Evened onSide = EvenLight(Look(side, fit.side, surface, positions, lashes, basis, depth), surface, basis);
-        return std::pair{std::move(onFront), std::move(onSide)};
+        std::vector<Colour> byPattern = EvenedByPattern(onFront, onSide, surface);
+        return std::tuple{std::move(onFront), std::move(byPattern), std::move(onSide)};
     }();
     const std::vector<float> frontShare = Share(basis, seenFront.view, seenFront.usable);
     const std::vector<float> sideShare = Share(basis, seenSide.view, seenSide.usable);
@@ -1375,7 +1433,7 @@ Photographed TakeFromPhotographs(const RgbImage& front, const RgbImage& side, co
     const Colour sideGain =
         frontSeen && Luma(seenSide.skinTone) > 0 ? seenFront.skinTone / seenSide.skinTone : Colour(1.0f);
     const Colour fillGain = Luma(tone) > 0 ? tone / standardTone : Colour(1.0f);
-    const std::vector<Colour> sideGains = SideGains(basis, seenFront, seenSide, sideGain, fillGain);
+    const std::vector<Colour> sideGains = SideGains(basis, seenFront, frontByPattern, seenSide, sideGain, fillGain);
 
     Photographed result{std::vector<Colour>(kTexels), std::vector<float>(kTexels), fillGain};
     std::vector<Colour>& photographed = result.colour;

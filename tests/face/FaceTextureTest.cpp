@@ -132,16 +132,20 @@ Colour TexelAt(const tessil::Pixels& texture, glm::vec2 uv) {
     return {p[0], p[1], p[2]};
 }
 
-tessil::Pixels Flat(Colour colour) {
+/// A texture in the head's layout, each texel `colour` at its centre.
+tessil::Pixels Painted(const std::function<Colour(glm::vec2 uv)>& colour) {
     tessil::Pixels pixels{{kFaceTextureSize, kFaceTextureSize, tessil::PixelFormat::Rgba32, 1}, {}};
-    pixels.bytes.resize(size_t{kFaceTextureSize} * kFaceTextureSize * 4);
-    for (size_t i = 0; i < pixels.bytes.size(); i += 4) {
-        pixels.bytes[i] = uint8_t(colour.r);
-        pixels.bytes[i + 1] = uint8_t(colour.g);
-        pixels.bytes[i + 2] = uint8_t(colour.b);
-        pixels.bytes[i + 3] = 255;
-    }
+    pixels.bytes.reserve(size_t{kFaceTextureSize} * kFaceTextureSize * 4);
+    for (size_t y = 0; y < kFaceTextureSize; ++y)
+        for (size_t x = 0; x < kFaceTextureSize; ++x) {
+            const Colour c = glm::round(colour((glm::vec2(x, y) + 0.5f) / float(kFaceTextureSize)));
+            pixels.bytes.insert(pixels.bytes.end(), {uint8_t(c.r), uint8_t(c.g), uint8_t(c.b), 255});
+        }
     return pixels;
+}
+
+tessil::Pixels Flat(Colour colour) {
+    return Painted([&](glm::vec2) { return colour; });
 }
 
 /// For looking at: into the folder named by CORVANTA_TEST_PICTURES, when that is set.
@@ -234,17 +238,18 @@ std::vector<glm::vec2> MiddleOfTheFace(const struct Photograph& front) {
 
 /// The one number that the skin's colour is multiplied by at those points, fitted by least squares, and the largest
 /// departure from it.
-std::pair<float, float> GainOf(const tessil::Pixels& texture, const std::vector<glm::vec2>& seen) {
+std::pair<float, float> GainOf(const tessil::Pixels& texture, const std::vector<glm::vec2>& seen,
+                               const std::function<Colour(glm::vec2 uv)>& skin = Skin) {
     double product = 0;
     double square = 0;
     for (const glm::vec2 uv : seen) {
-        product += glm::dot(TexelAt(texture, uv), Skin(uv));
-        square += glm::dot(Skin(uv), Skin(uv));
+        product += glm::dot(TexelAt(texture, uv), skin(uv));
+        square += glm::dot(skin(uv), skin(uv));
     }
     const auto gain = float(product / square);
     float worst = 0;
     for (const glm::vec2 uv : seen)
-        worst = std::max(worst, glm::compMax(glm::abs(TexelAt(texture, uv) - gain * Skin(uv))));
+        worst = std::max(worst, glm::compMax(glm::abs(TexelAt(texture, uv) - gain * skin(uv))));
     return {gain, worst};
 }
 
@@ -317,6 +322,33 @@ TEST_F(FaceTextureTest, TheSidePhotographInTheFrontOnesToneServesWhatTheFrontSee
     const auto [sideGain, worst] = GainOf(texture, flank);
     EXPECT_NEAR(sideGain, frontGain, 0.04);
     EXPECT_LE(worst, 6);
+}
+
+/// Skin is lighter in the middle of the face than towards its sides, and the standard face shows it so too. A light
+/// fitted as if the skin were one tone takes that for light falling off towards the sides and lifts the front
+/// photograph where it sees the cheek at a slant, which is where the side photograph is measured against it.
+TEST_F(FaceTextureTest, TheSidePhotographKeepsItsToneWhereTheSkinIsLighterInTheMiddle) {
+    const auto middleLight = [](glm::vec2 uv) {
+        return 1.1f - 0.2f * glm::smoothstep(0.05f, 0.3f, glm::length(uv - glm::vec2(0.5f)));
+    };
+    const auto skin = [&](glm::vec2 uv) { return Colour(180, 130, 110) * middleLight(uv); };
+    tessil::FittedHead fit;
+    fit.front = LookingAt(centre + glm::vec3(0, 0, 0.6f), centre);
+    fit.side = LookingAt(centre + glm::vec3(0.6f, 0, 0), centre);
+    const struct Photograph front = Photograph(*head, fit.front, {skin, SoftBox});
+    const struct Photograph side = Photograph(*head, fit.side, {skin, [](glm::vec3 n) { return 0.7f * SoftBox(n); }});
+    const auto standard = [&](glm::vec2 uv) { return Colour(120, 120, 200) * middleLight(uv); };
+    const tessil::FaceModel model{.head = *head, .lashes = {}, .standardFace = Painted(standard)};
+    const tessil::Pixels texture = tessil::MakeFaceTexture(front.image, side.image, model, fit);
+    Save(texture, "synthetic-texture-lighter-middle");
+
+    const float frontGain = GainOf(texture, MiddleOfTheFace(front), skin).first;
+    const std::vector<glm::vec2> flank = SquarelySeen(side, {1, 0, 0});
+    ASSERT_GT(flank.size(), 200u);
+    const float sideGain = GainOf(texture, flank, skin).first;
+    // Measured against the front as it is evened, the flank comes out some 11 per cent light; measured against it as
+    // the standard face's changes of tone even it, within 4.
+    EXPECT_NEAR(sideGain, frontGain, 0.06);
 }
 
 TEST_F(FaceTextureTest, ALightThatTheSidePhotographAloneShowsIsLeftOut) {

@@ -45,8 +45,8 @@ struct Upload {
 };
 
 /// Moves the garments' masks that the creation's builds kept under its document's draft ids to the uploaded avatar's
-/// folder, where its next load finds them: what they are kept for names no avatar, so they stay valid there. Nothing
-/// reads the draft's folder afterwards, so it goes.
+/// folder, where its next load finds them: what they are kept for names no avatar, so they stay valid there. What is
+/// left under the draft's ids belongs to no avatar any more, so it goes.
 void MoveKeptMasks(const AvatarData& document, const std::string& roleId, const std::string& avatarId) {
     namespace fs = std::filesystem;
     if (document.roleId() != CreateAvatarState::kDraftRoleId ||
@@ -62,9 +62,9 @@ void MoveKeptMasks(const AvatarData& document, const std::string& roleId, const 
                 fs::rename(entry.path(), kept / entry.path().filename(), error);
         }
         fs::remove_all(draft, error);
-        // The draft role's folder holds nothing else.
+        // And the draft role's, unless something else lies in it.
         fs::remove(draft.parent_path().parent_path(), error);
-    } catch (const engine::Error&) {
+    } catch (...) {
         Log::Exception("CreateAvatarState.MoveKeptMasks");
     }
 }

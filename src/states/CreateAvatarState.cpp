@@ -308,7 +308,8 @@ void CreateAvatarState::OnShow() {
         _SubStages[Slot(Stage::ShowAvatar)] = std::make_shared<SubStage_ShowAvatar>(self);
     }
     if (!_TmpAvatarData) {
-        _TmpAvatarData = MakeRef<AvatarData>("u0", "r0", "a0");
+        _TmpAvatarData =
+            MakeRef<AvatarData>(std::string(kDraftUserId), std::string(kDraftRoleId), std::string(kDraftAvatarId));
         _TmpAvatarData->setIsLocalTemporary(true);
     }
     if (!_FaceGenerator)

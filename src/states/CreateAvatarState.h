@@ -29,6 +29,10 @@ namespace SdkApp {
 class CreateAvatarState final : public WindowScriptBase {
 public:
     static constexpr std::string_view kName = "CreateAvatarState";
+    /// The ids of the document that a creation makes, until its upload gives it the server's.
+    static constexpr std::string_view kDraftUserId = "u0";
+    static constexpr std::string_view kDraftRoleId = "r0";
+    static constexpr std::string_view kDraftAvatarId = "a0";
 
     enum class Stage { None, Initializing, GenAvatar, ShowAvatar, Create };
     using FailReason = SdkInvokes::CreateAvatarState_OnCreationFailed::FailReason;

@@ -1,5 +1,6 @@
 #include "avatar/AvatarEx.h"
 #include "document/AvatarData.h"
+#include "document/AvatarDataCache.h"
 #include "document/AvatarDataDirtyMember.h"
 #include "document/TextureSaver.h"
 #include "document/entities/AvatarPrimaryDataEntity.h"
@@ -11,6 +12,8 @@
 #include "wardrobe/AvatarClothesSuitInstance.h"
 #include "wardrobe/ECAvatarManager.h"
 #include "wardrobe/ECUser.h"
+
+#include <filesystem>
 
 using com::corvantad::qn::ErrorCode;
 
@@ -41,8 +44,34 @@ struct Upload {
     }
 };
 
-void Succeed(const Upload& upload, const std::string& avatarId) {
+/// Moves the garments' masks that the creation's builds kept under its document's draft ids to the uploaded avatar's
+/// folder, where its next load finds them: what they are kept for names no avatar, so they stay valid there. What is
+/// left under the draft's ids belongs to no avatar any more, so it goes.
+void MoveKeptMasks(const AvatarData& document, const std::string& roleId, const std::string& avatarId) {
+    namespace fs = std::filesystem;
+    if (document.roleId() != CreateAvatarState::kDraftRoleId ||
+        document.avatarId() != CreateAvatarState::kDraftAvatarId)
+        return;
+    try {
+        const fs::path draft = AvatarHelper::GetAvatarFieldCacheDir(document.roleId(), document.avatarId(), false);
+        const fs::path kept = AvatarHelper::GetAvatarFieldCacheDir(roleId, avatarId, true);
+        std::error_code error;
+        for (const fs::directory_entry& entry : fs::directory_iterator(draft, error)) {
+            const fs::path extension = entry.path().extension();
+            if (entry.is_regular_file(error) && (extension == ".drawn" || extension == ".visible"))
+                fs::rename(entry.path(), kept / entry.path().filename(), error);
+        }
+        fs::remove_all(draft, error);
+        // And the draft role's, unless something else lies in it.
+        fs::remove(draft.parent_path().parent_path(), error);
+    } catch (...) {
+        Log::Exception("CreateAvatarState.MoveKeptMasks");
+    }
+}
+
+void Succeed(const Upload& upload, const std::string& roleId, const std::string& avatarId) {
     AvatarData::dirtyMembers().setIsUploading(false);
+    MoveKeptMasks(*upload.document, roleId, avatarId);
     upload.document->setIsLocalTemporary(false);
     ECUser::LoginData login = ECUser::lastLoginData();
     login.lastAvatarId = avatarId;
@@ -70,7 +99,7 @@ void SendCreateRequest(const Upload& upload) {
     request->detectedFaceShapeData = PortableBytesIfAny(document.detectedShapeDataEntity());
     request->Send([request, upload](bool success) {
         if (success && request->resp)
-            return Succeed(upload, request->resp->AvatarId());
+            return Succeed(upload, request->roleId, request->resp->AvatarId());
         upload.textures->fill(nullptr);
         // A body that could not be made never reached the server.
         upload.Fail(request->bodyFailed() ? ErrorCode::MemoryError : ErrorCode::NetError);

@@ -4,9 +4,26 @@
 #include "tessil/face/FaceTexture.h"
 #include "tessil/face/Generator.h"
 
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 
 namespace tessil {
+namespace {
+
+/// The head and what follows it, read from the archives by the first generation of the process and shared with every
+/// later one: it is read-only once loaded. A load that fails is tried again by the next generation.
+std::shared_ptr<const FaceModel> SharedFaceModel() {
+    // Never destroyed, as a worker may still be generating while the process exits.
+    static auto& mutex = *new std::mutex;
+    static auto& model = *new std::shared_ptr<const FaceModel>;
+    const std::scoped_lock lock(mutex);
+    if (!model)
+        model = std::make_shared<const FaceModel>(FaceModel::Load());
+    return model;
+}
+
+} // namespace
 
 struct FaceGenerator::Generation {
     FittedHead fitted;
@@ -20,9 +37,9 @@ Ptr<Request> FaceGenerator::StartFinalTexture() {
         [analysed, made, front = m_front, side = m_side, frontResult = m_frontResult, sideResult = m_sideResult] {
             if (!analysed)
                 throw std::runtime_error("face generation needs both photographs analysed");
-            const FaceModel model = FaceModel::Load();
-            made->fitted = FitHead(model, *frontResult, *sideResult);
-            made->face = MakeFaceTexture(front->colour, side->colour, model, made->fitted);
+            const std::shared_ptr<const FaceModel> model = SharedFaceModel();
+            made->fitted = FitHead(*model, *frontResult, *sideResult);
+            made->face = MakeFaceTexture(front->colour, side->colour, *model, made->fitted);
             return true;
         },
         [self = Ptr(this), made] {

@@ -7,6 +7,7 @@
 #include "engine/graphics/Camera.h"
 #include "engine/graphics/Screen.h"
 #include "engine/input/Input.h"
+#include "host/PageEventHub.h"
 #include "render/PlatformRenderDriver.h"
 #include "shaping/FaceTexGenerator.h"
 #include "states/CreateAvatarShowStage.h"
@@ -14,6 +15,7 @@
 #include "tessil/api/face.h"
 #include "tessil/api/wardrobe.h"
 #include "tests/assembly/AvatarCreationTest.h"
+#include "ui/TipCriticalErrorWindow.h"
 #include "wardrobe/ECAvatarManager.h"
 
 namespace {
@@ -271,15 +273,18 @@ TEST_F(AvatarCreationStateTest, TheCameraIsFittedToTheScreenByTheFirstCreationSt
     EXPECT_FLOAT_EQ(fitted.y, before.y);
     ASSERT_TRUE(FramesUntilOutcome());
 
-    // The first state took what detection needs with it: a second one stops at once, and the command with it, which
-    // the module's frame turns into the "GeneralError" box. Nothing else reaches the host.
+    // The first state took what detection needs with it: a second one stops at once, and the command with it. The
+    // module's update reads the host's commands under its guard, which turns that into the "GeneralError" box; nothing
+    // else reaches the host.
     LeaveForHome();
     host.Queue("CreateAvatarState", "Enter", 77);
-    EXPECT_THROW(Frame(), engine::InvalidProgramError);
+    TipCriticalErrorWindow::GuardWithGeneralError(PageEventHub::ReadAndDispatchPageEvents);
     Frames(5);
+    EXPECT_THAT(host.BoxContents(), ElementsAre("GeneralError"));
     EXPECT_EQ(camera->node()->localPosition(), fitted);
     EXPECT_EQ(Outcomes().size(), 1u);
     EXPECT_TRUE(std::ranges::none_of(host.sent, [](const Json& envelope) { return envelope["instanceId"] == 77; }));
+    host.sent.clear();
 }
 
 TEST_F(AvatarCreationStateTest, GeneratorReportsAnErrorExactlyForANonZeroCodeAndCanBeDestroyedTwice) {

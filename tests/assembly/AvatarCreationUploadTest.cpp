@@ -10,6 +10,7 @@
 #include "net/schema/ErrorCode.h"
 #include "states/MedicalBeautyState.h"
 #include "states/StoredFields.h"
+#include "tessil/api/wardrobe.h"
 #include "tests/assembly/AvatarCreationTest.h"
 #include "wardrobe/AvatarClothesSuitInstance.h"
 #include "wardrobe/ECAvatarManager.h"
@@ -49,6 +50,22 @@ std::map<int, Bytes> ByteFields(const qn::AvatarData& record) {
 
 /// Every file that the upload of `made` kept under the new id `id`, and nothing else, holds what `made` holds of that
 /// field, as the create body `sent` carried it under the field's server id; the suit has no field of its own there.
+/// What a build keeps beside the fields of what the garments hide.
+bool IsKeptMask(const fs::path& file) {
+    return file.extension() == ".drawn" || file.extension() == ".visible";
+}
+
+/// The masks kept in `folder`, each with when it was written.
+std::map<std::string, fs::file_time_type> KeptMasks(const fs::path& folder) {
+    std::map<std::string, fs::file_time_type> masks;
+    std::error_code missing;
+    for (const auto& entry : fs::directory_iterator(folder, missing)) {
+        if (IsKeptMask(entry.path()))
+            masks[entry.path().filename().string()] = entry.last_write_time();
+    }
+    return masks;
+}
+
 void ExpectKeptAsMade(AvatarData& made, const std::string& id, const qn::RequireCreateAvatar& sent) {
     const struct {
         const char* file;
@@ -71,8 +88,10 @@ void ExpectKeptAsMade(AvatarData& made, const std::string& id, const qn::Require
     };
     const fs::path cache = AssetManager::persistDir() + "roles/demo/" + id;
     std::vector<std::string> expected, kept;
-    for (const auto& entry : fs::directory_iterator(cache))
-        kept.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(cache)) {
+        if (!IsKeptMask(entry.path()))
+            kept.push_back(entry.path().filename().string());
+    }
     const std::map<int, Bytes> carried = ByteFields(sent.AvatarData());
     for (const auto& [file, field, bytes] : fields) {
         if (!bytes)
@@ -292,6 +311,11 @@ TEST_F(CreatedAvatarUploadTest, OnlyTheMadeAvatarIsCreatedOnceWithEverythingItWa
     const Ref<AvatarData> made = ECAvatarManager::mainAvatar()->avatarData();
     ASSERT_TRUE(made && made->isLocalTemporary());
     ASSERT_TRUE(made->headMeshData() && made->eyelashMeshData() && made->detectedShapeDataEntity());
+    // The build keeps the born suit's masks under the draft's ids.
+    const fs::path draft = AssetManager::persistDir() + "roles/r0/a0";
+    ASSERT_TRUE(
+        FramesUntil([&] { return AModules_SkinMaskTexGenerator_IsBegunFinished() && !KeptMasks(draft).empty(); }));
+    const std::size_t draftMasks = KeptMasks(draft).size();
     const Json reply = Ask("CreateAvatarState", "ServerCreateAvatar");
     ASSERT_EQ(reply["errorCode"], 0);
     const std::string id = reply["avatarId"];
@@ -312,6 +336,24 @@ TEST_F(CreatedAvatarUploadTest, OnlyTheMadeAvatarIsCreatedOnceWithEverythingItWa
     EXPECT_EQ(Ask("CreateAvatarState", "ServerCreateAvatar"), refused);
     EXPECT_EQ(CreatesOn(*server).size(), 1u);
     EXPECT_EQ(ECAvatarManager::mainAvatar()->avatarId(), id);
+
+    // The masks went with the avatar, and nothing is left under the draft's ids.
+    const fs::path cache = AssetManager::persistDir() + "roles/demo/" + id;
+    const std::map<std::string, fs::file_time_type> masks = KeptMasks(cache);
+    EXPECT_EQ(masks.size(), draftMasks);
+    EXPECT_FALSE(fs::exists(AssetManager::persistDir() + "roles/r0"));
+    // They still fit it: loaded afresh, it reads them and bakes none of them again. It keeps its own textures beside.
+    ECAvatarManager::RemoveAvatar("");
+    const std::uint64_t read = AModules_SkinMaskTexGenerator_GetKeptFilesRead();
+    ASSERT_EQ(Ask("AvatarManager", "LoadAndBuildMainAvatar")["resultCode"], 0);
+    ASSERT_TRUE(FramesUntil([] { return AModules_SkinMaskTexGenerator_IsBegunFinished(); }));
+    Frames(5);
+    EXPECT_EQ(ECAvatarManager::mainAvatar()->avatarId(), id);
+    EXPECT_GT(AModules_SkinMaskTexGenerator_GetKeptFilesRead(), read);
+    const std::map<std::string, fs::file_time_type> reloaded = KeptMasks(cache);
+    for (const auto& [name, written] : masks)
+        EXPECT_TRUE(reloaded.contains(name) && reloaded.at(name) == written) << name;
+    EXPECT_FALSE(fs::exists(AssetManager::persistDir() + "roles/r0"));
 }
 
 } // namespace

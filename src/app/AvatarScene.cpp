@@ -33,6 +33,7 @@
 #include <nlohmann/json.hpp>
 
 #include <bit>
+#include <utility>
 
 namespace AvatarScene {
 
@@ -226,26 +227,18 @@ void AddFloor(const Json& settings) {
 
 constexpr const char* kTransmittanceNode = "__StrandTransmittance";
 
-/// Keeps the materials that the hair manager draws strands with for as long as the manager lives.
-class StrandMaterials final : public engine::Component {
+/// Keeps the resolve material for as long as the hair manager lives: the manager destroys its other four strand
+/// materials itself, but not this one.
+class StrandResolveMaterial final : public engine::Component {
 public:
-    std::vector<Owned<engine::Material>> materials;
+    Owned<engine::Material> material;
 
-    Handle<engine::Material> Make(const char* shader) {
-        return materials.emplace_back(engine::Create<engine::Material>(engine::Shader::Find(shader))).get();
-    }
+protected:
+    void OnDestroy() override { material.Reset(); }
 };
 
-void SwitchStrandsOn(HairSim::HairSimManager& manager) {
-    manager.m_strand_opened = true;
-    if (manager.node()->GetComponent<StrandMaterials>())
-        return;
-    StrandMaterials& kept = *manager.node()->AddComponent<StrandMaterials>();
-    manager._ResolveColorMat = kept.Make("HairSim/StrandResolve");
-    manager._ShadowDepthMat = kept.Make("HairSim/StrandShadowMap");
-    manager._ScreenShadowMat = kept.Make("HairSim/StrandScreenShadow");
-    manager._EffectiveTransmittanceDepthMat = kept.Make("HairSim/StrandTransmittanceDepth");
-    manager._EffectiveTransmittanceOpticalDepthMat = kept.Make("HairSim/StrandTransmittanceOpticalDepth");
+Handle<engine::Material> MakeStrandMaterial(const char* shader) {
+    return engine::Create<engine::Material>(engine::Shader::Find(shader));
 }
 
 /// The hair of each object again, now with the collision file and, with `transmittance`, into the transmittance maps.
@@ -293,9 +286,30 @@ void AimTransmittanceComputer(const Handle<AvatarEx>& avatar) {
 
 } // namespace
 
+void SwitchStrandsOn() {
+    const Handle<HairSim::HairSimManager> shown = HairSim::HairSimManager::instance();
+    if (!shown)
+        return;
+    HairSim::HairSimManager& manager = *shown;
+    manager.m_strand_opened = true;
+    StrandResolveMaterial& kept = *manager.node()->GetOrAddComponent<StrandResolveMaterial>();
+    if (!kept.material)
+        kept.material = MakeStrandMaterial("HairSim/StrandResolve");
+    manager._ResolveColorMat = kept.material;
+    // The manager destroys these along with itself.
+    const std::pair<Handle<engine::Material>*, const char*> owned[] = {
+        {&manager._ShadowDepthMat, "HairSim/StrandShadowMap"},
+        {&manager._ScreenShadowMat, "HairSim/StrandScreenShadow"},
+        {&manager._EffectiveTransmittanceDepthMat, "HairSim/StrandTransmittanceDepth"},
+        {&manager._EffectiveTransmittanceOpticalDepthMat, "HairSim/StrandTransmittanceOpticalDepth"}};
+    for (const auto& [material, shader] : owned) {
+        if (!*material)
+            *material = MakeStrandMaterial(shader);
+    }
+}
+
 void ShowStrands(const Handle<AvatarEx>& avatar, bool transmittance) {
-    if (const Handle<HairSim::HairSimManager> manager = HairSim::HairSimManager::instance())
-        SwitchStrandsOn(*manager);
+    SwitchStrandsOn();
     if (!avatar)
         return;
     ReinitializeObjects(avatar, transmittance);

@@ -20,10 +20,14 @@ Handle<GameInit> Assemble(bool effects = true);
 /// The collision file that keeps shown strands out of the head, neck and shoulders.
 inline constexpr const char* kStrandCollisionName = "HairSim/sdf_collision_data";
 
-/// Shows the strands of the avatar's strand hair, which the module's start-up leaves undrawn: switches the hair
-/// manager's strands on and gives it its materials, sets the avatar's strand-hair objects up again with the collision
-/// file and, with `transmittance`, drawn into the transmittance maps of a transmittance computer aimed at the avatar's
-/// head. Call it again after every build of the avatar, which makes its hair objects anew.
+/// Switches the hair manager's strands on, which the module's start-up switches off, and gives it the materials that
+/// it draws them and their shadows with.
+void SwitchStrandsOn();
+
+/// Shows the strands of the avatar's strand hair: switches them on as `SwitchStrandsOn` does, sets the avatar's
+/// strand-hair objects up again with the collision file and, with `transmittance`, drawn into the transmittance maps of
+/// a transmittance computer aimed at the avatar's head. Call it again after every build of the avatar, which makes its
+/// hair objects anew.
 void ShowStrands(const Handle<AvatarEx>& avatar, bool transmittance = true);
 
 } // namespace AvatarScene

@@ -1,3 +1,5 @@
+#include "app/AvatarScene.h"
+#include "avatar/parts/AvatarHairPart.h"
 #include "avatar/strand/HairSimData.h"
 #include "avatar/strand/HairSimManager.h"
 #include "avatar/strand/HairSimObject.h"
@@ -53,6 +55,46 @@ TEST_F(StrandHairTest, TheStyleStandsUnderTheHeadLineRegisteredWithItsPartsAndSt
     ASSERT_EQ(again.size(), 1u) << "a rebuild replaces the hair";
     EXPECT_FALSE(objects[0]);
     EXPECT_THAT(manager->HairSimObjects(), testing::ElementsAre(again[0])) << "and the old one is unregistered";
+}
+
+TEST_F(StrandHairTest, AStyleWithoutPartsBuildsNoHairObject) {
+    const std::vector<Handle<HairSimObject>> objects = HairObjects();
+    ASSERT_EQ(objects.size(), 1u);
+    auto& assets = objects[0]->data()->entity()->m_part_assets;
+    const auto parts = std::exchange(assets, {});
+    ASSERT_TRUE(Rebuild());
+    EXPECT_TRUE(HairObjects().empty());
+    EXPECT_TRUE(HairSimManager::existing()->HairSimObjects().empty());
+    EXPECT_FALSE(avatar->GetAvatarPart<AvatarHairPart>(AvatarPartType::Hair)->hairData());
+    assets = parts;
+}
+
+TEST_F(StrandHairTest, TheManagerAloneDestroysTheStrandMaterialsThatItDestroys) {
+    AvatarScene::SwitchStrandsOn();
+    const Handle<HairSimManager> manager = HairSimManager::existing();
+    ASSERT_TRUE(manager->m_strand_opened);
+    const std::vector<Handle<engine::Material>> destroyed{manager->_ShadowDepthMat, manager->_ScreenShadowMat,
+                                                          manager->_EffectiveTransmittanceDepthMat,
+                                                          manager->_EffectiveTransmittanceOpticalDepthMat};
+    const Handle<engine::Material> resolve = manager->_ResolveColorMat;
+    for (const Handle<engine::Material>& material : destroyed)
+        ASSERT_TRUE(material);
+    ASSERT_TRUE(resolve);
+    AvatarScene::SwitchStrandsOn();
+    EXPECT_EQ(manager->_ShadowDepthMat, destroyed[0]) << "switched on again, it keeps its materials";
+    EXPECT_EQ(manager->_ResolveColorMat, resolve);
+
+    // What keeps the resolve material beside the manager owns nothing else.
+    for (const Handle<engine::Component>& component : std::vector(manager->node()->components()))
+        if (component != manager)
+            engine::DestroyImmediate(component);
+    Frame();
+    EXPECT_FALSE(resolve);
+    for (const Handle<engine::Material>& material : destroyed)
+        EXPECT_TRUE(material);
+    engine::DestroyImmediate(manager);
+    for (const Handle<engine::Material>& material : destroyed)
+        EXPECT_FALSE(material);
 }
 
 } // namespace

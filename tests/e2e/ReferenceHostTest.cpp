@@ -130,7 +130,7 @@ TEST_F(ReferenceHost, RunsAScriptAndQuitsAtItsEnd) {
     ASSERT_EQ(Run(R"({"type":"SceneLoadingState","method":"Enter","instanceId":1,"body":{}}
 {"do":"wait","for":{"event":"on3DInitialized"}}
 {"do":"touch","finger":0,"phase":"began","x":3,"y":4}
-{"do":"screenshot","path":"a.png"}
+{"do":"screenshot","path":"shots/a.png"}
 [{"type":"System","method":"Shutdown","instanceId":7,"body":{}}]
 {"do":"frames","count":1}
 {"do":"wait","for":{"instanceId":7}})"),
@@ -147,8 +147,9 @@ TEST_F(ReferenceHost, RunsAScriptAndQuitsAtItsEnd) {
 {"type":"System","method":"Shutdown","instanceId":7,"body":{}}
 {"event":"done","do":"wait"}
 )");
-    const std::string png = Read("a.png");
-    EXPECT_EQ(engine::DecodePng(std::vector<std::uint8_t>(png.begin(), png.end())).height, 64);
+    const std::string png = Read("shots/a.png");
+    EXPECT_EQ(engine::DecodePng(std::vector<std::uint8_t>(png.begin(), png.end())).height, 64)
+        << "into the folder that it makes";
 }
 
 TEST_F(ReferenceHost, AWaitKeepsAValueOfTheMatchedLineForLaterLines) {
@@ -364,6 +365,22 @@ TEST_F(SampleHost, TheBlendShapesSceneAnimatesHerFaceAndThePanelStartsAndPausesT
     EXPECT_TRUE(fine[0].at("blendShapes").get<bool>());
     EXPECT_GT(fine[0].at("strands").get<int>(), 200);
     EXPECT_LT(fine[0].at("rootGap").get<float>(), 1e-3f);
+    // Its strands as the GPU has them, root first, which keep their rest lengths on the moving brows.
+    const Json parts = Json::parse(Read("after.json")).at("strandParts");
+    ASSERT_EQ(parts.size(), 1u) << parts;
+    const Json &strands = parts[0].at("strands"), &lengths = parts[0].at("restLengths");
+    ASSERT_EQ(strands.size(), fine[0].at("strands").get<std::size_t>());
+    ASSERT_EQ(lengths.size(), strands.size());
+    const int n = parts[0].at("verticesPerStrand");
+    float off = 0;
+    for (std::size_t s = 0; s < strands.size(); ++s) {
+        ASSERT_EQ(strands[s].size(), n);
+        ASSERT_EQ(lengths[s].size(), n);
+        for (int v = 0; v + 1 < n; ++v)
+            off = std::max(off, std::abs(glm::distance(ToVec3(strands[s][v]), ToVec3(strands[s][v + 1])) -
+                                         lengths[s][v].get<float>()));
+    }
+    EXPECT_LT(off, 1e-4f);
 }
 
 TEST_F(SampleHost, TheFaceSceneTurnsHerWithTheFaceInTheCameraAndMarksItOnTheScreen) {

@@ -11,7 +11,6 @@
 #include "avatar/parts/AvatarHeadPart.h"
 #include "avatar/spring/SpringColliderManager.h"
 #include "avatar/spring/SpringHair.h"
-#include "avatar/strand/HairSimManager.h"
 #include "avatar/strand/HairSimObject.h"
 #include "avatar/strand/HairSimObjectPart.h"
 #include "avatar/strand/HairSimObjectPartMesh.h"
@@ -211,8 +210,8 @@ void AddFineHair(const Handle<BlendShapeAnimator>& animator, const std::string& 
     std::optional<Bytes> file = engine::Resources::LoadBytes(resource);
     if (!file)
         throw std::runtime_error(fmt::format("the resource {} is missing", resource));
-    if (const Handle<HairSim::HairSimManager> manager = HairSim::HairSimManager::instance())
-        manager->m_strand_opened = true;
+    // Its strands, and their screen shadows, are drawn only with the manager's strands on.
+    AvatarScene::SwitchStrandsOn();
     // The animator makes its buffers as it starts; the fine hair chooses to follow them when it is set up.
     animator->Initialize(false);
     const Handle<HairSim::HairSimObject> hair =
@@ -570,6 +569,8 @@ StrandLayout LayoutOf(const HairSim::HairSimObjectPart& part) {
     else if (const auto* still = dynamic_cast<const HairSim::HairSimObjectPartStrandStatic*>(&part);
              still && still->runtimeData())
         layout.positions = still->runtimeData()->g_HairVertexPositions.get();
+    else if (const auto* fine = dynamic_cast<const HairSim::HairSimObjectPartFine*>(&part); fine && fine->runtimeData())
+        layout.positions = fine->runtimeData()->g_StrandVertexPositions.get();
     else if (const auto* mesh = dynamic_cast<const HairSim::HairSimObjectPartStrandMesh*>(&part);
              mesh && mesh->runtimeData() && asset.m_mesh_skinning_data &&
              asset.m_mesh_skinning_data->m_strandSkeletonData) {
@@ -580,9 +581,9 @@ StrandLayout LayoutOf(const HairSim::HairSimObjectPart& part) {
     return layout;
 }
 
+/// Her hair objects, the fine hair on the node of her head's animator too.
 std::vector<Handle<HairSim::HairSimObject>> HairObjects(const Handle<AvatarEx>& avatar) {
-    const Handle<Node> holder = avatar->holderTransform() ? avatar->holderTransform() : avatar->node();
-    return holder->GetComponentsInChildren<HairSim::HairSimObject>(true);
+    return avatar->node()->GetComponentsInChildren<HairSim::HairSimObject>(true);
 }
 
 Json StrandParts(const Handle<AvatarEx>& avatar) {

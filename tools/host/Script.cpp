@@ -30,6 +30,10 @@ void SavePng(corvanta::Picture picture, const std::string& path) {
     for (std::size_t alpha = 3; alpha < picture.pixels.size(); alpha += 4)
         picture.pixels[alpha] = 255;
 
+    // A folder that the path names is made when it is missing.
+    std::error_code failed;
+    if (const std::filesystem::path folder = std::filesystem::path(path).parent_path(); !folder.empty())
+        std::filesystem::create_directories(folder, failed);
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     image.width = static_cast<png_uint_32>(picture.width);

@@ -46,14 +46,17 @@ void AvatarHairPart::BuildMesh(const Handle<AvatarEx>& avatarEx, AvatarUseCase u
     if (!runtimeItem)
         return;
 
-    if (const Ref<AvatarHairData> hair = runtimeItem->hairData(); hair && hair->hasSpringMeshHair())
-        BuildMeshHair(_SpringHairHelper, hair);
-    else if (hair && hair->hasStaticMeshHair())
-        BuildMeshHair(_StaticMeshHairHelper, hair);
-    else if (hair && hair->hairSimAsset())
-        BuildStrandHair(hair);
-    else if (const Ref<AvatarDecorationData> decoration = runtimeItem->decorationData())
+    if (const Ref<AvatarHairData> hair = runtimeItem->hairData()) {
+        // Hair data of none of the three kinds builds nothing.
+        if (hair->hasSpringMeshHair())
+            BuildMeshHair(_SpringHairHelper, hair);
+        else if (hair->hasStaticMeshHair())
+            BuildMeshHair(_StaticMeshHairHelper, hair);
+        else if (hair->hairSimAsset())
+            BuildStrandHair(hair);
+    } else if (const Ref<AvatarDecorationData> decoration = runtimeItem->decorationData()) {
         BuildDecorationHair(decoration);
+    }
     if (_MainMaterials.empty())
         return;
 
@@ -94,7 +97,7 @@ void AvatarHairPart::BuildMeshHair(std::optional<Builder>& slot, const Ref<Avata
 void AvatarHairPart::BuildStrandHair(const Ref<AvatarHairData>& data) {
     const Ref<HairSim::AvatarStrandHairData>& strands = data->hairSimAsset();
     const Ref<ADE::AvatarStrandHairDataEntity>& entity = strands->dataEntity();
-    if (!entity)
+    if (!entity || entity->m_part_assets.empty())
         return;
     setHairData(data);
     const BoneMap& bones = _AvatarEx->mainBoneMap();

@@ -227,22 +227,13 @@ TEST_F(AvatarCreationUploadTest, AnUploadWhoseAvatarIsUnloadedMeanwhileStillEnds
 
 TEST_F(AvatarCreationUploadTest, AFailedUploadLeavesTheAvatarLocalAndTheNextOneKeepsItAll) {
     const std::vector<std::string> cachedBefore = CachedAvatars();
-    const auto answerNaming = [](const std::string& avatarId) {
-        const Bytes answer = qn::ResponseCreateAvatar::CreateBuilder()
-                                 .SetRoleId("demo")
-                                 .SetAvatarId(avatarId)
-                                 .SetAvatarData(qn::AvatarData{})
-                                 .Build()
-                                 .ToByteArray();
-        return server::Fault::Reply({.errorCode = 0, .body = std::string(answer.begin(), answer.end())});
-    };
     const struct {
         const char* name;
         server::Fault fault;
     } failures[] = {
         {"an unreadable answer", server::Fault::Garble()},
         {"a refusal", server::Fault::ErrorCode(3)},
-        {"an id that cannot name a folder", answerNaming("../x")},
+        {"an id that cannot name a folder", test::TestServer::CreateAnswer("../x")},
     };
     for (const auto& [name, fault] : failures) {
         SCOPED_TRACE(name);

@@ -107,13 +107,7 @@ protected:
     /// Sends a create that the server answers by naming `avatarId`, or with `errorCode`; returns its body.
     qn::RequireCreateAvatar Create(const Ref<NetRequireCreateAvatar>& request, const std::string& avatarId,
                                    int errorCode = 0) {
-        const auto answer = qn::ResponseCreateAvatar::CreateBuilder()
-                                .SetRoleId("demo")
-                                .SetAvatarId(avatarId)
-                                .SetAvatarData(qn::AvatarData{})
-                                .Build()
-                                .ToByteArray();
-        server.Fail(server::Fault::Reply({.errorCode = errorCode, .body = std::string(answer.begin(), answer.end())}));
+        server.Fail(test::TestServer::CreateAnswer(avatarId, errorCode));
         EXPECT_EQ(Exchange(request), errorCode == 0);
         const server::Request sent = server.Requests().back();
         EXPECT_EQ(sent.path + "#" + sent.Header("x-message-id"), "/avatar/main#20000");

@@ -1,5 +1,6 @@
 #include "tests/support/TestServer.h"
 
+#include "net/schema/ECDef.h"
 #include "net/schema/Message.h"
 
 namespace test {
@@ -22,6 +23,17 @@ TestServer::TestServer(server::AvatarServer::Options options)
 void TestServer::Store(const std::string& relativePath, const wire::MessageBase& message) const {
     const auto bytes = message.ToByteArray();
     folder.Write(relativePath, std::string(bytes.begin(), bytes.end()));
+}
+
+server::Fault TestServer::CreateAnswer(const std::string& avatarId, int errorCode) {
+    namespace qn = com::corvantad::qn;
+    const auto answer = qn::ResponseCreateAvatar::CreateBuilder()
+                            .SetRoleId("demo")
+                            .SetAvatarId(avatarId)
+                            .SetAvatarData(qn::AvatarData{})
+                            .Build()
+                            .ToByteArray();
+    return server::Fault::Reply({.errorCode = errorCode, .body = std::string(answer.begin(), answer.end())});
 }
 
 void TestServer::Fail(server::Fault fault, int times, const std::string& text) {

@@ -26,6 +26,9 @@ public:
     /// Writes an encoded message into `folder`, as "avatars/ID.pb" or "skus/ID.pb".
     void Store(const std::string& relativePath, const wire::MessageBase& message) const;
 
+    /// A reply to a create that names `avatarId` as the role "demo"'s new avatar, with `errorCode`.
+    static server::Fault CreateAnswer(const std::string& avatarId, int errorCode = 0);
+
     /// The next `times` requests whose path or query values contain `text` meet `fault`. Earlier calls come first.
     void Fail(server::Fault fault, int times = 1, const std::string& text = {});
     void ReleaseStalled() { m_server.ReleaseStalled(); }

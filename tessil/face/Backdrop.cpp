@@ -186,9 +186,30 @@ Mask Subject(const RgbImage& image) {
     if (image.width < 2 || image.height < 2)
         return mask;
     const Gradient backdrop = EstimateBackdrop(image);
+    // Distance() a row at a time, with the same terms summed in the same order: each column's terms are worked out
+    // once for all rows.
+    std::vector<double> u(image.width), uu(image.width), uv(image.width);
+    for (uint32_t x = 0; x < image.width; ++x) {
+        u[x] = Terms(image, x, 0)[1];
+        uu[x] = u[x] * u[x];
+    }
     for (uint32_t y = 0; y < image.height; ++y) {
+        const auto terms = Terms(image, 0, y);
+        const double v = terms[2];
+        const double vv = terms[5];
         for (uint32_t x = 0; x < image.width; ++x)
-            mask.inside[size_t{y} * image.width + x] = Distance(image, backdrop, x, y) > kSubjectDistance;
+            uv[x] = u[x] * v;
+        const uint8_t* rgb = &image.bytes[size_t{y} * image.width * 3];
+        uint8_t* inside = &mask.inside[size_t{y} * image.width];
+        for (uint32_t x = 0; x < image.width; ++x) {
+            double distance = 0;
+            for (size_t channel = 0; channel < 3; ++channel) {
+                const auto& g = backdrop[channel];
+                const double value = 0 + g[0] * 1.0 + g[1] * u[x] + g[2] * v + g[3] * uu[x] + g[4] * uv[x] + g[5] * vv;
+                distance = std::max(distance, std::abs(rgb[3 * x + channel] - value));
+            }
+            inside[x] = distance > kSubjectDistance;
+        }
     }
     return LargestRegion(std::move(mask));
 }

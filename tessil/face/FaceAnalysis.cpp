@@ -31,6 +31,10 @@ constexpr float kPitchLimit = 0.15f;
 
 /// A silhouette smaller than this share of the picture is no head.
 constexpr double kSmallestHead = 0.02;
+/// The face of a side photograph turned too little is the subject's, at a portrait's distance: a face narrower than
+/// this share of the picture's width is not. The detector's box is about twice as wide as the eyes lie apart: 0.43
+/// of the picture for the stand-ins, about 0.29 for a face at the front photograph's far limit (kEyesTooFar).
+constexpr double kSmallestSideFace = 0.22;
 /// A nose that stands out beyond the nasion by less than this share of the face's height is not seen in profile, as
 /// when the head has turned on past it; the stand-ins' stand out by 0.10 and 0.19.
 constexpr float kLeastNoseProminence = 0.04f;
@@ -388,7 +392,7 @@ DetectionCode CheckSide(const RgbImage& image, const Mask& subject) {
     const auto area = static_cast<double>(std::count(subject.inside.begin(), subject.inside.end(), 1));
     if (area < kSmallestHead * static_cast<double>(subject.inside.size()))
         return DetectionCode::SideNotDetected;
-    if (!DetectFaces(ToGrey(image)).empty())
+    if (FindsFace(ToGrey(image), kSmallestSideFace * image.width))
         return DetectionCode::SideTurnedTooLittle;
     return DetectionCode::Ok;
 }

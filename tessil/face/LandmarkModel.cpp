@@ -35,6 +35,7 @@ static long width_step(const GreyImage& image) {
 
 #include <dlib/image_processing/frontal_face_detector.h>
 #include <dlib/image_processing/shape_predictor.h>
+#include <dlib/image_transforms/image_pyramid.h>
 
 namespace tessil {
 
@@ -81,16 +82,42 @@ Loaded& loaded() {
     return g_loaded;
 }
 
+const dlib::frontal_face_detector& Detector() {
+    static const auto& detector = *new dlib::frontal_face_detector(dlib::get_frontal_face_detector());
+    return detector;
+}
+
 } // namespace
 
 std::vector<FaceBox> DetectFaces(const GreyImage& image) {
     // Detecting changes the detector, so each call works on a copy of one made once.
-    static const auto& kDetector = *new dlib::frontal_face_detector(dlib::get_frontal_face_detector());
-    dlib::frontal_face_detector detector = kDetector;
+    dlib::frontal_face_detector detector = Detector();
     std::vector<FaceBox> boxes;
     for (const dlib::rectangle& face : detector(image))
         boxes.push_back(ToBox(face));
     return boxes;
+}
+
+bool FindsFace(const GreyImage& image, double smallest) {
+    dlib::frontal_face_detector detector = Detector();
+    // The scan's first scale finds faces about the window's width, and each one after faces a fifth wider. A scale
+    // is left out when the one after it still finds faces narrower than `smallest`, which the detector finds a
+    // little wider or narrower than its window.
+    const dlib::pyramid_down<6> pyramid;
+    const double window = static_cast<double>(detector.get_scanner().get_detection_window_width());
+    unsigned levels = 0;
+    while (pyramid.rect_up(dlib::drectangle(0, 0, window - 1, window - 1), levels + 1).width() <= smallest)
+        ++levels;
+    if (levels == 0)
+        return !detector(image).empty();
+    // The scan shrinks each scale from the one before, from the picture itself.
+    dlib::array2d<unsigned char> shrunk, next;
+    pyramid(image, shrunk);
+    for (unsigned level = 1; level < levels; ++level) {
+        pyramid(shrunk, next);
+        dlib::swap(shrunk, next);
+    }
+    return !detector(shrunk).empty();
 }
 
 std::shared_ptr<const LandmarkModel> LandmarkModel::Load(const std::string& folder) {

@@ -31,6 +31,12 @@ using Landmarks = std::array<FacePoint, 68>;
 /// The faces that the frontal face detector finds, the most certain first. It needs no model file. Any thread.
 std::vector<FaceBox> DetectFaces(const GreyImage& image);
 
+/// Whether the detector finds a face at least about `smallest` pixels wide. The detector scans the picture at scales
+/// that shrink by a sixth from one to the next, each for faces of its window's size, the first for the smallest faces
+/// and at the largest cost; the scales of faces well below `smallest` are left out, and each scale left is the one
+/// the whole scan reads, so a face found there is found as by DetectFaces. Any thread.
+bool FindsFace(const GreyImage& image, double smallest);
+
 /// The 68-point shape predictor, loaded once and then shared by the whole process.
 class LandmarkModel {
 public:

@@ -332,3 +332,20 @@ TEST(FaceAnalysisTest, AChinThatEndsSoonAfterTheLowerLipIsReadOnTheChinNotOnTheN
 }
 
 } // namespace
+
+TEST(FaceAnalysisTest, TheSideCheckLooksForFacesOfThePortraitsSizeOnly) {
+    const auto widthOf = [](const tessil::FaceBox& box) { return box.right - box.left + 1.0; };
+    const tessil::GreyImage front = tessil::ToGrey(Photo("front.png"));
+    const std::vector<tessil::FaceBox> faces = tessil::DetectFaces(front);
+    ASSERT_EQ(faces.size(), 1u);
+    // The scales left out find only faces below the smallest asked for; the portrait's face is found from any.
+    for (const double smallest : {0.0, 0.5, 1.0, 1.5})
+        EXPECT_TRUE(tessil::FindsFace(front, smallest * widthOf(faces[0]))) << smallest;
+    const tessil::GreyImage far = tessil::ToGrey(Scaled(0.3)(Photo("front.png")));
+    const std::vector<tessil::FaceBox> farFaces = tessil::DetectFaces(far);
+    ASSERT_EQ(farFaces.size(), 1u);
+    EXPECT_TRUE(tessil::FindsFace(far, widthOf(farFaces[0])));
+    EXPECT_FALSE(tessil::FindsFace(far, 2.5 * widthOf(farFaces[0])));
+    for (const char* picture : {"side.png", "side-b.png", "no-face.png"})
+        EXPECT_FALSE(tessil::FindsFace(tessil::ToGrey(Photo(picture)), 0)) << picture;
+}

@@ -699,6 +699,13 @@ public:
     CellSums& operator=(CellSums&&) = default;
     ~CellSums() { RecycleCells(std::move(m_cells)); }
 
+    /// The same sums, to be smoothed over `reach`.
+    CellSums Copy(int reach) const {
+        CellSums copy(reach);
+        std::copy(m_cells.begin(), m_cells.end(), copy.m_cells.begin());
+        return copy;
+    }
+
     void Add(size_t texel, glm::vec4 value) {
         constexpr float kPerCell = 1.0f / (kCellTexels * kCellTexels);
         m_cells[Cell(texel)] += kPerCell * value;
@@ -1151,6 +1158,9 @@ class GainCells {
 public:
     explicit GainCells(int reach = kGainReach) : m_cells(reach) {}
 
+    /// The same stops, to be smoothed over `reach`: what adding them all again would give.
+    GainCells Copy(int reach) const { return GainCells(m_cells.Copy(reach)); }
+
     void Add(size_t texel, Colour wanted, Colour seen, float weight) {
         const glm::vec3 stops =
             glm::clamp(glm::log2(glm::max(wanted, 1.0f) / glm::max(seen, 1.0f)), -kMostGainStops, kMostGainStops);
@@ -1166,6 +1176,8 @@ public:
     }
 
 private:
+    explicit GainCells(CellSums&& cells) : m_cells(std::move(cells)) {}
+
     CellSums m_cells;
 };
 
@@ -1182,9 +1194,7 @@ std::vector<Colour> SideGains(const FaceTextureBasis& basis, const Evened& front
                               Colour fill) {
     GainCells matched;
     GainCells expected;
-    // The first two carried further out, and how far the front photograph departs from the standard face.
-    GainCells spread(kGainSpread);
-    GainCells expectedSpread(kGainSpread);
+    // How far the front photograph departs from the standard face, carried as far out as the two above are below.
     GainCells departure(kGainSpread);
     for (size_t i = 0; i < basis.texels.size(); ++i) {
         if (side.view.facing[i] <= kSquare || !side.usable[i] || basis.features[i])
@@ -1196,12 +1206,13 @@ std::vector<Colour> SideGains(const FaceTextureBasis& basis, const Evened& front
             const Colour& wanted = frontByPattern[i];
             const Colour& seen = side.view.colour[i];
             matched.Add(texel, wanted, seen, sideSeen * frontSeen);
-            spread.Add(texel, wanted, seen, sideSeen * frontSeen);
             departure.Add(texel, wanted, basis.smooth[i] * fill, sideSeen * frontSeen);
         }
         expected.Add(texel, basis.smooth[i] * fill, side.view.colour[i], sideSeen);
-        expectedSpread.Add(texel, basis.smooth[i] * fill, side.view.colour[i], sideSeen);
     }
+    // The first two carried further out.
+    GainCells spread = matched.Copy(kGainSpread);
+    GainCells expectedSpread = expected.Copy(kGainSpread);
     matched.Smooth();
     spread.Smooth();
     departure.Smooth();
@@ -1473,16 +1484,34 @@ Pixels MakeFaceTexture(const RgbImage& front, const RgbImage& side, const FaceMo
 
     Pixels texture{.shape = {kFaceTextureSize, kFaceTextureSize, PixelFormat::Rgba32, 1}, .bytes = {}};
     texture.bytes.resize(kTexels * 4);
-    for (size_t texel = 0; texel < kTexels; ++texel) {
-        const float a = blend[texel];
-        const glm::vec4 lip = lipFill.At(texel);
-        const Colour unseen = lip.w > 0 ? Colour(lip) : basis.standard[texel] * fill[texel];
-        const Colour colour = a * photographed[texel] + (1 - a) * unseen;
-        uint8_t* out = &texture.bytes[texel * 4];
-        out[0] = Level(colour.r);
-        out[1] = Level(colour.g);
-        out[2] = Level(colour.b);
-        out[3] = 255;
+    // A row at a time: what fills it, in a loop that the vectoriser takes, and then the blend of every texel.
+    std::array<Colour, kSize> unseen;
+    for (size_t row = 0; row < size_t{kSize}; ++row) {
+        const size_t first = row * kSize;
+        const auto multiply = [](Colour* __restrict to, const Colour* __restrict standard,
+                                 const Colour* __restrict gain) {
+            for (size_t x = 0; x < size_t{kSize}; ++x)
+                to[x] = standard[x] * gain[x];
+        };
+        multiply(unseen.data(), &basis.standard[first], &fill[first]);
+        if (row - lipFill.top < lipFill.height) {
+            const glm::vec4* sums = &lipFill.sums[(row - lipFill.top) * lipFill.width];
+            for (size_t x = 0; x < lipFill.width; ++x)
+                if (sums[x].w > 0)
+                    unseen[lipFill.left + x] = Colour(sums[x]);
+        }
+        const auto put = [](uint8_t* __restrict out, const float* __restrict blended, const Colour* __restrict seen,
+                            const Colour* __restrict filled) {
+            for (size_t x = 0; x < size_t{kSize}; ++x) {
+                const float a = blended[x];
+                const Colour colour = a * seen[x] + (1 - a) * filled[x];
+                out[4 * x] = Level(colour.r);
+                out[4 * x + 1] = Level(colour.g);
+                out[4 * x + 2] = Level(colour.b);
+                out[4 * x + 3] = 255;
+            }
+        };
+        put(&texture.bytes[first * 4], &blend[first], &photographed[first], unseen.data());
     }
     return texture;
 }

@@ -7,6 +7,7 @@
 #include "avatar/strand/HairSimEffectiveTransmittanceComputer.h"
 #include "avatar/strand/HairSimManager.h"
 #include "avatar/strand/HairSimObject.h"
+#include "bench/HostHeap.h"
 #include "bench/ImageWatch.h"
 #include "bench/PlainCamera.h"
 #include "bench/PlainLoad.h"
@@ -73,10 +74,7 @@ namespace fs = std::filesystem;
 constexpr int kCrowd = 8;
 const int kTurns = TurnsOf(20);
 
-/// As in avatar-host, and before any thread starts.
-const int kOneHeap = mallopt(M_ARENA_MAX, 1);
-const int kLargeBlocksMapped = mallopt(M_MMAP_THRESHOLD, 1 << 20);
-const int kHeapTopKept = mallopt(M_TRIM_THRESHOLD, 8 << 20);
+const int kHostsHeap = UseTheHostsHeap();
 
 /// The sample server's data with "twin-1" to "twin-7", copies of "avatar-1", and room for the module's own files.
 struct Scratch : SampleScratch {

@@ -2,6 +2,7 @@
 // the fit and the face texture, turn by turn with the landmark library's own detection and 68-point fit of the front
 // photograph. Needs the target "sample".
 
+#include "bench/HostHeap.h"
 #include "bench/Stopwatch.h"
 #include "engine/base/NameHash.h"
 #include "tessil/api/assets.h"
@@ -23,6 +24,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// With the heap left to itself, each timed creation would take the pages that the one before it let go, where the
+// one creation of a host's process faults in every working plane afresh (some 40 ms of the face texture's time).
+const int kHostsHeap = UseTheHostsHeap();
 
 fs::path Sample() {
     return fs::canonical("/proc/self/exe").parent_path() / "../../sample";

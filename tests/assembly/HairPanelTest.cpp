@@ -11,6 +11,7 @@
 #include "hair/HairParam.h"
 #include "render/PlatformRenderDriver.h"
 #include "states/HairState.h"
+#include "tessil/api/wardrobe.h"
 #include "tests/assembly/ShownAvatarTest.h"
 #include "tests/support/Near.h"
 #include "wardrobe/AvatarClothesSuitInstance.h"
@@ -183,6 +184,7 @@ TEST_F(HairPanelTest, ATakeOnWhoseRebuildFailsReportsFailure) {
 }
 
 TEST_F(HairPanelTest, ATakeOnAfterAnotherAvatarLoadedReloadsTheMainAvatar) {
+    const std::uint64_t bakedBefore = AModules_SkinMaskTexGenerator_GetMapsBakedInPlace();
     ASSERT_EQ(Ask("AvatarManager", "LoadOtherAvatar", {{"roleId", "demo"}, {"avatarId", "avatar-2"}})["resultCode"], 0);
     const Handle<AvatarEx> other = ECAvatarManager::GetAvatar("avatar-2");
     ASSERT_TRUE(other);
@@ -202,6 +204,8 @@ TEST_F(HairPanelTest, ATakeOnAfterAnotherAvatarLoadedReloadsTheMainAvatar) {
     EXPECT_EQ(WornHair(), "hair-bob");
     const auto& otherHairNow = other->avatarData()->clothesSuitInstance()->dataEntity()->ornamentItems[Ornament::Hair];
     EXPECT_EQ(otherHairNow ? otherHairNow->id : "", otherWorn);
+    // Every visibility map of both builds came from the workers: none was baked on the main thread.
+    EXPECT_EQ(AModules_SkinMaskTexGenerator_GetMapsBakedInPlace(), bakedBefore);
 }
 
 TEST_F(HairPanelTest, AfterATakeOnTheAvatarIdlesAndTheNeckGoalStillTurnsTheHead) {

@@ -4,6 +4,7 @@
 #include "core/AsyncResultBox.h"
 #include "document/AvatarData.h"
 #include "document/entities/AvatarClothesSuitInstanceDataEntity.h"
+#include "engine/graphics/Image.h"
 #include "engine/graphics/Material.h"
 #include "engine/graphics/SkinnedMeshRenderer.h"
 #include "hair/HairColorParamTable.h"
@@ -191,11 +192,15 @@ TEST_F(HairPanelTest, ATakeOnAfterAnotherAvatarLoadedReloadsTheMainAvatar) {
     const auto& otherHair = other->avatarData()->clothesSuitInstance()->dataEntity()->ornamentItems[Ornament::Hair];
     const std::string otherWorn = otherHair ? otherHair->id : "";
 
+    // The first build in the process of an avatar that wears the package's own lashes makes them from the package,
+    // which decodes their picture where the build runs; the take-on decodes nothing there.
+    const std::uint64_t decodedBefore = engine::PngsDecodedOnMainThread();
     const auto panel = EnteredPanel();
     Replies replies;
     panel->TakeOn("hair", "hair-bob", replies.Next());
     ASSERT_TRUE(FramesUntil([&] { return !replies.results->empty(); }));
     EXPECT_THAT(*replies.results, ElementsAre(0));
+    EXPECT_EQ(engine::PngsDecodedOnMainThread(), decodedBefore);
 
     const auto& roleAvatar = ECUser::instance().curRole().curAvatar();
     ASSERT_TRUE(roleAvatar && roleAvatar->avatarContent());

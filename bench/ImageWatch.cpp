@@ -1,5 +1,7 @@
 #include "bench/ImageWatch.h"
 
+#include "engine/base/ThreadPool.h"
+
 #include <dlfcn.h>
 
 #include <atomic>
@@ -16,7 +18,7 @@ void See(const void* bytes, std::size_t length) {
     if (!g_watching.load(std::memory_order_acquire) || !bytes)
         return;
     const std::span file(static_cast<const std::uint8_t*>(bytes), length);
-    SeenImage image{ImageDigest::Of(file), {file.begin(), file.end()}};
+    SeenImage image{ImageDigest::Of(file), {file.begin(), file.end()}, engine::IsMainThread()};
     const std::scoped_lock lock(g_mutex);
     g_seen.push_back(std::move(image));
 }

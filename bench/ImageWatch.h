@@ -18,6 +18,8 @@ struct ImageDigest {
 struct SeenImage {
     ImageDigest digest;
     std::vector<std::uint8_t> bytes;
+    /// Begun on the engine's main thread, where a frame waits for it.
+    bool onMainThread = false;
 };
 
 /// The PNG and JPEG files that any thread of this process begins to decode, from memory, with the PNG or the JPEG

@@ -168,7 +168,11 @@ PlainLoad::PlainLoad(std::vector<fs::path> files, std::span<const fs::path> deco
 std::size_t PlainLoad::KeepImages(std::span<const SeenImage> decoded) {
     std::vector<Image> kept;
     m_held.clear();
+    std::vector<ImageDigest> distinct;
     for (const SeenImage& image : decoded) {
+        if (std::ranges::find(distinct, image.digest) != distinct.end())
+            continue;
+        distinct.push_back(image.digest);
         const auto found = std::ranges::find(m_images, image.digest, &Image::digest);
         if (found == m_images.end())
             m_held.push_back(image.bytes);

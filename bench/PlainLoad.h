@@ -35,13 +35,14 @@ public:
     /// themselves, and decodes each once. The other files are only read.
     PlainLoad(std::vector<std::filesystem::path> files, std::span<const std::filesystem::path> decodedUnder);
 
-    /// Reads and decodes anew; gives the number of images decoded.
+    /// Reads and decodes anew; gives the number of images decoded, which is images() unless one failed.
     std::size_t operator()() const;
 
-    /// Decodes the images of `decoded` and no others, each as often as it comes there: those that the module decoded,
-    /// which leaves some undecoded, such as the garments' small masks when it has kept what it worked out from them.
-    /// Those that lie in none of the files, which the module decoded from bytes that it held, it decodes from its copy
-    /// of them in memory. Gives how many of `decoded` lie in none of the files.
+    /// Decodes the images of `decoded` and no others, each once however often it comes there: those that the module
+    /// decoded, which leaves some undecoded, such as the garments' small masks when it has kept what it worked out
+    /// from them, and none twice, as the least that the work needs. Those that lie in none of the files, which the
+    /// module decoded from bytes that it held, it decodes from its copy of them in memory. Gives how many of the
+    /// distinct images of `decoded` lie in none of the files.
     std::size_t KeepImages(std::span<const SeenImage> decoded);
 
     std::size_t files() const { return m_files.size(); }

@@ -115,13 +115,32 @@ double MainThreadSeconds() {
     return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
 }
 
+/// Runs frames, as SampleScene::Ask runs them while it waits, until the work that the module has begun on the
+/// engine's workers and on the native library's threads has ended and the answers to it are delivered, so that a
+/// window ends where all the work that its step began has ended, as the plain pass's ends with its decodes.
+void SettleWork(SampleScene& scene) {
+    PlatformRenderDriver::instance()->setPauseRender(true);
+    for (int frame = 0;; ++frame) {
+        const bool pool = engine::ThreadPool::WaitIdle();
+        const bool native = TessilEnvironment_WaitIdle();
+        if (!pool && !native)
+            break;
+        if (frame == 600)
+            throw std::runtime_error("The module's workers never settled");
+        scene.Frame();
+    }
+    PlatformRenderDriver::instance()->setPauseRender(false);
+}
+
 /// The plain pass of what `step` reads, found while it runs once: the files that it reads, as the server in this
-/// process reads them to answer and as the module reads its own, and the very images that the module began to decode
-/// from them while it ran, on any thread, each as often as it did.
+/// process reads them to answer and as the module reads its own, and each of the distinct images that the module began
+/// to decode from them while it ran, on any thread, once. `step` ends when all it began has ended (SettleWork), so
+/// that every image it began is decoded within it.
 PlainLoad PlainPassOf(benchmark::State& state, const LoadScene& scene, const Action& step) {
     ReadWatch watch(scene.folders());
     const auto decodedSoFar = [] { return RenderSystem_GetImageFilesDecoded() + engine::PngsDecoded(); };
     const std::uint64_t decodedBefore = decodedSoFar();
+    const std::uint64_t onMainBefore = engine::PngsDecodedOnMainThread();
     std::vector<SeenImage> seen;
     {
         const ImageWatch images;
@@ -129,11 +148,24 @@ PlainLoad PlainPassOf(benchmark::State& state, const LoadScene& scene, const Act
         seen = images.Seen();
     }
     const std::uint64_t moduleDecoded = decodedSoFar() - decodedBefore;
+    std::vector<ImageDigest> distinct;
+    for (const SeenImage& image : seen) {
+        if (std::ranges::find(distinct, image.digest) == distinct.end())
+            distinct.push_back(image.digest);
+    }
     PlainLoad plain(watch.Reads(), scene.folders());
     state.counters["images found"] = static_cast<double>(plain.images());
     state.counters["images the module decoded"] = static_cast<double>(moduleDecoded);
     state.counters["images the module began"] = static_cast<double>(seen.size());
+    state.counters["distinct images the module began"] = static_cast<double>(distinct.size());
+    state.counters["images the module began on the main thread"] =
+        static_cast<double>(std::ranges::count_if(seen, &SeenImage::onMainThread));
+    state.counters["PNGs the engine decoded on the main thread"] =
+        static_cast<double>(engine::PngsDecodedOnMainThread() - onMainBefore);
     state.counters["images not in the files read"] = static_cast<double>(plain.KeepImages(seen));
+    if (plain.images() != distinct.size())
+        throw std::logic_error(
+            fmt::format("The plain pass decodes {} images for {} distinct ones", plain.images(), distinct.size()));
     return plain;
 }
 
@@ -141,7 +173,11 @@ PlainLoad PlainPassOf(benchmark::State& state, const LoadScene& scene, const Act
 glm::dvec2 PlainPassSeconds(const PlainLoad& plain) {
     engine::ThreadPool::WaitIdle();
     TessilEnvironment_WaitIdle();
-    return DrawingSeconds([&] { benchmark::DoNotOptimize(plain()); });
+    std::size_t decoded = 0;
+    const glm::dvec2 seconds = DrawingSeconds([&] { decoded = plain(); });
+    if (decoded != plain.images())
+        throw std::runtime_error(fmt::format("The plain pass decoded {} of its {} images", decoded, plain.images()));
+    return seconds;
 }
 
 void CountPlainPass(benchmark::State& state, const PlainLoad& plain) {
@@ -685,21 +721,32 @@ struct LessStanding {
     }
 };
 
-/// A load of "avatar-2", its fields already in the module's cache, to the answer, against reading the files that it
-/// reads and decoding the images in them on the same worker threads. The load's figures leave out as many frames of
-/// "avatar-1" standing alone, timed after the unload in the same turn.
+/// A load of "avatar-2", its fields already in the module's cache, to the answer and to the end of all the work that
+/// it began on the workers, against reading the files that it reads and decoding the images in them on the same
+/// worker threads. The load's figures leave out as many frames of "avatar-1" standing alone, timed after the unload in
+/// the same turn.
 void SampleWarmLoad(benchmark::State& state) {
     LoadScene scene;
-    const auto load = [&] { return SpentOn([&] { scene.Load("avatar-2"); }); };
+    const auto load = [&] {
+        return SpentOn([&] {
+            scene.Load("avatar-2");
+            SettleWork(scene);
+        });
+    };
     const auto rest = [&](const Spent& loaded) {
         scene.Unload("avatar-2");
         for (int frame = 0; frame < 3; ++frame)
             scene.Frame();
+        SettleWork(scene);
         return std::pair(loaded, StandingSeconds(scene, loaded.frames));
     };
-    const auto round = [&] { return rest(load()); };
+    const auto round = [&] {
+        SettleWork(scene);
+        return rest(load());
+    };
     // Fills the cache.
     round();
+    SettleWork(scene);
     Spent watched;
     const PlainLoad plain = PlainPassOf(state, scene, [&] { watched = load(); });
     rest(watched);
@@ -727,10 +774,10 @@ void ForgetKept(const LoadScene& scene) {
     }
 }
 
-/// The frames of a warm load of "avatar-2", drawn, beside "avatar-1", against the median frame before it, on the clock
-/// as SampleCreation times them. The frame that shows the new avatar counts against the frames after it. With
-/// `missing`, what the module keeps of the masks and textures is removed before each load, so that it works them out
-/// anew while the frames run.
+/// The frames of a warm load of "avatar-2", drawn, beside "avatar-1", against the median of the frames that the user
+/// sees while it loads, on the clock as SampleCreation times them; the last of them builds the new avatar and shows
+/// her. The median frame before the load stands beside it. With `missing`, what the module keeps of the masks and
+/// textures is removed before each load, so that it works them out anew while the frames run.
 void LoadFrames(benchmark::State& state, bool missing) {
     LoadScene scene;
     scene.Load("avatar-2");
@@ -741,6 +788,7 @@ void LoadFrames(benchmark::State& state, bool missing) {
     };
     const auto timedFrame = [&] { return DrawingSeconds([&] { scene.Frame(); }).x; };
     std::vector<double> ratios;
+    double loadingOverBefore = 0;
     for ([[maybe_unused]] const auto turn : state) {
         std::vector<double> before;
         for (int frame = 0; frame < kTurns; ++frame)
@@ -753,18 +801,15 @@ void LoadFrames(benchmark::State& state, bool missing) {
         while (!scene.Arrived())
             during.push_back(timedFrame());
         state.SetIterationTime(std::accumulate(during.begin(), during.end(), 0.0));
-        std::vector<double> after;
-        for (int frame = 0; frame < kTurns; ++frame)
-            after.push_back(timedFrame());
         state.counters["slowest frame"] = static_cast<double>(std::ranges::max_element(during) - during.begin());
-        const double last = during.back();
-        during.pop_back();
+        const double loading = median(during);
+        loadingOverBefore = std::max(loadingOverBefore, loading / median(before));
         for (const double seconds : during)
-            ratios.push_back(seconds / median(before));
-        ratios.push_back(last / median(after));
+            ratios.push_back(seconds / loading);
         scene.Unload("avatar-2");
-        state.counters["frames"] = static_cast<double>(during.size() + 1);
+        state.counters["frames"] = static_cast<double>(during.size());
     }
+    state.counters["highest median while loading/before"] = loadingOverBefore;
     std::ranges::sort(ratios, std::greater());
     state.counters["over twice"] =
         static_cast<double>(std::ranges::count_if(ratios, [](double ratio) { return ratio > 2; }));
@@ -846,11 +891,12 @@ void TakeOff(SampleScene& scene, const std::string& id) {
     PlatformRenderDriver::instance()->setPauseRender(false);
 }
 
-/// Two take-ons from the hair panel, the skirt over the jeans and back, each to its answer, against the plain pass of
-/// both. The top covers either, so each rebuild works out what it hides. With `takeOff` the second is the skirt's
-/// take-off instead, which dresses the born suit's garments in its place. The figures leave out as many frames of the
-/// avatar standing in what she wears at the end, timed after them in the same turn. With `missing`, what the module
-/// keeps of the masks is removed before each turn, so that each rebuild works them out anew.
+/// Two take-ons from the hair panel, the skirt over the jeans and back, each to its answer, and then to the end of all
+/// the work that they began on the workers, against the plain pass of both. The top covers either, so each rebuild
+/// works out what it hides. With `takeOff` the second is the skirt's take-off instead, which dresses the born suit's
+/// garments in its place. The figures leave out as many frames of the avatar standing in what she wears at the end,
+/// timed after them in the same turn. With `missing`, what the module keeps of the masks is removed before each turn,
+/// so that each rebuild works them out anew.
 void TakeOns(benchmark::State& state, bool missing, bool takeOff) {
     LoadScene scene;
     OpenHairPanel(scene);
@@ -862,6 +908,7 @@ void TakeOns(benchmark::State& state, bool missing, bool takeOff) {
             TakeOff(scene, "skirt");
         else
             TakeOnFromHairPanel(scene, "jeans");
+        SettleWork(scene);
     };
     takeOns();
     if (missing)
@@ -874,6 +921,7 @@ void TakeOns(benchmark::State& state, bool missing, bool takeOff) {
         [&] {
             if (missing)
                 ForgetKept(scene);
+            SettleWork(scene);
             const Spent work = SpentOn(takeOns);
             return less.Add(work, StandingSeconds(scene, work.frames));
         },

@@ -1,6 +1,7 @@
 #include "engine/graphics/Image.h"
 
 #include "engine/base/Error.h"
+#include "engine/base/ThreadPool.h"
 
 #include <png.h>
 
@@ -13,6 +14,7 @@ namespace {
 constexpr std::uint32_t kLargestSide = 16384;
 
 std::atomic<std::uint64_t> g_pngsDecoded = 0;
+std::atomic<std::uint64_t> g_pngsDecodedOnMainThread = 0;
 
 /// A negative stride makes libpng walk the rows from the bottom up.
 int BottomUpStride(const Image& image) {
@@ -58,11 +60,17 @@ Image DecodePng(std::span<const std::uint8_t> bytes) {
                 std::vector<std::uint8_t>(PNG_IMAGE_SIZE(png))};
     png.Check(png_image_finish_read(&png, nullptr, image.rgba.data(), BottomUpStride(image), nullptr));
     g_pngsDecoded.fetch_add(1, std::memory_order_relaxed);
+    if (IsMainThread())
+        g_pngsDecodedOnMainThread.fetch_add(1, std::memory_order_relaxed);
     return image;
 }
 
 std::uint64_t PngsDecoded() {
     return g_pngsDecoded.load(std::memory_order_relaxed);
+}
+
+std::uint64_t PngsDecodedOnMainThread() {
+    return g_pngsDecodedOnMainThread.load(std::memory_order_relaxed);
 }
 
 } // namespace engine

@@ -18,5 +18,7 @@ std::vector<std::uint8_t> EncodePng(const Image& image);
 Image DecodePng(std::span<const std::uint8_t> bytes);
 /// How many pictures DecodePng has decoded in this process, on any thread.
 std::uint64_t PngsDecoded();
+/// How many of them it decoded on the main thread, where a frame waits for each.
+std::uint64_t PngsDecodedOnMainThread();
 
 } // namespace engine

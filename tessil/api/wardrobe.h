@@ -68,7 +68,7 @@ TESSIL_API bool AModules_SkinMaskTexGenerator_BeginVisibility(uint32_t targetLay
  * it does not wait for it. Main thread only. */
 TESSIL_API bool AModules_SkinMaskTexGenerator_IsBegunFinished(void);
 /* How many maps AModules_ClothesSuitInstance_UpdateClothesMaskTexture has baked on its own thread in this process,
- * finding them neither kept nor begun ahead. Any thread. */
+ * finding them neither kept nor begun ahead, or begun but not yet taken up by a worker. Any thread. */
 TESSIL_API uint64_t AModules_SkinMaskTexGenerator_GetMapsBakedInPlace(void);
 /* How many files of kept maps the generator has read and checked in this process. Any thread. */
 TESSIL_API uint64_t AModules_SkinMaskTexGenerator_GetKeptFilesRead(void);

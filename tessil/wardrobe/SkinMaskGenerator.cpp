@@ -57,15 +57,17 @@ struct BegunBake {
     std::shared_future<Pixels> result = made.get_future().share();
     std::atomic<bool> claimed{false};
 
-    void Run() {
+    /// True when this call baked, false when another had claimed the bake.
+    bool Run() {
         if (claimed.exchange(true))
-            return;
+            return false;
         try {
             made.set_value(bake());
         } catch (...) {
             made.set_exception(std::current_exception());
         }
         bake = nullptr;
+        return true;
     }
     bool Finished() const { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }
 };
@@ -255,7 +257,9 @@ std::optional<Pixels> TakeBegun(const std::vector<uint32_t>& key) {
         return std::nullopt;
     const std::shared_ptr<BegunBake> bake = *found;
     g_generator.begun.erase(found);
-    bake->Run();
+    // No worker has taken it up yet, so the build bakes it itself.
+    if (bake->Run())
+        ++g_bakedInPlace;
     return bake->result.get();
 }
 

@@ -4,6 +4,7 @@
 #include "core/AsyncResultBox.h"
 #include "document/AvatarData.h"
 #include "document/entities/AvatarClothesSuitInstanceDataEntity.h"
+#include "engine/graphics/Image.h"
 #include "engine/graphics/Material.h"
 #include "engine/graphics/SkinnedMeshRenderer.h"
 #include "hair/HairColorParamTable.h"
@@ -11,6 +12,7 @@
 #include "hair/HairParam.h"
 #include "render/PlatformRenderDriver.h"
 #include "states/HairState.h"
+#include "tessil/api/wardrobe.h"
 #include "tests/assembly/ShownAvatarTest.h"
 #include "tests/support/Near.h"
 #include "wardrobe/AvatarClothesSuitInstance.h"
@@ -183,17 +185,22 @@ TEST_F(HairPanelTest, ATakeOnWhoseRebuildFailsReportsFailure) {
 }
 
 TEST_F(HairPanelTest, ATakeOnAfterAnotherAvatarLoadedReloadsTheMainAvatar) {
+    const std::uint64_t bakedBefore = AModules_SkinMaskTexGenerator_GetMapsBakedInPlace();
     ASSERT_EQ(Ask("AvatarManager", "LoadOtherAvatar", {{"roleId", "demo"}, {"avatarId", "avatar-2"}})["resultCode"], 0);
     const Handle<AvatarEx> other = ECAvatarManager::GetAvatar("avatar-2");
     ASSERT_TRUE(other);
     const auto& otherHair = other->avatarData()->clothesSuitInstance()->dataEntity()->ornamentItems[Ornament::Hair];
     const std::string otherWorn = otherHair ? otherHair->id : "";
 
+    // The first build in the process of an avatar that wears the package's own lashes makes them from the package,
+    // which decodes their picture where the build runs; the take-on decodes nothing there.
+    const std::uint64_t decodedBefore = engine::PngsDecodedOnMainThread();
     const auto panel = EnteredPanel();
     Replies replies;
     panel->TakeOn("hair", "hair-bob", replies.Next());
     ASSERT_TRUE(FramesUntil([&] { return !replies.results->empty(); }));
     EXPECT_THAT(*replies.results, ElementsAre(0));
+    EXPECT_EQ(engine::PngsDecodedOnMainThread(), decodedBefore);
 
     const auto& roleAvatar = ECUser::instance().curRole().curAvatar();
     ASSERT_TRUE(roleAvatar && roleAvatar->avatarContent());
@@ -202,6 +209,8 @@ TEST_F(HairPanelTest, ATakeOnAfterAnotherAvatarLoadedReloadsTheMainAvatar) {
     EXPECT_EQ(WornHair(), "hair-bob");
     const auto& otherHairNow = other->avatarData()->clothesSuitInstance()->dataEntity()->ornamentItems[Ornament::Hair];
     EXPECT_EQ(otherHairNow ? otherHairNow->id : "", otherWorn);
+    // Every visibility map of both builds came from the workers: none was baked on the main thread.
+    EXPECT_EQ(AModules_SkinMaskTexGenerator_GetMapsBakedInPlace(), bakedBefore);
 }
 
 TEST_F(HairPanelTest, AfterATakeOnTheAvatarIdlesAndTheNeckGoalStillTurnsTheHead) {

@@ -66,6 +66,15 @@ protected:
         return mask;
     }
 
+    /// Waits up to 30 seconds for the bakes begun ahead to finish on their workers, as a build waits for them; without
+    /// it, a build that comes first bakes a begun map itself.
+    static bool BegunFinishes() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!Generator::BegunFinished() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return Generator::BegunFinished();
+    }
+
     /// Gives the generator the sheet at z = 0 as layer 1 and `upper` as layer 2.
     static void Lend(const Sheet& upper, const Sheet& lower = {}) {
         const auto skeleton = MakeRef<ADE::SkeletonDataEntity>();
@@ -282,6 +291,7 @@ TEST_F(Masks, AMapBegunAheadGivesTheBuildTheSameMaskAndFilesAsOneBakedInIt) {
         const std::string stem = (folder.path() / "layer").string();
         Lend(c.begunUnder);
         EXPECT_TRUE(Generator::BeginVisibility(1, std::array{2U}, stem)) << c.what;
+        ASSERT_TRUE(BegunFinishes()) << c.what;
         const std::uint64_t before = AModules_SkinMaskTexGenerator_GetMapsBakedInPlace();
         EXPECT_TRUE(ReadPixels(MaskUnder(close, 2, {}, {7, stem})).pixels == drawn) << c.what;
         EXPECT_EQ(AModules_SkinMaskTexGenerator_GetMapsBakedInPlace() - before, c.bakedInBuild) << c.what;
@@ -292,6 +302,7 @@ TEST_F(Masks, AMapBegunAheadGivesTheBuildTheSameMaskAndFilesAsOneBakedInIt) {
     // the bake's own failure rather than baking again.
     Lend(close, {.layout = std::nullopt});
     Generator::BeginVisibility(1, std::array{2U}, "");
+    ASSERT_TRUE(BegunFinishes());
     const std::uint64_t before = AModules_SkinMaskTexGenerator_GetMapsBakedInPlace();
     EXPECT_EQ(MaskUnder(close, 2, {.layout = std::nullopt}), colour);
     EXPECT_EQ(AModules_SkinMaskTexGenerator_GetMapsBakedInPlace(), before);
@@ -336,10 +347,7 @@ TEST_F(Masks, TheBuildTakesTheKeptMapsThatTheBeginningReadUnlessTheFileHasChange
 TEST_F(Masks, ABakeBegunAheadIsFinishedOnceItsWorkerHasRunItAndTakingItLeavesNothingToWaitFor) {
     Lend({.z = 0.005f});
     ASSERT_TRUE(Generator::BeginVisibility(1, std::array{2U}, ""));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!Generator::BegunFinished() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_TRUE(Generator::BegunFinished());
+    ASSERT_TRUE(BegunFinishes());
     const std::uint64_t before = AModules_SkinMaskTexGenerator_GetMapsBakedInPlace();
     suit->UpdateClothesMaskTexture(AvatarClothesSuitSlotTraits::traits()[1], 1, colour, std::array{2U}, {});
     EXPECT_EQ(AModules_SkinMaskTexGenerator_GetMapsBakedInPlace(), before) << "taken from the worker";
@@ -348,9 +356,7 @@ TEST_F(Masks, ABakeBegunAheadIsFinishedOnceItsWorkerHasRunItAndTakingItLeavesNot
     // Begun under other garments and never taken, it still finishes, so that nobody waits for it.
     Lend({.z = 0.06f});
     ASSERT_TRUE(Generator::BeginVisibility(1, std::array{2U}, ""));
-    while (!Generator::BegunFinished() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_TRUE(Generator::BegunFinished());
+    EXPECT_TRUE(BegunFinishes());
     Generator::ClearClothesMaskGenerator();
 }
 

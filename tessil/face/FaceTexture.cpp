@@ -1150,6 +1150,32 @@ constexpr float kFrontFaint = 0.3f;
 /// In stops: how far the side photograph's skin may stray from the standard face's slow changes of colour, in the
 /// front photograph's tone, where the front one does not show it. Skin strays by less; a light left in, more.
 constexpr float kOwnStray = 0.12f;
+
+/// How unevenly the side photograph's light is left where both photographs show the skin squarely: per channel, the
+/// spread (standard deviation, in stops) of the gain found there, each texel weighed as the gain weighs it. A light
+/// that the fit over the normals follows leaves the gain nearly even; a shade that depends on where the skin lies
+/// rather than on how it faces, such as the jaw's shadow or the studio's light falling off down the face, leaves it
+/// uneven, and then unevenly beyond what either photograph can measure too.
+template <class Seen, class GainAt>
+glm::vec3 GainSpread(size_t count, const Seen& seen, const GainAt& gainAt) {
+    glm::dvec3 sum(0.0);
+    glm::dvec3 squares(0.0);
+    double weights = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const float weight = seen(i);
+        if (weight <= 0)
+            continue;
+        const glm::dvec3 stops(gainAt(i));
+        sum += double(weight) * stops;
+        squares += double(weight) * stops * stops;
+        weights += weight;
+    }
+    if (!(weights > 0))
+        return glm::vec3(0.0f);
+    const glm::dvec3 mean = sum / weights;
+    return glm::vec3(glm::sqrt(glm::max(squares / weights - mean * mean, glm::dvec3(0.0))));
+}
+
 /// In stops: a texel whose photographs differ by more shows something else in one of them.
 constexpr float kMostGainStops = 1.5f;
 
@@ -1188,7 +1214,8 @@ private:
 /// ratio of the two, smoothed, the front's colours as `frontByPattern` evens them: the front's own evening leaves
 /// what it sees at a slant, which is all that the two share, a few per cent light. Where only the side one does, the
 /// skin may stray from the standard face's slow changes of colour in the front's tone (`fill`) by as much as skin
-/// does, and what it strays by beyond that is taken for light.
+/// does, and what it strays by beyond that is taken for light; by less, as far as the side photograph's light is left
+/// uneven where both show the skin (GainSpread).
 std::vector<Colour> SideGains(const FaceTextureBasis& basis, const Evened& front,
                               const std::vector<Colour>& frontByPattern, const Evened& side, Colour whole,
                               Colour fill) {
@@ -1196,6 +1223,12 @@ std::vector<Colour> SideGains(const FaceTextureBasis& basis, const Evened& front
     GainCells expected;
     // How far the front photograph departs from the standard face, carried as far out as the two above are below.
     GainCells departure(kGainSpread);
+    // How much each texel tells of the gain where both photographs show the skin.
+    const auto bothSeen = [&](size_t i) {
+        if (side.view.facing[i] <= kSquare || !side.usable[i] || basis.features[i] || !front.usable[i])
+            return 0.0f;
+        return SmoothStep(kSquare, 0.7f, side.view.facing[i]) * SmoothStep(kSquare, 0.7f, front.view.facing[i]);
+    };
     for (size_t i = 0; i < basis.texels.size(); ++i) {
         if (side.view.facing[i] <= kSquare || !side.usable[i] || basis.features[i])
             continue;
@@ -1219,6 +1252,13 @@ std::vector<Colour> SideGains(const FaceTextureBasis& basis, const Evened& front
     expected.Smooth();
     expectedSpread.Smooth();
     const glm::vec3 wholeStops = glm::log2(glm::max(whole, Colour(1e-3f)));
+    // What the gain carried out may stray from the side photograph's own departure from the standard face's slow
+    // changes, in the front's departure from them: as far as skin strays, less the light that it leaves uneven where
+    // that can be measured.
+    const glm::vec3 trusted =
+        glm::max(kOwnStray - GainSpread(basis.texels.size(), bothSeen,
+                                        [&](size_t i) { return matched.At(basis.texels[i], glm::vec3(0.0f), 0.0f); }),
+                 0.0f);
     std::vector<Colour> gains(basis.texels.size(), whole);
     for (size_t i = 0; i < basis.texels.size(); ++i) {
         // Only there does the side photograph give colour.
@@ -1230,12 +1270,20 @@ std::vector<Colour> SideGains(const FaceTextureBasis& basis, const Evened& front
         // front photograph hardly sees the surface, what carries on is how the side one departs from the standard
         // face's slow changes of colour, over the same reach, and how far the front one departs from them where both
         // show the skin: the skin's own change of tone over the flank stays in.
+        // Either holds only as far as the side photograph's light stays as even as where it was measured: where
+        // the photographs show that it does not, the gain carried out keeps close to the one that brings the side
+        // photograph's own departure from the standard face's slow changes, over the gain's reach, to the front's.
+        const glm::vec3 expectedHere = expected.At(texel, wholeStops);
+        const glm::vec3 frontDeparture = departure.At(texel, glm::vec3(0.0f));
         const glm::vec3 carriedNear = spread.At(texel, wholeStops);
-        const glm::vec3 carriedFar = expectedSpread.At(texel, wholeStops) + departure.At(texel, glm::vec3(0.0f));
+        const glm::vec3 carriedFar = expectedSpread.At(texel, wholeStops) + frontDeparture;
+        const glm::vec3 own = expectedHere + frontDeparture;
         const glm::vec3 carried =
-            glm::mix(carriedNear, carriedFar, 1 - SmoothStep(0.0f, kFrontFaint, front.view.facing[i]));
+            own +
+            glm::clamp(glm::mix(carriedNear, carriedFar, 1 - SmoothStep(0.0f, kFrontFaint, front.view.facing[i])) - own,
+                       -trusted, trusted);
         const glm::vec3 match = matched.At(texel, carried, kNearGainSupport);
-        const glm::vec3 stray = expected.At(texel, wholeStops) - match;
+        const glm::vec3 stray = expectedHere - match;
         const glm::vec3 light = glm::sign(stray) * glm::max(glm::abs(stray) - kOwnStray, 0.0f);
         gains[i] = glm::exp2(match + light);
     }

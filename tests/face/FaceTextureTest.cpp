@@ -208,8 +208,10 @@ float SoftBox(glm::vec3 normal) {
 }
 
 /// The layout points that a photograph sees squarely along `axis` (towards the camera), away from the head's outline,
-/// its holes and folds, where the texture fades to the fill towards what no photograph shows.
-std::vector<glm::vec2> SquarelySeen(const struct Photograph& photo, glm::vec3 axis) {
+/// its holes and folds, where the texture fades to the fill towards what no photograph shows; of the pixels that
+/// `where` takes, when given.
+std::vector<glm::vec2> SquarelySeen(const struct Photograph& photo, glm::vec3 axis,
+                                    const std::function<bool(size_t pixel)>& where = {}) {
     const auto inside = [&](size_t pixel) {
         const int x = int(pixel % 720);
         const int y = int(pixel / 720);
@@ -222,7 +224,8 @@ std::vector<glm::vec2> SquarelySeen(const struct Photograph& photo, glm::vec3 ax
     };
     std::vector<glm::vec2> seen;
     for (size_t pixel = 0; pixel < photo.uv.size(); pixel += 7)
-        if (photo.uv[pixel].x >= 0 && glm::dot(photo.normal[pixel], axis) > 0.85f && inside(pixel))
+        if (photo.uv[pixel].x >= 0 && glm::dot(photo.normal[pixel], axis) > 0.85f && (!where || where(pixel)) &&
+            inside(pixel))
             seen.push_back(photo.uv[pixel]);
     return seen;
 }
@@ -378,6 +381,44 @@ TEST_F(FaceTextureTest, ALightThatTheSidePhotographAloneShowsIsLeftOut) {
     ASSERT_GT(inPatch, 50u);
     // Left in, the lamp lifts the patch's middle by some 44 levels; what the skin may stray by stays.
     EXPECT_LE(departure / float(inPatch), 28);
+}
+
+/// The studio's light on the side photograph is uneven by where the skin lies and not by how it faces, as the shade of
+/// the jaw or of the hair is, which no fit over the normals follows. Where both photographs show the skin the gain
+/// measures it unevenly, so that beyond, the side photograph's own departures from the standard face's slow changes
+/// are taken for that light rather than for the skin's.
+TEST_F(FaceTextureTest, ALightThatVariesAcrossTheSidePhotographIsLeftOutWhereTheSideAloneShowsTheSkin) {
+    const auto skin = [](glm::vec2) { return Colour(180, 130, 110); };
+    tessil::FittedHead fit;
+    fit.front = LookingAt(centre + glm::vec3(0, 0, 0.6f), centre);
+    fit.side = LookingAt(centre + glm::vec3(0.6f, 0, 0), centre);
+    const struct Photograph front = Photograph(*head, fit.front, {skin, SoftBox});
+    struct Photograph side = Photograph(*head, fit.side, {skin, [](glm::vec3 n) { return 0.7f * SoftBox(n); }});
+    // Lighter and darker by up to a fifth, in patches some 160 pixels across, about 6 cm on the cheek.
+    const auto shade = [](size_t pixel) {
+        const float x = float(pixel % 720), y = float(pixel / 720);
+        return 1 + 0.2f * std::sin(x * glm::pi<float>() / 160) * std::sin(y * glm::pi<float>() / 160);
+    };
+    for (size_t pixel = 0; pixel < side.uv.size(); ++pixel)
+        if (side.uv[pixel].x >= 0)
+            for (size_t k = 0; k < 3; ++k) {
+                uint8_t& level = side.image.bytes[pixel * 3 + k];
+                level = uint8_t(std::lround(std::clamp(float(level) * shade(pixel), 0.0f, 255.0f)));
+            }
+    const tessil::Pixels texture = tessil::MakeFaceTexture(front.image, side.image, Model({120, 120, 200}), fit);
+    Save(side.image, "synthetic-side-uneven-light");
+    Save(texture, "synthetic-texture-side-uneven-light");
+
+    const float frontGain = GainOf(texture, MiddleOfTheFace(front), skin).first;
+    // The flank as the side photograph sees it where the front one does not.
+    const std::vector<glm::vec2> flank =
+        SquarelySeen(side, {1, 0, 0}, [&](size_t pixel) { return side.normal[pixel].z < 0.2f; });
+    ASSERT_GT(flank.size(), 200u);
+    double departure = 0;
+    for (const glm::vec2 uv : flank)
+        departure += std::abs(TexelAt(texture, uv).r / (frontGain * skin(uv).r) - 1) / double(flank.size());
+    // Left in as far as skin may stray, the patches take the flank some 6 per cent from its tone on average.
+    EXPECT_LE(departure, 0.04);
 }
 
 TEST_F(FaceTextureTest, TheSameInputsGiveTheSameBytes) {

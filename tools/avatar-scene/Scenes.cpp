@@ -481,7 +481,7 @@ Json GpuHair(const Handle<AvatarEx>& avatar) {
 }
 
 /// How far the roots of the fine hair on her head stand from the points of the shaped triangles that they grow from,
-/// at the most, in metres: the strands of this frame against the animator's shapes of the frame before.
+/// at the most, in metres: the strands and the animator's shapes of the same frame.
 Json FineHair(const Handle<AvatarEx>& avatar) {
     const Handle<engine::SkinnedMeshRenderer> head = avatar->GetAvatarPartMeshRenderer(AvatarPartType::Head);
     const Handle<Node> place = head ? head->node()->parent() : nullptr;

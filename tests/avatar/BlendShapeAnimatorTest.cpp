@@ -246,6 +246,40 @@ TEST_F(BlendShapeAnimatorTest, ClearReleasesTheBuffersThatOthersBorrow) {
     EXPECT_FALSE(head->Find("__InternalMesh_"));
 }
 
+/// Reads the animator's output in its own late update, as the hair manager does for fine hair.
+class Borrower final : public engine::Component {
+public:
+    Handle<BlendShapeAnimator> animator;
+    std::vector<Vec3> seen;
+
+private:
+    void LateUpdate() override {
+        animator->UpdateFrame();
+        seen.clear();
+        for (const Point& p : animator->transformedPositionBuffer()->GetData<Point>())
+            seen.push_back(p.vec());
+    }
+};
+
+TEST_F(BlendShapeAnimatorTest, ABorrowerWhoseLateUpdateComesFirstMeetsTheShapesOfThatFrame) {
+    // The borrower enlists before the animator, so that its late update runs first.
+    engine::DestroyImmediate(animator);
+    const Handle<Borrower> borrower = Node::Create("Borrower")->AddComponent<Borrower>();
+    animator = head->AddComponent<BlendShapeAnimator>();
+    animator->skinnedMeshRenderer = renderer;
+    borrower->animator = animator;
+    Shapes({"smile"});
+    Frame();
+    for (const float weight : {0.5f, 1.0f, 0.0f}) {
+        animator->SetBlendShapeWeight("smile", weight);
+        const int dispatches = Count([&] { Frame(); }).dispatches;
+        ASSERT_EQ(borrower->seen.size(), 4u);
+        EXPECT_TRUE(NearPoint(borrower->seen[1], kRest[1] + weight * kDelta)) << weight;
+        // Its own late update found the frame made: rest copy, the shape when weighted, skinning.
+        EXPECT_EQ(dispatches, weight > 0 ? 3 : 2) << weight;
+    }
+}
+
 /// Frames at weights 0 and 1, or a single frame, of small solid textures.
 class BlendShapeTextureTest : public BlendShapeAnimatorTest {
 protected:

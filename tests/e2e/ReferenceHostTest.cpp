@@ -359,12 +359,16 @@ TEST_F(SampleHost, TheBlendShapesSceneAnimatesHerFaceAndThePanelStartsAndPausesT
     EXPECT_EQ(resumed.at("action"), 1);
     EXPECT_FALSE(resumed.at("paused").get<bool>());
 
-    // The fine hair of her brows stands on the triangles that her shapes move, a frame behind them at most.
+    // The fine hair of her brows stands on the triangles that her shapes move in the same frame, while she sways
+    // (a frame behind, its roots stood up to 3 mm off).
+    for (const char* probe : {"before.json", "after.json", "resumed.json"}) {
+        const Json fine = Json::parse(Read(probe)).at("fineHair");
+        ASSERT_EQ(fine.size(), 1u) << fine;
+        EXPECT_TRUE(fine[0].at("blendShapes").get<bool>());
+        EXPECT_GT(fine[0].at("strands").get<int>(), 200);
+        EXPECT_LT(fine[0].at("rootGap").get<float>(), 2e-5f) << probe;
+    }
     const Json fine = Json::parse(Read("after.json")).at("fineHair");
-    ASSERT_EQ(fine.size(), 1u) << fine;
-    EXPECT_TRUE(fine[0].at("blendShapes").get<bool>());
-    EXPECT_GT(fine[0].at("strands").get<int>(), 200);
-    EXPECT_LT(fine[0].at("rootGap").get<float>(), 1e-3f);
     // Its strands as the GPU has them, root first, which keep their rest lengths on the moving brows.
     const Json parts = Json::parse(Read("after.json")).at("strandParts");
     ASSERT_EQ(parts.size(), 1u) << parts;

@@ -23,6 +23,7 @@
 #include "engine/animation/ShapeAnimationController.h"
 #include "engine/assets/TextAsset.h"
 #include "engine/base/Time.h"
+#include "engine/graphics/Camera.h"
 #include "engine/graphics/Material.h"
 #include "engine/graphics/Mesh.h"
 #include "engine/graphics/SkinnedMeshRenderer.h"
@@ -34,6 +35,7 @@
 #include "hair/HairSimRandomWind.h"
 #include "hair/SpringBone.h"
 #include "hair/SpringColliders.h"
+#include "render/PlatformRenderDriver.h"
 #include "states/video/ShadowVideoScene.h"
 #include "states/video/VNVideoController.h"
 #include "states/video/VNVideoPlayer.h"
@@ -44,6 +46,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <utility>
 
 namespace Scenes {
 
@@ -379,9 +382,29 @@ Json FaceMotion(const Handle<AvatarEx>& avatar) {
             {"marks", Json::array({low.x, low.y, high.x, high.y})}};
 }
 
-/// The main avatar's strand hair with its strands shown, kept out of her head and shoulders and lit through.
+/// Carries the main camera along with the avatar's node, so that a step of hers keeps her where she stood in the
+/// picture; her turns and anything that moves the camera itself are left as they are.
+class CameraFollower final : public engine::Component {
+public:
+    void Follow() { m_last = node()->position(); }
+
+private:
+    void LateUpdate() override {
+        const Vec3 now = node()->position();
+        const Vec3 step = now - std::exchange(m_last, now);
+        const Handle<engine::Camera>& camera = PlatformRenderDriver::getInstance()->peekMainCamera();
+        if (camera && step != Vec3(0))
+            camera->node()->setPosition(camera->node()->position() + step);
+    }
+
+    Vec3 m_last{0};
+};
+
+/// The main avatar's strand hair with its strands shown, kept out of her head and shoulders and lit through, with the
+/// camera going along when she steps.
 void StrandHairScene(const Handle<AvatarEx>& avatar, const Json& numbers) {
     AvatarScene::ShowStrands(avatar, numbers.value("transmittance", true));
+    avatar->node()->GetOrAddComponent<CameraFollower>()->Follow();
 }
 
 /// The floor's shadow from the package's pre-rendered video, in step with the main avatar.
@@ -481,7 +504,7 @@ Json GpuHair(const Handle<AvatarEx>& avatar) {
 }
 
 /// How far the roots of the fine hair on her head stand from the points of the shaped triangles that they grow from,
-/// at the most, in metres: the strands of this frame against the animator's shapes of the frame before.
+/// at the most, in metres: the strands and the animator's shapes of the same frame.
 Json FineHair(const Handle<AvatarEx>& avatar) {
     const Handle<engine::SkinnedMeshRenderer> head = avatar->GetAvatarPartMeshRenderer(AvatarPartType::Head);
     const Handle<Node> place = head ? head->node()->parent() : nullptr;

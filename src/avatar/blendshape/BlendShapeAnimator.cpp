@@ -380,6 +380,10 @@ void BlendShapeAnimator::ChooseClip() {
 }
 
 void BlendShapeAnimator::LateUpdate() {
+    UpdateFrame();
+}
+
+void BlendShapeAnimator::UpdateFrame() {
     if (_RuntimeShapeMeshDatas.empty() || !isActive())
         return;
     const std::int32_t frame = engine::Time::frameCount();

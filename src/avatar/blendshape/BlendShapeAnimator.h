@@ -210,6 +210,9 @@ public:
 
     /// Runs the frame's work now, whatever was done this frame; for callers that drive it by hand.
     void ComputeFrame();
+    /// Runs the frame's work unless this frame has run it already. The late update calls it; a borrower whose own
+    /// late update may come first calls it before it reads the buffers, so that it meets this frame's shapes.
+    void UpdateFrame();
 
     std::vector<Handle<BlendShapeSetMeshData>> shapeSetMeshDatas;
     std::vector<Handle<BlendShapeSetAnimationData>> shapeSetAnimationDatas;

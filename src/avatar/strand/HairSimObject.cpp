@@ -32,13 +32,14 @@ void FinishWearersPose(Handle<Node> node) {
 }
 
 /// The animator's buffers of this frame, fetched through a weak hold: it releases them when cleared, rebuilt or
-/// destroyed.
+/// destroyed. The hair manager's late update may come before the animator's, which then shapes this frame first.
 HairSimBlendShapeSource BlendShapeSourceOf(const Handle<BlendShapeAnimator>& animator) {
     if (!animator)
         return {};
     return [animator]() -> HairSimBlendShapeBuffers {
         if (!animator || !animator->isActiveAndEnabled())
             return {};
+        animator->UpdateFrame();
         return {animator->initialNormalBuffer(), animator->transformedPositionBuffer(),
                 animator->transformedNormalBuffer(), animator->transformedTangentBuffer()};
     };

@@ -248,4 +248,45 @@ TEST_F(StrandRenderTest, ThinHairGlowsAgainstABackLight) {
     EXPECT_GT(Brightness(picture, crown, 3), unlit + 0.03f) << "thin hair at the top glows";
 }
 
+/// Against a back light, hair glows most at its outline, where its shading normals lie across the view: with normals
+/// that point away from the middle of the hairdo, weighing the outline more makes the crown's outline glow more; with
+/// normals that all face the viewer, it changes nothing there.
+TEST_F(StrandRenderTest, BackLitHairGlowsMostWhereItsNormalsLieAcrossTheView) {
+    manager->_ShadowDepthMat = test::MakeMaterial("HairSim/StrandShadowMap");
+    manager->_ScreenShadowMat = test::MakeMaterial("HairSim/StrandScreenShadow");
+    manager->_EffectiveTransmittanceDepthMat = test::MakeMaterial("HairSim/StrandTransmittanceDepth");
+    manager->_EffectiveTransmittanceOpticalDepthMat = test::MakeMaterial("HairSim/StrandTransmittanceOpticalDepth");
+    CastShadowFrom({0.3f, 0.8f, 3});
+    Add<HairSimEffectiveTransmittanceComputer>([](auto& computer) {
+        computer.m_resolution = EETMR_256_256;
+        computer.m_camera_target_offset = Vec3(0);
+        computer.m_camera_distance = 2;
+    });
+    // The crown's outline, seen from the front and a little above.
+    const glm::ivec2 crown = camera->WorldToScreenPoint(Vec3(0, 0.5f, 0));
+    // The brightness there with the outline weighed 1 and 4 times, for normals given by `normalOf(position, tangent)`.
+    const auto glow = [&](auto normalOf) {
+        const auto asset = Hairdo(1500, 24);
+        asset->m_normal_used = true;
+        for (size_t v = 0; v < asset->m_positions.size(); ++v)
+            asset->m_normals.push_back(normalOf(Vec3(asset->m_positions[v]), Vec3(asset->m_tangents[v])));
+        Wear(asset, Color(0.3f, 0.18f, 0.1f, 1));
+        std::array<float, 2> brightness{};
+        for (int i = 0; i < 2; ++i) {
+            asset->m_renderConfig.colorMaterial->SetFloat("_ScatterEdge", i == 0 ? 1.0f : 4.0f);
+            Draw(); // The tables of one frame are read in the next.
+            brightness[i] = Brightness(Draw(), crown, 6);
+        }
+        object->m_parts.back()->uninitializeObjectPart();
+        object->m_parts.pop_back();
+        return brightness;
+    };
+    const auto outward = glow([](Vec3 p, Vec3 t) { return glm::normalize(p - t * glm::dot(p, t)); });
+    EXPECT_GT(outward[0], 0.02f) << "the outline glows";
+    EXPECT_GT(outward[1], 1.5f * outward[0]) << "the more, the more the outline is weighed";
+    const auto facing = glow([](Vec3, Vec3) { return Vec3(0, 0, -1); });
+    EXPECT_GT(facing[0], 0.02f);
+    EXPECT_NEAR(facing[1], facing[0], 0.1f * facing[0]) << "hair that faces the viewer shows no outline";
+}
+
 } // namespace

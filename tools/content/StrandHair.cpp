@@ -453,6 +453,13 @@ Ref<ADE::AvatarStrandHairDataEntity> StrandStyle(const Studio& studio, const std
     StrandArrays::Of(undercoatStrands, undercoat.at("vertices"), 0).AssignToPart(*undercoatPart);
     undercoatPart->m_renderConfig.materialArrayData = PartMaterials(id + "-undercoat", nullptr, strandTone);
 
+    // The strands' shading normals point away from the middle of the head, so that their light and their glow
+    // against a back light follow the shape of the hair as a whole rather than each ribbon facing the camera. The
+    // undercoat lies under the rest, where neither shows, and is spared the pass that makes them.
+    const glm::vec3 centre = studio.head.FromFace(ToVec3(settings.at("normalCentre")));
+    for (const auto& part : {strandsPart, backPart})
+        part->m_normal_center_data = HairSim::HairSimAssetNormalCenterData{
+            .m_type = HairSim::EHairSimNormalCenterType::EHSNCT_Point, .m_point = centre};
     hair->m_part_assets = {strandsPart, backPart, locksPart, capPart, undercoatPart};
     return hair;
 }

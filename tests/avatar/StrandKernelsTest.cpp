@@ -718,6 +718,44 @@ TEST_F(StrandKernelsTest, StrandBonesSkinTheMeshIntoVertexTextures) {
     EXPECT_TRUE(Near(read(tangents, 0), Vec3(0, 1, 0)));
     EXPECT_TRUE(Near(read(positions, 1), Vec3(0, 0, 7)));
     EXPECT_TRUE(Near(read(positions, 2), Vec3(0, 1, 0))) << "the root's";
+
+    // Kept out of a field round a ball under the tip by a margin of 1 cm, written within four cells of its surface as
+    // the construction writes it: the tip leaves it upwards, from 0.1 inside it, and from beyond the band's inner
+    // edge, where some of the samples round it are unwritten. The root's vertex, far outside, and the vertex outside
+    // the grid stay.
+    constexpr int kCells = 41;
+    constexpr float kCell = 0.05f, kMargin = 0.01f, kBand = 4 * kCell;
+    const Vec3 origin(-0.5f, 0, -0.5f);
+    struct Ball {
+        const char* what;
+        Vec3 centre;
+        float radius;
+    };
+    for (const Ball& ball : {Ball{"within the band", Vec3(0.5f, 0.9f, 0), 0.2f},
+                             Ball{"at the band's inner edge", Vec3(0.5f, 0.87f, 0), 0.35f}}) {
+        std::vector<float> field(kCells * kCells * kCells);
+        for (int z = 0; z < kCells; ++z)
+            for (int y = 0; y < kCells; ++y)
+                for (int x = 0; x < kCells; ++x) {
+                    const float d = glm::distance(origin + Vec3(x, y, z) * kCell, ball.centre) - ball.radius;
+                    field[(z * kCells + y) * kCells + x] = std::abs(d) > kBand ? 1e10f : d;
+                }
+        shader->SetBuffer(mesh, "g_SignedDistanceField", Buffer(field));
+        shader->SetVector("g_Origin", Vec4(origin, 0));
+        shader->SetFloat("g_CellSize", kCell);
+        for (const char* name : {"g_NumCellsX", "g_NumCellsY", "g_NumCellsZ"})
+            shader->SetInt(name, kCells);
+        shader->SetFloat("g_CollisionMargin", kMargin);
+        shader->SetInt("g_MeshKeepOutOfField", 1);
+        HairSim::StrandDispatch::DispatchSplit(*shader, mesh, 3);
+        // Along the gradient of the blended samples, which leans a little off the ball's normal.
+        const Vec3 out = read(positions, 0);
+        EXPECT_NEAR(glm::distance(out, ball.centre), ball.radius + kMargin, 0.5f * kMargin) << ball.what;
+        EXPECT_GT(glm::normalize(out - ball.centre).y, 0.95f) << ball.what;
+        EXPECT_TRUE(Near(read(normals, 0), Vec3(1, 0, 0))) << "turned as before";
+        EXPECT_TRUE(Near(read(positions, 1), Vec3(0, 0, 7)));
+        EXPECT_TRUE(Near(read(positions, 2), Vec3(0, 1, 0)));
+    }
 }
 
 TEST_F(StrandKernelsTest, FineStrandsFollowTheirTriangleSkinnedAndShaped) {

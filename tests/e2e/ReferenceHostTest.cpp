@@ -528,16 +528,16 @@ constexpr std::string_view kNoQuarantine =
     R"(ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0:thread_local_quarantine_size_kb=0")";
 
 /// What a probe taken with her skin says of each part of her strand style that has strands: how many segments of its
-/// guides are off their rest length, how many vertices of its guides and followers lie in her head (nearer to the
-/// middle of her roots than the nearest root), and how many points of its drawn strands, vertices and the segments
-/// between them, lie under her skin as drawn from a hand below her shoulders up: her head, neck and shoulders, which
-/// the hair is kept out of. A strand skeleton is not drawn: its pinned roots lie under the cards it carries, in her
-/// scalp.
+/// guides are off their rest length, how many vertices of its guides, followers and mesh lie in her head (nearer to
+/// the middle of her roots than the nearest root), and how many points of its drawn strands, vertices and the segments
+/// between them, and how many vertices of its mesh as drawn, lie under her skin as drawn from a hand below her
+/// shoulders up: her head, neck and shoulders, which the hair is kept out of. A strand skeleton is not drawn: its
+/// pinned roots lie under the cards it carries, in her scalp.
 struct StrandFaults {
     struct Part {
         std::size_t index = 0;
         int kind = 0;
-        int stretched = 0, inside = 0, under = 0;
+        int stretched = 0, inside = 0, under = 0, meshUnder = 0;
     };
     std::vector<Part> parts;
 
@@ -605,6 +605,12 @@ struct StrandFaults {
                 faults.under += drawn ? underSkin(follower) : 0;
                 faults.inside += inHead(follower);
             }
+            // The mesh that a strand skeleton carries is drawn, and reaches beyond its bones.
+            for (const Json& vertex : part.at("meshVertices")) {
+                const engine::Vec3 q = ToVec3(vertex);
+                faults.meshUnder += q.y > below && skin.Depth(q) > 0.002f;
+                faults.inside += glm::distance(skull, q) < scalp - 0.005f;
+            }
             parts.push_back(faults);
         }
     }
@@ -616,6 +622,7 @@ struct StrandFaults {
             EXPECT_EQ(part.stretched, 0) << "segments of part " << part.index << " off their rest length " << when;
             EXPECT_LE(part.inside, inside) << "vertices of part " << part.index << " in her head " << when;
             EXPECT_LE(part.under, under) << "points of part " << part.index << " under her skin " << when;
+            EXPECT_LE(part.meshUnder, under) << "mesh vertices of part " << part.index << " under her skin " << when;
         }
     }
 

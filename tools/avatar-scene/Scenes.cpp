@@ -604,6 +604,23 @@ StrandLayout LayoutOf(const HairSim::HairSimObjectPart& part) {
     return layout;
 }
 
+/// The vertices of a strand mesh as drawn this frame, read back from the vertex texture that its skinning wrote.
+Json MeshVertices(const HairSim::HairSimObjectPart& part) {
+    std::shared_ptr<HairSim::HairSimRuntimeDataStrandMesh> runtime;
+    if (const auto* mesh = dynamic_cast<const HairSim::HairSimObjectPartStrandMesh*>(&part))
+        runtime = mesh->runtimeData();
+    else if (const auto* swm = dynamic_cast<const HairSim::HairSimObjectPartHairSWM*>(&part))
+        runtime = swm->meshRuntimeData();
+    Json vertices = Json::array();
+    if (!runtime || !runtime->isUsable() || !runtime->g_MeshVertexPositions || !runtime->g_MeshInitialVertexPositions)
+        return vertices;
+    const std::vector<engine::Color> texels = runtime->g_MeshVertexPositions->GetPixels();
+    const int count = std::min(runtime->g_MeshInitialVertexPositions->count(), static_cast<int>(texels.size() / 4));
+    for (int v = 0; v < count; ++v)
+        vertices.push_back(ToJson(Vec3(texels[4 * v].r, texels[4 * v + 1].r, texels[4 * v + 2].r)));
+    return vertices;
+}
+
 /// Her hair objects, the fine hair on the node of her head's animator too.
 std::vector<Handle<HairSim::HairSimObject>> HairObjects(const Handle<AvatarEx>& avatar) {
     return avatar->node()->GetComponentsInChildren<HairSim::HairSimObject>(true);
@@ -621,6 +638,7 @@ Json StrandParts(const Handle<AvatarEx>& avatar) {
                        {"fade", part->fadeAlpha()},
                        {"fadeEnd", render.nearFadeDist + render.fadeWidth}};
             AddStrands(entry, LayoutOf(*part));
+            entry["meshVertices"] = MeshVertices(*part);
             parts.push_back(std::move(entry));
         }
     return parts;

@@ -68,13 +68,18 @@ const std::vector<std::shared_ptr<HairSimCollisionMesh>>& NoMeshes() {
     return none;
 }
 
+/// Binds the first of `meshes` that has a field to `kernel`, and sets `flag` to whether one was bound.
+void KeepOutOfField(engine::ComputeShader& shader, int kernel, const char* flag,
+                    const std::vector<std::shared_ptr<HairSimCollisionMesh>>& meshes) {
+    const bool bound =
+        std::ranges::any_of(meshes, [&](const auto& mesh) { return mesh && mesh->BindField(shader, kernel); });
+    shader.SetInt(flag, bound);
+}
+
 /// Has the length constraints keep the vertices out of the first of `meshes` that has a field, or of none.
 void KeepLengthsOutOf(engine::ComputeShader& shader, const HairSimStrandKernels& k,
                       const std::vector<std::shared_ptr<HairSimCollisionMesh>>& meshes) {
-    const int lengths = k.m_LengthConstriantsWindAndCollisionPSO;
-    const bool bound =
-        std::ranges::any_of(meshes, [&](const auto& mesh) { return mesh && mesh->BindField(shader, lengths); });
-    shader.SetInt("g_LengthsKeepOutOfField", bound);
+    KeepOutOfField(shader, k.m_LengthConstriantsWindAndCollisionPSO, "g_LengthsKeepOutOfField", meshes);
 }
 
 /// Pushes the vertices out of the collision fields; then sets back to the rest lengths what the pushes (and, before
@@ -344,6 +349,10 @@ void HairSimSimulationStrandMesh::DoUpdate(float dt,
         if (colliding)
             RunCollision(dt, collisionMeshes);
     }
+    // The skeleton is out of the body now, but the mesh that it carries reaches beyond it: its vertices are kept out
+    // as they are skinned.
+    KeepOutOfField(*m_StrandBonekiningShader, m_SkinningMeshVertexsPSO, "g_MeshKeepOutOfField",
+                   bSDFCollisionResponse ? collisionMeshes : NoMeshes());
     RunBoneSkinning(dt);
     m_need_initialize_datas = false;
 }

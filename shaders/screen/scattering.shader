@@ -28,7 +28,7 @@ uniform mat4 _CustomGPassP;
 
 // Off the plane of a pixel's skin by this much more, in metres, a neighbour is still the same skin: the bend of a
 // chin or a nose over the kernel's reach, and the rounding of depth.
-const float SAME_SKIN_SLACK = 0.002;
+const float SAME_SKIN_SLACK = 0.003;
 
 vec3 decode(vec3 stored) {
   return 2.0 * stored * stored;

@@ -41,7 +41,7 @@ public:
     void DRMultipleRender(const DRRenderParams& params) override;
 
     bool m_doSSS = true;
-    /// The share of a neighbour's distance by which its depth may leave the plane of the pixel's skin (2 mm more
+    /// The share of a neighbour's distance by which its depth may leave the plane of the pixel's skin (3 mm more
     /// for bends and rounding) before it counts as another surface.
     float m_depth_correction = 0.15f;
     /// At 1 a per-pixel shift of up to half a tap each way, which with the turned axes turns the kernel's steps into

@@ -20,39 +20,75 @@ uniform vec4 _GaussianKernel[17], _GaussianKernelNarrow[17];
 uniform float _StepX, _StepY, _BlurDirectionX, _BlurDirectionY;
 // Each kernel's half-width in millimetres.
 uniform float _Distance, _DistanceNarrow;
-// Tenths of a metre of depth beyond which a neighbour counts as another surface.
+// The share of a neighbour's distance by which its depth may leave the plane of the pixel's skin.
 uniform float _DepthCorrection;
 uniform float _JitterRadius, _JitterUVScaleX, _JitterUVScaleY;
 uniform float _BlendValue;
 uniform mat4 _CustomGPassP;
 
+// Off the plane of a pixel's skin by this much more, in metres, a neighbour is still the same skin: the bend of a
+// chin or a nose over the kernel's reach, and the rounding of depth.
+const float SAME_SKIN_SLACK = 0.003;
+
 vec3 decode(vec3 stored) {
   return 2.0 * stored * stored;
 }
 
+// How a pixel's blur is laid out: the axis of the first pass, turned from pixel to pixel within a quarter turn (the
+// second blurs across it, so that the two together take the cross to every angle), and a shift of the taps.
+struct Layout {
+  vec2 axis;
+  float shift;
+};
+
+// A direction in the first quadrant, made from two uniform numbers a and b, as a number spread evenly over [0, 1]:
+// b / a is below t with a chance of t / 2, and a / b likewise.
+float evenShare(vec2 direction) {
+  return direction.y <= direction.x ? 0.5 * direction.y / max(direction.x, 1e-6) : 1.0 - 0.5 * direction.x / direction.y;
+}
+
+Layout layoutHere() {
+  vec2 at = v_Uv * vec2(_JitterUVScaleX, _JitterUVScaleY);
+  vec2 axis = texture(_JitterTexture, at).xy;
+  // Another texel of the tile, half of it away, for a shift that does not follow the turn. Up to half a tap interval
+  // each way, so that a sharp edge under the kernel becomes a ramp with fine noise rather than a step at every tap.
+  float share = evenShare(texture(_JitterTexture, at + vec2(0.5, 0.25)).xy);
+  Layout result;
+  result.axis = _BlurDirectionX * axis + _BlurDirectionY * vec2(-axis.y, axis.x);
+  result.shift = (share - 0.5) * _JitterRadius * 0.125;
+  return result;
+}
+
+// The depth of the pixel's skin as a plane: the change of eye depth per pixel along x and y, each from the nearer of
+// the two neighbours, so that an edge on one side does not tilt it.
+vec2 depthSlope(float depth) {
+  vec2 left = vec2(eyeDepth(windowDepthAt(v_Uv - vec2(_StepX, 0.0))), eyeDepth(windowDepthAt(v_Uv - vec2(0.0, _StepY))));
+  vec2 right = vec2(eyeDepth(windowDepthAt(v_Uv + vec2(_StepX, 0.0))), eyeDepth(windowDepthAt(v_Uv + vec2(0.0, _StepY))));
+  vec2 before = depth - left, after = right - depth;
+  return mix(before, after, step(abs(after), abs(before)));
+}
+
 // What one kernel makes of `source` here, in the form the images store; `centre` is the source's own pixel, skin.
-vec3 blurred(sampler2D source, vec4 centre, vec4 kernel[17], float distance, float depth, float shift) {
-  vec2 direction = vec2(_BlurDirectionX, _BlurDirectionY);
+vec3 blurred(sampler2D source, vec4 centre, vec4 kernel[17], float distance, float depth, vec2 slope, Layout taps) {
   // Millimetres on the skin, as a share of the screen at this depth.
-  vec2 reach = direction * 0.001 * distance * 0.5 * vec2(_CustomGPassP[0][0], _CustomGPassP[1][1]) / depth;
+  vec2 reach = taps.axis * 0.001 * distance * 0.5 * vec2(_CustomGPassP[0][0], _CustomGPassP[1][1]) / depth;
   vec3 own = decode(centre.rgb);
   vec3 sum = vec3(0.0);
   ivec2 size = textureSize(source, 0);
   for (int i = 0; i < 17; ++i) {
-    vec2 at = v_Uv + (kernel[i].w + shift) * reach;
+    float offset = kernel[i].w + taps.shift;
     // Fetched: filtering would mix skin with what is none.
-    vec4 stored = texelFetch(source, clamp(ivec2(at * vec2(size)), ivec2(0), size - 1), 0);
-    float apart = abs(eyeDepth(windowDepthAt(at)) - depth) / max(0.1 * _DepthCorrection, 1e-4);
+    ivec2 texel = clamp(ivec2((v_Uv + offset * reach) * vec2(size)), ivec2(0), size - 1);
+    vec4 stored = texelFetch(source, texel, 0);
+    vec2 at = (vec2(texel) + 0.5) / vec2(size);
+    float expected = depth + dot(slope, vec2(texel) + 0.5 - gl_FragCoord.xy);
+    float slack = SAME_SKIN_SLACK + _DepthCorrection * 0.001 * distance * abs(offset);
+    float apart = abs(eyeDepth(windowDepthAt(at)) - expected) / slack;
     // Neither another surface nor what is no skin lends its light: the pixel's own stands in.
-    float other = max(clamp(apart, 0.0, 1.0), 1.0 - stored.a);
+    float other = max(smoothstep(0.5, 1.0, apart), 1.0 - stored.a);
     sum += kernel[i].rgb * mix(decode(stored.rgb), own, other);
   }
   return sqrt(0.5 * sum);
-}
-
-// A shift of up to half a tap, different from pixel to pixel, turns the kernel's steps into fine noise.
-float jitterShift() {
-  return (texture(_JitterTexture, v_Uv * vec2(_JitterUVScaleX, _JitterUVScaleY)).x - 0.5) * _JitterRadius / 16.0;
 }
 
 @pass Prepare
@@ -74,9 +110,10 @@ void main() {
     return;
   }
   float depth = eyeDepth(windowDepthAt(v_Uv));
-  float shift = jitterShift();
-  o_Color = vec4(blurred(_SourceTexture, centre, _GaussianKernel, _Distance, depth, shift), centre.a);
-  o_Narrow = vec4(blurred(_SourceTexture, centre, _GaussianKernelNarrow, _DistanceNarrow, depth, shift), centre.a);
+  vec2 slope = depthSlope(depth);
+  Layout taps = layoutHere();
+  o_Color = vec4(blurred(_SourceTexture, centre, _GaussianKernel, _Distance, depth, slope, taps), centre.a);
+  o_Narrow = vec4(blurred(_SourceTexture, centre, _GaussianKernelNarrow, _DistanceNarrow, depth, slope, taps), centre.a);
 }
 
 @pass BlurBlend
@@ -90,9 +127,10 @@ void main() {
     return;
   }
   float depth = eyeDepth(windowDepthAt(v_Uv));
-  float shift = jitterShift();
-  vec3 wideBlurred = blurred(_SourceTexture, wide, _GaussianKernel, _Distance, depth, shift);
-  vec3 narrowBlurred = blurred(_SourceTextureNarrow, narrow, _GaussianKernelNarrow, _DistanceNarrow, depth, shift);
+  vec2 slope = depthSlope(depth);
+  Layout taps = layoutHere();
+  vec3 wideBlurred = blurred(_SourceTexture, wide, _GaussianKernel, _Distance, depth, slope, taps);
+  vec3 narrowBlurred = blurred(_SourceTextureNarrow, narrow, _GaussianKernelNarrow, _DistanceNarrow, depth, slope, taps);
   o_Color = vec4(mix(narrowBlurred, wideBlurred, _BlendValue), wide.a);
 }
 

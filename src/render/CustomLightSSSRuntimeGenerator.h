@@ -41,9 +41,11 @@ public:
     void DRMultipleRender(const DRRenderParams& params) override;
 
     bool m_doSSS = true;
-    /// Tenths of a metre of depth beyond which a neighbour is another surface.
+    /// The share of a neighbour's distance by which its depth may leave the plane of the pixel's skin (3 mm more
+    /// for bends and rounding) before it counts as another surface.
     float m_depth_correction = 0.15f;
-    /// Up to half a tap of per-pixel shift, which turns the kernel's steps into fine noise.
+    /// At 1 a per-pixel shift of up to half a tap each way, which with the turned axes turns the kernel's steps into
+    /// fine noise.
     float m_jitter_radius = 1;
     float m_kernel_range = 2.5f;
     /// The kernel's half-width on the skin, in millimetres.

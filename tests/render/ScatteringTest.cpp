@@ -4,6 +4,8 @@
 #include "render/RenderLayers.h"
 #include "tests/render/RenderTest.h"
 
+#include <glm/gtc/color_space.hpp>
+
 namespace {
 
 using namespace test;
@@ -110,18 +112,85 @@ TEST_F(ScatteringTest, SkinElsewhereAndWhatDoesNotScatterKeepTheirOwnLight) {
     unchanged("a plain material on the skin's layer");
 }
 
-TEST_F(ScatteringTest, TheSkinsOutlineGetsNoHalo) {
-    // A small patch of evenly lit skin before a dark wall behind it.
-    skin->setLocalScale(Vec3(0.02f));
+TEST_F(ScatteringTest, EvenlyLitSkinStaysEvenAndItsOutlineGetsNoHalo) {
+    // A small patch of skin before a dark wall behind it, facing the view or turned far from it: a flat receiver
+    // under even light has the same light at every tap, so the blur leaves each of its pixels as it was.
     Show(MakeQuad(), Lit(Color(0.2f, 0.2f, 0.2f, 1)), {0, 0, 0.05f}, Vec3(1));
     Node::FindComponentInScene<CustomLightSpot>()->node()->SetActive(false);
     AddLight<CustomLightDirectional>({0, 0, -1});
+    for (const auto& [turn, size] : {std::pair(0.0f, 0.02f), std::pair(60.0f, 0.08f)}) {
+        skin->setLocalScale(Vec3(size));
+        skin->setEulerAngles({0, turn, 0});
+        scattering->m_doSSS = false;
+        const Picture before = Draw();
+        scattering->m_doSSS = true;
+        const Picture after = Draw();
+        for (std::size_t i = 0; i < before.pixels.size(); ++i)
+            ASSERT_TRUE(Near(before.pixels[i], after.pixels[i], 2.5f / 255)) << "turned by " << turn << ", " << i;
+    }
+}
+
+TEST_F(ScatteringTest, LightDoesNotCrossAStepInDepth) {
+    // Lit skin that ends at x = 0 a centimetre before unlit skin, like a jaw before the neck under it. The spot's
+    // cone ends at that edge, so the far skin beside it gets no light of its own.
+    Node::FindComponentInScene<CustomLightSpot>()->node()->SetActive(false);
+    AddLight<CustomLightSpot>({-0.1f, 0, -0.5f}, [](CustomLightSpot& spot) {
+        spot.node()->LookAt({-0.1f, 0, 0});
+        spot.m_angle_center = spot.m_angle_inner = 22.2f;
+        spot.m_angle_outer = 22.6f;
+    });
+    skin->setLocalScale({0.1f, 0.2f, 1});
+    skin->setPosition({-0.05f, 0, 0});
+    const Handle<Node> far = Show(MakeQuad(), MakeMaterial("Corvanta/Avatar/Skin"), {0, 0, 0.01f}, Vec3(0.2f))->node();
+    far->setLayer(RenderLayers::kSubsurface);
     scattering->m_doSSS = false;
     const Picture before = Draw();
     scattering->m_doSSS = true;
     const Picture after = Draw();
-    for (std::size_t i = 0; i < before.pixels.size(); ++i)
-        ASSERT_TRUE(Near(before.pixels[i], after.pixels[i], 2.5f / 255)) << i;
+    const glm::ivec2 edge = camera->WorldToScreenPoint(Vec3(0));
+    ASSERT_GT(before.at(edge.x - 3, edge.y).r, 0.2f) << "the near skin is lit";
+    for (int y = edge.y - 8; y <= edge.y + 8; ++y)
+        for (int dx = -6; dx <= 6; ++dx) {
+            const int x = edge.x + dx;
+            // The far skin's own light stays; the near skin's keeps its own and what it spreads on itself.
+            if (dx > 0) {
+                ASSERT_TRUE(Near(before.at(x, y), after.at(x, y), 1.5f / 255)) << dx << ' ' << y;
+            } else if (dx < -1) {
+                ASSERT_GT(after.at(x, y).r, 0.6f * before.at(x, y).r) << dx << ' ' << y;
+            }
+        }
+}
+
+TEST_F(ScatteringTest, LightFromASmallDiscSpreadsAlikeInEveryDirection) {
+    // Taps a few pixels apart. Each blur along a fixed axis would draw the disc's light as a cross along x and y,
+    // with a lattice of dark points between the taps; turned from pixel to pixel, the blurs spread it evenly round.
+    scattering->m_distance = 160;
+    scattering->m_blend_value = 1;
+    const Picture after = Draw();
+    const glm::ivec2 centre = camera->WorldToScreenPoint(Vec3(0));
+    const float pixel = 0.1f / static_cast<float>(camera->WorldToScreenPoint({0.1f, 0, 0}).x - centre.x);
+    const float tap = 0.001f * scattering->m_distance / 8;
+    ASSERT_GT(tap / pixel, 2.5f);
+    // The ring from one to three taps out, near the axes and near the diagonals.
+    Vec2 axes(0), diagonals(0);
+    for (int y = 0; y < after.height; ++y)
+        for (int x = 0; x < after.width; ++x) {
+            const Vec2 d(x - centre.x, y - centre.y);
+            const float r = glm::length(d) * pixel;
+            if (r < tap || r > 3 * tap)
+                continue;
+            const float angle = glm::degrees(std::atan2(std::abs(d.y), std::abs(d.x)));
+            const float red = glm::convertSRGBToLinear(Vec3(after.at(x, y))).r;
+            if (angle < 12 || angle > 78)
+                axes += Vec2(red, 1);
+            else if (std::abs(angle - 45) < 12)
+                diagonals += Vec2(red, 1);
+        }
+    ASSERT_GT(axes.y, 50);
+    ASSERT_GT(diagonals.y, 50);
+    const float ratio = (axes.x / axes.y) / (diagonals.x / diagonals.y);
+    EXPECT_GT(diagonals.x, 0);
+    EXPECT_NEAR(ratio, 1, 0.25f);
 }
 
 TEST_F(ScatteringTest, OffDisabledOrDestroyedItLeavesBothKeywordsOff) {

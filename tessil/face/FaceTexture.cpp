@@ -1371,14 +1371,19 @@ std::vector<uint8_t> AroundLips(const std::vector<uint8_t>& lips) {
 /// In texels: the reaches over which the photographed lips are carried into what no photograph shows within their
 /// outline, nearest first.
 constexpr std::array<int, 4> kLipFillReaches{2, 4, 8, 16};
+/// In texels: how far the line where a closed mouth's lips meet reaches onto each lip from what no photograph shows
+/// between them. A photograph shows it as a dark seam a few pixels high, which is no colour of either lip.
+constexpr int kMeetingLine = 4;
 
 /// What fills what no photograph shows within `lips`, the lips' outline and a little past it: the lips' inner faces,
 /// the layout's opening between them and the mouth's corners. The photographed lips beside it, carried in from the
 /// nearest. The standard face's inner lips are redder than its lips, and its mouth's corners
 /// dark; in the photographed lips' tone they would still meet them in a step along the lip and show the corners as
-/// dark slits. The sums over every reach, each a mean over its square, let the nearest photographed lip count most
-/// and a farther one take over smoothly where none is near. Zero support (`w` = 0) where no photographed lip lies
-/// within the farthest reach.
+/// dark slits. The colour comes from the lips' body alone, within their outline `within` and clear of the line where
+/// they meet next to the unseen opening: carried in from that line's dark seam and from the skin just past the
+/// outline, it showed between the lips in profile as an orange-red slit. The sums over every
+/// reach, each a mean over its square, let the nearest photographed lip count most and a farther one take over
+/// smoothly where none is near. Zero support (`w` = 0) where no photographed lip lies within the farthest reach.
 struct LipFillSums {
     /// The box of the texture that they cover, row by row; outside it they are zero.
     size_t left = 0, top = 0, width = 0, height = 0;
@@ -1391,7 +1396,7 @@ struct LipFillSums {
 };
 
 LipFillSums LipFill(const std::vector<Colour>& photographed, const std::vector<float>& blend,
-                    const std::vector<uint8_t>& lips) {
+                    const std::vector<uint8_t>& lips, const std::vector<uint8_t>& within) {
     LipFillSums result;
     // The lips take a small part of the texture, and every value that their sums read lies within the farthest reach
     // of them: the blurs run over that box alone. Outside the lips every weighed value is zero, so the box's clamped
@@ -1413,21 +1418,29 @@ LipFillSums LipFill(const std::vector<Colour>& photographed, const std::vector<f
     result = {left, top, width, height, std::vector<glm::vec4>(width * height, glm::vec4(0.0f))};
     std::vector<glm::vec4>& sums = result.sums;
 
+    // 0 within kMeetingLine of what no photograph shows within the outline, 1 elsewhere.
+    std::vector<float> clear(width * height);
+    for (size_t y = 0; y < height; ++y)
+        for (size_t x = 0; x < width; ++x) {
+            const size_t texel = texelOf(x, y);
+            clear[y * width + x] = within[texel] && !(blend[texel] > 0) ? 0.0f : 1.0f;
+        }
+    std::vector<float> spread(width * height);
+    tessil::Erode(clear.data(), width, height, kMeetingLine, spread.data());
     std::array<std::vector<float>, 4> weighed;
     for (auto& values : weighed)
         values.assign(width * height, 0.0f);
     for (size_t y = 0; y < height; ++y)
         for (size_t x = 0; x < width; ++x) {
             const size_t texel = texelOf(x, y);
-            if (!lips[texel])
+            if (!within[texel])
                 continue;
-            const float w = blend[texel];
+            const float w = blend[texel] * spread[y * width + x];
             weighed[0][y * width + x] = w * photographed[texel].r;
             weighed[1][y * width + x] = w * photographed[texel].g;
             weighed[2][y * width + x] = w * photographed[texel].b;
             weighed[3][y * width + x] = w;
         }
-    std::vector<float> spread(width * height);
     for (const int reach : kLipFillReaches) {
         for (glm::length_t channel = 0; channel < 4; ++channel) {
             BoxBlur(weighed[static_cast<size_t>(channel)].data(), width, height, reach, spread.data());
@@ -1528,7 +1541,7 @@ Pixels MakeFaceTexture(const RgbImage& front, const RgbImage& side, const FaceMo
     Recycle(std::move(taken.coverage));
 
     const std::vector<Colour> fill = FillGains(photographed, blend, basis.standard, taken.fillGain);
-    const LipFillSums lipFill = LipFill(photographed, blend, basis.aroundLips);
+    const LipFillSums lipFill = LipFill(photographed, blend, basis.aroundLips, basis.lips);
 
     Pixels texture{.shape = {kFaceTextureSize, kFaceTextureSize, PixelFormat::Rgba32, 1}, .bytes = {}};
     texture.bytes.resize(kTexels * 4);

@@ -671,6 +671,21 @@ Plate PlateWithAMouth(bool withLips) {
     return plate;
 }
 
+/// How far the texture's colour lies from `lips` over the opening, clear of its ends and edges, on average; the
+/// largest difference of a channel.
+double OpeningDeparture(const tessil::Pixels& texture, const Plate& plate, const Colour& lips) {
+    double departure = 0;
+    size_t texels = 0;
+    for (float x = -0.04f; x <= 0.04f; x += 0.5f / kFaceTextureSize) {
+        for (float y = -plate.halfHeight + 1.5f / kFaceTextureSize; y < plate.halfHeight - 1.5f / kFaceTextureSize;
+             y += 1.0f / kFaceTextureSize) {
+            departure += glm::compMax(glm::abs(TexelAt(texture, plate.mouth + glm::vec2(x, y)) - lips));
+            ++texels;
+        }
+    }
+    return departure / double(texels);
+}
+
 /// The mouth's opening is no edge of what the photograph shows: the thin bands of lip beside it keep the photographed
 /// colour, where the skin would stop short of a gap by more than their width. What no photograph shows within the
 /// outline, here the opening itself, takes the photographed lips' colour too, not the standard lips', so that a texture
@@ -704,16 +719,7 @@ TEST_F(FaceTextureTest, TheLipsBesideTheMouthsOpeningKeepThePhotographsColour) {
                 }
             }
         }
-        double opening = 0;
-        size_t openingTexels = 0;
-        for (float x = -0.04f; x <= 0.04f; x += 0.5f / kFaceTextureSize) {
-            for (float y = -plate.halfHeight + 1.5f / kFaceTextureSize; y < plate.halfHeight - 1.5f / kFaceTextureSize;
-                 y += 1.0f / kFaceTextureSize) {
-                opening += glm::compMax(glm::abs(TexelAt(texture, plate.mouth + glm::vec2(x, y)) - kLips));
-                ++openingTexels;
-            }
-        }
-        return Departures{departure / double(texels), opening / double(openingTexels)};
+        return Departures{departure / double(texels), OpeningDeparture(texture, plate, kLips)};
     };
     // From the standard lips, the bands and the opening are striped some 70 levels away from the photographed colour.
     const Departures unnamed = made(false);
@@ -722,6 +728,31 @@ TEST_F(FaceTextureTest, TheLipsBesideTheMouthsOpeningKeepThePhotographsColour) {
     EXPECT_GT(unnamed.opening, 40);
     EXPECT_LT(named.bands, 15);
     EXPECT_LT(named.opening, 10);
+}
+
+/// A closed mouth's lips meet in a dark seam, which a photograph shows along the opening's edges. What no photograph
+/// shows within the outline takes the colour of the lips' body: taken from the seam beside it, the inner faces, seen
+/// between the lips in profile, would come out as a dark slit.
+TEST_F(FaceTextureTest, WhatNoPhotographShowsBetweenTheLipsTakesTheLipsColourNotTheirMeetingLines) {
+    constexpr Colour kLips{190, 90, 95};
+    constexpr Colour kSeam{60, 25, 30};
+    const Plate plate = PlateWithAMouth(true);
+    tessil::FittedHead fit;
+    fit.front = plate.camera;
+    // Two texels of each lip along the opening, a pixel of the photograph.
+    const auto onSeam = [&](glm::vec2 uv) {
+        return std::abs(uv.y - plate.mouth.y) < plate.halfHeight + 2.0f / kFaceTextureSize;
+    };
+    const auto albedo = [&](glm::vec2 uv) { return plate.InLips(uv) ? onSeam(uv) ? kSeam : kLips : Skin(uv); };
+    const struct Photograph photo = Photograph(plate.model.head, fit.front, {albedo, [](glm::vec3) { return 1.0f; }});
+    const tessil::Pixels texture = tessil::MakeFaceTexture(photo.image, {}, plate.model, fit);
+    Save(texture, "synthetic-mouth-seam-texture");
+    const double opening = OpeningDeparture(texture, plate, kLips);
+    std::printf("opening %.1f levels from the lips' colour, the seam %.0f\n", opening,
+                glm::compMax(glm::abs(kSeam - kLips)));
+    // Carried in from the seam, the opening came out some 85 levels from the lips' colour. The fixture's lips are
+    // thin, a quarter of each band seam, and what the photograph blurs of the seam into them stays in their tone.
+    EXPECT_LT(opening, 50);
 }
 
 /// Adds white light to the photograph within `radius` pixels of `at`, fading out towards its edge, as a lamp's

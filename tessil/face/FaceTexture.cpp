@@ -32,6 +32,10 @@ constexpr float kSquare = 0.5f;
 /// How far a point may lie behind what a camera sees first and still count as seen, in metres: more than a pixel's
 /// worth of depth on a steep surface, far less than the nose stands out from the cheek.
 constexpr float kDepthTolerance = 0.006f;
+/// The same behind the lashes, which stand only a few millimetres before the lids, most of them well within the
+/// head's tolerance: the lashes and the head are placed by the same fit, so nothing but the lashes' roots in the lids'
+/// edges lies this near behind them.
+constexpr float kLashTolerance = 0.0005f;
 /// In texels: the photographed skin is kept this far inside its edge, and blended over as far again.
 constexpr int kFeather = 6;
 /// In texels: the photographed lips are kept this far from the mouth's inside, and blended over as far again.
@@ -204,16 +208,17 @@ void DrawTriangleDepth(DepthView& view, glm::vec2 a, glm::vec2 b, glm::vec2 c, g
     }
 }
 
-/// Draws the nearer of each pixel's distances to the triangles into `view`.
+/// Draws the nearer of each pixel's distances to the triangles into `view`, each taken `nearer` metres nearer than
+/// it is.
 void DrawDepth(DepthView& view, const PhotoCamera& camera, const std::vector<glm::vec3>& positions,
-               const std::vector<glm::ivec3>& triangles) {
+               const std::vector<glm::ivec3>& triangles, float nearer = 0.0f) {
     std::vector<glm::vec2> screen(positions.size());
     std::vector<float> distance(positions.size());
     for (size_t i = 0; i < positions.size(); ++i) {
         const glm::vec3 seen = camera.ToCamera(positions[i]);
         const FacePoint p = camera.FromCamera(seen);
         screen[i] = {p.x, p.y};
-        distance[i] = -seen.z;
+        distance[i] = -seen.z - nearer;
     }
     for (const glm::ivec3& t : triangles) {
         if (distance[t.x] <= 0 || distance[t.y] <= 0 || distance[t.z] <= 0)
@@ -224,7 +229,9 @@ void DrawDepth(DepthView& view, const PhotoCamera& camera, const std::vector<glm
     }
 }
 
-/// What the camera sees first: the head, and the lashes before its lids. Drawn into the plane that `view` holds.
+/// What the camera sees first: the head, and the lashes before its lids. Drawn into the plane that `view` holds. The
+/// lashes are drawn nearer by the difference of the two tolerances, so that what lies behind them by more than
+/// kLashTolerance counts as hidden.
 void DepthOf(DepthView& view, const PhotoCamera& camera, const std::vector<glm::vec3>& positions,
              const std::vector<glm::vec3>& lashes, const FaceTextureBasis& basis, int width, int height) {
     view.width = width;
@@ -232,7 +239,7 @@ void DepthOf(DepthView& view, const PhotoCamera& camera, const std::vector<glm::
     view.depth.assign(size_t(width) * size_t(height) + kDepthBatch, std::numeric_limits<float>::infinity());
     DrawDepth(view, camera, positions, basis.triangles);
     if (!lashes.empty())
-        DrawDepth(view, camera, lashes, basis.lashTriangles);
+        DrawDepth(view, camera, lashes, basis.lashTriangles, kDepthTolerance - kLashTolerance);
 }
 
 Colour Sample(const RgbImage& image, float x, float y) {

@@ -11,6 +11,7 @@
 #include <glm/gtx/component_wise.hpp>
 
 #include <fstream>
+#include <optional>
 
 namespace {
 
@@ -456,13 +457,20 @@ struct Card {
     glm::ivec2 low{0}, high{0};    ///< Its corners in the photograph.
 };
 
-/// Before the forehead of `head`, a little above `eyes` and in the middle of `centre`.
+/// Before the forehead of `head`, a little above `eyes` and in the middle of `centre`: 5 mm before the tip of the
+/// nose, or `overSkin` metres before the forehead at the card's middle, as near as lashes stand before the lids.
 Card CardBefore(const struct Photograph& clean, const tessil::PhotoCamera& camera, const tessil::Mesh& head,
-                glm::vec3 centre, glm::vec3 eyes) {
+                glm::vec3 centre, glm::vec3 eyes, std::optional<float> overSkin = {}) {
     float front = std::numeric_limits<float>::lowest();
     for (const glm::vec3& p : head.channels.vertices)
         front = std::max(front, p.z);
-    const glm::vec3 middle{centre.x, eyes.y + 0.035f, front + 0.005f};
+    glm::vec3 middle{centre.x, eyes.y + 0.035f, front + 0.005f};
+    if (overSkin) {
+        // The camera looks along -z, so the skin lies its distance there below the camera's own z.
+        const tessil::FacePoint at = camera.Project(middle);
+        const float distance = clean.depth[size_t(at.y) * 720 + size_t(at.x)];
+        middle.z = glm::vec3(glm::inverse(camera.view) * glm::vec4(0, 0, 0, 1)).z - distance + *overSkin;
+    }
     Card card;
     card.lashes.channels.vertices = {middle + glm::vec3(-0.015f, -0.008f, 0), middle + glm::vec3(0.015f, -0.008f, 0),
                                      middle + glm::vec3(0.015f, 0.008f, 0), middle + glm::vec3(-0.015f, 0.008f, 0)};
@@ -494,31 +502,36 @@ struct Covered {
 
 class FaceTextureCardTest : public FaceTextureTest {
 protected:
-    static Covered CardBeforeTheForehead() {
+    static Covered CardBeforeTheForehead(std::optional<float> overSkin = {}) {
         Covered covered;
         covered.fit.front = LookingAt(centre + glm::vec3(0, 0, 0.6f), centre);
         covered.clean = Photograph(*head, covered.fit.front, {Skin, SoftBox});
-        covered.card = CardBefore(covered.clean, covered.fit.front, *head, centre, eyes);
+        covered.card = CardBefore(covered.clean, covered.fit.front, *head, centre, eyes, overSkin);
         return covered;
     }
 };
 
+/// Far before the skin, and as near to it as most of the lashes stand before the lids: nearer than the fitted head may
+/// lie behind what the camera sees of it and still count as seen.
 TEST_F(FaceTextureCardTest, WhatTheLashesHideInAPhotographIsNotTakenFromIt) {
-    auto [fit, clean, card] = CardBeforeTheForehead();
-    ASSERT_GT(card.behind.size(), 100u);
-    tessil::FaceModel model = Model({200, 150, 130});
-    model.lashes = card.lashes;
-    const tessil::Pixels seen = tessil::MakeFaceTexture(clean.image, {}, model, fit);
-    const auto departure = [&](const tessil::Pixels& texture) {
-        float sum = 0;
-        for (const glm::vec2 uv : card.behind)
-            sum += glm::compMax(glm::abs(TexelAt(texture, uv) - TexelAt(seen, uv)));
-        return sum / float(card.behind.size());
-    };
-    // Taken from the card's pixels, the skin behind it would be a third darker.
-    EXPECT_GT(departure(tessil::MakeFaceTexture(card.hidden, {}, model, fit)), 25);
-    fit.photographedLashes = model.lashes.channels.vertices;
-    EXPECT_LT(departure(tessil::MakeFaceTexture(card.hidden, {}, model, fit)), 12);
+    for (const std::optional<float> overSkin : {std::optional<float>(), std::optional<float>(0.003f)}) {
+        SCOPED_TRACE(overSkin ? "3 mm before the skin" : "before the nose");
+        auto [fit, clean, card] = CardBeforeTheForehead(overSkin);
+        ASSERT_GT(card.behind.size(), 100u);
+        tessil::FaceModel model = Model({200, 150, 130});
+        model.lashes = card.lashes;
+        const tessil::Pixels seen = tessil::MakeFaceTexture(clean.image, {}, model, fit);
+        const auto departure = [&](const tessil::Pixels& texture) {
+            float sum = 0;
+            for (const glm::vec2 uv : card.behind)
+                sum += glm::compMax(glm::abs(TexelAt(texture, uv) - TexelAt(seen, uv)));
+            return sum / float(card.behind.size());
+        };
+        // Taken from the card's pixels, the skin behind it would be a third darker.
+        EXPECT_GT(departure(tessil::MakeFaceTexture(card.hidden, {}, model, fit)), 25);
+        fit.photographedLashes = model.lashes.channels.vertices;
+        EXPECT_LT(departure(tessil::MakeFaceTexture(card.hidden, {}, model, fit)), 12);
+    }
 }
 
 /// The standard face's sockets are darker than its cheeks, and the skin that a photograph shows around the lids need

@@ -786,30 +786,59 @@ void LoadFrames(benchmark::State& state, bool missing) {
         std::ranges::nth_element(seconds, seconds.begin() + seconds.size() / 2);
         return seconds[seconds.size() / 2];
     };
-    const auto timedFrame = [&] { return DrawingSeconds([&] { scene.Frame(); }).x; };
+    // The last frame's main thread and the OpenGL objects that it makes tell the build's work from the drawing's.
+    struct Timed {
+        double clock = 0;
+        double mainThread = 0;
+        std::uint64_t objects = 0;
+    };
+    const auto timedFrame = [&] {
+        const double mainBefore = MainThreadSeconds();
+        const std::uint64_t objectsBefore = engine::GraphicsDevice::counters().objectsCreated;
+        const double clock = DrawingSeconds([&] { scene.Frame(); }).x;
+        return Timed{clock, MainThreadSeconds() - mainBefore,
+                     engine::GraphicsDevice::counters().objectsCreated - objectsBefore};
+    };
+    const auto clockOf = [](const std::vector<Timed>& frames) {
+        std::vector<double> seconds;
+        for (const Timed& frame : frames)
+            seconds.push_back(frame.clock);
+        return seconds;
+    };
     std::vector<double> ratios;
     double loadingOverBefore = 0;
+    glm::dvec3 lastFrame{0};
+    double lastOverBoth = 0;
     for ([[maybe_unused]] const auto turn : state) {
-        std::vector<double> before;
+        std::vector<Timed> before;
         for (int frame = 0; frame < kTurns; ++frame)
             before.push_back(timedFrame());
-        std::vector<double> during;
+        std::vector<Timed> during;
         if (missing)
             ForgetKept(scene);
         scene.Expect("LoadOtherAvatar");
         scene.Send("AvatarManager", "LoadOtherAvatar", {{"roleId", "demo"}, {"avatarId", "avatar-2"}});
         while (!scene.Arrived())
             during.push_back(timedFrame());
-        state.SetIterationTime(std::accumulate(during.begin(), during.end(), 0.0));
-        state.counters["slowest frame"] = static_cast<double>(std::ranges::max_element(during) - during.begin());
-        const double loading = median(during);
-        loadingOverBefore = std::max(loadingOverBefore, loading / median(before));
-        for (const double seconds : during)
-            ratios.push_back(seconds / loading);
+        std::vector<Timed> after;
+        for (int frame = 0; frame < 5; ++frame)
+            after.push_back(timedFrame());
+        const std::vector<double> seconds = clockOf(during);
+        state.SetIterationTime(std::accumulate(seconds.begin(), seconds.end(), 0.0));
+        state.counters["slowest frame"] = static_cast<double>(std::ranges::max_element(seconds) - seconds.begin());
+        const double loading = median(seconds);
+        loadingOverBefore = std::max(loadingOverBefore, loading / median(clockOf(before)));
+        for (const double frame : seconds)
+            ratios.push_back(frame / loading);
+        lastFrame += glm::dvec3(during.back().mainThread * 1000, static_cast<double>(during.back().objects), 1);
+        lastOverBoth = std::max(lastOverBoth, during.back().clock / median(clockOf(after)));
         scene.Unload("avatar-2");
         state.counters["frames"] = static_cast<double>(during.size());
     }
     state.counters["highest median while loading/before"] = loadingOverBefore;
+    state.counters["last frame's main thread ms"] = lastFrame.x / lastFrame.z;
+    state.counters["objects made in the last frame"] = lastFrame.y / lastFrame.z;
+    state.counters["highest last frame/median of both after"] = lastOverBoth;
     std::ranges::sort(ratios, std::greater());
     state.counters["over twice"] =
         static_cast<double>(std::ranges::count_if(ratios, [](double ratio) { return ratio > 2; }));

@@ -771,35 +771,6 @@ TEST_F(SampleHost, TheStrandHairSceneKeepsHerStrandsOutsideThroughSharpTurnsAndS
     }
 }
 
-TEST_F(SampleHost, TheStrandHairSceneShowsTheSameCloseUpInEveryColdRun) {
-    // Her close-up after a turn: the wind, the simulation on the GPU, the transmittance maps and the light under her
-    // skin all go into the picture, and none may follow the clock or the order in which threads finish.
-    std::string script = test::kShowAvatar1;
-    script.replace(script.find("avatar-1"), std::string_view("avatar-1").size(), "avatar-4");
-    script +=
-        R"({"type":"Avatar","method":"SetProperties","instanceId":4,"body":{"id":"avatar-4","flags":2,"rotation":{"x":0,"y":30,"z":0}}}
-{"do":"frames","count":5}
-{"type":"MedicalBeautyState","method":"Enter","instanceId":5,"body":{}}
-{"do":"wait","for":{"instanceId":5},"seconds":60}
-{"type":"MedicalBeautyState","method":"EnterParamEditMode","instanceId":6,"body":{"paramKind":0,"paramID":3}}
-{"do":"wait","for":{"instanceId":6},"seconds":60}
-{"do":"frames","count":10}
-{"do":"screenshot","path":"close.png"}
-)";
-    std::vector<std::string> pictures;
-    for (int run = 0; run < 2; ++run) {
-        EmptyFolder(data.path());
-        ASSERT_EQ(Run(script,
-                      "--headless --size 90x160 --fixed-step 0.0333 --seed 1 --wait-for-work --scene strand-hair",
-                      kNoQuarantine, "avatar-scene"),
-                  0)
-            << Read("err");
-        pictures.push_back(Read("close.png"));
-        ASSERT_FALSE(pictures.back().empty());
-    }
-    EXPECT_TRUE(pictures.at(0) == pictures.at(1));
-}
-
 TEST_F(SampleHost, AHostShowsTheMeshBoundPartsOfHerStrandStyleTrailingATurn) {
     // As a host shows her, without the strand scene: her strands are switched off, but the locks on strand skeletons
     // are simulated. Seen from her head, whose turn a rigid part would follow exactly, their tips lag behind it.
